@@ -1,0 +1,30 @@
+# kiv_module(<name> [DEPS <module>...] [LIBS <lib>...] [TEST_LIBS <lib>...])
+#
+# One engine module = one static library. Public headers live in <dir>/include/<name>/,
+# private sources in <dir>/src/, tests in <dir>/tests/ (one test executable per module,
+# every tests/*.cpp file in it). Sources are globbed so that adding a file needs no
+# edit of the module's CMakeLists.txt.
+function(kiv_module name)
+  cmake_parse_arguments(M "" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KIV_ALL_MODULES ${name})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${M_DEPS} ${M_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${M_DEPS} ${M_LIBS})
+  endif()
+  if(KIV_BUILD_TESTS)
+    file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_LIBS} kivTestSupport GTest::gtest GTest::gmock Threads::Threads)
+      add_test(NAME ${name} COMMAND ${name}_tests)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    endif()
+  endif()
+endfunction()

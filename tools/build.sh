@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# build.sh <kind> [ninja targets...]: configures and builds one build tree.
+#   release  - MIPO_win32_release (development build) and its tests
+#   final    - MIPO_win32_final (shipping build) and its tests
+#   sanitize - the development build under AddressSanitizer + UndefinedBehaviorSanitizer
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kind="$1"; shift
+
+# ccache keyed on paths relative to the checkout, so a fresh clone elsewhere still hits.
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$root"
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,time_macros
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+else
+  launcher=()
+fi
+
+case "$kind" in
+  release)  opts=(-DKIV_FINAL=OFF -DKIV_SANITIZE=OFF) ;;
+  final)    opts=(-DKIV_FINAL=ON -DKIV_SANITIZE=OFF) ;;
+  sanitize) opts=(-DKIV_FINAL=OFF -DKIV_SANITIZE=ON -DKIV_BUILD_BENCH=OFF) ;;
+  *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
+esac
+
+dir="$root/build/$kind"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${opts[@]}" "${launcher[@]}" >/dev/null
+fi
+cmake --build "$dir" --parallel "$(nproc)" -- "$@"
