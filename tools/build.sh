@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # build.sh <kind> [ninja targets...]: configures and builds one build tree.
+# KIV_BUILD_DIR overrides the tree's folder (default build/<kind>), KIV_JOBS the parallelism.
 #   release  - MIPO_win32_release (development build) and its tests
 #   final    - MIPO_win32_final (shipping build) and its tests
 #   sanitize - the development build under AddressSanitizer + UndefinedBehaviorSanitizer
@@ -24,8 +25,8 @@ case "$kind" in
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
 
-dir="$root/build/$kind"
+dir="${KIV_BUILD_DIR:-$root/build/$kind}"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${opts[@]}" "${launcher[@]}" >/dev/null
 fi
-cmake --build "$dir" --parallel "$(nproc)" -- "$@"
+cmake --build "$dir" --parallel "${KIV_JOBS:-$(nproc)}" -- "$@"
