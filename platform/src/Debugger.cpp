@@ -3,10 +3,18 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform
 {
+namespace
+{
+// The system keeps at most 15 characters of a thread's name (plus terminator).
+const size_t kMaxThreadNameChars = 15;
+} // namespace
+
 bool IsDebuggerPresent()
 {
     // /proc/self/status names the tracer's pid; 0 means nobody is attached.
@@ -32,5 +40,34 @@ void OutputDebugString(const char* text)
 {
     if (text)
         std::fputs(text, stderr);
+}
+
+uint32_t GetCallingThreadId()
+{
+    return uint32_t(::syscall(SYS_gettid));
+}
+
+bool SetThreadDebugName(uint32_t threadId, const char* name)
+{
+    if (!name)
+        return false;
+    char cut[kMaxThreadNameChars + 1];
+    std::strncpy(cut, name, kMaxThreadNameChars);
+    cut[kMaxThreadNameChars] = 0;
+
+    if (threadId == kCallingThread || threadId == GetCallingThreadId())
+        return ::prctl(PR_SET_NAME, cut, 0, 0, 0) == 0;
+
+    // Another thread of this process: its name is the "comm" file of its task
+    // entry. The id is formatted as a number, so it cannot name another path.
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/self/task/%u/comm", unsigned(threadId));
+    int fd = ::open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    size_t len = std::strlen(cut);
+    ssize_t written = ::write(fd, cut, len);
+    ::close(fd);
+    return written == ssize_t(len);
 }
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
-// Debugger presence, breakpoints and debugger output.
+// Debugger presence, breakpoints, debugger output and thread names.
+
+#include <cstdint>
 
 namespace platform
 {
@@ -7,7 +9,21 @@ namespace platform
 bool IsDebuggerPresent();
 
 // Writes text to the debugger output channel; here that is standard error.
+// Null is ignored.
 void OutputDebugString(const char* text);
+
+// Thread id meaning "the calling thread" for SetThreadDebugName.
+const uint32_t kCallingThread = 0xFFFFFFFFu;
+
+// The kernel id of the calling thread (the id debuggers and /proc show).
+uint32_t GetCallingThreadId();
+
+// Names a thread of this process for debuggers, profilers and process lists.
+// `threadId` is a kernel thread id (GetCallingThreadId of that thread) or
+// kCallingThread. Names longer than 15 characters are cut to 15 (the system's
+// limit). Returns false when the thread does not exist in this process or the
+// name cannot be set; nothing else happens then. Null names are refused.
+bool SetThreadDebugName(uint32_t threadId, const char* name);
 } // namespace platform
 
 // Traps into an attached debugger. Without one the trap would kill the process,

@@ -1,3 +1,5 @@
+#include "testsupport/AssertRecorder.h"
+
 #include <gtest/gtest.h>
 
 // Every module's test executable starts here, so process-wide test set-up
@@ -5,5 +7,10 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    kiv::test::InstallTestDefaults();
+    int result = RUN_ALL_TESTS();
+    // Whatever asserts during static destruction belongs to no test: report it
+    // on the debugger output instead.
+    g_pGameShell = nullptr;
+    return result;
 }

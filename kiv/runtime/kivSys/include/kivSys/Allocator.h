@@ -33,6 +33,8 @@ public:
     // the next allocator id. `name` is not copied.
     explicit Allocator(const char* name);
     virtual ~Allocator();                                  // 0: unlinks
+    Allocator(const Allocator&) = delete;
+    Allocator& operator=(const Allocator&) = delete;
 
     virtual int GetType() const = 0;                       // 1
     virtual uint32 GetAlignment() const = 0;               // 2
@@ -61,9 +63,16 @@ public:
     virtual void* GetBlockAddress(void* iterator) const = 0; // 19
     virtual bool IsUsable() const { return true; }         // 20
 
+    // Takes the allocator out of the globals' list of live allocators, so the
+    // process-wide reports and lookups skip it (an owner that routes to it
+    // itself); unlinking twice does nothing.
+    void UnlinkFromList();
+
     uint16 GetId() const { return m_id; }
     const char* GetName() const { return m_name; }
     Allocator* GetNext() const { return m_next; }
+    // The globals of the module that built this allocator.
+    AllocGlobals* GetOwnerGlobals() const { return m_allocId; }
 
 protected:
     uint16 m_id;

@@ -10,22 +10,40 @@
 
 namespace kiv
 {
+// The kind handed through to the shell's report (kivSys/GameShell.h).
 enum AssertKind
 {
     kAssertCode = 0,
-    kAssertContent = 1,
+    kAssertContent = 1,   // design data
     kAssertAnimation = 2,
-    kAssertFatal = 128,
+    kAssertFatal = 128,   // FatalError only
 };
 
-// Returns true when the program shall continue, false when the site shall break.
+// The handler of every assertion site, called when the site's condition is
+// false. `message` is the condition's text or AssertFormatMessage's result;
+// `ignoreSlot` is the site's own static slot (null at start): the first failure
+// points it at one byte of a 300-byte process-wide ignore table, and a set byte
+// silences the site. Sites failing after the table is full share a spare byte
+// and can be ignored only once at a time. In order: no-assert mode continues at
+// once (silencing a site that already holds a byte); a silenced site continues;
+// a decision another network station took for this file and line is followed;
+// otherwise the report "Assertion Failed: <file>(<line>):\n<message>\n" goes to
+// the shell, whose answer decides: Break -> false, Ignore -> true, Ignore
+// forever -> silence the site and true, Exit (and 4) -> true, anything else ->
+// false. Returns true when the program shall continue, false when the site
+// shall break into the debugger. Thread-safe.
 bool AssertFailed(const char* file, int line, const char* message, char** ignoreSlot, int kind);
-// Formats a site's message into the shared message buffer and returns it.
+// Formats a site's message (at most 2047 characters, always terminated) into the
+// calling thread's message buffer and returns it; valid until the thread's next call.
 const char* AssertFormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Fatal report: formats, flushes the allocation trace, hands the text to the shell
-// as kind 128, then traps into an attached debugger; returns if one continues.
+// Fatal report: formats (at most 2047 characters), flushes the allocation trace,
+// hands the text to the shell as kind 128, then traps into an attached debugger;
+// returns if one continues. Without a shell and a debugger the process ends.
 void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The "noassert" mode: every assertion continues silently while it is on.
 bool IsNoAssertMode();
+void SetNoAssertMode(bool on);
+// Clears every handed-out ignore byte, so every silenced site asserts again.
 void ResetIgnoredAsserts();
 } // namespace kiv
 

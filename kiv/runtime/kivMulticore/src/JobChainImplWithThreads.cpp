@@ -1,0 +1,374 @@
+#include "JobChainImplWithThreads.h"
+
+#include "kivMulticore/JobSystem.h"
+#include "kivSys/Assert.h"
+#include "kivSys/ProfileSpan.h"
+#include "kivSys/SystemClock.h"
+#include "platform/Clock.h"
+
+namespace kiv
+{
+namespace
+{
+const uint32 kNoOwner = 0xFFFFFFFFu;
+const int kFullQueueRechecks = 1000;
+
+// The global queue a chain's jobs go to.
+template <class Fn>
+void WithGlobalQueue(bool secondary, Fn fn)
+{
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    if (secondary)
+        fn(g.m_secondary);
+    else
+        fn(g.m_primary);
+}
+} // namespace
+
+JobChainImplWithThreads::JobChainImplWithThreads(const JobChainOptions& options)
+    : m_useSecondaryQueue(options.m_useSecondaryQueue), m_allowStealing(options.m_allowStealing),
+      m_semaphoreInterval(0), m_batched{0, 0}, m_inFlight(0), m_completion(false, false), m_nextInList(nullptr),
+      m_ownerThread(kNoOwner)
+{
+}
+
+JobChainImplWithThreads::~JobChainImplWithThreads()
+{
+    // Freeing a chain whose jobs still run would leave workers completing into
+    // freed memory: wait for them first.
+    if (g_jobSysIsInitialized && !IsDone())
+        WaitUntilDone();
+    // Taking the lock once more makes sure no completion step is still signalling
+    // the event: completions signal it while holding the lock.
+    JobLock lock;
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    for (JobChainImplWithThreads** link = &g.m_chainList; *link; link = &(*link)->m_nextInList)
+    {
+        if (*link == this)
+        {
+            *link = m_nextInList;
+            break;
+        }
+    }
+}
+
+bool JobChainImplWithThreads::IsDone() const
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return m_queue.empty() && m_inFlight.load(std::memory_order_acquire) == 0;
+}
+
+void JobChainImplWithThreads::Begin()
+{
+    KIV_ASSERT_MSG(g_jobSysIsInitialized, "g_jobSysIsInitialized == true");
+    {
+        JobLock lock;
+        JobSystemGlobals& g = GetJobSystemGlobals();
+        m_nextInList = g.m_chainList;
+        g.m_chainList = this;
+    }
+    m_batched[0] = m_batched[1] = 0;
+    m_semaphoreInterval = 0;
+}
+
+void JobChainImplWithThreads::End()
+{
+    KIV_ASSERT_MSG(g_jobSysIsInitialized, "g_jobSysIsInitialized == true");
+    KIV_ASSERT_MSG(m_semaphoreInterval == 0, "m_semaphoreInterval == 0");
+    WaitUntilDone();
+    JobLock lock;
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    for (JobChainImplWithThreads** link = &g.m_chainList; *link; link = &(*link)->m_nextInList)
+    {
+        if (*link == this)
+        {
+            *link = m_nextInList;
+            break;
+        }
+    }
+    m_nextInList = nullptr;
+}
+
+void JobChainImplWithThreads::CheckOwnerThread()
+{
+    const uint32 self = platform::GetCurrentThreadId();
+    uint32 owner = kNoOwner;
+    if (m_ownerThread.compare_exchange_strong(owner, self) || owner == self)
+        return;
+    KIV_ASSERT_MSG(false, AssertFormatMessage("%s", "only one thread may add jobs to this job chain"));
+}
+
+bool JobChainImplWithThreads::TryPushToGlobalQueue(const JobChainElem& elem)
+{
+    JobLock lock;
+    bool pushed = false;
+    WithGlobalQueue(m_useSecondaryQueue, [&](auto& q) {
+        if (!q.full())
+            pushed = q.push(elem);
+    });
+    return pushed;
+}
+
+void JobChainImplWithThreads::PostProcessQueueIfIdleLocked()
+{
+    int32 idle = 0;
+    if (!m_inFlight.compare_exchange_strong(idle, 1))
+        return;
+    // Always through the primary queue, whatever the chain's own choice.
+    JobChainElem elem;
+    elem.type = JobChainElem::kProcessJCQueue;
+    elem.chain = this;
+    GetJobSystemGlobals().m_primary.push(elem);
+    PostJobSemaphore(kPrimary, 1);
+}
+
+void JobChainImplWithThreads::AddJob(const Job& job)
+{
+    DebugTimeScope scope(MulticoreSettings::AddJobRecord(), 1);
+    KIV_ASSERT_MSG((job.GetScratchSize() + job.GetStackSize()) <= uint32(JobSystem::kStackSize),
+                   "(job.GetScratchSize() + job.GetStackSize()) <= kStackSize");
+    CheckOwnerThread();
+
+    JobChainElem elem;
+    elem.type = JobChainElem::kJob;
+    elem.job = job;
+    elem.chain = this;
+
+    if (MulticoreSettings::DisableMulticore())
+    {
+        // Synchronous: after everything added before it, on this thread.
+        WaitUntilDone();
+        ++m_inFlight;
+        RunElement(elem);
+        return;
+    }
+
+    if (m_queue.empty())
+    {
+        ++m_inFlight;
+        if (!TryPushToGlobalQueue(elem))
+        {
+            // The queue is shared by every chain: report once, then wait for the
+            // workers to make room rather than drop the job.
+            KIV_ASSERT_MSG(false, "0");
+            for (;;)
+            {
+                bool pushed = false;
+                for (int i = 0; i < kFullQueueRechecks && !pushed; ++i)
+                    pushed = TryPushToGlobalQueue(elem);
+                if (pushed)
+                    break;
+                platform::SleepMilliseconds(0);
+            }
+        }
+        const uint32 sem = SemaphoreIndex();
+        if (m_semaphoreInterval == 0)
+        {
+            PostJobSemaphore(sem, 1);
+        }
+        else if (++m_batched[sem] == m_semaphoreInterval)
+        {
+            PostJobSemaphore(sem, int32(m_batched[sem]));
+            m_batched[sem] = 0;
+        }
+        return;
+    }
+
+    // A sync is pending: the job waits in the chain's own queue.
+    JobLock lock;
+    if (m_queue.Push(elem))
+        PostProcessQueueIfIdleLocked();
+}
+
+void JobChainImplWithThreads::AddSync()
+{
+    DebugTimeScope scope(MulticoreSettings::AddSyncRecord(), 1);
+    // A sync on an idle, empty chain separates nothing.
+    if (m_queue.empty() && m_inFlight.load(std::memory_order_acquire) == 0)
+        return;
+    JobChainElem elem;
+    elem.type = JobChainElem::kSync;
+    elem.chain = this;
+    JobLock lock;
+    if (m_queue.Push(elem))
+        PostProcessQueueIfIdleLocked();
+}
+
+void JobChainImplWithThreads::Kick()
+{
+    DebugTimeScope scope(MulticoreSettings::AddFlushRecord(), 1);
+}
+
+void JobChainImplWithThreads::AddWaitForNotify(int32 count)
+{
+    DebugTimeScope scope(MulticoreSettings::AddWaitForNotifyRecord(), 1);
+    KIV_UNUSED(count);
+    KIV_ASSERT_MSG(false, "false");
+}
+
+void JobChainImplWithThreads::Notify(JobChainImpl* target)
+{
+    DebugTimeScope scope(MulticoreSettings::AddNotifyRecord(), 1);
+    KIV_UNUSED(target);
+    KIV_ASSERT_MSG(false, "false");
+}
+
+bool JobChainImplWithThreads::DispatchLocked()
+{
+    bool copied = false;
+    JobChainElem head;
+    uint32 h;
+    while (m_queue.Peek(head, h))
+    {
+        if (head.type == JobChainElem::kSync)
+            break;
+        if (head.type != JobChainElem::kJob)
+        {
+            KIV_ASSERT_MSG(false, "false");
+            break;
+        }
+        m_queue.Pop(h);
+        bool pushed = false;
+        WithGlobalQueue(m_useSecondaryQueue, [&](auto& q) { pushed = q.push(head); });
+        if (!pushed)
+            continue; // asserted by the queue; the job is lost, as nothing can wait here
+        ++m_inFlight;
+        PostJobSemaphore(SemaphoreIndex(), 1);
+        copied = true;
+    }
+    return copied;
+}
+
+void JobChainImplWithThreads::Complete()
+{
+    JobLock lock;
+    bool copiedPending = false;
+    if (m_inFlight.load(std::memory_order_acquire) == 1 && !m_queue.empty())
+    {
+        // Nothing else of the chain is outstanding: the syncs at the head are met.
+        JobChainElem head;
+        uint32 h;
+        while (m_queue.Peek(head, h) && head.type == JobChainElem::kSync)
+            m_queue.Pop(h);
+        copiedPending = DispatchLocked();
+        KIV_ASSERT_MSG(copiedPending || m_queue.empty(), "copiedPending || jc->m_queue.empty()");
+    }
+    const int32 left = --m_inFlight;
+    // Signalled while the lock is held: the owner may free the chain as soon as
+    // it sees the count at 0, and its destructor takes this lock before the event
+    // goes away.
+    if (left == 0 && !copiedPending)
+        m_completion.Set();
+}
+
+void JobChainImplWithThreads::RunElement(JobChainElem& work)
+{
+    const bool known = work.type == JobChainElem::kJob || work.type == JobChainElem::kProcessJCQueue ||
+                       work.type == JobChainElem::kStolenByMain;
+    KIV_ASSERT_MSG(known, "(work.type == JobChainElem::kJob) || (work.type == JobChainElem::kProcessJCQueue) || "
+                          "(work.type == JobChainElem::kStolenByMain)");
+    if (!known || work.type == JobChainElem::kStolenByMain)
+        return;
+    if (work.type == JobChainElem::kJob)
+    {
+        KIV_ASSERT(work.job.m_entry != nullptr);
+        if (work.job.m_entry)
+            work.job.m_entry(&work.job);
+    }
+    KIV_ASSERT_MSG(work.chain != nullptr, "jc");
+    if (work.chain)
+        work.chain->Complete();
+}
+
+void JobChainImplWithThreads::PostBatchedCounts()
+{
+    for (uint32 i = 0; i < 2; ++i)
+    {
+        if (m_batched[i] != 0)
+        {
+            PostJobSemaphore(i, int32(m_batched[i]));
+            m_batched[i] = 0;
+        }
+    }
+}
+
+void JobChainImplWithThreads::SetSemaphoreInterval(bool enable, uint32 interval)
+{
+    const uint32 effective = (enable && MulticoreSettings::SemaphoreIntervalEnabled()) ? interval : 0;
+    if (effective == m_semaphoreInterval)
+        return;
+    m_semaphoreInterval = effective;
+    PostBatchedCounts();
+}
+
+bool JobChainImplWithThreads::StealOne()
+{
+    JobChainElem stolen;
+    bool found = false;
+    {
+        JobLock lock;
+        // The first element of this chain in its global queue that no one has
+        // taken yet; it stays queued, marked, so the semaphore count still matches.
+        auto scan = [&](auto& q) {
+            const uint32 n = q.size();
+            for (uint32 i = 0; i < n && !found; ++i)
+            {
+                JobChainElem& e = q.at(i);
+                if (e.chain == this && e.type != JobChainElem::kStolenByMain)
+                {
+                    stolen = e;
+                    e.type = JobChainElem::kStolenByMain;
+                    found = true;
+                }
+            }
+        };
+        WithGlobalQueue(m_useSecondaryQueue, scan);
+    }
+    if (found)
+        RunElement(stolen);
+    return found;
+}
+
+void JobChainImplWithThreads::WaitUntilDone()
+{
+    DebugTimeScope scope(MulticoreSettings::WaitUntilDoneRecord(), 1);
+    PostBatchedCounts();
+    if (IsDone())
+        return;
+
+    {
+        ProfileSpan::Enter("WaitUntilDoneWork");
+        DebugTimeScope work(MulticoreSettings::WaitUntilDoneWorkRecord(), 1);
+        if (m_allowStealing && MulticoreSettings::JobStealingEnabled())
+        {
+            while (!IsDone() && StealOne())
+            {
+            }
+        }
+        ProfileSpan::Leave();
+    }
+
+    ProfileSpan::Enter("WaitUntilDoneWait");
+    uint64 waitStart = 0;
+    {
+        DebugTimeScope wait(MulticoreSettings::WaitUntilDoneWaitRecord(), 1);
+        // Read without the clock's shared state: any thread may own a chain.
+        waitStart = SystemClock::ReadMicroseconds();
+        while (!IsDone())
+        {
+            // Auto-reset, and possibly a stale signal of an earlier completion:
+            // the loop re-tests the done condition after every wake-up.
+            const uint32 waitResult = m_completion.Wait(platform::kInfinite);
+            if (waitResult != 0)
+            {
+                KIV_ASSERT_MSG(false, "waitResult == ((((DWORD )0x00000000L) ) + 0 )");
+                break;
+            }
+        }
+    }
+    ProfileSpan::Leave();
+    const uint64 waited = SystemClock::ReadMicroseconds() - waitStart;
+    if (MulticoreSettings::BreakOnExtendedWait() && waited >= uint64(MulticoreSettings::ExtendedWaitMicroseconds()))
+        KIV_BREAKPOINT();
+}
+} // namespace kiv

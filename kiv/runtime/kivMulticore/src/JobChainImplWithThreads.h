@@ -1,0 +1,70 @@
+#pragma once
+// The chain implementation of the threaded job system.
+//
+// Jobs added while no sync is pending go straight to the chain's global queue
+// (primary or secondary). Once a sync is pending, later jobs and syncs wait in
+// the chain's own queue; the worker that completes the chain's last outstanding
+// element pops the satisfied syncs at the queue's head and dispatches the jobs up
+// to the next sync. When an idle chain receives a queued item, a kProcessJCQueue
+// element (one in-flight unit) makes a worker do that advance.
+
+#include "CircQueue_RW.h"
+#include "JobSystemInternal.h"
+#include "kivMulticore/JobChain.h"
+#include "platform/Event.h"
+
+#include <atomic>
+
+namespace kiv
+{
+class JobChainImplWithThreads : public JobChainImpl
+{
+public:
+    explicit JobChainImplWithThreads(const JobChainOptions& options);
+    ~JobChainImplWithThreads() override;
+
+    void Begin() override;
+    void End() override;
+    void AddJob(const Job& job) override;
+    void AddSync() override;
+    void Kick() override;
+    void AddWaitForNotify(int32 count) override;
+    void Notify(JobChainImpl* target) override;
+    void WaitUntilDone() override;
+    void SetSemaphoreInterval(bool enable, uint32 interval) override;
+
+    // Runs one element taken from a queue on the calling thread, then completes it.
+    static void RunElement(JobChainElem& work);
+
+    JobChainImplWithThreads* GetNextInList() const { return m_nextInList; }
+
+private:
+    uint32 SemaphoreIndex() const { return m_useSecondaryQueue ? kSecondary : kPrimary; }
+    bool IsDone() const;
+    // Pushes onto this chain's global queue under the lock; false when full.
+    bool TryPushToGlobalQueue(const JobChainElem& elem);
+    // Under the lock: the item just queued on an idle chain needs a worker to
+    // advance the chain's own queue.
+    void PostProcessQueueIfIdleLocked();
+    // Under the lock: moves jobs from the head of the own queue to the global
+    // queue up to the next sync; true when at least one moved.
+    bool DispatchLocked();
+    // The completion step of an element of this chain.
+    void Complete();
+    void PostBatchedCounts();
+    void CheckOwnerThread();
+    // Runs one of this chain's queued elements on the calling thread; false when
+    // none is left in the global queues.
+    bool StealOne();
+
+    bool m_useSecondaryQueue;
+    bool m_allowStealing;
+    uint32 m_semaphoreInterval;
+    uint32 m_batched[2];
+    CircQueue_RW<JobChainElem> m_queue;
+    std::atomic<int32> m_inFlight;
+    platform::Event m_completion; // auto-reset
+    JobChainImplWithThreads* m_nextInList;
+    std::atomic<uint32> m_ownerThread;
+};
+} // namespace kiv

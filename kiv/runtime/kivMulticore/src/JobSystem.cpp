@@ -1,0 +1,198 @@
+// The threaded job system's start-up, shut-down and worker threads.
+#include "JobChainImplWithThreads.h"
+#include "JobSystemInternal.h"
+#include "kivMulticore/JobSystem.h"
+
+#include "kivSys/Assert.h"
+#include "kivSys/SetThreadName.h"
+
+#include <new>
+
+namespace kiv
+{
+bool g_jobSysIsInitialized = false;
+
+namespace
+{
+// Spin count of the global job lock: its holders only move queue elements.
+const unsigned kJobLockSpinCount = 256;
+
+alignas(JobSystemGlobals) unsigned char s_globalsStorage[sizeof(JobSystemGlobals)];
+alignas(platform::Semaphore) unsigned char s_semaphoreStorage[2][sizeof(platform::Semaphore)];
+
+uint32 JobWorkerThread(void* argument);
+} // namespace
+
+JobSystemGlobals::JobSystemGlobals()
+    : m_shutdown(false), m_workerCount(1), m_semaphores{nullptr, nullptr}, m_pending(0), m_chainList(nullptr),
+      m_multicoreEnabled(false)
+{
+    m_lock.Initialize(kJobLockSpinCount);
+}
+
+JobSystemGlobals& GetJobSystemGlobals()
+{
+    static JobSystemGlobals* s_globals = new (s_globalsStorage) JobSystemGlobals();
+    return *s_globals;
+}
+
+// Makes the global job lock exist before main, so no chain races its creation.
+static const bool s_globalsBuilt = (GetJobSystemGlobals(), true);
+
+void PostJobSemaphore(uint32 index, int32 count)
+{
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    g.m_pending += count;
+    if (g.m_semaphores[index])
+        g.m_semaphores[index]->Release(count);
+}
+
+namespace
+{
+uint32 JobWorkerThread(void* argument)
+{
+    KIV_UNUSED(argument);
+    SetThreadName(kThreadIdCaller, "kivMulticore");
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    platform::WaitObject* semaphores[2] = {g.m_semaphores[0], g.m_semaphores[1]};
+    for (;;)
+    {
+        const uint32 woke = platform::WaitForAnyObject(semaphores, 2, platform::kInfinite);
+        if (woke > 1 || g.m_shutdown.load(std::memory_order_acquire))
+            return 1;
+
+        JobChainElem work;
+        bool taken = false;
+        bool notReady = false;
+        {
+            JobLock lock;
+            if (!g.m_primary.empty() && g.m_primary.front().job.m_ready != 0)
+            {
+                work = g.m_primary.front();
+                g.m_primary.pop();
+                taken = true;
+            }
+            else
+            {
+                notReady = !g.m_primary.empty();
+                if (!g.m_secondary.empty() && g.m_secondary.front().job.m_ready != 0)
+                {
+                    work = g.m_secondary.front();
+                    g.m_secondary.pop();
+                    taken = true;
+                }
+                else
+                {
+                    notReady = notReady || !g.m_secondary.empty();
+                    KIV_ASSERT_MSG(notReady, "!empty");
+                }
+            }
+        }
+        if (taken)
+        {
+            JobChainImplWithThreads::RunElement(work);
+        }
+        else if (notReady)
+        {
+            // The head is not ready yet: give the count back for a later try.
+            ++g.m_pending;
+            g.m_semaphores[woke]->Release(1);
+        }
+        --g.m_pending;
+    }
+}
+} // namespace
+
+namespace JobSystem
+{
+int Init(uint32 numThreads)
+{
+    KIV_ASSERT_MSG((numThreads > 0) && (numThreads <= uint32(kMaxThreadCount)),
+                   "(numThreads > 0) && (numThreads <= kMaxThreadCount)");
+    KIV_ASSERT_MSG(g_jobSysIsInitialized == false, "g_jobSysIsInitialized == false");
+    if (g_jobSysIsInitialized)
+        return 1;
+    if (numThreads == 0)
+        numThreads = 1;
+    if (numThreads > uint32(kMaxThreadCount))
+        numThreads = uint32(kMaxThreadCount);
+
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    g.m_workerCount = numThreads;
+    g.m_shutdown.store(false);
+    g.m_pending.store(0);
+    for (uint32 i = 0; i < 2; ++i)
+        g.m_semaphores[i] = new (s_semaphoreStorage[i]) platform::Semaphore(0, kSemaphoreMaxCount);
+
+    TraceLogPrintf(MulticoreSettings::TraceLogId(), "Creating %d thread(s).\n", int(numThreads));
+    for (uint32 i = 0; i < numThreads; ++i)
+    {
+        if (g.m_threads[i].Start(&JobWorkerThread, nullptr, uint32(kStackSize)))
+            continue;
+        TraceLogPrintf(MulticoreSettings::TraceLogId(), "Error: could not start worker thread %d.\n", int(i));
+        // Stop the ones already running; chains stay inline.
+        g.m_shutdown.store(true);
+        PostJobSemaphore(kPrimary, int32(i));
+        for (uint32 j = 0; j < i; ++j)
+            g.m_threads[j].Join();
+        for (uint32 k = 0; k < 2; ++k)
+        {
+            g.m_semaphores[k]->~Semaphore();
+            g.m_semaphores[k] = nullptr;
+        }
+        g.m_workerCount = 1;
+        return 0;
+    }
+    g_jobSysIsInitialized = true;
+    g.m_multicoreEnabled = true;
+    return 1;
+}
+
+void Shutdown()
+{
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    if (!g.m_multicoreEnabled)
+        return;
+    KIV_ASSERT_MSG(g_jobSysIsInitialized == true, "g_jobSysIsInitialized == true");
+    KIV_ASSERT_MSG(g.m_chainList == nullptr, "g_chainList == 0");
+    if (!g_jobSysIsInitialized)
+        return;
+
+    g.m_shutdown.store(true, std::memory_order_release);
+    const int32 n = int32(g.m_workerCount);
+    // Every worker wakes, sees the flag and ends.
+    g.m_pending += n;
+    g.m_semaphores[kPrimary]->Release(n);
+    g.m_semaphores[kSecondary]->Release(n);
+    TraceLogPrintf(MulticoreSettings::TraceLogId(), "Waiting for thread(s) to complete.\n");
+    for (uint32 i = 0; i < g.m_workerCount; ++i)
+        g.m_threads[i].Join();
+    TraceLogPrintf(MulticoreSettings::TraceLogId(), "Finished deleting %d thread(s).\n", n);
+    for (uint32 i = 0; i < 2; ++i)
+    {
+        g.m_semaphores[i]->~Semaphore();
+        g.m_semaphores[i] = nullptr;
+    }
+    // Elements left behind are only markers of stolen jobs; the next start-up
+    // begins with empty queues.
+    while (!g.m_primary.empty())
+        g.m_primary.pop();
+    while (!g.m_secondary.empty())
+        g.m_secondary.pop();
+    g.m_pending.store(0);
+    g.m_workerCount = 1;
+    g.m_multicoreEnabled = false;
+    g_jobSysIsInitialized = false;
+}
+
+bool IsMulticoreEnabled()
+{
+    return GetJobSystemGlobals().m_multicoreEnabled;
+}
+
+uint32 GetWorkerCount()
+{
+    return GetJobSystemGlobals().m_workerCount;
+}
+} // namespace JobSystem
+} // namespace kiv

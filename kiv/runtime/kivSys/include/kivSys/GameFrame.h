@@ -1,0 +1,9 @@
+#pragma once
+// Frame counters of the game's main loop. The engine only reads them; the game's
+// frame loop owns and advances them (they live here, at the bottom of the module
+// stack, so that engine modules can read them without depending on the game).
+
+#include "kivSys/Types.h"
+
+// The game's frame counter, advanced once per game frame by the main loop.
+extern kiv::uint32 g_gameFrameCount;

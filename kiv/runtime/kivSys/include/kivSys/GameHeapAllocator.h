@@ -1,0 +1,82 @@
+#pragma once
+// kiv::GameHeapAllocator: a heap allocator over a kiv::Heap embedded by the
+// derived class. It serialises every change of the heap with its own critical
+// section, writes the debug header of tracked blocks (see kivSys/Alloc.h),
+// counts blocks and bytes, and applies the out-of-memory policy: the default
+// heap calls its handler and, when nothing helps, ends the program with a fatal
+// report; every other heap returns null.
+//
+// Reads (GetSize, statistics, iteration) take no lock.
+
+#include "kivSys/HeapAllocator.h"
+#include "platform/CriticalSection.h"
+
+namespace kiv
+{
+struct HeapStatistics;
+
+class GameHeapAllocator : public HeapAllocator
+{
+public:
+    uint32 GetAlignment() const override;
+    // Bytes the source can still add.
+    uint32 GetMaxAllocSize() const override;
+    uint32 GetBytesAllocated() const override;
+    // {4, head + tail bytes, 0, 0}.
+    void GetInfo(AllocatorInfo& out) const override;
+    // Between the first byte obtained and the top chunk.
+    bool InAddressSpace(const void* ptr) const override;
+    bool IsValidBlock(const void* ptr) const override;
+    // Usable bytes behind ptr (the whole chunk minus the debug overhead).
+    uint32 GetSize(const void* ptr) const override;
+    uint32 GetSizeWithOverhead(const void* ptr) const override;
+    uint32 RoundUpSize(uint32 size) const override;
+    void* Alloc(uint32 size, uint32 tag) override;
+    // A corrupt block is reported and stays allocated; a pointer that is not a
+    // live block of this heap asserts and is ignored.
+    void Free(void* ptr) override;
+    bool IsEmpty() const override;
+    void* GetNextBlock(void* iterator) const override;
+    void* GetBlockAddress(void* iterator) const override;
+
+    uint32 GetHeapSize() const override;
+    int32 GetBytesAvailable() const override;
+    uint32 GetPageSize() const override;
+    const char* GetHeapEnd() const override;
+    void SetReserve(uint32 bytes) override;
+    uint32 GetBytesInUse() const override;
+    void* AllocEx(uint32 size, uint32 tag) override;
+    void* AllocAligned(uint32 alignment, uint32 size, uint32 tag) override;
+    void* Realloc(void* ptr, uint32 size) override;
+    void SetOutOfMemoryHandler(IOutOfMemoryHandler* handler) override;
+    Heap* GetHeap() const override;
+
+    uint32 GetBlockCount() const { return m_blockCount; }
+    bool IsTracked() const { return !m_untracked; }
+    // Size records of the in-use and free chunks (no lock: call when quiet).
+    void GetStatistics(HeapStatistics& out) const;
+
+protected:
+    // `untracked`: blocks carry no debug header and never reach the allocation trace.
+    GameHeapAllocator(const char* name, bool untracked);
+    ~GameHeapAllocator() override;
+
+    bool IsDefaultHeap() const;
+    bool UsesDebugHeader() const;
+    void* AllocLocked(uint32 size, uint32 tag, uint32 alignment);
+    // Calls the handler while `retry` says the request still needs memory and the
+    // handler keeps freeing some; returns the last result.
+    void* RetryOutOfMemory(void* result, uint32 size, uint32 tag, uint32 alignment, bool lockedAligned);
+    void ReportOutOfMemory(uint32 size, uint32 tag, bool aligned) const;
+
+    uint32 m_headSize;
+    uint32 m_overhead;
+    uint32 m_blockCount;
+    uint32 m_bytesInUse;
+    uint32 m_reserve;
+    Heap* m_heap;
+    uint8 m_untracked;
+    IOutOfMemoryHandler* m_outOfMemoryHandler;
+    platform::CriticalSection m_criticalSection;
+};
+} // namespace kiv
