@@ -1,6 +1,8 @@
 #include "platform/Debugger.h"
 
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -15,7 +17,9 @@ namespace
 const size_t kMaxThreadNameChars = 15;
 } // namespace
 
-bool IsDebuggerPresent()
+namespace
+{
+bool ReadTracerAttached()
 {
     // /proc/self/status names the tracer's pid; 0 means nobody is attached.
     int fd = ::open("/proc/self/status", O_RDONLY);
@@ -35,10 +39,48 @@ bool IsDebuggerPresent()
         ++p;
     return *p != '0';
 }
+} // namespace
+
+bool IsDebuggerPresent()
+{
+    // Asked for every debugger-output line and every failed assertion, so the
+    // answer is re-read from /proc at most every 250 ms: a debugger attached
+    // later is still noticed.
+    static std::atomic<int64_t> s_nextCheckMs(0);
+    static std::atomic<bool> s_attached(false);
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (ms >= s_nextCheckMs.load(std::memory_order_relaxed))
+    {
+        s_attached.store(ReadTracerAttached(), std::memory_order_relaxed);
+        s_nextCheckMs.store(ms + 250, std::memory_order_relaxed);
+    }
+    return s_attached.load(std::memory_order_relaxed);
+}
+
+namespace
+{
+std::atomic<DebugOutputSink> s_debugOutputSink(nullptr);
+} // namespace
+
+void SetDebugOutputSink(DebugOutputSink sink)
+{
+    s_debugOutputSink.store(sink);
+}
 
 void OutputDebugString(const char* text)
 {
-    if (text)
+    if (DebugOutputSink sink = s_debugOutputSink.load())
+    {
+        if (text)
+            sink(text);
+        return;
+    }
+    // Like the debugger output channel it stands in for, this text is seen only
+    // while a debugger is attached; it then goes to standard error. Messages a
+    // user must see without a debugger go to standard error directly.
+    if (text && IsDebuggerPresent())
         std::fputs(text, stderr);
 }
 

@@ -4,6 +4,8 @@ namespace platform
 {
 Event::Event(bool manualReset, bool initiallySet) : m_manualReset(manualReset), m_set(initiallySet)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
+    UpdateHintLocked();
 }
 
 Event::~Event()
@@ -16,6 +18,7 @@ void Event::Set()
     if (m_set)
         return;
     m_set = true;
+    UpdateHintLocked();
     // A manual-reset event lets everyone through; an auto-reset one only one.
     WakeWaitersLocked(m_manualReset ? 0xFFFFFFFFu : 1u);
 }
@@ -24,6 +27,7 @@ void Event::Reset()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_set = false;
+    UpdateHintLocked();
 }
 
 bool Event::IsSet()
@@ -37,7 +41,10 @@ bool Event::TryAcquireLocked()
     if (!m_set)
         return false;
     if (!m_manualReset)
+    {
         m_set = false;
+        UpdateHintLocked();
+    }
     return true;
 }
 

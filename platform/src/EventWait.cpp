@@ -23,57 +23,6 @@ struct WaitLink
 
 namespace
 {
-// Marks the waiter woken and wakes it. Returns false when it was woken already,
-// so the caller can give the wake-up to another waiter.
-bool WakeWaiter(Waiter* waiter)
-{
-    std::lock_guard<std::mutex> guard(waiter->m_lock);
-    if (waiter->m_woken)
-        return false;
-    waiter->m_woken = true;
-    waiter->m_cv.notify_one();
-    return true;
-}
-} // namespace
-
-WaitObject::WaitObject() : m_head(nullptr), m_tail(nullptr)
-{
-}
-
-WaitObject::~WaitObject()
-{
-}
-
-void WaitObject::WakeWaitersLocked(uint32_t count)
-{
-    for (WaitLink* link = m_head; link && count; link = link->m_next)
-    {
-        if (WakeWaiter(link->m_waiter))
-            --count;
-    }
-}
-
-uint32_t WaitObject::Wait(uint32_t timeoutMs)
-{
-    WaitObject* self = this;
-    return WaitForAnyObject(&self, 1, timeoutMs);
-}
-
-namespace
-{
-void Link(WaitObject* object, WaitLink* link, WaitLink*& head, WaitLink*& tail)
-{
-    (void)object;
-    link->m_prev = tail;
-    link->m_next = nullptr;
-    if (tail)
-        tail->m_next = link;
-    else
-        head = link;
-    tail = link;
-    link->m_linked = true;
-}
-
 void Unlink(WaitLink* link, WaitLink*& head, WaitLink*& tail)
 {
     if (!link->m_linked)
@@ -89,6 +38,77 @@ void Unlink(WaitLink* link, WaitLink*& head, WaitLink*& tail)
     link->m_prev = link->m_next = nullptr;
     link->m_linked = false;
 }
+
+// Marks the link's waiter woken, takes the link off the list and wakes the
+// waiter. Returns false (and leaves the link) when the waiter was woken already,
+// so the caller can give the wake-up to another waiter. The unlink happens before
+// the waiter can see it is woken, so the waiter then reads the link as unlinked.
+bool WakeWaiterAndUnlink(WaitLink* link, WaitLink*& head, WaitLink*& tail)
+{
+    Waiter* waiter = link->m_waiter;
+    std::lock_guard<std::mutex> guard(waiter->m_lock);
+    if (waiter->m_woken)
+        return false;
+    Unlink(link, head, tail);
+    waiter->m_woken = true;
+    waiter->m_cv.notify_one();
+    return true;
+}
+} // namespace
+
+WaitObject::WaitObject() : m_signalledHint(false), m_head(nullptr), m_tail(nullptr)
+{
+}
+
+WaitObject::~WaitObject()
+{
+}
+
+void WaitObject::WakeWaitersLocked(uint32_t count)
+{
+    // A woken waiter leaves this list here, under the lock it needs anyway, so it
+    // does not come back for this lock while the releaser may still want it.
+    WaitLink* link = m_head;
+    while (link && count)
+    {
+        WaitLink* next = link->m_next;
+        if (WakeWaiterAndUnlink(link, m_head, m_tail))
+            --count;
+        link = next;
+    }
+}
+
+uint32_t WaitObject::Wait(uint32_t timeoutMs)
+{
+    WaitObject* self = this;
+    return WaitForAnyObject(&self, 1, timeoutMs);
+}
+
+namespace
+{
+// Polls of the hints before a waiter registers and sleeps: a few microseconds.
+const int kSpinPolls = 2000;
+
+inline void CpuRelax()
+{
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void Link(WaitObject* object, WaitLink* link, WaitLink*& head, WaitLink*& tail)
+{
+    (void)object;
+    link->m_prev = tail;
+    link->m_next = nullptr;
+    if (tail)
+        tail->m_next = link;
+    else
+        head = link;
+    tail = link;
+    link->m_linked = true;
+}
+
 } // namespace
 
 // Declared a friend of WaitObject; reaches the waiter lists through this helper.
@@ -96,7 +116,33 @@ struct WaitObjectAccess
 {
     static void Register(WaitObject* o, WaitLink* link) { Link(o, link, o->m_head, o->m_tail); }
     static void Unregister(WaitObject* o, WaitLink* link) { Unlink(link, o->m_head, o->m_tail); }
+    static bool MaySignal(const WaitObject* o) { return o->m_signalledHint.load(std::memory_order_acquire); }
+    static bool TryAcquireFast(WaitObject* o) { return o->TryAcquireFast(); }
 };
+
+namespace
+{
+// Spins until one of the objects may be signalled. Returns the index of an
+// object it could take on the way, else `count` (then the caller polls and
+// registers under the locks as usual).
+uint32_t SpinForHint(WaitObject* const* objects, uint32_t count)
+{
+    for (int spin = 0; spin < kSpinPolls; ++spin)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (WaitObjectAccess::MaySignal(objects[i]))
+            {
+                if (WaitObjectAccess::TryAcquireFast(objects[i]))
+                    return i;
+                return count;
+            }
+        }
+        CpuRelax();
+    }
+    return count;
+}
+} // namespace
 
 uint32_t WaitForAnyObject(WaitObject* const* objects, uint32_t count, uint32_t timeoutMs)
 {
@@ -116,24 +162,46 @@ uint32_t WaitForAnyObject(WaitObject* const* objects, uint32_t count, uint32_t t
     const bool infinite = timeoutMs == kInfinite;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
 
-    // Leaves every object this wait registered with. When the wait is over, a
-    // wake-up it received but did not use is passed on: an object still signalled
-    // gets one of its other waiters woken, so no count is left unattended.
-    auto leaveAll = [&](uint32_t acquired, bool finished) {
+    // Leaves every object this wait registered with. When the wait is over
+    // (`finished`) and this waiter was woken, the wake-up may have been meant for
+    // another object than the one taken: every other object still signalled gets
+    // one of its waiters woken, so no count is left unattended.
+    auto leaveAll = [&](uint32_t acquired, bool finished, bool wasWoken) {
         for (uint32_t i = 0; i < count; ++i)
         {
             WaitObject* o = objects[i];
-            std::lock_guard<std::mutex> guard(o->m_lock);
-            if (!links[i].m_linked)
+            if (!links[i].m_linked && !(finished && wasWoken && i != acquired))
                 continue;
+            std::lock_guard<std::mutex> guard(o->m_lock);
             WaitObjectAccess::Unregister(o, &links[i]);
-            if (finished && i != acquired && o->IsSignalledLocked())
+            if (finished && wasWoken && i != acquired && o->IsSignalledLocked())
                 o->WakeWaitersLocked(1);
         }
     };
 
+    // Marks the waiter as woken so that no releaser picks it (or touches its
+    // links) any more; returns whether one had woken it already.
+    auto closeWaiter = [&]() {
+        std::lock_guard<std::mutex> guard(waiter.m_lock);
+        const bool woken = waiter.m_woken;
+        waiter.m_woken = true;
+        return woken;
+    };
+
+    bool wasWoken = false;
     for (;;)
     {
+        if (timeoutMs != 0)
+        {
+            // Nothing is registered here: a take on the spin needs no clean-up
+            // beyond passing on a wake-up this waiter received.
+            const uint32_t fast = SpinForHint(objects, count);
+            if (fast < count)
+            {
+                leaveAll(fast, true, wasWoken);
+                return fast;
+            }
+        }
         {
             std::lock_guard<std::mutex> guard(waiter.m_lock);
             waiter.m_woken = false;
@@ -152,7 +220,8 @@ uint32_t WaitForAnyObject(WaitObject* const* objects, uint32_t count, uint32_t t
             }
             if (acquired)
             {
-                leaveAll(i, true);
+                const bool woken = closeWaiter();
+                leaveAll(i, true, wasWoken || woken);
                 return i;
             }
         }
@@ -164,29 +233,26 @@ uint32_t WaitForAnyObject(WaitObject* const* objects, uint32_t count, uint32_t t
                 waiter.m_cv.wait(lock, [&] { return waiter.m_woken; });
             else
                 timedOut = !waiter.m_cv.wait_until(lock, deadline, [&] { return waiter.m_woken; });
+            wasWoken = waiter.m_woken;
         }
 
         if (timedOut)
         {
             // One last poll: a signal that raced with the time-out is still taken.
-            for (uint32_t i = 0; i < count; ++i)
+            uint32_t result = uint32_t(kWaitTimeout);
+            for (uint32_t i = 0; i < count && result == uint32_t(kWaitTimeout); ++i)
             {
                 WaitObject* o = objects[i];
-                bool acquired;
-                {
-                    std::lock_guard<std::mutex> guard(o->m_lock);
-                    acquired = o->TryAcquireLocked();
-                }
-                if (acquired)
-                {
-                    leaveAll(i, true);
-                    return i;
-                }
+                std::lock_guard<std::mutex> guard(o->m_lock);
+                if (o->TryAcquireLocked())
+                    result = i;
             }
-            leaveAll(count, true);
-            return kWaitTimeout;
+            const bool woken = closeWaiter();
+            leaveAll(result == uint32_t(kWaitTimeout) ? count : result, true, woken);
+            return result;
         }
-        leaveAll(count, false);
+        // Woken: leave, then poll everything again from the top.
+        leaveAll(count, false, true);
     }
 }
 } // namespace platform

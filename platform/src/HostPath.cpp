@@ -49,6 +49,11 @@ bool FindFolded(const char* dir, const char* name, uint32_t len, char* found, ui
 }
 } // namespace
 
+bool HostPathExists(const char* hostPath)
+{
+    return hostPath && *hostPath && Exists(hostPath);
+}
+
 bool ResolveGamePath(const char* gamePath, char* out, uint32_t outSize)
 {
     if (!out || outSize == 0)

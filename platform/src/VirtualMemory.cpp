@@ -32,6 +32,16 @@ bool VirtualDecommit(void* address, size_t size)
     return ::mprotect(address, size, PROT_NONE) == 0 && ok;
 }
 
+bool VirtualDiscard(void* address, size_t size)
+{
+#ifdef MADV_FREE
+    if (::madvise(address, size, MADV_FREE) == 0)
+        return true;
+#endif
+    // Kernels without lazy freeing drop the pages at once.
+    return ::madvise(address, size, MADV_DONTNEED) == 0;
+}
+
 bool VirtualRelease(void* address, size_t size)
 {
     return ::munmap(address, size) == 0;

@@ -8,9 +8,15 @@ namespace platform
 // True when a tracer (debugger) is attached to this process.
 bool IsDebuggerPresent();
 
-// Writes text to the debugger output channel; here that is standard error.
+// Writes text to the debugger output channel: standard error while a debugger
+// is attached, nowhere otherwise.
 // Null is ignored.
 void OutputDebugString(const char* text);
+
+// Routes every debugger-output text to `sink` instead (null restores the normal
+// behaviour). Tests use it to see the output without a debugger.
+typedef void (*DebugOutputSink)(const char* text);
+void SetDebugOutputSink(DebugOutputSink sink);
 
 // Thread id meaning "the calling thread" for SetThreadDebugName.
 const uint32_t kCallingThread = 0xFFFFFFFFu;
@@ -32,11 +38,11 @@ bool SetThreadDebugName(uint32_t threadId, const char* name);
     do                                          \
     {                                           \
         if (::platform::IsDebuggerPresent())    \
-            __builtin_trap_into_debugger();     \
+            KIV_DEBUG_TRAP();     \
     } while (0)
 
 #if defined(__i386__) || defined(__x86_64__)
-#define __builtin_trap_into_debugger() __asm__ volatile("int3")
+#define KIV_DEBUG_TRAP() __asm__ volatile("int3")
 #else
-#define __builtin_trap_into_debugger() __builtin_trap()
+#define KIV_DEBUG_TRAP() __builtin_trap()
 #endif

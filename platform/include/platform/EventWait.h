@@ -5,8 +5,11 @@
 // waiting thread registers a stack-held waiter with each object it waits on; a
 // signal wakes only as many registered waiters as it makes acquisitions possible,
 // and a woken waiter polls all its objects again, so no signal is lost and no
-// herd of threads is woken by one count.
+// herd of threads is woken by one count. Before it sleeps, a waiter spins a few
+// microseconds on a lock-free hint: signals that follow each other closely (a
+// burst of jobs) are then taken without a sleep and a wake-up.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -44,12 +47,20 @@ protected:
     virtual bool TryAcquireLocked() = 0;
     // Under m_lock: true when TryAcquireLocked would succeed; changes nothing.
     virtual bool IsSignalledLocked() const = 0;
+    // Without the lock: takes the object when that is possible without waking
+    // anyone. Spinning waiters use it so they do not crowd the lock.
+    virtual bool TryAcquireFast() { return false; }
     // Under m_lock: wakes up to `count` registered waiters not yet woken.
     void WakeWaitersLocked(uint32_t count);
+    // Under m_lock, after every change of the signalled state: refreshes the
+    // lock-free hint that spinning waiters read.
+    void UpdateHintLocked() { m_signalledHint.store(IsSignalledLocked(), std::memory_order_release); }
 
     std::mutex m_lock;
 
 private:
+    // May be signalled: waiters spin on this before they take the lock or sleep.
+    std::atomic<bool> m_signalledHint;
     WaitLink* m_head; // registered waiters, oldest first
     WaitLink* m_tail;
 

@@ -21,4 +21,6 @@ namespace platform
 // does not fit, `out` is empty. Never reads outside `gamePath` or writes outside
 // `out`. Thread-safe (no shared state).
 bool ResolveGamePath(const char* gamePath, char* out, uint32_t outSize);
+// True when the host path names an existing file or folder.
+bool HostPathExists(const char* hostPath);
 } // namespace platform

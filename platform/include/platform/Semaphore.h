@@ -22,9 +22,11 @@ public:
 protected:
     bool TryAcquireLocked() override;
     bool IsSignalledLocked() const override;
+    bool TryAcquireFast() override;
 
 private:
-    int32_t m_count;
+    // Changed under m_lock, except for the lock-free decrements of TryAcquireFast.
+    std::atomic<int32_t> m_count;
     int32_t m_maxCount;
 };
 } // namespace platform

@@ -16,6 +16,10 @@ void* VirtualReserve(size_t size);
 bool VirtualCommit(void* address, size_t size);
 // Returns the pages of [address, address + size) to the OS and removes access.
 bool VirtualDecommit(void* address, size_t size);
+// Hands the pages of [address, address + size) back to the OS but keeps them
+// accessible: the OS takes them when it needs memory, and a later touch reads
+// either the old bytes or zeros. Cheaper than Decommit when pages come back soon.
+bool VirtualDiscard(void* address, size_t size);
 // Gives a whole reservation back; `size` is the reserved size.
 bool VirtualRelease(void* address, size_t size);
 } // namespace platform

@@ -97,7 +97,7 @@ void QuatToEulerRotating(Vector3& out, const Quat& q)
 {
     Matrix m;
     m.SetRotationFromQuat(q);
-    MatrixToEulerRotating(out, m);
+    G2EulerFromMatrix(out, m, kEulerOrderRotating);
 }
 
 void EulerStaticToRotating(Vector3& out, const Vector3& angles)

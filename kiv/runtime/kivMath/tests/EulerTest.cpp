@@ -105,6 +105,7 @@ TEST(Euler, OrderCodesAndConversions)
     Vector3 fromQuat;
     QuatToEulerRotating(fromQuat, q);
     EXPECT_TRUE(VecNear(rotating, fromQuat, 1e-4f, 3));
+    EXPECT_EQ(21, G2EulerGetOrder(fromQuat)) << "the order is part of the value";
 
 #if KIV_DEVELOPMENT
     kiv::test::ScopedAssertRecorder asserts;

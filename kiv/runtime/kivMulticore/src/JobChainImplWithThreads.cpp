@@ -41,6 +41,11 @@ JobChainImplWithThreads::~JobChainImplWithThreads()
     // Taking the lock once more makes sure no completion step is still signalling
     // the event: completions signal it while holding the lock.
     JobLock lock;
+    UnlinkLocked();
+}
+
+void JobChainImplWithThreads::UnlinkLocked()
+{
     JobSystemGlobals& g = GetJobSystemGlobals();
     for (JobChainImplWithThreads** link = &g.m_chainList; *link; link = &(*link)->m_nextInList)
     {
@@ -50,6 +55,7 @@ JobChainImplWithThreads::~JobChainImplWithThreads()
             break;
         }
     }
+    m_nextInList = nullptr;
 }
 
 bool JobChainImplWithThreads::IsDone() const
@@ -63,6 +69,7 @@ void JobChainImplWithThreads::Begin()
     KIV_ASSERT_MSG(g_jobSysIsInitialized, "g_jobSysIsInitialized == true");
     {
         JobLock lock;
+        UnlinkLocked(); // begun twice: still listed once
         JobSystemGlobals& g = GetJobSystemGlobals();
         m_nextInList = g.m_chainList;
         g.m_chainList = this;
@@ -77,16 +84,7 @@ void JobChainImplWithThreads::End()
     KIV_ASSERT_MSG(m_semaphoreInterval == 0, "m_semaphoreInterval == 0");
     WaitUntilDone();
     JobLock lock;
-    JobSystemGlobals& g = GetJobSystemGlobals();
-    for (JobChainImplWithThreads** link = &g.m_chainList; *link; link = &(*link)->m_nextInList)
-    {
-        if (*link == this)
-        {
-            *link = m_nextInList;
-            break;
-        }
-    }
-    m_nextInList = nullptr;
+    UnlinkLocked();
 }
 
 void JobChainImplWithThreads::CheckOwnerThread()
@@ -98,28 +96,57 @@ void JobChainImplWithThreads::CheckOwnerThread()
     KIV_ASSERT_MSG(false, AssertFormatMessage("%s", "only one thread may add jobs to this job chain"));
 }
 
-bool JobChainImplWithThreads::TryPushToGlobalQueue(const JobChainElem& elem)
+bool JobChainImplWithThreads::TryPushLocked(bool secondary, const JobChainElem& elem)
 {
-    JobLock lock;
     bool pushed = false;
-    WithGlobalQueue(m_useSecondaryQueue, [&](auto& q) {
+    WithGlobalQueue(secondary, [&](auto& q) {
         if (!q.full())
             pushed = q.push(elem);
     });
     return pushed;
 }
 
-void JobChainImplWithThreads::PostProcessQueueIfIdleLocked()
+void JobChainImplWithThreads::PushWaitingForRoom(bool secondary, const JobChainElem& elem)
 {
-    int32 idle = 0;
-    if (!m_inFlight.compare_exchange_strong(idle, 1))
-        return;
+    {
+        JobLock lock;
+        if (TryPushLocked(secondary, elem))
+            return;
+    }
+    // The queue is shared by every chain: report once, then wait for the workers
+    // to make room rather than drop the element.
+    KIV_ASSERT_MSG(false, "0");
+    for (;;)
+    {
+        for (int i = 0; i < kFullQueueRechecks; ++i)
+        {
+            JobLock lock;
+            if (TryPushLocked(secondary, elem))
+                return;
+        }
+        platform::SleepMilliseconds(0);
+    }
+}
+
+void JobChainImplWithThreads::PostProcessQueue()
+{
     // Always through the primary queue, whatever the chain's own choice.
     JobChainElem elem;
     elem.type = JobChainElem::kProcessJCQueue;
     elem.chain = this;
-    GetJobSystemGlobals().m_primary.push(elem);
+    PushWaitingForRoom(false, elem);
     PostJobSemaphore(kPrimary, 1);
+}
+
+bool JobChainImplWithThreads::QueueBehindSync(const JobChainElem& elem)
+{
+    JobLock lock;
+    if (!m_queue.Push(elem))
+        return false;
+    // An idle chain needs a worker to advance its queue: the kProcessJCQueue
+    // element is its in-flight unit until then.
+    int32 idle = 0;
+    return m_inFlight.compare_exchange_strong(idle, 1);
 }
 
 void JobChainImplWithThreads::AddJob(const Job& job)
@@ -146,21 +173,7 @@ void JobChainImplWithThreads::AddJob(const Job& job)
     if (m_queue.empty())
     {
         ++m_inFlight;
-        if (!TryPushToGlobalQueue(elem))
-        {
-            // The queue is shared by every chain: report once, then wait for the
-            // workers to make room rather than drop the job.
-            KIV_ASSERT_MSG(false, "0");
-            for (;;)
-            {
-                bool pushed = false;
-                for (int i = 0; i < kFullQueueRechecks && !pushed; ++i)
-                    pushed = TryPushToGlobalQueue(elem);
-                if (pushed)
-                    break;
-                platform::SleepMilliseconds(0);
-            }
-        }
+        PushWaitingForRoom(m_useSecondaryQueue, elem);
         const uint32 sem = SemaphoreIndex();
         if (m_semaphoreInterval == 0)
         {
@@ -175,9 +188,8 @@ void JobChainImplWithThreads::AddJob(const Job& job)
     }
 
     // A sync is pending: the job waits in the chain's own queue.
-    JobLock lock;
-    if (m_queue.Push(elem))
-        PostProcessQueueIfIdleLocked();
+    if (QueueBehindSync(elem))
+        PostProcessQueue();
 }
 
 void JobChainImplWithThreads::AddSync()
@@ -189,9 +201,8 @@ void JobChainImplWithThreads::AddSync()
     JobChainElem elem;
     elem.type = JobChainElem::kSync;
     elem.chain = this;
-    JobLock lock;
-    if (m_queue.Push(elem))
-        PostProcessQueueIfIdleLocked();
+    if (QueueBehindSync(elem))
+        PostProcessQueue();
 }
 
 void JobChainImplWithThreads::Kick()
@@ -227,11 +238,15 @@ bool JobChainImplWithThreads::DispatchLocked()
             KIV_ASSERT_MSG(false, "false");
             break;
         }
+        // A worker holding the lock cannot wait for room: a job that does not fit
+        // stays at the head of the chain's queue, for the next completion (or the
+        // owner's wait) to move on.
+        if (!TryPushLocked(m_useSecondaryQueue, head))
+        {
+            KIV_ASSERT_MSG(false, "next != m_head");
+            break;
+        }
         m_queue.Pop(h);
-        bool pushed = false;
-        WithGlobalQueue(m_useSecondaryQueue, [&](auto& q) { pushed = q.push(head); });
-        if (!pushed)
-            continue; // asserted by the queue; the job is lost, as nothing can wait here
         ++m_inFlight;
         PostJobSemaphore(SemaphoreIndex(), 1);
         copied = true;
@@ -356,6 +371,14 @@ void JobChainImplWithThreads::WaitUntilDone()
         waitStart = SystemClock::ReadMicroseconds();
         while (!IsDone())
         {
+            // Idle with queued work: a dispatch found the global queue full. The
+            // owner may wait for room, so it restarts the chain itself.
+            int32 idle = 0;
+            if (!m_queue.empty() && m_inFlight.compare_exchange_strong(idle, 1))
+            {
+                PostProcessQueue();
+                continue;
+            }
             // Auto-reset, and possibly a stale signal of an earlier completion:
             // the loop re-tests the done condition after every wake-up.
             const uint32 waitResult = m_completion.Wait(platform::kInfinite);

@@ -41,11 +41,17 @@ public:
 private:
     uint32 SemaphoreIndex() const { return m_useSecondaryQueue ? kSecondary : kPrimary; }
     bool IsDone() const;
-    // Pushes onto this chain's global queue under the lock; false when full.
-    bool TryPushToGlobalQueue(const JobChainElem& elem);
-    // Under the lock: the item just queued on an idle chain needs a worker to
-    // advance the chain's own queue.
-    void PostProcessQueueIfIdleLocked();
+    // Removes the chain from the list of begun chains (when it is there).
+    void UnlinkLocked();
+    // Under the lock: pushes onto the primary or secondary queue; false when full.
+    static bool TryPushLocked(bool secondary, const JobChainElem& elem);
+    // Pushes, waiting for the workers to make room when the queue is full.
+    static void PushWaitingForRoom(bool secondary, const JobChainElem& elem);
+    // Queues a job or sync behind the pending sync; true when the chain was idle
+    // and now needs PostProcessQueue.
+    bool QueueBehindSync(const JobChainElem& elem);
+    // Posts the kProcessJCQueue element that makes a worker advance the queue.
+    void PostProcessQueue();
     // Under the lock: moves jobs from the head of the own queue to the global
     // queue up to the next sync; true when at least one moved.
     bool DispatchLocked();

@@ -1,7 +1,8 @@
 // The threaded job system's start-up, shut-down and worker threads.
+#include "kivMulticore/JobSystem.h"
+
 #include "JobChainImplWithThreads.h"
 #include "JobSystemInternal.h"
-#include "kivMulticore/JobSystem.h"
 
 #include "kivSys/Assert.h"
 #include "kivSys/SetThreadName.h"
@@ -14,9 +15,6 @@ bool g_jobSysIsInitialized = false;
 
 namespace
 {
-// Spin count of the global job lock: its holders only move queue elements.
-const unsigned kJobLockSpinCount = 256;
-
 alignas(JobSystemGlobals) unsigned char s_globalsStorage[sizeof(JobSystemGlobals)];
 alignas(platform::Semaphore) unsigned char s_semaphoreStorage[2][sizeof(platform::Semaphore)];
 
@@ -27,7 +25,7 @@ JobSystemGlobals::JobSystemGlobals()
     : m_shutdown(false), m_workerCount(1), m_semaphores{nullptr, nullptr}, m_pending(0), m_chainList(nullptr),
       m_multicoreEnabled(false)
 {
-    m_lock.Initialize(kJobLockSpinCount);
+    m_lock.Initialize(unsigned(kJobLockSpinCount));
 }
 
 JobSystemGlobals& GetJobSystemGlobals()

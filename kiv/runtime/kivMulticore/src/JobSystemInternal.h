@@ -39,6 +39,7 @@ enum
     kSemaphoreMaxCount = 0x7FFFFFFF,
     kPrimary = 0,
     kSecondary = 1,
+    kJobLockSpinCount = 256,
 };
 
 struct JobSystemGlobals
@@ -71,7 +72,20 @@ extern bool g_jobSysIsInitialized;
 class JobLock
 {
 public:
-    JobLock() : m_lock(GetJobSystemGlobals().m_lock) { m_lock.Enter(); }
+    // Holders only move queue elements, so a contender spins a little (the lock's
+    // spin count) before it sleeps.
+    JobLock() : m_lock(GetJobSystemGlobals().m_lock)
+    {
+        for (int spin = 0; spin < kJobLockSpinCount; ++spin)
+        {
+            if (m_lock.TryEnter())
+                return;
+#if defined(__i386__) || defined(__x86_64__)
+            __builtin_ia32_pause();
+#endif
+        }
+        m_lock.Enter();
+    }
     ~JobLock() { m_lock.Leave(); }
     JobLock(const JobLock&) = delete;
     JobLock& operator=(const JobLock&) = delete;

@@ -233,6 +233,24 @@ TEST(JobChain, ChainWithoutStealingWaitsForTheWorkers)
     busy.WaitUntilDone();
 }
 
+TEST(JobChain, DisableMulticoreRunsEachJobOnTheCallerAfterTheEarlierOnes)
+{
+    test::JobSystemScope system(2);
+    ThreadLog log;
+    JobChain chain(true, JobChainOptions{false, false});
+    for (int i = 0; i < 4; ++i)
+        chain.AddJob(log.MakeJob(&ThreadLog::First));
+    {
+        test::ScopedOption<bool> disable("kivMulticore/Disable Multicore", true);
+        // Waits for the four queued jobs, then runs here, synchronously.
+        chain.AddJob(log.MakeJob(&ThreadLog::Second));
+        ASSERT_EQ(5, log.count.load()) << "done when AddJob returns";
+    }
+    chain.WaitUntilDone();
+    EXPECT_EQ(0, log.violations.load());
+    EXPECT_EQ(platform::GetCurrentThreadId(), log.threads[4].load());
+}
+
 TEST(JobChain, SemaphoreIntervalBatchesWakeUps)
 {
     test::JobSystemScope system(1);
@@ -262,6 +280,31 @@ TEST(JobChain, SemaphoreIntervalBatchesWakeUps)
     EXPECT_EQ(10, p.squaresDone.load());
 }
 
+TEST(JobChain, WaitingPostsTheWakeUpsHeldBackByTheInterval)
+{
+    test::JobSystemScope system(1);
+    test::Blocker blocker;
+    JobChain busy(true);
+    busy.AddJob(blocker.MakeJob());
+    blocker.WaitUntilRunning(); // nothing consumes semaphore counts from here on
+
+    platform::Semaphore* primary = GetJobSystemGlobals().m_semaphores[0];
+    ASSERT_NE(nullptr, primary);
+    const int32 base = primary->GetCount();
+    Pipeline p;
+    JobChain chain(true); // stealing: the owner runs its jobs while the worker is held
+    chain.SetSemaphoreInterval(true, 4);
+    for (uint32 i = 0; i < 10; ++i)
+        chain.AddJob(p.MakeJob(&Pipeline::Square, i));
+    EXPECT_EQ(8, primary->GetCount() - base);
+    chain.WaitUntilDone();
+    EXPECT_EQ(10, primary->GetCount() - base) << "the last 2 are posted when the owner waits";
+    EXPECT_EQ(10, p.squaresDone.load());
+    chain.SetSemaphoreInterval(false, 0);
+    blocker.Release();
+    busy.WaitUntilDone();
+}
+
 TEST(JobChain, FullGlobalQueueIsWaitedOut)
 {
     test::JobSystemScope system(1);
@@ -271,10 +314,18 @@ TEST(JobChain, FullGlobalQueueIsWaitedOut)
     blocker.WaitUntilRunning(); // nothing leaves the primary queue from here on
 
     test::ScopedAssertRecorder asserts;
-    // Frees the worker once the owner has reported the full queue.
+    // Frees the worker once the owner has filled the queue (and, where assertions
+    // exist, has found it full).
     std::thread releaser([&] {
+        for (bool full = false; !full; std::this_thread::yield())
+        {
+            JobLock lock;
+            full = GetJobSystemGlobals().m_primary.full();
+        }
+#if KIV_DEVELOPMENT
         while (asserts.Count() == 0)
             std::this_thread::yield();
+#endif
         blocker.Release();
     });
     Pipeline p;
@@ -285,7 +336,43 @@ TEST(JobChain, FullGlobalQueueIsWaitedOut)
     releaser.join();
     busy.WaitUntilDone();
     EXPECT_EQ(int(kPrimaryQueueSize), p.squaresDone.load()) << "no job was dropped";
+#if KIV_DEVELOPMENT
     EXPECT_EQ(1u, asserts.Count());
+#endif
+}
+
+TEST(JobChain, JobsBehindASyncWaitForRoomInAFullQueue)
+{
+    test::JobSystemScope system(1);
+    test::Blocker blocker;
+    JobChain busy(true);
+    busy.AddJob(blocker.MakeJob());
+    blocker.WaitUntilRunning();
+
+    test::ScopedAssertRecorder asserts;
+    const JobChainOptions noStealing = {false, false};
+    Pipeline behind;
+    JobChain chain(true, noStealing);
+    chain.AddJob(behind.MakeJob(&Pipeline::Square, 0));
+    chain.AddSync();
+    for (uint32 i = 1; i <= 20; ++i)
+        chain.AddJob(behind.MakeJob(&Pipeline::Square, i));
+    // Fill the rest of the primary queue: when the first job completes, only the
+    // slot it left is free for the 20 jobs behind the sync.
+    Pipeline filler;
+    JobChain other(true, noStealing);
+    for (uint32 i = 0; i < uint32(kPrimaryQueueSize) - 2; ++i)
+        other.AddJob(filler.MakeJob(&Pipeline::Square, i % Pipeline::kSquares));
+    EXPECT_EQ(0u, asserts.Count());
+    blocker.Release();
+    chain.WaitUntilDone();
+    other.WaitUntilDone();
+    busy.WaitUntilDone();
+    EXPECT_EQ(21, behind.squaresDone.load()) << "no job behind the sync was lost";
+    EXPECT_EQ(int(kPrimaryQueueSize) - 2, filler.squaresDone.load());
+#if KIV_DEVELOPMENT
+    EXPECT_TRUE(asserts.Contains("next != m_head"));
+#endif
 }
 
 TEST(JobChain, SemaphoreIntervalNeedsItsOption)

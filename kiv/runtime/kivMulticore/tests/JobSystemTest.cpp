@@ -11,6 +11,9 @@
 
 #include <dirent.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -20,8 +23,9 @@ namespace kiv
 {
 namespace
 {
-// Threads of this process, as the system lists them.
-int CountProcessThreads()
+// Threads of this process named as job workers, as the system lists them (the
+// test program's own name begins the same way, hence the exact match).
+int CountWorkerThreads()
 {
     DIR* dir = opendir("/proc/self/task");
     if (!dir)
@@ -29,18 +33,28 @@ int CountProcessThreads()
     int n = 0;
     while (dirent* e = readdir(dir))
     {
-        if (e->d_name[0] != '.')
-            ++n;
+        if (e->d_name[0] == '.')
+            continue;
+        char path[320];
+        std::snprintf(path, sizeof(path), "/proc/self/task/%s/comm", e->d_name);
+        if (FILE* f = std::fopen(path, "r"))
+        {
+            char name[32] = {};
+            if (std::fgets(name, sizeof(name), f) && std::strcmp(name, "kivMulticore\n") == 0)
+                ++n;
+            std::fclose(f);
+        }
     }
     closedir(dir);
     return n;
 }
 
-// A joined thread may linger in the system's list for a moment after it ended.
-bool WaitForThreadCount(int expected)
+// Workers name themselves once running, and an ended thread may linger in the
+// system's list for a moment: poll for the expected count.
+bool WaitForWorkerThreads(int expected)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CountProcessThreads() != expected)
+    while (CountWorkerThreads() != expected)
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -59,13 +73,12 @@ TEST(JobSystem, ShutdownJoinsEveryThreadAndLeavesNoLeak)
 {
     AllocGlobals* globals = Alloc::GetAllocGlobals();
     const uint32 savedBaseline = globals->m_leakBaseline;
-    const int before = CountProcessThreads();
-    ASSERT_GT(before, 0);
+    ASSERT_TRUE(WaitForWorkerThreads(0));
     globals->m_leakBaseline = globals->m_nextAllocNumber;
 
     ASSERT_EQ(1, JobSystem::Init(6));
     EXPECT_EQ(6u, JobSystem::GetWorkerCount());
-    EXPECT_EQ(before + 6, CountProcessThreads());
+    EXPECT_TRUE(WaitForWorkerThreads(6));
     s_ran = 0;
     {
         JobChain chain(true);
@@ -77,7 +90,7 @@ TEST(JobSystem, ShutdownJoinsEveryThreadAndLeavesNoLeak)
     EXPECT_EQ(100, s_ran.load()) << "ending the chain waited for its jobs";
     JobSystem::Shutdown();
     EXPECT_FALSE(JobSystem::IsMulticoreEnabled());
-    EXPECT_TRUE(WaitForThreadCount(before));
+    EXPECT_TRUE(WaitForWorkerThreads(0));
 #if KIV_DEVELOPMENT
     // Only the development build tracks blocks well enough to name leaks.
     EXPECT_TRUE(Alloc::ReportAllLeaks());

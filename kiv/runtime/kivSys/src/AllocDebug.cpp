@@ -234,9 +234,12 @@ KIV_ALLOC_NO_ASAN void SetMemTag(void* ptr, uint32 tag)
     AllocGlobals* g = Globals();
     if (ptr && (g->m_debugFlags & kAllocDebugTag))
         WriteWord(static_cast<uint8*>(ptr) - 4, tag);
-    // The default heap's re-tag record for the allocation trace.
-    HeapAllocator* heap = dynamic_cast<HeapAllocator*>(g->m_defaultAllocator);
-    if (ptr && g_traceFile && heap && heap->GetHeap() && heap == g_traceHeap)
+    // The default heap's re-tag record for the allocation trace: only for a
+    // block of the traced heap itself, whose offset from the heap's base means
+    // something to the reader (any other block would be recorded at a bogus offset).
+    GameHeapAllocator* heap = dynamic_cast<GameHeapAllocator*>(g->m_defaultAllocator);
+    if (ptr && g_traceFile && heap && heap->GetHeap() && heap == g_traceHeap && heap->IsTracked() &&
+        heap->InAddressSpace(ptr))
     {
         const char* start = static_cast<const char*>(ptr) - g->m_debugHeadSize;
         g_traceFile->WriteRetag(tag, uint32(start - heap->GetHeap()->GetHeapBase()), heap->GetId());
@@ -271,7 +274,7 @@ void MemFill32(void* dest, uint32 pattern, uint32 sizeInBytes)
 
 KIV_ALLOC_NO_ASAN void ReportBlock(const char* message, const void* ptr, const Allocator* allocator)
 {
-    if (SysOptions::SimpleMemoryLog().Get())
+    if (SysOptions::IsSimpleMemoryLogOn())
     {
         ReportPrintf("%s: Ptr = %p, Pool = %p\n", message, ptr, static_cast<const void*>(allocator));
         return;

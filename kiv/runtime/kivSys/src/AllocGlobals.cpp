@@ -94,7 +94,8 @@ void ConstructGlobals(AllocGlobals* g)
 
 void CreateThreadSafeHeap(AllocGlobals* g)
 {
-    KIV_ASSERT(GetAllocGlobals()->m_threadSafeHeapAllocator == 0);
+    KIV_ASSERT_MSG(GetAllocGlobals()->m_threadSafeHeapAllocator == 0,
+                   "GetAllocGlobals()->threadSafeHeapAllocator == 0");
     HeapAllocator* heap = static_cast<HeapAllocator*>(g->m_defaultHeapAllocator);
     SetAllocationSite(__FILE__, __LINE__);
     // Book-keeping of the allocators (tag "Alloc"), so leak reports skip them.

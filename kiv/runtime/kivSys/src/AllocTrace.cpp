@@ -27,7 +27,7 @@ void ReportTraceFileError(const char* what, const char* path)
     char line[512];
     std::snprintf(line, sizeof(line), "Allocation trace: %s \"%s\"; trace records are dropped from here on.\n", what,
                   path ? path : "");
-    platform::OutputDebugString(line);
+    std::fputs(line, stderr);
 }
 } // namespace
 

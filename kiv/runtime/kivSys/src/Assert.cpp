@@ -73,6 +73,35 @@ DebugTimeRecord& AssertTimer()
     return s_timer;
 }
 
+// The "Assert" record is one shared counter pair, but any thread may assert:
+// opening and closing it under a lock keeps its nesting depth exact when two
+// threads assert at once (a lost update would leave it running for good). The
+// lock is held only around the record's own bookkeeping, never across the report.
+std::mutex s_timerLock;
+
+class AssertTimingScope
+{
+public:
+    // The record is fetched (built, the first time) before the lock is taken:
+    // building it may assert, and that assertion comes back here.
+    AssertTimingScope() : m_record(AssertTimer())
+    {
+        std::lock_guard<std::mutex> lock(s_timerLock);
+        m_record.Start();
+        m_record.AddCount(1);
+    }
+    ~AssertTimingScope()
+    {
+        std::lock_guard<std::mutex> lock(s_timerLock);
+        m_record.Stop();
+    }
+    AssertTimingScope(const AssertTimingScope&) = delete;
+    AssertTimingScope& operator=(const AssertTimingScope&) = delete;
+
+private:
+    DebugTimeRecord& m_record;
+};
+
 void FormatText(char* out, const char* format, va_list args)
 {
     // vsnprintf cuts at size-1 characters and always terminates; an encoding
@@ -126,7 +155,7 @@ void FlushAllocationTrace()
 
 bool AssertFailed(const char* file, int line, const char* message, char** ignoreSlot, int kind)
 {
-    DebugTimeScope timing(AssertTimer(), 1);
+    AssertTimingScope timing;
 
     // A caller without a slot is treated like a site past the table's end.
     char* localSlot = s_sentinel;

@@ -99,16 +99,32 @@ Font::PrintHandler Font::GetPrintHandler()
 }
 } // namespace kiv
 
-void FONT_Print(const char* format, ...)
+namespace
+{
+void PrintToHandler(const char* format, va_list args)
 {
     kiv::Font::PrintHandler handler = kiv::s_printHandler;
     if (!handler)
         return;
     char text[512];
-    va_list args;
-    va_start(args, format);
     if (std::vsnprintf(text, sizeof(text), format ? format : "", args) < 0)
         text[0] = 0;
-    va_end(args);
     handler(text);
+}
+} // namespace
+
+void FONT_Print(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintToHandler(format, args);
+    va_end(args);
+}
+
+void DEBUGDRAW_Printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintToHandler(format, args);
+    va_end(args);
 }

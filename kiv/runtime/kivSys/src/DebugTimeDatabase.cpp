@@ -5,6 +5,7 @@
 #include "kivSys/DebugTimeGroup.h"
 #include "kivSys/DebugTimer.h"
 #include "kivSys/SysRegistrations.h"
+#include "kivSys/TraceLog.h"
 
 #include <strings.h>
 
@@ -15,6 +16,7 @@ DebugTimeDatabase* DebugTimeDatabase::s_instance = nullptr;
 namespace
 {
 DebugTimeSubSystemsRecord s_frameTimer("Global", "Frame");
+TraceLog s_debugTimerLog("DebugTimer", &g_defaultLog, TraceLog::kInherit);
 
 const char* const kNoGroup = "None";
 
@@ -49,6 +51,11 @@ bool MeasuredThisFrame(const DebugTimeRecord& record)
     return counts && counts->m_count != 0;
 }
 } // namespace
+
+TraceLog& DebugTimerLog()
+{
+    return s_debugTimerLog;
+}
 
 DebugTimeSubSystemsRecord& DebugTimeDatabase::GetFrameTimer()
 {

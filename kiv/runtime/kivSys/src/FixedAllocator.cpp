@@ -195,14 +195,15 @@ bool FixedAllocatorBase::AddChunk(uint32 count, bool recordRange)
     uint8* first = chunk->m_firstBlock;
     if (m_instrumented)
     {
-        KIV_ASSERT((blockBytes + (head + 4)) % stride == 0);
+        KIV_ASSERT_MSG((blockBytes + (head + 4)) % stride == 0,
+                       "(size + (Alloc::GetDebugInfoHeadSize()+4)) % allocSize == 0");
         uint32* endWords = reinterpret_cast<uint32*>(first + blockBytes);
         endWords[0] = 0;
         endWords[1] = (uint32)(size_t)chunk->m_next; // iteration goes on with the older chunk
     }
     else
     {
-        KIV_ASSERT(blockBytes % m_allocSize == 0);
+        KIV_ASSERT_MSG(blockBytes % m_allocSize == 0, "size % allocSize == 0");
     }
 
     // Push from the last slot to the first so the lowest block is handed out first.
@@ -251,7 +252,7 @@ void* FixedAllocatorBase::AllocBlock(uint32 size, uint32 tag, bool mayGrow)
         SetAllocationSite(nullptr, 0);
     }
 
-    KIV_ASSERT(((size_t)block & (m_align - 1)) == 0);
+    KIV_ASSERT_MSG(((size_t)block & (m_align - 1)) == 0, "((size_t)ptr & (m_align-1)) == 0");
     return block;
 }
 
@@ -435,7 +436,8 @@ void FixedAllocatorBase::ReleaseFreeChunksImpl()
         if (idx < 0)
             continue;
         ++records[idx].m_numFree;
-        KIV_ASSERT((records[idx].m_chunk->m_count == 0) || (records[idx].m_numFree <= records[idx].m_chunk->m_count));
+        KIV_ASSERT_MSG((records[idx].m_chunk->m_count == 0) || (records[idx].m_numFree <= records[idx].m_chunk->m_count),
+                       "(tryBlock->m_count==0) || (pRecords[recordIdx].numFree<=tryBlock->m_count)");
     }
 
     uint32 released = 0;

@@ -7,6 +7,7 @@
 #include "kivSys/AllocTrace.h"
 #include "kivSys/Assert.h"
 #include "kivSys/Heap.h"
+#include "platform/ProcessHeaps.h"
 
 namespace kiv
 {
@@ -49,6 +50,7 @@ GameHeapAllocator::GameHeapAllocator(const char* name, bool untracked)
     , m_reserve(0)
     , m_heap(nullptr)
     , m_untracked(untracked ? 1 : 0)
+    , m_debugHeader(!untracked && Alloc::IsDebug() ? 1 : 0)
     , m_outOfMemoryHandler(nullptr)
 {
     m_criticalSection.Initialize();
@@ -62,11 +64,6 @@ GameHeapAllocator::~GameHeapAllocator()
 bool GameHeapAllocator::IsDefaultHeap() const
 {
     return this == Alloc::Globals()->m_defaultHeapAllocator;
-}
-
-bool GameHeapAllocator::UsesDebugHeader() const
-{
-    return !m_untracked && Alloc::IsDebug();
 }
 
 uint32 GameHeapAllocator::GetAlignment() const
@@ -183,9 +180,11 @@ void* GameHeapAllocator::AllocLocked(uint32 size, uint32 tag, uint32 alignment)
 {
     platform::ScopedCriticalSection lock(m_criticalSection);
     TraceLockScope trace;
-    const char* file = Alloc::GetAllocFile();
-    if (trace.Get() && file && !m_untracked)
-        trace.Get()->WriteAllocSite(file, uint32(Alloc::GetAllocLine()));
+    if (trace.Get() && !m_untracked)
+    {
+        if (const char* file = Alloc::GetAllocFile())
+            trace.Get()->WriteAllocSite(file, uint32(Alloc::GetAllocLine()));
+    }
     KIV_ASSERT_MSG(g_traceHeap != this || Alloc::GetAllocLine(), "g_traceHeap != this || Alloc::GetAllocLine()");
 
     const bool debug = UsesDebugHeader();
@@ -337,9 +336,11 @@ void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
         return nullptr;
     }
     TraceLockScope trace;
-    const char* file = Alloc::GetAllocFile();
-    if (trace.Get() && file && !m_untracked)
-        trace.Get()->WriteAllocSite(file, uint32(Alloc::GetAllocLine()));
+    if (trace.Get() && !m_untracked)
+    {
+        if (const char* file = Alloc::GetAllocFile())
+            trace.Get()->WriteAllocSite(file, uint32(Alloc::GetAllocLine()));
+    }
     KIV_ASSERT_MSG(g_traceHeap != this || Alloc::GetAllocLine(), "g_traceHeap != this || Alloc::GetAllocLine()");
 
     const uint32 oldChunk = m_heap->GetChunkSize(oldMem);
@@ -397,5 +398,13 @@ void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
 void GameHeapAllocator::GetStatistics(HeapStatistics& out) const
 {
     m_heap->GetStatistics(out);
+}
+
+void GameHeapAllocator::GetProcessHeapsUsage(ProcessHeapsUsage& out)
+{
+    platform::ProcessHeapsUsage usage;
+    platform::GetProcessHeapsUsage(usage);
+    out.m_busyBytes = usage.busyBytes;
+    out.m_freeBytes = usage.freeBytes;
 }
 } // namespace kiv

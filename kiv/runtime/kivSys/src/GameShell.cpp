@@ -55,7 +55,7 @@ int ReportToShell(const char* text, int kind)
     if (g_pGameShell)
         return g_pGameShell->ReportError(text, kind);
 
-    platform::OutputDebugString(text);
+    std::fputs(text, stderr);
     if (kind == kAssertFatal && !platform::IsDebuggerPresent())
     {
         // Nobody to ask and nobody to continue under: end the run rather than

@@ -179,11 +179,6 @@ KIV_ALLOC_NO_ASAN Chunk* Heap::LastRemainder() const
     return Bin(1);
 }
 
-KIV_ALLOC_NO_ASAN const char* Heap::GetTop() const
-{
-    return reinterpret_cast<const char*>(Top());
-}
-
 KIV_ALLOC_NO_ASAN uint32 Heap::GetTopSize() const
 {
     return Top() == Bin(0) ? 0 : ChunkSize(Top());
@@ -710,7 +705,7 @@ KIV_ALLOC_NO_ASAN void* Heap::Memalign(uint32 alignment, uint32 size)
         return nullptr;
     Chunk* p = MemToChunk(m);
     uintptr_t user = reinterpret_cast<uintptr_t>(m) + m_alignOffset;
-    if (user % alignment != 0)
+    if ((user & (alignment - 1)) != 0)
     {
         // Move the chunk start forward to the next aligned place, at least a
         // minimum chunk away, and give the leading bytes back.
@@ -766,7 +761,7 @@ KIV_ALLOC_NO_ASAN bool Heap::IsInUse(const void* mem) const
     const char* top = GetTop();
     const char* c = static_cast<const char*>(mem) - 8;
     if (m_sbrkBase == MoreCoreFailed() || c < m_sbrkBase || c >= top ||
-        (reinterpret_cast<uintptr_t>(mem) + m_alignOffset) % m_alignment != 0)
+        ((reinterpret_cast<uintptr_t>(mem) + m_alignOffset) & (m_alignment - 1)) != 0)
         return false;
     const Chunk* p = reinterpret_cast<const Chunk*>(c);
     uint32 size = ChunkSize(p);
@@ -798,10 +793,12 @@ KIV_ALLOC_NO_ASAN uint32 Heap::GetUsableSize(const void* mem) const
     return InUseBitAt(p, size) ? size - 4 : 0;
 }
 
+#if KIV_SANITIZE
 KIV_ALLOC_NO_ASAN uint32 Heap::GetChunkSize(const void* mem) const
 {
     return ChunkSize(MemToChunk(mem));
 }
+#endif
 
 KIV_ALLOC_NO_ASAN bool Heap::IsUserBitSet(const void* mem) const
 {

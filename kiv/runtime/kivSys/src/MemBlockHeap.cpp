@@ -10,6 +10,9 @@ MemBlockHeap::MemBlockHeap(void* block, uint32 size, uint32 alignment, uint32 al
     , m_blockEnd(static_cast<char*>(block))
     , m_blockSize(block ? size : 0)
 {
+    // Nothing of the block is the user's until the heap hands it out.
+    if (m_blockStart)
+        KIV_ALLOC_POISON(m_blockStart, m_blockSize);
     // The virtual MoreCore is ours only from here on.
     Init();
 }

@@ -27,7 +27,7 @@ OSHeap::OSHeap(uint32 alignment, uint32 alignOffset)
     {
         char text[128];
         std::snprintf(text, sizeof(text), "KIV: Unable to reserve %uMB of address space.\n", m_reserveSize >> 20);
-        platform::OutputDebugString(text);
+        std::fputs(text, stderr);
         std::exit(-1);
     }
     m_committedEnd = m_reserveBase;
@@ -50,12 +50,13 @@ char* OSHeap::MoreCore(int32 delta)
         if (uint32(delta) > uint32(reserveEnd - old) || PageUp(old + delta, m_pageSize) > reserveEnd)
             return MoreCoreFailed();
         char* newEnd = old + delta;
-        if (newEnd > oldPage)
-        {
-            char* newPage = PageUp(newEnd, m_pageSize);
-            if (!platform::VirtualCommit(oldPage, uint32(newPage - oldPage)))
-                return MoreCoreFailed();
-        }
+        // Pages below the highest break so far were committed once and only
+        // ever discarded since, which keeps them accessible.
+        char* accessible = PageUp(m_reserveBase + m_maxSbrked, m_pageSize);
+        char* firstPage = oldPage > accessible ? oldPage : accessible;
+        char* newPage = PageUp(newEnd, m_pageSize);
+        if (newPage > firstPage && !platform::VirtualCommit(firstPage, uint32(newPage - firstPage)))
+            return MoreCoreFailed();
         m_committedEnd = newEnd;
     }
     else if (delta < 0)
@@ -66,7 +67,7 @@ char* OSHeap::MoreCore(int32 delta)
         char* newPage = PageUp(newEnd, m_pageSize);
         char* oldPage = PageUp(old, m_pageSize);
         if (oldPage > newPage)
-            platform::VirtualDecommit(newPage, uint32(oldPage - newPage));
+            platform::VirtualDiscard(newPage, uint32(oldPage - newPage));
         m_committedEnd = newEnd;
     }
     return old;

@@ -138,8 +138,8 @@ void OSHeapWithSmallPoolAllocator::StartPools()
             new (s_smallBlocks[j]) FixedAllocatorNoGrow(k_smallBlockSize[j], k_smallBlockCount[j], 0, 16, kMemTagAlloc);
         pool->UnlinkFromList();
     }
-    s_allocTimer = new (s_allocTimerStorage) DebugTimeCountRecord("Memory", "SmallPool AllocEx");
-    s_freeTimer = new (s_freeTimerStorage) DebugTimeCountRecord("Memory", "SmallPool Free");
+    s_allocTimer = new (s_allocTimerStorage) DebugTimeCountRecord("Alloc", "OSHWSPA Allocate");
+    s_freeTimer = new (s_freeTimerStorage) DebugTimeCountRecord("Alloc", "OSHWSPA Free");
     m_poolsReady = 1;
 }
 
@@ -318,15 +318,15 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* ptr, uint32 size)
 
 void OSHeapWithSmallPoolAllocator::DrawReport() const
 {
-    // The on-screen text goes through the debug font at its cursor.
+    // On-screen text of the debug drawing, at the debug font's cursor.
     for (uint32 j = 0; j < kPoolCount; ++j)
     {
         if (Pool(j))
-            FONT_Print("FIXED%u: Free %d\n", k_smallBlockSize[j], int32(Pool(j)->GetFreeCount()));
+            DEBUGDRAW_Printf("FIXED%u: Free %d\n", k_smallBlockSize[j], int32(Pool(j)->GetFreeCount()));
     }
     if (MemHeapAllocator* heap = SmallHeap())
     {
-        FONT_Print("MEMHEAP%u: Free %d bytes (max %u)\n", kSmallHeapMaxRequest,
+        DEBUGDRAW_Printf("MEMHEAP%u: Free %d bytes (max %u)\n", kSmallHeapMaxRequest,
                    int32(heap->GetHeapSize() - heap->GetBytesInUse()), heap->GetMaxAllocSize());
     }
 }

@@ -54,8 +54,9 @@ bool CheckFloatOptionLimits(Option<float>* option, float* value)
         return true;
     if (limits->min <= *value && *value <= limits->max)
         return true;
-    TraceLogPrintf(static_cast<uint32>(g_defaultLog.GetIndex()), "Float option %f is not within specified limits [%f, %f]",
-                   static_cast<double>(*value), static_cast<double>(limits->min), static_cast<double>(limits->max));
+    TraceLogPrintf(static_cast<uint32>(g_defaultLog.GetIndex()),
+                   "Float option %f is not within specified limits [%f, %f]", static_cast<double>(*value),
+                   static_cast<double>(limits->min), static_cast<double>(limits->max));
     return false;
 }
 } // namespace kiv

@@ -195,6 +195,8 @@ namespace
 // space, '?' or '#', which would end the token. Other texts come out unchanged.
 void AppendToken(DebugString& out, const char* text)
 {
+    if (!text)
+        return;
     bool needsQuotes = false;
     for (const char* c = text; *c && !needsQuotes; ++c)
         needsQuotes = isspace(static_cast<unsigned char>(*c)) || *c == '?' || *c == '#';

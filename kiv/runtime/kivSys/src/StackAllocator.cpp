@@ -80,8 +80,9 @@ StackAllocator::StackAllocator(void* buffer, uint32 size, uint32 alignment)
 {
     Init(alignment);
     const uint32 defaultAlign = DefaultAlignment();
-    KIV_ASSERT(((uint32)(size_t)buffer & (defaultAlign - 1)) == 0);
-    KIV_ASSERT(size > m_headerSize + 8);
+    KIV_ASSERT_MSG(((uint32)(size_t)buffer & (defaultAlign - 1)) == 0,
+                   "((uint32)buffer & (Alloc::Get()->GetAlignment()-1)) == 0");
+    KIV_ASSERT_MSG(size > m_headerSize + 8, "initSize > m_headerSize+8");
     if (!buffer || ((uint32)(size_t)buffer & (defaultAlign - 1)) != 0 || size <= m_headerSize + 8 + TerminatorRoom())
     {
         m_initialSize = 0; // unusable buffer: every Alloc fails
@@ -205,7 +206,8 @@ StackAllocator::Chunk* StackAllocator::OpenChunk(uint32 stride)
     const uint32 head = Alloc::GetDebugInfoHeadSize();
     Chunk* chunk = reinterpret_cast<Chunk*>(mem);
     chunk->m_start = FirstBlockOf(chunk);
-    KIV_ASSERT((uint32)(chunk->m_start - mem) >= sizeof(Chunk) + (debug ? head + 4 : 0));
+    KIV_ASSERT_MSG((uint32)(chunk->m_start - mem) >= sizeof(Chunk) + (debug ? head + 4 : 0),
+                   "offset >= sizeof(Block) + (Alloc::IsDebug() ? Alloc::GetDebugInfoHeadSize() + 4 : 0)");
     chunk->m_prev = (uint32)(size_t)m_current;
     ResetChunk(chunk, (uint32)total);
 
@@ -261,7 +263,7 @@ void* StackAllocator::Alloc(uint32 size, uint32 tag)
         KIV_ALLOC_POISON(block + size, stride - size);
     }
 
-    KIV_ASSERT(((uint32)(size_t)block & (m_align - 1)) == 0);
+    KIV_ASSERT_MSG(((uint32)(size_t)block & (m_align - 1)) == 0, "((uint32)mem & (m_align-1)) == 0");
     return block;
 }
 

@@ -3,7 +3,9 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/OptionManager.h"
 #include "kivSys/TraceLog.h"
+#include "kivSys/UTF8String.h"
 #include "OptionInternal.h"
+#include "TraceLogInternal.h"
 
 namespace kiv
 {
@@ -25,6 +27,26 @@ const OptionValueName<const char*>* TimerGroupNames()
 }
 } // namespace
 
+namespace
+{
+// The leak report runs from an exit handler, after the static options are gone:
+// it must learn that instead of reading a destroyed option.
+enum OptionLife
+{
+    kOptionNotBuilt,
+    kOptionLive,
+    kOptionGone,
+};
+OptionLife s_simpleMemoryLogLife = kOptionNotBuilt;
+
+// Built right after the option, so it is destroyed just before it.
+struct SimpleMemoryLogLife
+{
+    SimpleMemoryLogLife() { s_simpleMemoryLogLife = kOptionLive; }
+    ~SimpleMemoryLogLife() { s_simpleMemoryLogLife = kOptionGone; }
+};
+} // namespace
+
 namespace SysOptions
 {
 Option<bool>& SimpleMemoryLog()
@@ -35,8 +57,17 @@ Option<bool>& SimpleMemoryLog()
         s_option.SetFlags(kOptionFlagMenu);
         return true;
     }();
+    static SimpleMemoryLogLife s_life;
     KIV_UNUSED(s_init);
+    KIV_UNUSED(s_life);
     return s_option;
+}
+
+bool IsSimpleMemoryLogOn()
+{
+    if (s_simpleMemoryLogLife == kOptionGone)
+        return false;
+    return SimpleMemoryLog().Get();
 }
 
 Option<int>& TimerDisplayType()
@@ -151,14 +182,18 @@ struct SysRegistrar
 {
     SysRegistrar()
     {
+        // The module's memory tags, in a fixed order so every run numbers them alike.
         GetOptionsMemTag();
+        detail::GetTraceLogMemTag();
+        UTF8String::GetMemTag();
+        SysMemTags::NamedValue();
+        UTF8String::GetEmpty();
         SysOptions::SimpleMemoryLog();
         SysOptions::TimerDisplayType();
         SysOptions::TimerGroup();
         SysOptions::NamedValuesLog();
         SysOptions::NamedValuesLogChangesOnly();
         SysOptions::NamedValuesLogFilter();
-        SysMemTags::NamedValue();
         SysTraceLogs::Allocator();
         SysTraceLogs::Net();
         SysTraceLogs::NamedValue();

@@ -40,7 +40,13 @@ KIV_TEST_NO_ASAN inline void PokeByte(void* p, uint8 value)
 // make one each.
 inline OSHeapWithSmallPoolAllocator* SharedOSHeap()
 {
-    static OSHeapWithSmallPoolAllocator* s_heap = new OSHeapWithSmallPoolAllocator(0, "TestSmallPoolHeap");
+    static OSHeapWithSmallPoolAllocator* s_heap = [] {
+        OSHeapWithSmallPoolAllocator* heap = new OSHeapWithSmallPoolAllocator(0, "TestSmallPoolHeap");
+        // The pools start with the first allocation: start them now, so no test
+        // depends on whether another one allocated first.
+        heap->Free(heap->Alloc(1, kMemTagMisc));
+        return heap;
+    }();
     return s_heap;
 }
 

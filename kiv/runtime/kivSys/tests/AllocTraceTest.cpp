@@ -349,3 +349,45 @@ TEST(AllocTrace, ATracedHeapRecordsItsAllocationsAndFrees)
     }
     kiv::Alloc::GetDefaultAllocator()->Free(block);
 }
+
+// Re-tagging writes a record only for blocks of the traced default heap: a block
+// of another allocator has no offset in that heap.
+TEST(AllocTrace, RetagRecordsOnlyBlocksOfTheTracedDefaultHeap)
+{
+    ASSERT_EQ(nullptr, kiv::g_traceHeap);
+    kiv::Allocator* previous = kiv::Alloc::GetDefaultAllocator();
+    const uint32 kBlockSize = 256 * 1024;
+    kiv::SetAllocationSite(__FILE__, __LINE__);
+    void* block = previous->Alloc(kBlockSize, kiv::kMemTagMisc);
+    ASSERT_NE(nullptr, block);
+    kiv::SetAllocationSite(__FILE__, __LINE__);
+    void* foreign = previous->Alloc(64, kiv::kMemTagMisc);
+    ASSERT_NE(nullptr, foreign);
+    {
+        kiv::MemHeapAllocator heap(block, kBlockSize, 16, "RetagTestHeap");
+        const std::string path = TempPath("retag");
+        kiv::StartAllocTrace(&heap, path.c_str());
+        kiv::SetAllocationSite(__FILE__, __LINE__);
+        void* own = heap.Alloc(48, 3);
+        ASSERT_NE(nullptr, own);
+
+        kiv::Alloc::ReplaceDefaultAllocator(&heap);
+        kiv::Alloc::SetMemTag(own, 7);
+        kiv::Alloc::SetMemTag(foreign, 8);
+        kiv::Alloc::ReplaceDefaultAllocator(previous);
+
+        heap.Free(own);
+        kiv::StopAllocTrace();
+        AllocTraceReader reader;
+        ASSERT_TRUE(reader.Load(path)) << reader.GetError();
+        std::remove(path.c_str());
+        const std::vector<TraceRecord> retags = reader.OfType(kiv::kTraceRetag);
+        ASSERT_EQ(1u, retags.size());
+        EXPECT_EQ(7u, retags[0].m_fields[0]);
+        const std::vector<TraceRecord> allocs = reader.OfType(kiv::kTraceAlloc);
+        ASSERT_EQ(1u, allocs.size());
+        EXPECT_EQ(allocs[0].m_fields[2], retags[0].m_fields[1]);
+    }
+    previous->Free(foreign);
+    previous->Free(block);
+}

@@ -36,6 +36,16 @@ protected:
         kiv::detail::ForgetIgnoredAssertsForTests();
     }
 
+    // The debug-time record ("KIV", "Assert") every assertion opens and counts.
+    static kiv::DebugTimeRecord* FindAssertRecord()
+    {
+        kiv::DebugTimeGroup* group = kiv::DebugTimeGroup::Find("KIV");
+        kiv::DebugTimeRecord* record = group ? group->GetFirstRecord() : nullptr;
+        while (record && strcmp(record->GetName(), "Assert") != 0)
+            record = record->GetNext();
+        return record;
+    }
+
     static bool Fail(char** slot, const char* message = "cond", int kind = kiv::kAssertCode)
     {
         return kiv::AssertFailed("game/Thing.cpp", 42, message, slot, kind);
@@ -155,11 +165,7 @@ TEST_F(AssertTest, EveryCallIsTimedAndCountedByTheAssertRecord)
     ScopedAssertRecorder shell(kiv::kReportIgnoreForever);
     char* slot = nullptr;
     Fail(&slot);
-    kiv::DebugTimeGroup* group = kiv::DebugTimeGroup::Find("KIV");
-    ASSERT_NE(nullptr, group);
-    kiv::DebugTimeRecord* record = group->GetFirstRecord();
-    while (record && strcmp(record->GetName(), "Assert") != 0)
-        record = record->GetNext();
+    kiv::DebugTimeRecord* record = FindAssertRecord();
     ASSERT_NE(nullptr, record);
     ASSERT_NE(nullptr, record->GetHistory());
     int before = record->GetCounts()->m_count;
@@ -282,6 +288,11 @@ TEST_F(AssertTest, ReportFromInsideTheShellNeitherDeadlocksNorChangesTheOuterTex
 // concurrent assertions could report each other's text.
 TEST_F(AssertTest, ConcurrentAssertionsKeepTheirOwnTexts)
 {
+    {
+        // The "Assert" record is made by the first assertion of the run.
+        ScopedAssertRecorder first(kiv::kReportIgnore);
+        Fail(nullptr);
+    }
     ScopedAssertRecorder shell(kiv::kReportIgnore);
     const int kPerThread = 200;
     auto worker = [](int id) {
@@ -291,10 +302,17 @@ TEST_F(AssertTest, ConcurrentAssertionsKeepTheirOwnTexts)
             kiv::AssertFailed("t.cpp", id, kiv::AssertFormatMessage("thread %d item %d", id, i), &slot, 0);
         }
     };
+    kiv::DebugTimeRecord* record = FindAssertRecord();
+    ASSERT_NE(nullptr, record);
+    const int countBefore = record->GetCounts()->m_count;
     std::thread a(worker, 1);
     std::thread b(worker, 2);
     a.join();
     b.join();
+    // Two threads opening and closing the shared "Assert" record must not lose
+    // an update: a lost one left the record running for the rest of the run.
+    EXPECT_FALSE(record->IsRunning());
+    EXPECT_EQ(countBefore + 2 * kPerThread, record->GetCounts()->m_count);
     std::vector<kiv::test::Report> reports = shell.GetAll();
     ASSERT_EQ(size_t(2 * kPerThread), reports.size());
     for (const kiv::test::Report& r : reports)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kiv
@@ -325,6 +326,29 @@ TEST(DebugTimeRecord, HeapNamesAreCopiedStaticOnesUsedInPlace)
     KIV_FREE(Alloc::GetDefaultAllocator(), heapName);
     EXPECT_EQ(kStatic, fromStatic.GetName());
     EXPECT_STREQ("Heap name", fromHeap.GetName());
+}
+
+TEST(DebugStopwatchPrint, ResetLinesAndTimeLines)
+{
+    // The stamps are process-wide and may have been used already (repeated
+    // runs): every sequence starts with an explicit reset.
+    ::testing::internal::CaptureStdout();
+    DebugFrameStopwatchPrint("frame", true);
+    DebugFrameStopwatchPrint("frame", false);
+    DebugFrameStopwatchPrint("frame", true);
+    DebugStopwatchPrint("plain", true);
+    DebugStopwatchPrint("plain", false);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string lines[] = {"frame reset frame timer\n", "frame frame time (ms) = ", "frame reset frame timer\n",
+                                 "plain reset timer\n", "plain time (ms) = "};
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        SCOPED_TRACE(line);
+        const size_t found = out.find(line, at);
+        ASSERT_NE(std::string::npos, found) << out;
+        at = found + line.size();
+    }
 }
 
 std::vector<std::pair<const DebugTimeRecord*, bool>> s_hookCalls;

@@ -131,6 +131,38 @@ TEST(FixedAllocator, ReleaseFreeChunksReturnsEmptyGrownChunksOnly)
     EXPECT_TRUE(kiv::Alloc::CheckMemoryCorruption());
 }
 
+// More chunks than fit the release's on-stack table: the table comes from the heap.
+TEST(FixedAllocator, ReleaseFreeChunksCopesWithThousandsOfChunks)
+{
+    FixedAllocator pool(8, 1, 1, 0, kTestTag);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2200; ++i)
+        blocks.push_back(pool.Alloc(8, kTestTag));
+    const uint32 grown = pool.GetBytesAllocated();
+    for (size_t i = 1; i < blocks.size(); ++i)
+        pool.Free(blocks[i]);
+    pool.ReleaseFreeChunks();
+    EXPECT_EQ(0u, pool.GetFreeCount());
+    EXPECT_LT(pool.GetBytesAllocated(), grown / 1000);
+    EXPECT_TRUE(pool.IsValidBlock(blocks[0]));
+    pool.Free(blocks[0]);
+    pool.ReleaseFreeChunks(); // the construction chunk stays
+    EXPECT_EQ(1u, pool.GetFreeCount());
+}
+
+TEST(FixedAllocator, ABlockSizeOnlyPoolStartsEmptyAndGrowsOnDemand)
+{
+    FixedAllocator pool(40);
+    EXPECT_TRUE(pool.IsEmpty());
+    EXPECT_EQ(0u, pool.GetBytesAllocated());
+    void* p = pool.Alloc(40, kTestTag);
+    ASSERT_NE(nullptr, p);
+    EXPECT_FALSE(pool.IsEmpty());
+    EXPECT_EQ(FixedAllocator::kDefaultGrowCount - 1, pool.GetFreeCount());
+    EXPECT_GT(pool.GetBytesAllocated(), FixedAllocator::kDefaultGrowCount * 40);
+    pool.Free(p);
+}
+
 TEST(FixedAllocator, NoGrowPoolRefusesWhenFullAndRecordsItsRange)
 {
     FixedAllocatorNoGrow pool(24, 10, 5, 0, kTestTag);

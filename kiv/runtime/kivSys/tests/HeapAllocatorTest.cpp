@@ -4,6 +4,7 @@
 #include "kivSys/GameHeapAllocator.h"
 
 #include "AllocTestSupport.h"
+#include "kivSys/Assert.h"
 #include "kivSys/CHeapAllocator.h"
 #include "kivSys/MemHeapAllocator.h"
 #include "kivSys/OSHeapAllocator.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -42,8 +44,6 @@ void RandomRun(HeapAllocator* heap, uint32 seed, int steps, uint32 maxSize)
 {
     std::vector<LiveBlock> live;
     std::mt19937 rng(seed);
-    const uint32 baseCount = heap->IsEmpty() ? 0 : 1; // "not empty" is all we know of others' blocks
-    (void)baseCount;
     for (int step = 0; step < steps; ++step)
     {
         uint32 op = rng() % 10;
@@ -353,6 +353,26 @@ TEST(HeapAllocators, DefaultHeapCallsTheHandlerWhileTheReserveIsEatenInto)
     }
 }
 
+TEST(HeapAllocators, DefaultHeapOutOfMemoryIsAFatalReport)
+{
+    HeapAllocator* heap = static_cast<HeapAllocator*>(Alloc::GetDefaultHeapAllocator());
+    const uint32 tooMuch = 0x7FFFFFF0u; // more than the whole reservation
+    {
+        test::ScopedAssertRecorder reports;
+        EXPECT_EQ(nullptr, KIV_ALLOC(heap, tooMuch, kMemTagDebug));
+        ASSERT_EQ(1u, reports.Count());
+        EXPECT_EQ(kAssertFatal, reports.Get(0).m_kind);
+        EXPECT_TRUE(reports.Contains("ERROR: Out of memory.  Often caused by out-of-date content"));
+        EXPECT_TRUE(reports.Contains("\"Debug\" requested 2147483632 bytes"));
+    }
+    {
+        test::ScopedAssertRecorder reports;
+        EXPECT_EQ(nullptr, heap->AllocAligned(64, tooMuch, kMemTagMisc));
+        EXPECT_TRUE(reports.Contains("ERROR: Out of memory, \"Misc\" requested"));
+    }
+    EXPECT_TRUE(heap->ReportCorruption());
+}
+
 TEST(HeapAllocators, OtherHeapsReturnNullWhenExhausted)
 {
     constexpr uint32 kBlockSize = 64 * 1024;
@@ -391,3 +411,20 @@ TEST(HeapAllocators, CHeapAllocatorBlocksCarryTheirOffset)
 #endif
 } // namespace
 } // namespace kiv
+
+TEST(HeapAllocators, ProcessHeapsUsageSeesTheCRuntimeHeap)
+{
+    kiv::ProcessHeapsUsage before;
+    kiv::GameHeapAllocator::GetProcessHeapsUsage(before);
+#if !KIV_SANITIZE
+    // The sanitizer serves malloc itself, out of the C runtime heap's sight.
+    const size_t kBytes = 64 * 1024;
+    void* block = std::malloc(kBytes);
+    ASSERT_NE(nullptr, block);
+    std::memset(block, 1, kBytes);
+    kiv::ProcessHeapsUsage during;
+    kiv::GameHeapAllocator::GetProcessHeapsUsage(during);
+    std::free(block);
+    EXPECT_GE(during.m_busyBytes, before.m_busyBytes + kBytes);
+#endif
+}

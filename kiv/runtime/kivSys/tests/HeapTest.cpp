@@ -54,6 +54,26 @@ TEST_F(HeapTest, AlignOffsetAlignsUserPointerPlusOffset)
     }
 }
 
+TEST_F(HeapTest, PageAlignedAndZeroedRequests)
+{
+    MemBlockHeap heap(m_block, kBlockSize, 16, 0);
+    char* v = static_cast<char*>(heap.Valloc(100));
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(v) % heap.GetPageSize());
+    char* pv = static_cast<char*>(heap.Pvalloc(100));
+    ASSERT_NE(nullptr, pv);
+    EXPECT_GE(heap.GetUsableSize(pv), heap.GetPageSize());
+    std::memset(v, 0x55, 100);
+    heap.Free(v);
+    uint32* c = static_cast<uint32*>(heap.Calloc(25, 4));
+    ASSERT_NE(nullptr, c);
+    for (int i = 0; i < 25; ++i)
+        ASSERT_EQ(0u, c[i]);
+    EXPECT_EQ(nullptr, heap.Calloc(0x10000, 0x10000)); // the product overflows
+    heap.Free(c);
+    heap.Free(pv);
+}
+
 TEST_F(HeapTest, FreedNeighboursMergeAndAreReused)
 {
     MemBlockHeap heap(m_block, kBlockSize, 16, 0);

@@ -111,7 +111,9 @@ TEST(RCObject, OverReleaseAsserts)
 
 TEST(RCObject, HandleTableExhaustionFailsCleanly)
 {
-    // Fill every free entry, then ask for one more.
+    // Fill every free entry, then ask for one more. The table must exist before
+    // its free entries are counted (this test may be the first to use it).
+    RCObjectHandle makeTable;
     std::vector<Counted*> objects;
     const uint32 freeEntries = HandleData::kDefaultCount - HandleData::GetHandleCount();
     for (uint32 i = 0; i < freeEntries; ++i)

@@ -4,6 +4,7 @@
 #include "kivSys/OSHeapWithSmallPoolAllocator.h"
 
 #include "AllocTestSupport.h"
+#include "kivSys/DebugFont.h"
 #include "kivSys/FixedAllocator.h"
 #include "kivSys/MemHeapAllocator.h"
 #include "testsupport/AssertRecorder.h"
@@ -88,6 +89,8 @@ TEST(SmallPoolHeap, ReallocKeepsOrMovesBlocks)
 
 TEST(SmallPoolHeap, AnExhaustedPoolIsReportedOnceAndFallsBack)
 {
+    // The report is once per process, so only the first run of this test sees it.
+    static bool s_reportSeen = false;
     SmallPoolHeap* heap = test::SharedOSHeap();
     FixedAllocatorBase* pool = SmallPoolHeap::GetPool(3);
     std::vector<void*> blocks;
@@ -96,17 +99,49 @@ TEST(SmallPoolHeap, AnExhaustedPoolIsReportedOnceAndFallsBack)
         blocks.push_back(heap->Alloc(64, kMemTagMisc));
     void* spill1 = heap->Alloc(64, kMemTagMisc);
     void* spill2 = heap->Alloc(50, kMemTagMisc);
-    EXPECT_EQ(4, Owner(spill1));
-    EXPECT_EQ(4, Owner(spill2));
-    const std::string text = trace.Text();
-    const std::string line = "Small block allocator 64 is out of space.\n";
-    ASSERT_NE(std::string::npos, text.find(line));
-    EXPECT_EQ(std::string::npos, text.find(line, text.find(line) + 1)) << "reported once";
+    const int owner1 = Owner(spill1);
+    const int owner2 = Owner(spill2);
+    // Give the pool back before checking anything, so a failure here cannot
+    // leave it exhausted for the tests that follow.
     heap->Free(spill1);
     heap->Free(spill2);
     for (void* p : blocks)
         heap->Free(p);
     EXPECT_EQ(SmallPoolHeap::k_smallBlockCount[3], pool->GetFreeCount());
+    EXPECT_EQ(4, owner1);
+    EXPECT_EQ(4, owner2);
+
+    const std::string text = trace.Text();
+    const std::string line = "Small block allocator 64 is out of space.\n";
+    const size_t first = text.find(line);
+    EXPECT_EQ(std::string::npos, first == std::string::npos ? first : text.find(line, first + 1)) << "reported once";
+    if (!s_reportSeen)
+    {
+        EXPECT_NE(std::string::npos, first);
+    }
+    s_reportSeen = true;
+}
+std::string s_drawnText;
+void RecordDrawnText(const char* text)
+{
+    s_drawnText += text;
+}
+
+TEST(SmallPoolHeap, ReportDrawsEveryPoolAndTheSmallHeap)
+{
+    SmallPoolHeap* heap = test::SharedOSHeap();
+    Font::PrintHandler previous = Font::GetPrintHandler();
+    Font::SetPrintHandler(&RecordDrawnText);
+    s_drawnText.clear();
+    heap->DrawReport();
+    Font::SetPrintHandler(previous);
+    for (uint32 j = 0; j < SmallPoolHeap::kPoolCount; ++j)
+    {
+        const std::string line = "FIXED" + std::to_string(SmallPoolHeap::k_smallBlockSize[j]) + ": Free " +
+                                 std::to_string(SmallPoolHeap::GetPool(j)->GetFreeCount()) + "\n";
+        EXPECT_NE(std::string::npos, s_drawnText.find(line)) << s_drawnText;
+    }
+    EXPECT_NE(std::string::npos, s_drawnText.find("MEMHEAP1024: Free ")) << s_drawnText;
 }
 } // namespace
 } // namespace kiv

@@ -88,6 +88,7 @@ TEST(SysRegistrations, NoAssertByShortNameOrMenuPath)
 {
     OptionBase* noAssert = OptionManager::Get()->FindOptionByName("noassert");
     ASSERT_NE(nullptr, noAssert);
+    EXPECT_EQ(noAssert, OptionManager::Get()->FindOptionByName("NOASSERT"));
     ASSERT_FALSE(IsNoAssertMode());
     OptionManager::Get()->ParseCommandLine("-noassert", kOptionSourceCommandLine);
     EXPECT_TRUE(IsNoAssertMode());
@@ -141,6 +142,10 @@ TEST(SysRegistrations, ResetIgnoredAssertsCommand)
     OptionManager::Get()->ParseCommandLine("\"-Debug/Reset Ignored Asserts\"", kOptionSourceCommandLine);
     fail();
     EXPECT_EQ(2, shell.Count("options test site")) << "the site reports again";
+    // The last answer silenced the site's byte again. Bytes are shared with
+    // other sites once the assertion tests have recycled the table, so leave
+    // none set behind for later tests.
+    ResetIgnoredAsserts();
 }
 #endif
 

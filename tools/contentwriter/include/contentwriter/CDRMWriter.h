@@ -39,8 +39,9 @@ public:
     // Appends a block with explicit sizes and payload (for damaged containers).
     void AddRawBlock(uint32_t type, uint32_t uncompressedSize, const Bytes& payload);
     // Ends the current stream; the next blocks go into a new stream after a "NEXT"
-    // marker that skips `skip` further bytes (written as zeros).
-    void NextStream(uint32_t skip = 0);
+    // marker. The marker's skip covers `extra` zero bytes rounded up to 16 plus 8,
+    // so the next stream starts on a 16-byte boundary.
+    void NextStream(uint32_t extra = 0);
 
     // The container file.
     Bytes Build() const;

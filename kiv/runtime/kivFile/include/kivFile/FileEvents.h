@@ -39,4 +39,38 @@ public:
     // null when the manager has no events.
     virtual FileEvent* Wait() = 0;
 };
+
+// The event a file system signals, made from the manager of whichever thread
+// drives it. A stack hands the manager down once per path, so the same manager
+// may arrive several times: it keeps the one event. A different manager gives a
+// new event (the older ones stay registered, since a thread may be waiting on
+// them) and every event is destroyed with the owner.
+class FileEventSet
+{
+public:
+    enum
+    {
+        MAX_MANAGERS = 4,
+    };
+
+    FileEventSet() : m_count(0) {}
+    ~FileEventSet();
+    FileEventSet(const FileEventSet&) = delete;
+    FileEventSet& operator=(const FileEventSet&) = delete;
+
+    // Makes an event of `manager` the current one (null is ignored).
+    void Use(FileEventManager* manager);
+    // The current event, or null.
+    FileEvent* Get() const { return m_count ? m_events[m_count - 1] : nullptr; }
+    void Signal() const
+    {
+        if (FileEvent* event = Get())
+            event->Signal();
+    }
+
+private:
+    FileEventManager* m_managers[MAX_MANAGERS];
+    FileEvent* m_events[MAX_MANAGERS];
+    uint32 m_count;
+};
 } // namespace kiv

@@ -104,10 +104,11 @@ public:
     virtual bool IsBusy() = 0;
     // 10: advances all requests; every receiver callback happens in here.
     virtual void Update() = 0;
-    // 11: Update until not busy.
+    // 11: Update until not busy (returns early while suspended: nothing moves).
     virtual void Synchronize() = 0;
     // 12: Update until `request` is COMPLETE (or, when it fails, CANCELLED);
-    // returns its final status. Not for requests the caller has cancelled.
+    // returns its final status. Not for requests the caller has cancelled; on a
+    // suspended file system it asserts and returns the current status.
     virtual int CompleteRequest(FileRequest* request) = 0;
     // 13: starts a new sequence number: requests of equal priority submitted
     // later queue behind those submitted before.
@@ -166,7 +167,8 @@ public:
     FileRequest() : m_userData(0) {}
 
     virtual void AddRef() = 0;                    // 0
-    // 1: at 0 the request returns to its file system's pool.
+    // 1: at 0 the request returns to its file system's pool. A request never
+    // submitted returns with the caller's last reference.
     virtual void Release() = 0;
     virtual void SetSizeHint(uint32 hint) = 0;    // 2
     // 3: bytes to read from the start offset; 0 = to the end of the file.

@@ -48,7 +48,8 @@ int G2EulerGetOrder(const Vector3& angles);
 
 // Static-order angles of a unit quaternion (through its matrix). out.w = 0.
 void QuatToEuler(Vector3& out, const Quat& q);
-// Rotating-order angles of a unit quaternion (through its matrix). out.w = 0.
+// Rotating-order angles of a unit quaternion (through its matrix), with the
+// order code (21) in w as G2EulerFromMatrix stores it.
 void QuatToEulerRotating(Vector3& out, const Quat& q);
 
 // Static-order angles to the rotating-order angles of the same rotation: in

@@ -85,6 +85,10 @@ int GetBlockLine(const void* ptr);
 uint32 GetBlockAllocNumber(const void* ptr);
 uint32 GetBlockTag(const void* ptr);
 
+// Sanitizer build: between WriteDebugHeader and ClearDebugHeader the header (and
+// the tail guard, when it ends on an 8-byte boundary) is poisoned; read such
+// words only through the functions here or in code that opts out of checking.
+//
 // For allocators: writes the debug header at `blockStart` for a block of `size`
 // usable bytes with `tag` (watch filters, guards, site, Alloc#, tag, 0xCD fill and
 // tail guard as the mode asks) and returns the user pointer, blockStart +

@@ -1,6 +1,7 @@
 #pragma once
-// The debug font's state (origin, scale, cursor, colour, text depth) and
-// FONT_Print, which queues a formatted line of debug text at the cursor.
+// The debug font's state (origin, scale, cursor, colour, text depth),
+// FONT_Print, which queues a formatted line of debug text at the cursor, and
+// DEBUGDRAW_Printf, the debug drawing's on-screen text at the same cursor.
 // The state lives here so engine-core code (the error manager) can set and
 // restore it; the drawing belongs to the debug-font module above, which
 // installs its print handler at start-up. Without a handler printed lines go
@@ -40,3 +41,6 @@ public:
 
 // Formats and queues one line of debug text at the font cursor.
 void FONT_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats on-screen debug text at the font cursor (the debug drawing's text
+// entry); it reaches the same print handler as FONT_Print.
+void DEBUGDRAW_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -14,6 +14,11 @@
 namespace kiv
 {
 class DebugTimeSubSystemsRecord;
+class TraceLog;
+
+// The "DebugTimer" trace channel (below the default log, inheriting), for the
+// debug-time display and tool link.
+TraceLog& DebugTimerLog();
 
 // A per-frame listener of the database.
 class DebugTimeCallback

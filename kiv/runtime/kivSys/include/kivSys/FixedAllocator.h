@@ -169,9 +169,9 @@ public:
     {
     }
 
-    // Asserts size <= block size; `tag` goes into an instrumented block's
-    // header (the chunks carry the pool's own tag). Null when the pool is exhausted and may not
-    // (or could not) grow.
+    // Asserts size <= block size; `tag` goes into an instrumented block's header
+    // (the chunks carry the pool's own tag). Null when the pool is exhausted and
+    // may not (or could not) grow.
     void* Alloc(uint32 size, uint32 tag) override
     {
         ThreadPolicy::Lock();
@@ -191,6 +191,8 @@ public:
             FreeBlock(ptr);
         ThreadPolicy::Unlock();
     }
+    // Returns to the default allocator every chunk, except the one made at
+    // construction, whose blocks are all free.
     void ReleaseFreeChunks()
     {
         ThreadPolicy::Lock();

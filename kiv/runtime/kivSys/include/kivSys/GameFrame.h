@@ -7,3 +7,6 @@
 
 // The game's frame counter, advanced once per game frame by the main loop.
 extern kiv::uint32 g_gameFrameCount;
+// Duration of the last game frame in milliseconds, set once per game frame by
+// the main loop (0 until the first frame has ended).
+extern kiv::uint32 g_gameLastFrameTime;

@@ -15,6 +15,13 @@ namespace kiv
 {
 struct HeapStatistics;
 
+// The operating system heaps' figures of GameHeapAllocator::GetProcessHeapsUsage.
+struct ProcessHeapsUsage
+{
+    uint32 m_busyBytes;
+    uint32 m_freeBytes;
+};
+
 class GameHeapAllocator : public HeapAllocator
 {
 public:
@@ -55,6 +62,9 @@ public:
     bool IsTracked() const { return !m_untracked; }
     // Size records of the in-use and free chunks (no lock: call when quiet).
     void GetStatistics(HeapStatistics& out) const;
+    // Diagnostic over the operating system's heaps (the C runtime's heap):
+    // bytes in busy and in free blocks. Zeros when the figures cannot be read.
+    static void GetProcessHeapsUsage(ProcessHeapsUsage& out);
 
 protected:
     // `untracked`: blocks carry no debug header and never reach the allocation trace.
@@ -62,7 +72,7 @@ protected:
     ~GameHeapAllocator() override;
 
     bool IsDefaultHeap() const;
-    bool UsesDebugHeader() const;
+    bool UsesDebugHeader() const { return m_debugHeader != 0; }
     void* AllocLocked(uint32 size, uint32 tag, uint32 alignment);
     // Calls the handler while `retry` says the request still needs memory and the
     // handler keeps freeing some; returns the last result.
@@ -76,6 +86,9 @@ protected:
     uint32 m_reserve;
     Heap* m_heap;
     uint8 m_untracked;
+    // Blocks carry the debug header: tracked, and a debug mode was set when the
+    // allocator was built (the mode cannot change once an allocator exists).
+    uint8 m_debugHeader;
     IOutOfMemoryHandler* m_outOfMemoryHandler;
     platform::CriticalSection m_criticalSection;
 };

@@ -82,8 +82,12 @@ public:
     void* NextInUse(const void* mem) const;
     // Usable bytes of an in-use chunk (chunk size - 4); 0 for a free chunk.
     uint32 GetUsableSize(const void* mem) const;
-    // Chunk size of an in-use chunk.
-    uint32 GetChunkSize(const void* mem) const;
+    // Chunk size of an in-use chunk (the word in front of mem, less its flag bits).
+#if KIV_SANITIZE
+    uint32 GetChunkSize(const void* mem) const; // reads a poisoned word: out of line
+#else
+    uint32 GetChunkSize(const void* mem) const { return static_cast<const uint32*>(mem)[-1] & ~3u; }
+#endif
     bool IsUserBitSet(const void* mem) const;
     void SetUserBit(void* mem, bool set);
     void GetStatistics(HeapStatistics& out) const;
@@ -96,8 +100,9 @@ public:
     uint32 GetMaxSbrked() const { return m_maxSbrked; }
     const char* GetFirstBlock() const { return m_firstBlock; }
     const char* GetHeapBase() const { return m_heapBase; }
-    // Address of the top chunk (the end of the chunks handed out so far).
-    const char* GetTop() const;
+    // Address of the top chunk (the end of the chunks handed out so far): the
+    // forward link of bin 0.
+    const char* GetTop() const { return reinterpret_cast<const char*>(m_bins[2]); }
     uint32 GetTopSize() const;
     // Bytes a request of `size` really takes (chunk size).
     uint32 RequestToChunkSize(uint32 size) const;

@@ -1,7 +1,12 @@
 #pragma once
 // kiv::OSHeap: a heap over a 512 MiB reservation of address space. Pages are
-// committed as the break grows and given back as it shrinks; the reservation is
-// kept for the life of the process.
+// committed as the break grows and given back to the OS as it shrinks; the
+// reservation is kept for the life of the process.
+//
+// Pages given back stay accessible (the OS reclaims them when it needs memory):
+// the heap trims whenever its top passes 128 KiB, and removing and restoring
+// access on every trim would cost two system calls and a page fault per page
+// each time the heap breathes.
 
 #include "kivSys/Heap.h"
 

@@ -19,6 +19,8 @@ namespace SysOptions
 // "kivSys/Simple Memory Log", bool, false: reports of single memory blocks print
 // only the block pointer and its pool.
 Option<bool>& SimpleMemoryLog();
+// Its value, or false once the option is gone (reports from exit handlers).
+bool IsSimpleMemoryLogOn();
 // "Stats Menu/Timer Display Type", int, 3, listed values 0 "Frame", 1 "Average",
 // 2 "Peak", 3 "All", 4 "None": which debug times the timer display shows.
 Option<int>& TimerDisplayType();

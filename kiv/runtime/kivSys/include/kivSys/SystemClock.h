@@ -61,4 +61,9 @@ private:
 
     friend struct SystemClockTestAccess;
 };
+
+// The desktop implementation of the clock: the same class, under the name that
+// code measuring the time-stamp rate (WinSystemClock::MeasureTicksPerMicrosecond)
+// uses.
+typedef SystemClock WinSystemClock;
 } // namespace kiv

@@ -1,0 +1,193 @@
+// Decoding a 64 MiB block container: through the file-system stack (Win32 leaf
+// reading from the page cache, the decompressor handing blocks to the job
+// system's workers) against one thread calling zlib's uncompress on the same
+// blocks already in memory. Both report decoded bytes per second; the ratio of
+// the two is the speed-up the workers buy.
+#include "kivFile/DecompressJobs.h"
+#include "kivFile/MSFileSystem.h"
+#include "kivFile/ResolveDecompressor.h"
+#include "kivMulticore/JobChain.h"
+#include "kivMulticore/Job.h"
+#include "kivMulticore/JobSystem.h"
+#include "kivSys/Alloc.h"
+
+#include "contentwriter/CDRMWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+const uint32_t kFileSize = 64u << 20;
+const uint32_t kBlockSize = 0x40000;
+
+struct Fixture
+{
+    std::string m_dir;
+    std::vector<Bytes> m_blocks; // zlib streams, one per block
+    uint64_t m_decodedSize = 0;
+
+    Fixture()
+    {
+        // Text-like data: repeats with variation, compresses about 3:1.
+        Bytes plain(kFileSize);
+        uint32_t x = 12345;
+        for (uint32_t i = 0; i < kFileSize; ++i)
+        {
+            if ((i & 15) == 0)
+                x = x * 1103515245u + 12345u;
+            plain[i] = uint8_t('a' + ((x >> 16) % 16) + ((i >> 4) & 3));
+        }
+        kiv::content::CDRMWriter writer;
+        writer.AddData(plain.data(), kFileSize, kBlockSize, kiv::content::CDRMWriter::kZip, 6);
+        const Bytes file = writer.Build();
+        m_decodedSize = writer.Decoded().size();
+        const std::vector<uint32_t> offsets = writer.BlockOffsets();
+        for (size_t i = 0; i < offsets.size(); ++i)
+        {
+            const size_t end = i + 1 < offsets.size() ? offsets[i + 1] : file.size();
+            m_blocks.emplace_back(file.begin() + offsets[i], file.begin() + end);
+        }
+        char pattern[] = "/tmp/cdrm_bench_XXXXXX";
+        m_dir = mkdtemp(pattern);
+        kiv::content::OutputFiles out(1);
+        out[0].m_name = "big.drm";
+        out[0].m_bytes = file;
+        kiv::content::WriteFiles(m_dir, out);
+    }
+    ~Fixture()
+    {
+        std::remove((m_dir + "/big.drm").c_str());
+        rmdir(m_dir.c_str());
+    }
+};
+
+Fixture& GetFixture()
+{
+    static Fixture s_fixture;
+    return s_fixture;
+}
+
+class CountingReceiver : public kiv::FileReceiver
+{
+public:
+    uint32_t ReceiveData(kiv::FileRequest*, const void* data, uint32_t bytes, uint32_t, bool&) override
+    {
+        m_bytes += bytes;
+        m_check += static_cast<const uint8_t*>(data)[0];
+        return bytes;
+    }
+    void RequestCompleted(kiv::FileRequest*) override { m_done = true; }
+    void RequestCancelled(kiv::FileRequest*) override { m_done = true; }
+    uint64_t m_bytes = 0;
+    uint32_t m_check = 0;
+    bool m_done = false;
+};
+
+void BM_CDRMThroughTheStack(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const uint32_t workers = uint32_t(state.range(0));
+    if (workers)
+        kiv::JobSystem::Init(workers);
+    {
+        kiv::MSFileSystem leaf;
+        leaf.AddMount("local", f.m_dir.c_str());
+        leaf.SetDefaultMount("local");
+        kiv::ResolveDecompressor* layer = KIV_NEW(kiv::ResolveDecompressor, kiv::GetFileMemTag(), &leaf);
+        for (auto _ : state)
+        {
+            CountingReceiver receiver;
+            kiv::FileRequest* request = layer->RequestRead(&receiver, "big.drm", 0);
+            request->Submit(kiv::FileRequest::DEFAULT_PRIORITY);
+            request->Release();
+            layer->Synchronize();
+            if (receiver.m_bytes != f.m_decodedSize)
+                state.SkipWithError("decoded size differs");
+            benchmark::DoNotOptimize(receiver.m_check);
+        }
+        KIV_DELETE(layer);
+    }
+    if (workers)
+        kiv::JobSystem::Shutdown();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.m_decodedSize));
+}
+BENCHMARK(BM_CDRMThroughTheStack)->Arg(0)->Arg(4)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same blocks decoded by inflate jobs alone, four per wait (a job pass of the
+// decompressor), with no file system: what the job system itself contributes.
+void BM_InflateJobsInPassesOfFour(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const uint32_t workers = uint32_t(state.range(0));
+    if (workers)
+        kiv::JobSystem::Init(workers);
+    // Each block at a 16-byte aligned spot of one buffer, as the decompressor holds them.
+    std::vector<size_t> at;
+    size_t total = 16;
+    for (const Bytes& block : f.m_blocks)
+    {
+        at.push_back(total);
+        total += (block.size() + 15) & ~size_t(15);
+    }
+    Bytes pool(total + 16);
+    uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(pool.data()) + 15) & ~uintptr_t(15));
+    for (size_t i = 0; i < f.m_blocks.size(); ++i)
+        std::copy(f.m_blocks[i].begin(), f.m_blocks[i].end(), base + at[i]);
+    Bytes out(4 * kBlockSize + 16);
+    uint8_t* dest = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(out.data()) + 15) & ~uintptr_t(15));
+    kiv::JobInflateResult results[4];
+    {
+        kiv::JobChain chain(true);
+        for (auto _ : state)
+        {
+            for (size_t i = 0; i < at.size(); i += 4)
+            {
+                for (size_t k = 0; k < 4 && i + k < at.size(); ++k)
+                {
+                    const uint8_t* src = base + at[i + k];
+                    kiv::Job job;
+                    kiv::MakeInflateJob(job, src, uint32_t(f.m_blocks[i + k].size()), dest + k * kBlockSize,
+                                        kBlockSize, &results[k]);
+                    chain.AddJob(job);
+                }
+                chain.WaitUntilDone();
+            }
+        }
+    }
+    if (workers)
+        kiv::JobSystem::Shutdown();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.m_decodedSize));
+}
+BENCHMARK(BM_InflateJobsInPassesOfFour)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZlibUncompressOneThread(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    Bytes out(kBlockSize);
+    for (auto _ : state)
+    {
+        uint64_t total = 0;
+        for (const Bytes& block : f.m_blocks)
+        {
+            uLongf size = kBlockSize;
+            if (uncompress(out.data(), &size, block.data(), uLong(block.size())) != Z_OK)
+                state.SkipWithError("uncompress failed");
+            total += size;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.m_decodedSize));
+}
+BENCHMARK(BM_ZlibUncompressOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,304 @@
+// The threaded file system's data path: the internal receiver (on the
+// "FileSystem" thread), the main thread's Update and CompleteRequest.
+#include "ThreadedFileSystemInternal.h"
+
+#include "kivFile/FileEvents.h"
+#include "kivSys/Assert.h"
+
+#include <cstring>
+
+namespace kiv
+{
+// --- internal receiver ---
+
+void ThreadedFileSystem::Receiver::RequestStarted(FileRequest* request, uint32 fileSize)
+{
+    m_pOwner->Lock();
+    Request* proxy = m_pOwner->FindPending(request);
+    KIV_ASSERT_MSG(proxy != nullptr, "pProxyRequest");
+    if (proxy)
+        proxy->m_fileSize = fileSize;
+    m_pOwner->Unlock();
+}
+
+void ThreadedFileSystem::Receiver::Finished(FileRequest* request, bool cancelled)
+{
+    m_pOwner->Lock();
+    Request* proxy = m_pOwner->FindPending(request);
+    KIV_ASSERT_MSG(proxy != nullptr, "pProxyRequest");
+    if (proxy)
+    {
+        m_pOwner->RemovePending(proxy);
+        proxy->m_finishedBelow = true;
+        proxy->m_failedBelow = cancelled;
+        m_pOwner->AppendActive(proxy);
+    }
+    m_pOwner->Unlock();
+}
+
+void ThreadedFileSystem::Receiver::RequestCancelled(FileRequest* request)
+{
+    Finished(request, true);
+}
+
+void ThreadedFileSystem::Receiver::RequestCompleted(FileRequest* request)
+{
+    Finished(request, false);
+}
+
+uint32 ThreadedFileSystem::Receiver::ReceiveData(FileRequest* request, const void* data, uint32 n, uint32 offset,
+                                                 bool& lockData)
+{
+    KIV_ASSERT_MSG(!lockData, "Buffer locking is not supported for this file system layer.");
+    lockData = false;
+    ThreadedFileSystem* fs = m_pOwner;
+    fs->Lock();
+    uint32 result = 0;
+    Request* reentrant = fs->m_pReentrantRequest;
+    if (fs->m_inUpdate.load() > 0 && reentrant && reentrant->m_pInner == request)
+    {
+        // A receiver callback waits for this request: hand it over directly.
+        if (fs->m_dataInReentrantBuffer == 0)
+        {
+            result = n < uint32(REENTRANT_BUFFER_SIZE) ? n : uint32(REENTRANT_BUFFER_SIZE);
+            std::memcpy(fs->m_pReentrantBuffer, data, result);
+            fs->m_dataInReentrantBuffer = result;
+            fs->m_reentrantOffset = offset;
+        }
+        fs->Unlock();
+        return result;
+    }
+
+    Request* proxy = fs->FindPending(request);
+    KIV_ASSERT_MSG(proxy != nullptr, "pProxyRequest");
+    if (!proxy)
+    {
+        fs->Unlock();
+        return n; // nobody wants these bytes
+    }
+    const uint32 k = proxy->m_skipCarry;
+    proxy->m_skipCarry = 0;
+    if (k >= n)
+    {
+        fs->Unlock();
+        return k;
+    }
+    if (proxy->m_dataCount && proxy->m_pData + proxy->m_dataCount != fs->m_pBuffer + fs->m_bufferWriteOffset)
+    {
+        fs->Unlock();
+        return k; // offered again once the staging buffer is compacted
+    }
+    uint32 m = n - k;
+    const uint32 space = BUFFER_SIZE - fs->m_bufferWriteOffset;
+    if (m > space)
+    {
+        if (reentrant && !reentrant->m_finishedBelow && proxy->m_priority == FileRequest::INTERRUPT &&
+            fs->m_inUpdate.load() > 0)
+            FatalError("unable to complete request before reentrant (interrupt) request. the game would hang!");
+        m = space;
+    }
+    if (m)
+    {
+        KIV_ASSERT_MSG(fs->m_bufferWriteOffset + m <= BUFFER_SIZE, "(m_bufferWriteOffset + size) <= BUFFER_SIZE");
+        uint8* dest = fs->m_pBuffer + fs->m_bufferWriteOffset;
+        std::memcpy(dest, static_cast<const uint8*>(data) + k, m);
+        fs->m_bufferWriteOffset += m;
+        if (!proxy->m_dataCount)
+        {
+            proxy->m_pData = dest;
+            proxy->m_dataCount = m;
+            proxy->m_requestOffset = offset + k;
+            fs->AppendActive(proxy);
+        }
+        else
+            proxy->m_dataCount += m;
+    }
+    fs->Unlock();
+    return k + m;
+}
+
+// --- main thread ---
+
+void ThreadedFileSystem::FinishProxy(Request* p)
+{
+    if (!p->m_started && p->m_status != FileRequest::CANCELLED && !p->m_failedBelow)
+    {
+        // An empty file still tells its receiver the size before it ends.
+        p->m_started = true;
+        p->m_status = FileRequest::PROCESSING;
+        p->m_pReceiver->RequestStarted(p, p->m_fileSize);
+    }
+    p->m_done = true;
+    if (p->m_status == FileRequest::CANCELLED || p->m_failedBelow)
+    {
+        p->m_status = FileRequest::CANCELLED;
+        p->m_pReceiver->RequestCancelled(p);
+    }
+    else
+    {
+        KIV_ASSERT_MSG(p->m_requestOffset > 0 || p->m_fileSize == 0, "pRequest->m_requestOffset > 0");
+        p->m_status = FileRequest::COMPLETE;
+        p->m_pReceiver->RequestCompleted(p);
+    }
+    p->Release();
+}
+
+void ThreadedFileSystem::Update()
+{
+    const bool nested = m_inUpdate.fetch_add(1) > 0;
+    Lock();
+    if (m_pWakeEvent)
+        m_pWakeEvent->Signal();
+
+    bool blocked = nested;
+    for (uint32 i = 0; i < m_numActive; ++i)
+    {
+        Request* p = m_pActive[i];
+        if (!p)
+            continue;
+        if (p->m_status == FileRequest::CANCELLED && !p->m_done && p->m_dataCount)
+        {
+            p->m_pData = nullptr;
+            p->m_dataCount = 0;
+            if (!p->m_finishedBelow)
+            {
+                m_pActive[i] = nullptr;
+                p->m_onActive = false;
+                continue;
+            }
+        }
+        if (blocked && p->m_priority != FileRequest::INTERRUPT)
+            continue;
+        if (p->m_dataCount)
+        {
+            if (!p->m_started)
+            {
+                p->m_started = true;
+                if (p->m_status != FileRequest::CANCELLED)
+                    p->m_status = FileRequest::PROCESSING;
+                p->m_pReceiver->RequestStarted(p, p->m_fileSize);
+            }
+            bool lockData = false;
+            const uint32 consumed =
+                p->m_pReceiver->ReceiveData(p, p->m_pData, p->m_dataCount, p->m_requestOffset, lockData);
+            // The staged run may have grown while the callback let the
+            // "FileSystem" thread in (a nested CompleteRequest): count from
+            // what is staged now.
+            const uint32 count = p->m_dataCount;
+            if (consumed < count)
+            {
+                p->m_pData += consumed;
+                p->m_requestOffset += consumed;
+                p->m_dataCount -= consumed;
+            }
+            else
+            {
+                p->m_requestOffset += consumed;
+                p->m_pData = nullptr;
+                p->m_dataCount = 0;
+                p->m_skipCarry = consumed - count;
+                if (m_pActive[i] == p)
+                    m_pActive[i] = nullptr;
+                p->m_onActive = false;
+            }
+        }
+        if (!p->m_finishedBelow || p->m_dataCount || (p == m_pReentrantRequest && m_dataInReentrantBuffer))
+        {
+            blocked = true;
+            continue;
+        }
+        if (m_pActive[i] == p)
+            m_pActive[i] = nullptr;
+        p->m_onActive = false;
+        if (!p->m_done)
+            FinishProxy(p);
+    }
+
+    if (!nested)
+        Compact();
+    Unlock();
+    m_inUpdate.fetch_sub(1);
+}
+
+void ThreadedFileSystem::Compact()
+{
+    uint32 write = 0;
+    uint32 bufferEnd = 0;
+    for (uint32 i = 0; i < m_numActive; ++i)
+    {
+        Request* p = m_pActive[i];
+        if (!p)
+            continue;
+        m_pActive[write++] = p;
+        if (p->m_dataCount)
+        {
+            uint8* dest = m_pBuffer + bufferEnd;
+            KIV_ASSERT_MSG(p->m_pData >= dest, "pRequest->m_pDataInBuffer > m_pBuffer + m_bufferWriteOffset");
+            if (p->m_pData != dest)
+                std::memmove(dest, p->m_pData, p->m_dataCount);
+            p->m_pData = dest;
+            bufferEnd += p->m_dataCount;
+        }
+    }
+    m_numActive = write;
+    m_bufferWriteOffset = bufferEnd;
+}
+
+int ThreadedFileSystem::CompleteRequest(FileRequest* request)
+{
+    Request* r = static_cast<Request*>(request);
+    if (!r)
+        return FileRequest::CANCELLED;
+    if (m_inUpdate.load() == 0)
+    {
+        while (!r->m_done && r->m_submitted)
+        {
+            Update();
+            if (r->m_done)
+                break;
+            if (IsSuspended())
+            {
+                KIV_ASSERT_MSG(false, "CompleteRequest on a suspended file system");
+                break;
+            }
+            Sleep(10);
+        }
+        return r->m_status;
+    }
+
+    KIV_ASSERT_MSG(r->m_priority == FileRequest::INTERRUPT,
+                   "!m_inUpdate || static_cast<Request *>(pRequest)->m_priority == FileRequest::INTERRUPT");
+    // The outer Update holds the lock once; giving it up for a moment lets the
+    // "FileSystem" thread read the request.
+    while (!r->m_done && r->m_submitted)
+    {
+        m_pReentrantRequest = r;
+        Update();
+        if (r->m_done)
+            break;
+        Unlock();
+        Sleep(1);
+        Lock();
+        if (m_dataInReentrantBuffer)
+        {
+            if (!r->m_started)
+            {
+                r->m_started = true;
+                if (r->m_status != FileRequest::CANCELLED)
+                    r->m_status = FileRequest::PROCESSING;
+                r->m_pReceiver->RequestStarted(r, r->m_fileSize);
+            }
+            bool lockData = false;
+            const uint32 consumed = r->m_pReceiver->ReceiveData(r, m_pReentrantBuffer, m_dataInReentrantBuffer,
+                                                                m_reentrantOffset, lockData);
+            KIV_ASSERT_MSG(consumed == m_dataInReentrantBuffer, "bytesConsumed == m_dataInReentrantBuffer");
+            KIV_ASSERT_MSG(!lockData, "!lockData");
+            r->m_requestOffset = m_reentrantOffset + m_dataInReentrantBuffer;
+            m_dataInReentrantBuffer = 0;
+        }
+    }
+    m_pReentrantRequest = nullptr;
+    m_dataInReentrantBuffer = 0;
+    return r->m_status;
+}
+} // namespace kiv

@@ -1,0 +1,714 @@
+// The Win32 leaf: construction, mounts, the request queue and its Update.
+// The file operations, suspension and statistics are in MSFileSystemOps.cpp.
+#include "MSFileSystemInternal.h"
+
+#include "kivFile/FileEvents.h"
+#include "kivFile/FileOptions.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/Assert.h"
+#include "kivSys/DebugPrintf.h"
+#include "platform/Clock.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace kiv
+{
+// --- Request ---
+
+MSFileSystem::Request::Request()
+    : m_pOwner(nullptr), m_pSource(nullptr), m_handle(0), m_pendingSkip(0), m_key(DEFAULT_KEY),
+      m_initialised(false), m_ownsHandle(false), m_cancelled(false), m_failed(false), m_queued(false), m_submitted(false),
+      m_pFile(nullptr), m_pReceiver(nullptr), m_status(SETUP), m_ref(0), m_blockSize(DEFAULT_BLOCK_SIZE),
+      m_bytesRead(0), m_bytesDelivered(0), m_readState(READ_STATE_OPEN), m_startOffset(0), m_size(0),
+      m_pNext(nullptr)
+{
+    m_name[0] = 0;
+    m_stats.Clear();
+}
+
+void MSFileSystem::Request::Init(MSFileSystem* owner, MSFileSource* source, MSFileHandle handle, const char* path,
+                                 FileReceiver* receiver, uint32 startOffset, MSFile* file)
+{
+    KIV_ASSERT_MSG(!m_initialised, "Filerequest already initialised!");
+    KIV_ASSERT_MSG(m_ref == 0, "m_Ref == 0");
+    m_pOwner = owner;
+    m_pSource = source;
+    m_handle = handle;
+    std::snprintf(m_name, sizeof(m_name), "%s", path);
+    m_pendingSkip = 0;
+    m_key = DEFAULT_KEY;
+    m_initialised = true;
+    m_ownsHandle = false;
+    m_cancelled = false;
+    m_failed = false;
+    m_queued = false;
+    m_submitted = false;
+    m_pFile = file;
+    m_pReceiver = receiver;
+    m_status = SETUP;
+    m_ref = 2;
+    m_blockSize = DEFAULT_BLOCK_SIZE;
+    m_bytesRead = 0;
+    m_bytesDelivered = 0;
+    m_readState = READ_STATE_OPEN;
+    m_startOffset = startOffset;
+    m_size = 0;
+    m_pNext = nullptr;
+    m_stats.Clear();
+    m_userData = 0;
+}
+
+void MSFileSystem::Request::AddRef()
+{
+    ++m_ref;
+}
+
+void MSFileSystem::Request::Release()
+{
+    --m_ref;
+    KIV_ASSERT_MSG(m_ref >= 0, "m_Ref >= 0");
+    // Never submitted, it never finishes: the file system's own reference
+    // goes with the caller's last one, or the pool would lose the slot.
+    if (!m_submitted && m_ref == 1)
+        m_ref = 0;
+    if (m_ref == 0)
+        m_pOwner->FreeRequest(this);
+    else if (m_ref < 0)
+        m_ref = 0;
+}
+
+void MSFileSystem::Request::Submit(int priority)
+{
+    KIV_ASSERT_MSG(m_status == SETUP, "m_Status == SETUP");
+    if (m_status != SETUP || !m_initialised)
+        return;
+    if (!KIV_VERIFY(priority >= 0 && priority <= LOWEST_PRIORITY))
+        priority = priority < 0 ? 0 : int(LOWEST_PRIORITY);
+    m_key = (uint32(priority) << 29) | m_pOwner->m_sequence;
+    m_status = QUEUED;
+    m_submitted = true;
+    m_pOwner->Enqueue(this);
+}
+
+void MSFileSystem::Request::Cancel()
+{
+    if (m_status == SETUP || m_readState == READ_STATE_DONE)
+    {
+        // Never submitted or already finished: nothing will call the receiver.
+        if (m_status == SETUP)
+            m_status = CANCELLED;
+        return;
+    }
+    m_cancelled = true;
+    m_status = CANCELLED;
+    m_pOwner->SignalEvent();
+}
+
+// --- construction and mounts ---
+
+MSFileSystem::MSFileSystem()
+    : m_mounts(nullptr), m_numMounts(0), m_maxMounts(0), m_pDefaultMount(nullptr), m_sequence(0),
+      m_pBuffer(nullptr), m_bufferBytes(0), m_bufferOffset(0), m_fileOffset(0), m_savedBufferBytes(0),
+      m_savedBufferOffset(0), m_savedFileOffset(0), m_savedReadState(READ_STATE_OPEN), m_pPausedRequest(nullptr),
+      m_pRequests(nullptr), m_pFreeList(nullptr), m_pQueue(nullptr), m_queueLength(0),
+      m_pOpenFiles(nullptr), m_readCount(0), m_callbackDepth(0), m_suspendCount(0), m_orderedCount(0), m_lastUpdateTime(0)
+{
+    Allocator* allocator = Alloc::GetDefaultAllocator();
+    m_pBuffer = static_cast<uint8*>(KIV_ALLOC(allocator, READ_BUFFER_SIZE, GetFileMemTag()));
+    KIV_VERIFY(m_pBuffer != nullptr);
+    m_pRequests = static_cast<Request*>(KIV_ALLOC(allocator, sizeof(Request) * MAX_REQUESTS, GetFileMemTag()));
+    if (KIV_VERIFY(m_pRequests != nullptr))
+    {
+        for (int i = MAX_REQUESTS - 1; i >= 0; --i)
+        {
+            Request* r = new (&m_pRequests[i]) Request();
+            r->m_pNext = m_pFreeList;
+            m_pFreeList = r;
+        }
+    }
+    m_stats.Clear();
+    m_lastUpdateTime = platform::ReadPerformanceCounter();
+}
+
+MSFileSystem::~MSFileSystem()
+{
+    Allocator* allocator = Alloc::GetDefaultAllocator();
+    for (uint32 i = 0; i < m_numMounts; ++i)
+        KIV_DELETE_ON(allocator, m_mounts[i].m_pSource);
+    if (m_mounts)
+        allocator->Free(m_mounts);
+    // Files outliving the file system must not reach back into it.
+    for (MSFile* f = m_pOpenFiles; f; f = f->m_pNext)
+        f->m_pOwner = nullptr;
+    if (m_pRequests)
+    {
+        for (int i = 0; i < MAX_REQUESTS; ++i)
+            m_pRequests[i].~Request();
+        allocator->Free(m_pRequests);
+    }
+    if (m_pBuffer)
+        allocator->Free(m_pBuffer);
+}
+
+void MSFileSystem::AddMount(const char* name, const char* root)
+{
+    if (!KIV_VERIFY(name != nullptr))
+        return;
+    Allocator* allocator = Alloc::GetDefaultAllocator();
+    if (m_numMounts == m_maxMounts)
+    {
+        const uint32 newMax = m_maxMounts ? m_maxMounts * 2 : 4;
+        Mount* grown = static_cast<Mount*>(KIV_ALLOC(allocator, sizeof(Mount) * newMax, GetFileMemTag()));
+        if (!KIV_VERIFY(grown != nullptr))
+            return;
+        const ptrdiff_t defaultIndex = m_pDefaultMount ? m_pDefaultMount - m_mounts : -1;
+        if (m_mounts)
+        {
+            std::memcpy(grown, m_mounts, sizeof(Mount) * m_numMounts);
+            allocator->Free(m_mounts);
+        }
+        m_mounts = grown;
+        m_maxMounts = newMax;
+        if (defaultIndex >= 0)
+            m_pDefaultMount = &m_mounts[defaultIndex];
+    }
+    Mount& mount = m_mounts[m_numMounts];
+    mount.m_name = name;
+    mount.m_nameLength = uint32(std::strlen(name));
+    mount.m_root[0] = 0;
+    if (root && *root)
+    {
+        const size_t len = std::strlen(root);
+        const bool hasSep = root[len - 1] == '\\' || root[len - 1] == '/';
+        if (!KIV_VERIFY(len + 2 <= sizeof(mount.m_root)))
+            return;
+        std::snprintf(mount.m_root, sizeof(mount.m_root), "%s%s", root, hasSep ? "" : "\\");
+    }
+    mount.m_pSource = KIV_NEW(MSFileSourceDisk, GetFileMemTag(), "");
+    ++m_numMounts;
+}
+
+void MSFileSystem::SetDefaultMount(const char* name)
+{
+    for (uint32 i = 0; i < m_numMounts; ++i)
+    {
+        if (name && ::strcasecmp(m_mounts[i].m_name, name) == 0)
+        {
+            m_pDefaultMount = &m_mounts[i];
+            return;
+        }
+    }
+}
+
+namespace
+{
+char FoldAZ(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+} // namespace
+
+MSFileSource* MSFileSystem::ResolveName(const char* name, char* path, uint32 pathSize) const
+{
+    if (name[0] == '\\' && name[1] == '\\')
+    {
+        const char* rest = name + 2;
+        const size_t restLen = std::strlen(rest);
+        for (uint32 i = 0; i < m_numMounts; ++i)
+        {
+            const Mount& mount = m_mounts[i];
+            if (mount.m_nameLength > restLen)
+                continue;
+            bool match = true;
+            for (uint32 c = 0; c < mount.m_nameLength && match; ++c)
+                match = FoldAZ(rest[c]) == FoldAZ(mount.m_name[c]);
+            if (!match)
+                continue;
+            // Drop the two backslashes, the mount name and one separator.
+            const size_t skip = mount.m_nameLength + 3;
+            const char* tail = skip <= std::strlen(name) ? name + skip : "";
+            std::snprintf(path, pathSize, "%s%s", mount.m_root, tail);
+            return mount.m_pSource;
+        }
+    }
+    else if (std::strchr(name, ':'))
+    {
+        std::snprintf(path, pathSize, "%s", name);
+        return m_pDefaultMount ? m_pDefaultMount->m_pSource : nullptr;
+    }
+    std::snprintf(path, pathSize, "%s%s", m_pDefaultMount ? m_pDefaultMount->m_root : "", name);
+    return m_pDefaultMount ? m_pDefaultMount->m_pSource : nullptr;
+}
+
+// --- pool and queue ---
+
+MSFileSystem::Request* MSFileSystem::AllocRequest()
+{
+    KIV_ASSERT_MSG(m_pFreeList != nullptr, "Too many file requests scheduled\n Contact a programmer\n");
+    Request* r = m_pFreeList;
+    if (r)
+    {
+        m_pFreeList = r->m_pNext;
+        r->m_pNext = nullptr;
+    }
+    return r;
+}
+
+void MSFileSystem::FreeRequest(Request* request)
+{
+    request->m_initialised = false;
+    if (request->m_queued)
+    {
+        // The file system still holds the request (a caller released twice):
+        // it returns to the pool when it leaves the queue.
+        return;
+    }
+    request->m_pNext = m_pFreeList;
+    m_pFreeList = request;
+}
+
+uint32 MSFileSystem::GetNumFreeRequests() const
+{
+    uint32 n = 0;
+    for (const Request* r = m_pFreeList; r; r = r->m_pNext)
+        ++n;
+    return n;
+}
+
+void MSFileSystem::SignalEvent()
+{
+    m_events.Signal();
+}
+
+void MSFileSystem::Enqueue(Request* request)
+{
+    if (m_orderedCount > 0 && request->m_key >= INTERRUPT_KEY_LIMIT)
+        request->m_key = DEFAULT_KEY;
+    request->m_queued = true;
+    request->m_pNext = nullptr;
+
+    if (!m_pQueue)
+        m_pQueue = request;
+    else
+    {
+        // The head is being read and is never displaced.
+        Request* prev = m_pQueue;
+        Request* cur = m_pQueue->m_pNext;
+        const uint32 key = request->m_key;
+        const bool interrupt = request->IsInterrupt();
+        if ((key >> 29) == 1)
+        {
+            while (cur && (cur->m_key < key || cur->m_readState == READ_STATE_PAUSED))
+            {
+                prev = cur;
+                cur = cur->m_pNext;
+            }
+        }
+        else if (FileOptions::SortReads().Get() || m_orderedCount > 0)
+        {
+            while (cur)
+            {
+                if (cur->m_readState == READ_STATE_PAUSED && !interrupt)
+                {
+                    prev = cur;
+                    cur = cur->m_pNext;
+                    continue;
+                }
+                if (cur->m_key > key)
+                    break;
+                if (cur->m_key == key && request->m_handle != 0 && cur->m_handle == request->m_handle &&
+                    cur->m_startOffset > request->m_startOffset)
+                    break;
+                prev = cur;
+                cur = cur->m_pNext;
+            }
+        }
+        else
+        {
+            while (cur && !(cur->m_key > key && (interrupt || cur->m_readState != READ_STATE_PAUSED)))
+            {
+                prev = cur;
+                cur = cur->m_pNext;
+            }
+        }
+        request->m_pNext = cur;
+        prev->m_pNext = request;
+    }
+    ++m_queueLength;
+    SignalEvent();
+}
+
+void MSFileSystem::Unlink(Request* request)
+{
+    KIV_ASSERT_MSG(m_pQueue != nullptr, "Nothing in file request queue!");
+    Request** link = &m_pQueue;
+    while (*link && *link != request)
+        link = &(*link)->m_pNext;
+    if (*link)
+    {
+        *link = request->m_pNext;
+        request->m_pNext = nullptr;
+        --m_queueLength;
+    }
+    request->m_queued = false;
+    if (m_pPausedRequest == request)
+        m_pPausedRequest = nullptr;
+}
+
+uint8* MSFileSystem::HalfOf(const Request* request) const
+{
+    return m_pBuffer + (request->IsInterrupt() ? BUFFER_HALF_SIZE : 0);
+}
+
+void MSFileSystem::Pause()
+{
+    Request* head = m_pQueue;
+    KIV_ASSERT_MSG(head->m_pNext != nullptr, "m_Queue->m_Next != 0");
+    m_savedBufferBytes = m_bufferBytes;
+    m_savedBufferOffset = m_bufferOffset;
+    m_savedFileOffset = m_fileOffset;
+    m_savedReadState = head->m_readState;
+    head->m_readState = READ_STATE_PAUSED;
+    m_pPausedRequest = head;
+    // The next request leads; the paused one goes behind the run of interrupts.
+    m_pQueue = head->m_pNext;
+    Request* last = m_pQueue;
+    while (last->m_pNext && last->m_pNext->IsInterrupt())
+        last = last->m_pNext;
+    head->m_pNext = last->m_pNext;
+    last->m_pNext = head;
+}
+
+namespace
+{
+// True when the head may be preempted by the request behind it. Only an
+// ordinary request is paused, and only one at a time: interrupts share the
+// second buffer half and there is one saved cursor.
+bool ShouldPause(const MSFileSystem::Request* head, const MSFileSystem::Request* pausedAlready)
+{
+    const MSFileSystem::Request* next = head->m_pNext;
+    return next && next->IsInterrupt() && next->m_key < head->m_key && !head->IsInterrupt() && !pausedAlready;
+}
+} // namespace
+
+// --- delivery ---
+
+void MSFileSystem::Deliver(Request* request, bool reading)
+{
+    if (m_bufferBytes == 0)
+        return;
+    FileStats& stats = request->m_stats;
+    const uint32 skip = request->m_pendingSkip;
+    stats.m_counters[FileStats::kBytesSkipped] += skip;
+    if (skip)
+        ++stats.m_counters[FileStats::kSkips];
+
+    if (skip >= m_bufferBytes)
+    {
+        request->m_bytesDelivered += m_bufferBytes;
+        request->m_pendingSkip -= m_bufferBytes;
+        m_bufferOffset = reading ? m_bufferOffset + m_bufferBytes : 0;
+        m_bufferBytes = 0;
+        return;
+    }
+
+    uint8* half = HalfOf(request);
+    const uint32 offered = m_bufferBytes - skip;
+    bool lock = false;
+    ++m_callbackDepth;
+    const uint32 c = request->m_pReceiver->ReceiveData(request, half + m_bufferOffset + skip, offered,
+                                                       request->m_bytesDelivered + skip, lock);
+    --m_callbackDepth;
+    ++stats.m_counters[FileStats::kReceiveCalls];
+    uint32 consumed;
+    if (c <= offered)
+    {
+        stats.m_counters[FileStats::kBytesConsumed] += c;
+        consumed = skip + c;
+        request->m_pendingSkip = 0;
+    }
+    else
+    {
+        stats.m_counters[FileStats::kBytesConsumed] += offered;
+        consumed = m_bufferBytes;
+        request->m_pendingSkip = c - offered;
+    }
+
+    if (consumed == m_bufferBytes)
+    {
+        request->m_bytesDelivered += consumed;
+        m_bufferOffset = reading ? m_bufferOffset + m_bufferBytes : 0;
+        m_bufferBytes = 0;
+        return;
+    }
+    if (consumed == 0 && m_bufferOffset < 5)
+        return;
+    request->m_bytesDelivered += consumed;
+    m_bufferBytes -= consumed;
+    if (reading || lock || request->m_bytesRead >= request->m_size)
+        m_bufferOffset += consumed;
+    else
+    {
+        // Keep the following read target 4-byte aligned.
+        const uint32 newOffset = (0u - m_bufferBytes) & 3u;
+        std::memmove(half + newOffset, half + m_bufferOffset + consumed, m_bufferBytes);
+        m_bufferOffset = newOffset;
+    }
+}
+
+// --- Update ---
+
+bool MSFileSystem::Step(Request* r)
+{
+    switch (r->m_readState)
+    {
+    case READ_STATE_OPEN:
+    {
+        if (r->m_cancelled)
+        {
+            r->m_readState = READ_STATE_FINISH;
+            return true;
+        }
+        if (m_suspendCount > 0)
+            return false;
+        if (!r->m_handle)
+        {
+            r->m_handle = r->m_pSource ? r->m_pSource->Open(r->m_name) : 0;
+            if (!r->m_handle)
+            {
+                FatalError("Can't open file %s\n", r->m_name);
+                r->m_failed = true;
+                r->m_readState = READ_STATE_FINISH;
+                return true;
+            }
+            r->m_ownsHandle = true;
+        }
+        const uint32 fileSize = r->m_pSource->GetFileSize(r->m_handle, r->m_name);
+        if (r->m_size == 0)
+        {
+            // To the end of the file from the start offset (not the whole file
+            // size again, which would run past the end).
+            r->m_size = fileSize > r->m_startOffset ? fileSize - r->m_startOffset : 0;
+        }
+        r->m_status = FileRequest::PROCESSING;
+        ++m_callbackDepth;
+        r->m_pReceiver->RequestStarted(r, r->m_size);
+        --m_callbackDepth;
+        r->m_bytesRead = 0;
+        r->m_bytesDelivered = 0;
+        m_bufferBytes = 0;
+        m_bufferOffset = 0;
+        m_fileOffset = r->m_startOffset;
+        r->m_readState = READ_STATE_READ;
+        return true;
+    }
+    case READ_STATE_READ:
+    {
+        if (r->m_cancelled)
+        {
+            r->m_readState = READ_STATE_FINISH;
+            return true;
+        }
+        if (m_suspendCount > 0)
+            return false;
+        if (ShouldPause(r, m_pPausedRequest))
+        {
+            Pause();
+            return true;
+        }
+        const uint64 desired = uint64(r->m_pendingSkip) + r->m_bytesDelivered;
+        KIV_ASSERT_MSG(desired <= r->m_size, "desiredOffset <= request->m_Size");
+        if (desired >= r->m_size)
+        {
+            // A skip past the end only ends the request.
+            r->m_stats.m_counters[FileStats::kBytesSkippedAtEnd] += r->m_size - r->m_bytesDelivered;
+            ++r->m_stats.m_counters[FileStats::kRequestsFinished];
+            r->m_bytesDelivered = r->m_size;
+            r->m_pendingSkip = 0;
+            r->m_readState = READ_STATE_FINISH;
+            return true;
+        }
+        if (r->m_pendingSkip > SEEK_THRESHOLD && m_bufferBytes == 0)
+        {
+            const uint32 target = (m_fileOffset + r->m_pendingSkip) & ~uint32(SECTOR_SIZE - 1);
+            const uint32 distance = target > m_fileOffset ? target - m_fileOffset : 0;
+            m_fileOffset += distance;
+            r->m_bytesRead += distance;
+            r->m_bytesDelivered += distance;
+            r->m_pendingSkip -= distance;
+            ++r->m_stats.m_counters[FileStats::kSeeks];
+            r->m_stats.m_counters[FileStats::kBytesSeeked] += distance;
+        }
+        uint8* half = HalfOf(r);
+        uint8* target = half + m_bufferOffset + m_bufferBytes;
+        uint32 count = 0;
+        if (m_bufferBytes + 2 * m_bufferOffset < uint32(BUFFER_USE) && r->m_bytesRead < r->m_size)
+        {
+            count = r->m_size - r->m_bytesRead;
+            const uint32 room = BUFFER_USE - m_bufferOffset - m_bufferBytes;
+            if (count > room)
+                count = room;
+        }
+        KIV_ASSERT_MSG(r->m_blockSize != 0, "request->m_BlockSize != 0");
+        if (r->m_blockSize && count > r->m_blockSize)
+            count = r->m_blockSize;
+        if (count > MAX_BLOCK_READ)
+            count = MAX_BLOCK_READ;
+        if (count == 0)
+        {
+            r->m_readState = READ_STATE_DELIVER;
+            return false;
+        }
+        count = (count + SECTOR_SIZE - 1) & ~uint32(SECTOR_SIZE - 1);
+        if (m_bufferOffset + m_bufferBytes + count > BUFFER_HALF_SIZE)
+            count -= SECTOR_SIZE;
+        KIV_ASSERT_MSG((m_fileOffset % SECTOR_SIZE) == 0, "(m_FileOffset % SECTOR_SIZE) == 0");
+        KIV_ASSERT_MSG((uintptr_t(target) % 4) == 0, "((uint32) buffer) % sizeof(DWORD) == 0");
+        std::memset(target, 0xBA, count);
+        m_readCount = count;
+        if (!r->m_pSource->BeginRead(r->m_handle, m_fileOffset, count, target, r->m_name))
+            return false; // tried again at the next Update
+        r->m_readState = READ_STATE_WAIT;
+        return false;
+    }
+    case READ_STATE_WAIT:
+    {
+        uint32 n = 0;
+        const int result = r->m_pSource->PollRead(r->m_handle, n, r->m_name);
+        if (result == MSFileSource::POLL_PENDING)
+        {
+            Deliver(r, true);
+            return false;
+        }
+        if (result == MSFileSource::POLL_RETRY)
+        {
+            r->m_readState = READ_STATE_READ;
+            return false;
+        }
+        if (result != MSFileSource::POLL_DONE)
+        {
+            r->m_failed = true;
+            r->m_readState = READ_STATE_FINISH;
+            return true;
+        }
+        if (n > m_readCount)
+            n = m_readCount;
+        m_bufferBytes += n;
+        m_fileOffset += n;
+        r->m_bytesRead += n;
+        if (r->m_bytesRead > r->m_size)
+        {
+            m_bufferBytes -= r->m_bytesRead - r->m_size;
+            r->m_bytesRead = r->m_size;
+        }
+        else if (n < m_readCount && r->m_bytesRead < r->m_size)
+        {
+            // The file ended before the request did (truncated, or a size or
+            // offset from damaged data): fail it rather than wait for ever.
+            DebugPrintf("Read of %s failed: the file ends %u bytes before the request\n", r->m_name,
+                        r->m_size - r->m_bytesRead);
+            r->m_failed = true;
+            r->m_readState = READ_STATE_FINISH;
+            return true;
+        }
+        r->m_readState = READ_STATE_DELIVER;
+        return true;
+    }
+    case READ_STATE_DELIVER:
+    {
+        if (r->m_cancelled)
+        {
+            r->m_readState = READ_STATE_FINISH;
+            return true;
+        }
+        Deliver(r, false);
+        if (r->m_bytesRead < r->m_size)
+            r->m_readState = READ_STATE_READ;
+        else if (r->m_bytesDelivered + r->m_pendingSkip < r->m_size)
+        {
+            if (ShouldPause(r, m_pPausedRequest))
+            {
+                Pause();
+                return true;
+            }
+            return false; // wait for the receiver to consume
+        }
+        else
+        {
+            r->m_readState = READ_STATE_READ; // counts the end and finishes
+        }
+        return true;
+    }
+    case READ_STATE_PAUSED:
+    {
+        KIV_ASSERT_MSG(m_pPausedRequest == r, "m_Queue->m_ReadState == READ_STATE_PAUSED");
+        m_bufferBytes = m_savedBufferBytes;
+        m_bufferOffset = m_savedBufferOffset;
+        m_fileOffset = m_savedFileOffset;
+        r->m_readState = m_savedReadState;
+        m_pPausedRequest = nullptr;
+        return true;
+    }
+    case READ_STATE_FINISH:
+    {
+        m_stats.Add(r->m_stats);
+        if (r->m_ownsHandle && r->m_handle)
+        {
+            r->m_pSource->Close(r->m_handle);
+            r->m_handle = 0;
+            r->m_ownsHandle = false;
+        }
+        r->m_readState = READ_STATE_DONE;
+        if (r->m_cancelled || r->m_failed)
+        {
+            r->m_status = FileRequest::CANCELLED;
+            r->m_pReceiver->RequestCancelled(r);
+        }
+        else
+        {
+            r->m_status = FileRequest::COMPLETE;
+            r->m_pReceiver->RequestCompleted(r);
+        }
+        if (r->m_pFile && r->m_pFile->m_pLastRequest == r)
+            r->m_pFile->m_pLastRequest = nullptr;
+        Unlink(r);
+        r->Release();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MSFileSystem::Update()
+{
+    if (FileOptions::StallFileSystem().Get())
+        return;
+    // From inside RequestStarted or ReceiveData the head request is half way
+    // through a step: running it again would deliver its data twice.
+    KIV_ASSERT_MSG(m_callbackDepth == 0, "MSFileSystem::Update called from inside a receiver callback");
+    if (m_callbackDepth != 0)
+        return;
+    const uint64 now = platform::ReadPerformanceCounter();
+    const uint64 elapsed = now - m_lastUpdateTime;
+    m_lastUpdateTime = now;
+    bool timed = false;
+    for (;;)
+    {
+        Request* r = m_pQueue;
+        while (r && r->m_readState == READ_STATE_DONE)
+            r = r->m_pNext;
+        if (!r)
+            break;
+        if (!timed)
+        {
+            r->m_stats.m_counters[FileStats::kQueueHeadTime] += elapsed;
+            timed = true;
+        }
+        if (!Step(r))
+            break;
+    }
+}
+} // namespace kiv

@@ -1,0 +1,118 @@
+#pragma once
+// kiv::ResolveReceiver: the load of one DRM file for the resource loader. It
+// answers the stream parser (starting every loadable section at its handler,
+// feeding it its data, reporting it relocated), loads the files the DRM
+// depends on, and completes, fails or cancels its ResolveObject.
+//
+// Lifetime: made by Resolve::Load (or a reload, or the suspension of a load for
+// its includes); deletes itself after its request's last callback. A receiver
+// whose object let it go (Detach) forgets the object: it is deleted at once
+// when no read is in flight, else by the read's RequestCancelled.
+
+#include "kivResource/DRMReceiver.h"
+#include "kivResource/ResolveObject.h"
+#include "kivResource/SectionTypes.h"
+
+namespace kiv
+{
+class ResolveReceiver : public DRMReceiver
+{
+public:
+    struct Callbacks
+    {
+        ResolveCallback retFunc;
+        void* retData1;
+        void* retData2;
+        void** primaryOut;
+    };
+
+    // `typeFilter`: NUM_SECTION_TYPES for a whole-file load, else the one
+    // section type a reload reads.
+    ResolveReceiver(ResolveObject* object, const Callbacks& callbacks, ResolveCancelCallback cancelCB,
+                    void* cancelCBParam, bool forceUpdate, uint32 typeFilter);
+    ~ResolveReceiver() override;
+
+    // Requests the object's file from g_pFS and submits it; the object keeps
+    // the request. False (nothing issued) when the file system refuses.
+    bool Issue(int priority);
+
+    void SetHighPriority(bool on) { m_highPriority = on; }
+    // Asserts that a different callback is not already set.
+    void SetCancelCallback(ResolveCancelCallback cancelCB, void* cancelCBParam);
+    // A further completion callback, called after the first one.
+    void AddCallback(const Callbacks& callbacks);
+    // The object lets go of its receiver (it is being unloaded): calls the
+    // cancel callback, forgets the object and deletes itself when no read is in
+    // flight. The receiver must not be used by the caller afterwards.
+    void Detach();
+
+    ResolveObject* GetObject() const { return m_pObject; }
+    bool IsTypeReload() const { return m_typeFilter != NUM_SECTION_TYPES; }
+
+    // --- IDRMParserClient ---
+    TablesResult OnTablesParsed(DRMStreamParser& parser) override;
+    int32 StartSection(uint32 index, const DRMSectionHeader& header, bool& skip) override;
+    uint32 HandleSectionData(uint32 index, int32 rtrID, const uint8* data, uint32 size, uint32 offset) override;
+    void OnSectionLoaded(uint32 index, int32 rtrID, const DRMSectionHeader& header) override;
+    IRelocationTargets* GetRelocationTargets() override;
+
+protected:
+    void OnStreamCompleted(FileRequest* request) override;
+    void OnStreamFailed(FileRequest* request) override;
+    void OnStreamCancelled(FileRequest* request) override;
+
+private:
+    struct MoreCallback
+    {
+        Callbacks callbacks;
+    };
+
+    void LoadIncludes(DRMStreamParser& parser, uint32& waiting);
+    void SuspendForIncludes(uint32 waiting);
+    int32 StartWholeFileSection(uint32 index, const DRMSectionHeader& header, bool& skip);
+    void Record(uint32 index, const DRMSectionHeader& header, int32 rtrID);
+    void GiveUpSections();
+    void LoadAfterList();
+    void CallCallbacks();
+    void EndRequest(FileRequest* request);
+    void FailLoad(const char* why);
+
+    ResolveObject* m_pObject;
+    ResolveReleaseRecord* m_pReleaseRecord;
+    FileRequest* m_pRequest;  // the read in flight for this receiver (not referenced)
+    uint32 m_typeFilter;
+    uint32 m_numRecorded;
+    bool m_forceUpdate;
+    bool m_highPriority;
+    bool m_includesLoaded;    // a resumed load: its includes are already held
+    bool m_updateBegun[NUM_SECTION_TYPES];
+    Callbacks m_callbacks;
+    ResolveCancelCallback m_cancelCB;
+    void* m_cancelCBParam;
+    SList<MoreCallback> m_moreCallbacks;  // newest first; called oldest first
+};
+
+// What the receiver and the object share with the loader's globals.
+struct ResolveInternal
+{
+    static ResolveObject* CreateObject(char* name);
+    static void DestroyObject(ResolveObject* object);
+    static void RemoveFromNameTable(ResolveObject* object);
+    // Adds `include` to `object`'s includes, or drops the reference Load gave
+    // when it is `object` itself (reported).
+    static void AddInclude(ResolveObject* object, ResolveObject* include, const char* listedName);
+    // `object` finished loading (or failed): its waiting parents may go on.
+    static void ResumeWaitingParents(ResolveObject* object);
+    static void SetReceiver(ResolveObject* object, ResolveReceiver* receiver) { object->m_pReceiver = receiver; }
+    static void SetRequest(ResolveObject* object, FileRequest* request) { object->m_pRequest = request; }
+    static void MarkInNameTable(ResolveObject* object) { object->m_inNameTable = true; }
+    static void SetRecord(ResolveObject* object, ResolveReleaseRecord* record) { object->m_pRecord = record; }
+    // Releases the object's reference to its request (cancelling it first when
+    // `cancel`) and clears it.
+    static void DropRequest(ResolveObject* object, bool cancel);
+};
+
+// Builds "<root><name>.drm" (or "<root><name>" when the name has a '.'); false
+// when it does not fit (reported).
+bool ResolveListPath(char* out, uint32 capacity, const char* name, const char* drmName);
+} // namespace kiv

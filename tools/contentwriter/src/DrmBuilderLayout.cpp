@@ -1,0 +1,146 @@
+// Laying out a described DRM file, and the id-map writer.
+
+#include "contentwriter/DrmBuilder.h"
+
+#include <algorithm>
+
+namespace kiv
+{
+namespace content
+{
+namespace
+{
+void Append32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+void Append16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+void Align(Bytes& b, bool aligned)
+{
+    if (aligned)
+    {
+        while (b.size() % DrmBuilder::kAlignment)
+            b.push_back(0);
+    }
+}
+
+Bytes ListBytes(const std::vector<std::string>& names)
+{
+    Bytes b;
+    for (const std::string& n : names)
+    {
+        b.insert(b.end(), n.begin(), n.end());
+        b.push_back(0);
+    }
+    return b;
+}
+} // namespace
+
+Bytes DrmBuilder::Build()
+{
+    m_layout = Layout();
+    int32_t primary = -1;
+    if (!m_primary.empty())
+    {
+        if (const Section* s = Find(m_primary))
+            primary = int32_t(s - m_sections.data());
+    }
+    std::vector<Bytes> tables;
+    for (const Section& s : m_sections)
+    {
+        tables.push_back(s.m_hasRaw ? s.m_raw : s.m_relocations.IsEmpty() ? Bytes() : s.m_relocations.Build());
+        if (tables.back().size() > 0xFFFFFF)
+            Error("relocation table of '" + s.m_name + "' too large");
+    }
+    if (!m_error.empty())
+        return Bytes();
+
+    const Bytes loadAfter = ListBytes(m_loadAfter);
+    const Bytes loadFirst = ListBytes(m_loadFirst);
+    Bytes out;
+    Append32(out, m_version);
+    Append32(out, uint32_t(loadFirst.size()));
+    Append32(out, uint32_t(loadAfter.size()));
+    Append32(out, m_skipSize);
+    Append32(out, m_projectedSize);
+    Append32(out, (m_aligned ? 1u : 0u) | (m_extraFlags & ~1u));
+    Append32(out, uint32_t(m_sections.size()));
+    Append32(out, uint32_t(primary));
+    for (size_t i = 0; i < m_sections.size(); ++i)
+    {
+        const DrmSectionDesc& d = m_sections[i].m_desc;
+        Append32(out, uint32_t(m_sections[i].m_data.size()));
+        out.push_back(uint8_t(d.type));
+        out.push_back(0);
+        Append16(out, d.version);
+        Append32(out, (d.debugData ? 1u : 0u) | ((d.resourceType & 0x7F) << 1) | (uint32_t(tables[i].size()) << 8));
+        Append32(out, d.id);
+        Append32(out, d.specMask);
+    }
+    out.insert(out.end(), loadAfter.begin(), loadAfter.end());
+    out.insert(out.end(), loadFirst.begin(), loadFirst.end());
+    if (m_archivePath)
+    {
+        for (const Section& s : m_sections)
+        {
+            Append32(out, s.m_uniqueId);
+            Append32(out, 0);
+            Append32(out, 0);
+            Append32(out, 0);
+        }
+    }
+    m_layout.tablesEnd = uint32_t(out.size());
+    out.resize(out.size() + m_skipSize, 0);
+    Align(out, m_aligned);
+    m_layout.payloadStart = uint32_t(out.size());
+    if (m_archivePath)
+        return out; // the sections are separate stretches of the archive
+
+    for (size_t i = 0; i < m_sections.size(); ++i)
+    {
+        Align(out, m_aligned);
+        m_layout.relocationOffset.push_back(uint32_t(out.size()));
+        m_layout.relocationSize.push_back(uint32_t(tables[i].size()));
+        out.insert(out.end(), tables[i].begin(), tables[i].end());
+        Align(out, m_aligned);
+        m_layout.dataOffset.push_back(uint32_t(out.size()));
+        const Bytes& data = m_sections[i].m_data;
+        out.insert(out.end(), data.begin(), data.end());
+        if (i + 1 < m_sections.size())
+            Align(out, m_aligned);
+    }
+    return out;
+}
+
+// --- IdMapWriter ---
+
+void IdMapWriter::Add(uint32_t id, const std::string& name, const std::string& extra)
+{
+    m_entries.push_back(Entry{id, name, extra});
+}
+
+std::string IdMapWriter::Build() const
+{
+    uint32_t maxId = 0;
+    for (const Entry& e : m_entries)
+        maxId = std::max(maxId, e.m_id);
+    std::string out = std::to_string(m_maxId >= 0 ? uint32_t(m_maxId) : maxId) + "," +
+                      std::to_string(m_lineCount >= 0 ? uint32_t(m_lineCount) : uint32_t(m_entries.size())) + "\r\n";
+    for (const Entry& e : m_entries)
+    {
+        out += std::to_string(e.m_id) + "," + e.m_name;
+        if (!e.m_extra.empty())
+            out += "," + e.m_extra;
+        out += "\r\n";
+    }
+    return out;
+}
+} // namespace content
+} // namespace kiv
