@@ -181,4 +181,16 @@ void RecordArchiveAccess(const char* fileName, const char* configName)
     platform::RawFileWrite(list.m_file, "\n", 1);
     platform::RawFileFlush(list.m_file);
 }
+
+void CloseArchiveAccessList()
+{
+    AccessList& list = s_accessList;
+    if (list.m_file != platform::kInvalidRawFile)
+        platform::RawFileClose(list.m_file);
+    list.m_file = platform::kInvalidRawFile;
+    if (list.m_pWritten)
+        KIV_DELETE(list.m_pWritten);
+    list.m_pWritten = nullptr;
+    list.m_opened = false;
+}
 } // namespace kiv

@@ -1,5 +1,6 @@
 #include "kivFile/FileSystemStack.h"
 
+#include "kivFile/DadezArchiveFileSystem.h"
 #include "kivFile/FSSpecFile.h"
 #include "kivFile/FileOptions.h"
 #include "kivFile/FileReceivers.h"
@@ -110,6 +111,7 @@ void ShutdownFileSystem()
     KIV_DELETE(s_pSpecFile);
     s_pSpecFile = nullptr;
     ShutdownArchives();
+    CloseArchiveAccessList();
     KIV_DELETE(s_pWin32);
     s_pWin32 = nullptr;
     KIV_DELETE(s_pBaseMulti);

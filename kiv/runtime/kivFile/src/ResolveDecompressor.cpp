@@ -132,6 +132,7 @@ void ResolveDecompressor::Receiver::RequestCancelled(FileRequest* request)
 
 ResolveDecompressor::ResolveDecompressor(FileSystem* below)
     : FileSystemLayer(below), m_pFreeReceivers(nullptr), m_pActiveReceiver(nullptr), m_pEvent(nullptr),
+      m_pEventManager(nullptr),
       m_chain(true), m_passRunning(false), m_numJobs(0), m_decompressedBytes(0), m_pLastFailed(nullptr)
 {
     for (int i = kNumReceivers - 1; i >= 0; --i)
@@ -199,8 +200,14 @@ void ResolveDecompressor::SetEventManager(FileEventManager* manager)
 {
     // The pass's final job signals this event, so that a thread sleeping on its
     // manager wakes up to deliver the output.
-    if (manager && !m_pEvent)
+    // A new driving thread (a new manager) needs an event of its own.
+    if (manager && manager != m_pEventManager)
+    {
+        if (m_pEvent)
+            m_pEvent->Destroy();
         m_pEvent = manager->CreateEvent();
+        m_pEventManager = manager;
+    }
     m_pNext->SetEventManager(manager);
 }
 

@@ -271,12 +271,14 @@ TEST_F(DadezArchiveTest, AccessListWritesEachNameOnce)
     char cwd[512];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
     ASSERT_EQ(0, chdir(dir.Path().c_str()));
+    CloseArchiveAccessList(); // a list of an earlier run would be in another folder
     ArchiveOptions::WriteFileOrder().Set(true);
     KIV_DELETE(archive->OpenFile("one.drm"));
     ReadAll(archive, "two.drm");
     ReadAll(archive, "ONE.DRM");
     ArchiveOptions::WriteFileOrder().Set(false);
     ReadAll(archive, "one.drm"); // the option is off again: nothing more is written
+    CloseArchiveAccessList();
     EXPECT_EQ(0, chdir(cwd));
 
     FILE* f = std::fopen(dir.File("tigerorder.txt").c_str(), "rb");
@@ -468,6 +470,52 @@ TEST(DadezReadBreakpoint, ArmsOnlyForItsPartAndOffset)
         EXPECT_EQ(c.hits, trace.Text().find("Archive read breakpoint reached at byte 100") != std::string::npos);
     }
     ArchiveOptions::ReadBreakpoint().Set("");
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// A damaged index either fails to open or serves only stretches inside its parts.
+TEST(DadezArchiveDamage, RandomIndexDamageNeverReadsOutsideTheParts)
+{
+    content::DadezWriter writer(40);
+    writer.SetPartSize(8192);
+    std::vector<std::string> names;
+    for (uint32 i = 0; i < 8; ++i)
+    {
+        names.push_back("n" + std::to_string(i));
+        writer.Add(names.back(), Data(1000 + 900 * i, i));
+    }
+    const content::OutputFiles good = writer.Build("BIGFILE.000");
+    uint32 seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    test::ScopedTraceCapture quiet;
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE(round);
+        content::OutputFiles files = good;
+        Bytes& index = files[0].m_bytes;
+        const uint32 indexSize = 52 + 16 * uint32(names.size());
+        for (int e = 0, edits = 1 + int(next() % 3); e < edits; ++e)
+            index[next() % indexSize] = uint8(next() >> 24);
+        test::MemoryFileSystem below;
+        AddAll(below, files);
+        test::ScopedAssertRecorder asserts; // a damaged id may collide, which asserts
+        DadezArchiveFileSystem archive(&below);
+        if (!archive.OpenArchive("BIGFILE.000"))
+            continue;
+        for (const std::string& name : names)
+        {
+            if (!archive.FileExists(name.c_str()))
+                continue;
+            const ReadResult r = ReadAll(&archive, name.c_str());
+            EXPECT_EQ("SC", r.m_log) << name;
+            EXPECT_EQ(archive.GetFileSize(name.c_str()), r.m_data.size());
+        }
+    }
 }
 } // namespace
 } // namespace kiv

@@ -405,3 +405,54 @@ TEST_F(ResolveDecompressorTest, CancellingMidwayEndsWithRequestCancelled)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Damage of any kind ends every request with exactly one final call, in bounded
+// time, and leaves the layer usable.
+TEST_F(ResolveDecompressorTest, RandomDamageNeverCrashesOrHangs)
+{
+    const Bytes plain = Pattern(40000, 13);
+    CDRMWriter writer;
+    writer.AddData(plain.data(), 20000, 3000, CDRMWriter::kZip);
+    writer.AddBlock(CDRMWriter::kStored, plain.data(), 2500);
+    writer.NextStream(20);
+    writer.AddData(plain.data() + 20000, 15000, 4096, CDRMWriter::kZip);
+    const Bytes good = writer.Build();
+    m_below.m_chunkSize = 1000;
+    test::ScopedTraceCapture quiet;
+    uint32 seed = 1;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 150; ++round)
+    {
+        SCOPED_TRACE(round);
+        Bytes damaged = good;
+        const int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e)
+        {
+            // Half the edits hit the headers and tables, where sizes live.
+            const uint32 span = (next() & 1) ? 96u : uint32(damaged.size());
+            damaged[next() % span] = uint8(next() >> 24);
+        }
+        if (next() % 5 == 0)
+            damaged.resize(next() % damaged.size());
+        m_below.Add("d.drm", damaged);
+        test::RecordingReceiver receiver;
+        FileRequest* request = m_layer->RequestRead(&receiver, "d.drm", 0);
+        ASSERT_NE(nullptr, request);
+        request->Submit(FileRequest::DEFAULT_PRIORITY);
+        request->Release();
+        for (int i = 0; i < 10000 && receiver.m_completed + receiver.m_cancelled == 0; ++i)
+            m_layer->Update();
+        ASSERT_EQ(1, receiver.m_completed + receiver.m_cancelled) << "no final call: a hang";
+        m_layer->Synchronize();
+    }
+    test::RecordingReceiver after;
+    m_below.Add("good.drm", good);
+    EXPECT_EQ(int(FileRequest::COMPLETE), Read("good.drm", after));
+    EXPECT_TRUE(writer.Decoded() == after.m_data);
+}
+} // namespace
+} // namespace kiv

@@ -1,7 +1,7 @@
 #include "kivResource/HeldDataSection.h"
 
 #include "kivResource/ResourceModule.h"
-#include "kivResource/Sound.h"
+#include "kivResource/Resolve.h"
 
 #include "ResourceLog.h"
 
@@ -75,7 +75,7 @@ void HeldDataSection::ReleaseResource(int32 rtrID)
         m_byId.erase(it);
     --m_numResident;
     KIV_FREE(GetResolveHeap(), e);
-    SOUND_ResourceUnloaded(id, 0);
+    Resolve::ResourceUnloaded(id, 0);
 }
 
 uint32 HeldDataSection::HandleResourceData(int32 rtrID, const void* data, uint32 size, uint32 offset)
@@ -135,31 +135,5 @@ bool HeldDataSection::AddRefIfResident(uint32 id)
         return false;
     ++(*found)->refCount;
     return true;
-}
-
-// --- the sound system's wave handler ---
-
-namespace
-{
-uint32 WaveTag()
-{
-    static const uint32 s_tag = Alloc::AddMemTag("kivSound/WaveSection");
-    return s_tag;
-}
-} // namespace
-
-WaveSection::WaveSection() : HeldDataSection(WaveTag())
-{
-}
-
-ResolveSection* SOUND_CreateWaveSection()
-{
-    return KIV_NEW(WaveSection, GetResolveMemTag());
-}
-
-void SOUND_ResourceUnloaded(uint32 id, uint32 resourceType)
-{
-    KIV_UNUSED(id);
-    KIV_UNUSED(resourceType);
 }
 } // namespace kiv

@@ -2,6 +2,7 @@
 // root, the resolve counter and the object services.
 
 #include "kivResource/Resolve.h"
+#include "kivResource/ResourceTypeHandler.h"
 
 #include "kivResource/DRMFormat.h"
 #include "kivResource/ResolveSection.h"
@@ -42,6 +43,8 @@ char* CopyName(const char* name)
     return copy;
 }
 
+#if KIV_DEVELOPMENT
+// Development commands that reset and print the count of files loaded anew.
 void ResetCounterCommand(CommandOption*)
 {
     Resolve::ResetResolveCounter();
@@ -64,7 +67,6 @@ CommandOption& PrintCounterOption()
     return s_option;
 }
 
-#if KIV_DEVELOPMENT
 const bool s_registered = (ResetCounterOption(), PrintCounterOption(), true);
 #endif
 
@@ -146,6 +148,7 @@ void Shutdown()
         TraceLogPrintf(GetResolveLogId(), "!!!!!!!!\n");
     }
     DestroySectionHandlers();
+    DestroyResourceTypeHandlers();
     SetResolveHeap(nullptr);
     s_initialised = false;
 }

@@ -9,6 +9,8 @@
 
 #include "kivFile/FileSystem.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/AllocTrace.h"
+#include "kivSys/HashSet.h"
 
 #include <new>
 
@@ -145,6 +147,7 @@ int32 ResolveObject::Release()
         m_pReceiver = nullptr;
         receiver->Detach();
     }
+    AllocTraceNamedString("DRMs", m_pName);
     TraceLogPrintf(GetResolveLogId(), "DRM Dumped: %s (0x%x)\n", m_pName, unsigned(uintptr_t(this)));
     if (m_refCount < 0)
     {
@@ -185,7 +188,22 @@ void ResolveInternal::RemoveFromNameTable(ResolveObject* object)
     object->m_inNameTable = false;
 }
 
-void ResolveInternal::AddInclude(ResolveObject* object, ResolveObject* include, const char* listedName)
+bool ResolveInternal::Reaches(ResolveObject* from, ResolveObject* target, HashSet<ResolveObject*>& visited)
+{
+    if (from == target)
+        return true;
+    if (visited.find(from) != visited.end())
+        return false;
+    visited.insert(from);
+    for (ResolveObject* include : from->m_includes)
+    {
+        if (Reaches(include, target, visited))
+            return true;
+    }
+    return false;
+}
+
+bool ResolveInternal::AddInclude(ResolveObject* object, ResolveObject* include, const char* listedName)
 {
     if (include == object)
     {
@@ -193,9 +211,21 @@ void ResolveInternal::AddInclude(ResolveObject* object, ResolveObject* include, 
                            "but what happened?  Bad content?  Bad build?",
                            object->m_pName, listedName);
         --object->m_refCount; // the reference Load just added; the caller still holds others
-        return;
+        return false;
+    }
+    // Two files that include each other would wait for each other for ever and
+    // hold each other's last reference: the include that closes the loop is
+    // left out.
+    HashSet<ResolveObject*> visited(GetResolveMemTag(), true, 17);
+    if (Reaches(include, object, visited))
+    {
+        KIV_RESOLVE_REPORT("DRM '%s' includes '%s', which includes it back.  Skipping the include.",
+                           object->m_pName, include->m_pName);
+        include->Release();
+        return false;
     }
     object->m_includes.push_front(include);
+    return true;
 }
 
 void ResolveInternal::DropRequest(ResolveObject* object, bool cancel)

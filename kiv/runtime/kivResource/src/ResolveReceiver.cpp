@@ -9,6 +9,7 @@
 
 #include "kivFile/FileSystemStack.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/AllocTrace.h"
 
 namespace kiv
 {
@@ -54,7 +55,8 @@ ResolveSection* HandlerOf(const DRMSectionHeader& header)
 ResolveReceiver::ResolveReceiver(ResolveObject* object, const Callbacks& callbacks, ResolveCancelCallback cancelCB,
                                  void* cancelCBParam, bool forceUpdate, uint32 typeFilter)
     : DRMReceiver(object->GetName()), m_pObject(object), m_pReleaseRecord(nullptr), m_pRequest(nullptr),
-      m_typeFilter(typeFilter), m_numRecorded(0), m_forceUpdate(forceUpdate), m_highPriority(false),
+      m_typeFilter(typeFilter), m_numStarted(0), m_slot(0), m_reloadMode(false), m_pOldRecord(nullptr),
+      m_oldMask(0), m_oldScan(0), m_oldCursor(0), m_forceUpdate(forceUpdate), m_highPriority(false),
       m_includesLoaded(false), m_updateBegun(), m_callbacks(callbacks), m_cancelCB(cancelCB),
       m_cancelCBParam(cancelCBParam), m_moreCallbacks(GetResolveMemTag())
 {
@@ -62,6 +64,7 @@ ResolveReceiver::ResolveReceiver(ResolveObject* object, const Callbacks& callbac
 
 ResolveReceiver::~ResolveReceiver()
 {
+    DropOldRecord();
     ResolveReleaseRecord::Destroy(m_pReleaseRecord);
 }
 
@@ -92,7 +95,7 @@ void ResolveReceiver::SetCancelCallback(ResolveCancelCallback cancelCB, void* ca
 
 void ResolveReceiver::AddCallback(const Callbacks& callbacks)
 {
-    if (IsTypeReload())
+    if (!IsNormalLoad())
         return;
     KIV_ASSERT_MSG(m_callbacks.retFunc == Resolve::DefaultCallback || callbacks.retFunc == m_callbacks.retFunc,
                    "(m_retFunc == Resolve::DefaultCallback) || (retFunc == m_retFunc)");
@@ -107,6 +110,7 @@ void ResolveReceiver::Detach()
         m_cancelCB(m_cancelCBParam, object);
     ResolveReleaseRecord::Destroy(m_pReleaseRecord);
     m_pReleaseRecord = nullptr;
+    DropOldRecord();
     // A read in flight ends with RequestCancelled (the object cancelled it),
     // which gives up the started sections and deletes the receiver.
     if (!m_pRequest)
@@ -133,7 +137,7 @@ IDRMParserClient::TablesResult ResolveReceiver::OnTablesParsed(DRMStreamParser& 
     }
     m_pObject->m_specMaskAnd = maskAnd;
 
-    if (!IsTypeReload() && !m_includesLoaded)
+    if (IsNormalLoad() && !m_includesLoaded)
     {
         m_includesLoaded = true;
         uint32 waiting = 0;
@@ -144,6 +148,10 @@ IDRMParserClient::TablesResult ResolveReceiver::OnTablesParsed(DRMStreamParser& 
             return kTablesSuspend;
         }
     }
+    if (IsNormalLoad())
+        AllocTraceNamedString("LoadingDRM", m_pObject->GetName());
+    if (m_reloadMode)
+        ReleaseDroppedSections(parser);
     KIV_ASSERT_MSG(!m_pReleaseRecord, "!m_pReleaseRecord");
     ResolveReleaseRecord::Destroy(m_pReleaseRecord);
     m_pReleaseRecord = ResolveReleaseRecord::Create(numLoadable);
@@ -152,7 +160,7 @@ IDRMParserClient::TablesResult ResolveReceiver::OnTablesParsed(DRMStreamParser& 
         parser.Fail("out of memory for the records of %u sections", numLoadable);
         return kTablesFail;
     }
-    m_numRecorded = 0;
+    m_numStarted = 0;
     return kTablesContinue;
 }
 
@@ -168,8 +176,7 @@ void ResolveReceiver::LoadIncludes(DRMStreamParser& parser, uint32& waiting)
             continue;
         ResolveObject* include = Resolve::Load(path, Resolve::DefaultCallback, nullptr, nullptr, nullptr, nullptr,
                                                nullptr, false, 1, false);
-        ResolveInternal::AddInclude(m_pObject, include, name);
-        if (include == m_pObject || include->IsLoaded())
+        if (!ResolveInternal::AddInclude(m_pObject, include, name) || include->IsLoaded())
             continue;
         TraceLogPrintf(GetResolveLogId(), "DRM '%s' is causing drm '%s' to load first (%x,%x)\n",
                        m_pObject->GetName(), include->GetName(), unsigned(uintptr_t(include)),
@@ -211,6 +218,14 @@ void ResolveReceiver::SuspendForIncludes(uint32 waiting)
 
 int32 ResolveReceiver::StartSection(uint32 index, const DRMSectionHeader& header, bool& skip)
 {
+    m_slot = m_numStarted++;
+    if (m_reloadMode && m_pObject && IsOldLoadable(index))
+    {
+        bool kept = false;
+        const int32 rtr = StartKeptSection(index, header, skip, kept);
+        if (kept)
+            return rtr;
+    }
     ResolveSection* handler = HandlerOf(header);
     if (!m_pObject || !handler)
     {
@@ -281,12 +296,11 @@ int32 ResolveReceiver::StartWholeFileSection(uint32 index, const DRMSectionHeade
 
 void ResolveReceiver::Record(uint32 index, const DRMSectionHeader& header, int32 rtrID)
 {
-    if (!m_pReleaseRecord || m_numRecorded >= m_pReleaseRecord->count)
+    if (!m_pReleaseRecord || m_slot >= m_pReleaseRecord->count)
         return;
-    m_pReleaseRecord->Entries()[m_numRecorded] = ResolveReleaseEntry{rtrID, header.type, 0, header.id};
+    m_pReleaseRecord->Entries()[m_slot] = ResolveReleaseEntry{rtrID, header.type, 0, header.id};
     if (m_pObject && int32(index) == m_pObject->m_primarySection)
-        m_pReleaseRecord->primaryEntry = int32(m_numRecorded);
-    ++m_numRecorded;
+        m_pReleaseRecord->primaryEntry = int32(m_slot);
 }
 
 uint32 ResolveReceiver::HandleSectionData(uint32 index, int32 rtrID, const uint8* data, uint32 size, uint32 offset)

@@ -12,6 +12,7 @@
 #include "kivResource/DRMReceiver.h"
 #include "kivResource/ResolveObject.h"
 #include "kivResource/SectionTypes.h"
+#include "kivSys/HashSet.h"
 
 namespace kiv
 {
@@ -37,6 +38,11 @@ public:
     bool Issue(int priority);
 
     void SetHighPriority(bool on) { m_highPriority = on; }
+    // Makes this a reload after a specialisation-mask change: the file is read
+    // again under the current mask; sections loadable under `oldMask` too keep
+    // their resources from `oldRecord` (owned from here on), the others are
+    // released or started. No callbacks.
+    void SetReloadMode(ResolveReleaseRecord* oldRecord, uint32 oldMask);
     // Asserts that a different callback is not already set.
     void SetCancelCallback(ResolveCancelCallback cancelCB, void* cancelCBParam);
     // A further completion callback, called after the first one.
@@ -48,12 +54,16 @@ public:
 
     ResolveObject* GetObject() const { return m_pObject; }
     bool IsTypeReload() const { return m_typeFilter != NUM_SECTION_TYPES; }
+    bool IsReloadMode() const { return m_reloadMode; }
+    // A whole-file load for its requesters (not a reload of either kind).
+    bool IsNormalLoad() const { return !IsTypeReload() && !m_reloadMode; }
 
     // --- IDRMParserClient ---
     TablesResult OnTablesParsed(DRMStreamParser& parser) override;
     int32 StartSection(uint32 index, const DRMSectionHeader& header, bool& skip) override;
     uint32 HandleSectionData(uint32 index, int32 rtrID, const uint8* data, uint32 size, uint32 offset) override;
     void OnSectionLoaded(uint32 index, int32 rtrID, const DRMSectionHeader& header) override;
+    void OnSectionsStarted(DRMStreamParser& parser) override;
     IRelocationTargets* GetRelocationTargets() override;
 
 protected:
@@ -71,6 +81,14 @@ private:
     void SuspendForIncludes(uint32 waiting);
     int32 StartWholeFileSection(uint32 index, const DRMSectionHeader& header, bool& skip);
     void Record(uint32 index, const DRMSectionHeader& header, int32 rtrID);
+    // Reload mode: releases the old resources of sections the new mask leaves out.
+    void ReleaseDroppedSections(DRMStreamParser& parser);
+    // Reload mode: a section loadable under both masks; INVALID_RTRID with
+    // `kept` false when it had no resource (it is started as new).
+    int32 StartKeptSection(uint32 index, const DRMSectionHeader& header, bool& skip, bool& kept);
+    // Releases what is left of the old record and frees it.
+    void DropOldRecord();
+    bool IsOldLoadable(uint32 index) const;
     void GiveUpSections();
     void LoadAfterList();
     void CallCallbacks();
@@ -81,7 +99,13 @@ private:
     ResolveReleaseRecord* m_pReleaseRecord;
     FileRequest* m_pRequest;  // the read in flight for this receiver (not referenced)
     uint32 m_typeFilter;
-    uint32 m_numRecorded;
+    uint32 m_numStarted;      // loadable sections started so far
+    uint32 m_slot;            // record entry of the section being started
+    bool m_reloadMode;
+    ResolveReleaseRecord* m_pOldRecord;  // reload mode: the resources before the reload
+    uint32 m_oldMask;
+    uint32 m_oldScan;         // reload mode: sections scanned for old entries
+    uint32 m_oldCursor;       // reload mode: old entries passed
     bool m_forceUpdate;
     bool m_highPriority;
     bool m_includesLoaded;    // a resumed load: its includes are already held
@@ -98,15 +122,24 @@ struct ResolveInternal
     static ResolveObject* CreateObject(char* name);
     static void DestroyObject(ResolveObject* object);
     static void RemoveFromNameTable(ResolveObject* object);
-    // Adds `include` to `object`'s includes, or drops the reference Load gave
-    // when it is `object` itself (reported).
-    static void AddInclude(ResolveObject* object, ResolveObject* include, const char* listedName);
+    // Adds `include` to `object`'s includes. Returns false, dropping the
+    // reference Load gave (reported), when it is `object` itself or includes
+    // `object` (directly or through its own includes).
+    static bool AddInclude(ResolveObject* object, ResolveObject* include, const char* listedName);
+    // Whether `target` is `from` or among its includes, recursively.
+    static bool Reaches(ResolveObject* from, ResolveObject* target, HashSet<ResolveObject*>& visited);
     // `object` finished loading (or failed): its waiting parents may go on.
     static void ResumeWaitingParents(ResolveObject* object);
     static void SetReceiver(ResolveObject* object, ResolveReceiver* receiver) { object->m_pReceiver = receiver; }
     static void SetRequest(ResolveObject* object, FileRequest* request) { object->m_pRequest = request; }
     static void MarkInNameTable(ResolveObject* object) { object->m_inNameTable = true; }
     static void SetRecord(ResolveObject* object, ResolveReleaseRecord* record) { object->m_pRecord = record; }
+    static ResolveReleaseRecord* TakeRecord(ResolveObject* object)
+    {
+        ResolveReleaseRecord* record = object->m_pRecord;
+        object->m_pRecord = nullptr;
+        return record;
+    }
     // Releases the object's reference to its request (cancelling it first when
     // `cancel`) and clears it.
     static void DropRequest(ResolveObject* object, bool cancel);

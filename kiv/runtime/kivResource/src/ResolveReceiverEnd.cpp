@@ -34,6 +34,7 @@ void ResolveReceiver::OnStreamCompleted(FileRequest* request)
     EndRequest(request);
     if (!IsTypeReload())
     {
+        DropOldRecord(); // already gone unless the file had no sections to start
         ResolveReleaseRecord::Destroy(object->m_pRecord);
         object->m_pRecord = m_pReleaseRecord;
         m_pReleaseRecord = nullptr;
@@ -44,8 +45,9 @@ void ResolveReceiver::OnStreamCompleted(FileRequest* request)
     const uint32 num = parser.GetNumSections();
     for (uint32 i = 0; i < num; ++i)
     {
-        if (!sections[i].IsSkipped() && rtrIDs[i] != INVALID_RTRID)
-            GetSectionHandler(sections[i].type)->HandleResourceReady(rtrIDs[i], sections[i]);
+        ResolveSection* handler = GetSectionHandler(sections[i].type);
+        if (handler && !sections[i].IsSkipped() && rtrIDs[i] != INVALID_RTRID)
+            handler->HandleResourceReady(rtrIDs[i], sections[i]);
     }
     for (uint32 type = 0; type < NUM_SECTION_TYPES; ++type)
     {
@@ -56,15 +58,16 @@ void ResolveReceiver::OnStreamCompleted(FileRequest* request)
 
     // A callback may release the object; it stays until the last step here.
     object->AddRef();
-    if (!IsTypeReload())
+    if (IsNormalLoad())
         LoadAfterList();
     ResolveInternal::ResumeWaitingParents(object);
-    if (!IsTypeReload())
+    if (IsNormalLoad())
         CallCallbacks();
     for (uint32 i = 0; i < num; ++i)
     {
-        if (!sections[i].IsSkipped() && rtrIDs[i] != INVALID_RTRID)
-            GetSectionHandler(sections[i].type)->HandleResourcePostReady(rtrIDs[i]);
+        ResolveSection* handler = GetSectionHandler(sections[i].type);
+        if (handler && !sections[i].IsSkipped() && rtrIDs[i] != INVALID_RTRID)
+            handler->HandleResourcePostReady(rtrIDs[i]);
     }
     m_pObject = nullptr;
     object->Release();
@@ -121,6 +124,7 @@ void ResolveReceiver::FailLoad(const char* why)
 
 void ResolveReceiver::GiveUpSections()
 {
+    DropOldRecord();
     const DRMStreamParser& parser = GetParser();
     const int32* rtrIDs = parser.GetRtrIDs();
     if (!parser.HasTables() || !rtrIDs)
@@ -165,8 +169,13 @@ void ResolveReceiver::CallCallbacks()
     ResolveObject* object = m_pObject;
     const bool hasPrimary = object->m_primarySection >= 0;
     void* primary = object->GetPrimaryResource();
-    KIV_ASSERT_MSG(!hasPrimary || (object->m_pRecord && object->m_pRecord->primaryEntry >= 0),
-                   "m_primSectionRtrId != INVALID_RTRID");
+    if (hasPrimary && (!object->m_pRecord || object->m_pRecord->primaryEntry < 0))
+    {
+        // The file names a primary section that was not started (excluded, no
+        // handler, out of memory): the callers get null.
+        KIV_RESOLVE_REPORT("m_primSectionRtrId != INVALID_RTRID: DRM '%s' did not load its primary section %d",
+                           object->GetName(), int(object->m_primarySection));
+    }
     if (m_callbacks.primaryOut)
         *m_callbacks.primaryOut = primary;
     if (m_callbacks.retFunc)

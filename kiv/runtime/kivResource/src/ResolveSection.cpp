@@ -4,6 +4,9 @@
 #include "kivResource/EmptySection.h"
 #include "kivResource/GenericSection.h"
 #include "kivResource/HeldDataSection.h"
+#include "kivResource/RenderResourceSection.h"
+#include "kivResource/ShaderLibSection.h"
+#include "kivResource/VUVDataSection.h"
 #include "kivResource/ResourceModule.h"
 #include "kivResource/Sound.h"
 
@@ -21,10 +24,10 @@ const bool kUniqueTypes[NUM_SECTION_TYPES] = {false, false, true, false, false, 
 ResolveSection* s_handlers[NUM_SECTION_TYPES];
 Allocator* s_resolveHeap;
 
-template <class T>
-void Install(uint32 type)
+template <class T, class... Args>
+void Install(uint32 type, Args... args)
 {
-    SetSectionHandler(type, KIV_NEW(T, GetResolveMemTag()));
+    SetSectionHandler(type, KIV_NEW(T, GetResolveMemTag(), args...));
 }
 
 void InstallHeld(uint32 type, uint32 memTag)
@@ -220,14 +223,14 @@ void CreateSectionHandlers()
     Install<GenericSection>(SECTION_GENERAL);
     Install<AnimationSection>(SECTION_ANIMATION);
     SetSectionHandler(SECTION_WAVE, SOUND_CreateWaveSection());
+    Install<RenderResourceSection>(SECTION_TEXTURE, uint32(SECTION_TEXTURE));
+    Install<VUVDataSection>(SECTION_VUV_DATA);
     // Until their own handlers exist, these types keep their bytes unread.
-    InstallHeld(SECTION_VUV_DATA, HeldTag(SECTION_VUV_DATA));
     InstallHeld(SECTION_SCRIPT, HeldTag(SECTION_SCRIPT));
-    InstallHeld(SECTION_OBJECT, HeldTag(SECTION_OBJECT));
-    InstallHeld(SECTION_SHADER_LIB, HeldTag(SECTION_SHADER_LIB));
+    Install<ShaderLibSection>(SECTION_SHADER_LIB);
     InstallHeld(SECTION_MATERIAL, HeldTag(SECTION_MATERIAL));
-    InstallHeld(SECTION_RENDER_MESH, HeldTag(SECTION_RENDER_MESH));
-    InstallHeld(SECTION_TEXTURE, HeldTag(SECTION_TEXTURE));
+    InstallHeld(SECTION_OBJECT, HeldTag(SECTION_OBJECT));
+    Install<RenderResourceSection>(SECTION_RENDER_MESH, uint32(SECTION_RENDER_MESH));
     Install<CollisionMeshSection>(SECTION_COLLISION_MESH);
 }
 

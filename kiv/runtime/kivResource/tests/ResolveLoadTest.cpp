@@ -239,5 +239,84 @@ TEST_F(ResolveLoadTest, IncludeAlreadyLoadedIsSharedWithoutWaiting)
     EXPECT_EQ(1, common->GetRefCount());
     common->Release();
 }
+TEST_F(ResolveLoadTest, WaitForLoadRunsThroughTheIncludeSuspension)
+{
+    for (const char* name : {"w1", "w2"})
+    {
+        DrmBuilder b;
+        b.AddSection("s", {SECTION_GENERAL, 1}, Bytes(150000, 1));
+        Write(name, b);
+    }
+    DrmBuilder b;
+    b.AddLoadFirst("w1");
+    b.AddLoadFirst("w2");
+    b.AddSection("s", {SECTION_SCRIPT, 31}, Bytes(16, 3));
+    b.SetPrimary("s");
+    const std::string path = Write("waiter", b);
+    test::ScopedTraceCapture trace;
+    LoadRecord record;
+    ResolveObject* o = Resolve::Load(path.c_str(), &LoadRecord::OnLoaded, &record);
+    EXPECT_TRUE(Resolve::IsAnyLoading());
+    Resolve::WaitForLoad(o);
+    EXPECT_TRUE(o->IsLoaded());
+    EXPECT_TRUE(Resolve::IsFullyLoaded(o));
+    EXPECT_FALSE(Resolve::IsAnyLoading());
+    EXPECT_EQ(1, record.calls);
+    EXPECT_NE(nullptr, record.primary);
+    EXPECT_NE(std::string::npos, trace.Text().find("to load first"));
+
+    Resolve::PrintLoaded("test");
+    EXPECT_NE(std::string::npos, trace.Text().find("*** Loaded DRMs (label: 'test') ***"));
+    EXPECT_NE(std::string::npos, trace.Text().find("waiter.drm'"));
+    o->Release();
+    EXPECT_FALSE(Resolve::IsAnyLoading());
+}
+
+TEST_F(ResolveLoadTest, PrimarySectionNotLoadedGivesNull)
+{
+    DrmBuilder b;
+    b.AddSection("s", {SECTION_SCRIPT, 1}, Bytes(16, 3));
+    b.AddSection("p", {SECTION_RESERVED_3, 2}, Bytes(16, 3)); // no handler for its type
+    b.SetPrimary("p");
+    const std::string path = Write("noprimary", b);
+    test::ScopedAssertRecorder asserts;
+    LoadRecord record;
+    record.primary = &record;
+    ResolveObject* o = Resolve::Load(path.c_str(), &LoadRecord::OnLoaded, &record);
+    ASSERT_TRUE(PumpUntilLoaded(o));
+    EXPECT_EQ(1, record.calls);
+    EXPECT_EQ(nullptr, record.primary);
+#if KIV_DEVELOPMENT
+    EXPECT_TRUE(asserts.Contains("m_primSectionRtrId != INVALID_RTRID"));
+#endif
+    o->Release();
+}
+
+// Regression: two files that list each other first waited for each other for ever.
+TEST_F(ResolveLoadTest, FilesIncludingEachOtherLoadAndUnload)
+{
+    DrmBuilder a;
+    a.AddLoadFirst("cycle_b");
+    a.AddSection("s", {SECTION_SCRIPT, 1}, Bytes(8, 1));
+    const std::string pathA = Write("cycle_a", a);
+    DrmBuilder b;
+    b.AddLoadFirst("cycle_a");
+    b.AddSection("s", {SECTION_SCRIPT, 2}, Bytes(8, 2));
+    const std::string pathB = Write("cycle_b", b);
+
+    test::ScopedAssertRecorder asserts;
+    ResolveObject* o = Resolve::Load(pathA.c_str());
+    ASSERT_TRUE(PumpUntilLoaded(o));
+    EXPECT_TRUE(asserts.Contains("which includes it back") || !KIV_DEVELOPMENT);
+    ResolveObject* other = Resolve::Find(pathB.c_str());
+    ASSERT_NE(nullptr, other);
+    EXPECT_TRUE(other->IsLoaded());
+    EXPECT_EQ(1, o->GetRefCount());
+    o->Release();
+    EXPECT_EQ(nullptr, Resolve::Find(pathA.c_str()));
+    EXPECT_EQ(nullptr, Resolve::Find(pathB.c_str()));
+    EXPECT_EQ(0u, static_cast<HeldDataSection*>(GetSectionHandler(SECTION_SCRIPT))->GetNumResident());
+}
+
 } // namespace
 } // namespace kiv

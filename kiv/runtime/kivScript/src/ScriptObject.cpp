@@ -1,9 +1,14 @@
-// Script objects: the class reference, the instance data and member access by
-// name. Every member walk visits each member offset once, the most derived
-// record first, so a derived record hides a base record at the same offset.
+// Script objects: the class reference, the instance data, member access by
+// name and type tests. Every member walk visits each member offset once, the
+// most derived record first, so a derived record hides a base record at the
+// same offset. Running (states, sequences, calls) is in ScriptObjectRun.cpp.
 #include "kivScript/ScriptObject.h"
 
+#include "ScriptValueWalk.h"
 #include "kivScript/DataType.h"
+#include "kivScript/NativeScriptType.h"
+#include "kivScript/ScriptExpansion.h"
+#include "kivScript/ScriptExec.h"
 #include "kivScript/ScriptRegistrations.h"
 #include "kivScript/ScriptType.h"
 #include "kivSys/Alloc.h"
@@ -38,7 +43,10 @@ void ForEachMember(const ScriptType* type, Visit visit)
 }
 } // namespace
 
-ScriptObject::ScriptObject(ScriptType* type) : m_scriptType(type), m_instance(nullptr)
+ScriptObject::ScriptObject(ScriptType* type)
+    : m_scriptType(type), m_instance(nullptr), m_sequences(ScriptMemTags::ContainerSList()), m_expansion(nullptr),
+      m_updatingSequences(false), m_pendingDestroy(false), m_refreshCallback(nullptr), m_restarting(false),
+      m_localBPTable(ScriptMemTags::ContainerHashMap(), true, 17)
 {
     SetHasChildren(true);
     SetNeedsFinalize(true);
@@ -55,9 +63,22 @@ ScriptObject::ScriptObject(ScriptType* type) : m_scriptType(type), m_instance(nu
 ScriptObject::~ScriptObject()
 {
     // Deleted without being finalised (DestroyObject): the members still
-    // hold what they own.
+    // hold what they own. The sequences are collected objects of their own.
+    m_sequences.clear();
     if (m_instance)
         UninitInstance();
+    if (m_expansion)
+    {
+        NativeScriptType* native = m_scriptType ? m_scriptType->GetNative() : nullptr;
+        KIV_ASSERT_MSG(native, "nativeScriptType");
+        if (native)
+            native->DestroyNativeObject(m_expansion);
+        m_expansion = nullptr;
+    }
+    if (m_refreshCallback)
+        KIV_DELETE(m_refreshCallback);
+    m_refreshCallback = nullptr;
+    m_localBPTable.clear();
     LeaveObjectList();
     if (m_scriptType)
         m_scriptType->Release();
@@ -80,6 +101,8 @@ void ScriptObject::LeaveObjectList()
 
 void ScriptObject::MarkChildren()
 {
+    for (ScriptSequence* sequence : m_sequences)
+        Mark(sequence);
     if (!m_instance || !m_scriptType)
         return;
     const ScriptType* type = m_scriptType;
@@ -92,6 +115,14 @@ void ScriptObject::MarkChildren()
 
 void ScriptObject::Finalize()
 {
+    // Called by the collector: the sequences are stopped, and handed back to
+    // it only after it has finished its step.
+    if (!m_sequences.empty())
+    {
+        ScriptExec::HoldReleases(true);
+        StopSequences();
+        ScriptExec::HoldReleases(false);
+    }
     if (m_instance)
         UninitInstance();
     LeaveObjectList();
@@ -107,8 +138,8 @@ const char* ScriptObject::GetTypeName() const
 
 bool ScriptObject::InitInstance(const IScriptInitialValues* initialValues)
 {
-    KIV_ASSERT_MSG(m_instance == 0, "m_instance == 0 && !IsRunning()");
-    if (m_instance || !m_scriptType)
+    KIV_ASSERT_MSG(m_instance == 0 && !IsRunning(), "m_instance == 0 && !IsRunning()");
+    if (m_instance || IsRunning() || !m_scriptType)
         return false;
     // The state byte needs one byte even when a damaged record says 0.
     const uint32 size = m_scriptType->GetInstanceSize() ? m_scriptType->GetInstanceSize() : 1u;
@@ -141,9 +172,12 @@ bool ScriptObject::InitInstance(const IScriptInitialValues* initialValues)
 
 void ScriptObject::UninitInstance()
 {
-    KIV_ASSERT_MSG(m_instance != 0, "m_instance != 0 && !IsRunning()");
+    KIV_ASSERT_MSG(m_instance != 0 && !IsRunning(), "m_instance != 0 && !IsRunning()");
     if (!m_instance)
         return;
+    // Running code reads the instance data: it stops first.
+    if (IsRunning())
+        StopSequences();
     ExpansionStop();
     const ScriptType* type = m_scriptType;
     uint8* instance = m_instance;
@@ -153,6 +187,83 @@ void ScriptObject::UninitInstance()
     });
     KIV_FREE(Alloc::GetDefaultAllocator(), m_instance);
     m_instance = nullptr;
+}
+
+void ScriptObject::StartObject()
+{
+    KIV_ASSERT_MSG(m_instance, "m_instance");
+    if (!m_instance)
+        return;
+    if (m_instance[0] != 0)
+    {
+        TraceLogPrintf(ScriptTraceLogs::Critical().GetIndex(), "Branch occurred before ScriptObject::StartObject() called!\n");
+        return;
+    }
+    const ScriptType* type = m_scriptType;
+    for (const StartEntry& entry : type->GetStreamData()->m_startList)
+    {
+        NativeScriptType* native = entry.m_type;
+        if (!native || !KIV_VERIFY(entry.m_offset + native->GetSize() <= type->GetInstanceSize()))
+            continue;
+        native->InitValueInScript(m_instance + entry.m_offset, this, nullptr);
+    }
+    uint8* instance = m_instance;
+    ForEachMember(type, [this, type, instance](const VariableInfo& member) {
+        if (member.m_type.GetType() != DataType::NATIVE && Fits(type, member))
+            InitNativeValuesInScript(member.m_type, instance + member.GetOffset(), this, nullptr);
+    });
+    Run();
+    if (!m_sequences.empty())
+        UpdateSequences(0.0f);
+}
+
+void ScriptObject::StopObject()
+{
+    if (!m_sequences.empty())
+        StopSequences();
+    if (m_instance)
+        m_instance[0] = 0;
+}
+
+void ScriptObject::Update(float dt)
+{
+    if (!m_sequences.empty())
+        UpdateSequences(dt);
+}
+
+void ScriptObject::RunImmediate()
+{
+    Update(0.0f);
+}
+
+void ScriptObject::ExpansionStart()
+{
+    if (m_expansion)
+        m_expansion->OnStart();
+}
+
+void ScriptObject::ExpansionStop()
+{
+    if (m_expansion)
+        m_expansion->OnStop();
+}
+
+void ScriptObject::SetRefreshCallback(ScriptRefreshCallback* callback)
+{
+    if (m_refreshCallback && m_refreshCallback != callback)
+        KIV_DELETE(m_refreshCallback);
+    m_refreshCallback = callback;
+}
+
+void ScriptRefreshCallback::OnReloadBegin()
+{
+    KIV_ASSERT_MSG(0, "0");
+}
+
+bool ScriptRefreshCallback::OnReloadEnd()
+{
+    KIV_ASSERT_MSG(0, "0");
+    return false;
 }
 
 bool ScriptObject::IsOfType(const Symbol& name) const

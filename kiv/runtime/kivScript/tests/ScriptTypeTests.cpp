@@ -326,3 +326,75 @@ TEST_F(ScriptTypeTest, MemberValuesAreReadAndWrittenByName)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+using namespace test;
+
+// A struct {INT a @0 = 1, INT b @4 = 2, INT c @8 = 3} of 12 bytes.
+struct ThreeInts
+{
+    ThreeInts()
+    {
+        for (uint32 i = 0; i < 3; ++i)
+        {
+            VariableInfo& member = m_members.m_items[i];
+            member.m_type = DataType(DataType::INT);
+            member.m_offset = uint16(i * 4);
+            member.m_name = 0; // struct operations never read names
+            member.m_default = i + 1;
+        }
+        m_struct.m_owner = nullptr;
+        m_struct.m_flags = 0;
+        m_struct.m_size = 12;
+        m_struct.m_align = 4;
+        m_struct.m_reserved = 0;
+        m_struct.m_members.Set(m_members.m_items);
+    }
+    CountedArray<VariableInfo, 3> m_members;
+    StructType m_struct;
+};
+
+TEST(StructTypeTest, InitialiserPairsAreUsedInMemberOrder)
+{
+    struct Case
+    {
+        const char* m_name;
+        uint32 m_init[5];
+        int32 m_expected[3];
+    } cases[] = {
+        {"members 0 and 2", {2, 0, 10, 2, 30}, {10, 2, 30}},
+        {"out of order: member 0's pair is never used", {2, 2, 30, 0, 10}, {1, 2, 30}},
+    };
+    ThreeInts type;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        int32 value[3] = {-1, -1, -1};
+        type.m_struct.InitFromData(value, c.m_init);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.m_expected[i], value[i]);
+    }
+}
+
+TEST(StructTypeTest, MembersOutsideTheValueAreReportedAndSkipped)
+{
+    ThreeInts type;
+    type.m_struct.m_size = 8; // member c (8..12) no longer fits
+    int32 value[3] = {-1, -1, -1};
+    ScopedAssertRecorder asserts;
+    type.m_struct.Construct(value);
+    KIV_EXPECT_ASSERTS(asserts, 1);
+    EXPECT_EQ(1, value[0]);
+    EXPECT_EQ(-1, value[2]);
+
+    const uint32 empty[1] = {0};
+    type.m_struct.m_size = 12;
+    type.m_struct.InitFromData(value, empty); // no pairs: reported, every member takes its default
+    KIV_EXPECT_ASSERTS(asserts, 2);
+    EXPECT_EQ(3, value[2]);
+}
+} // namespace
+} // namespace kiv

@@ -1,6 +1,8 @@
 #include "kivSys/NotificationDisplayManagerBase.h"
 
 #include "kivSys/Alloc.h"
+#include "kivSys/GameFrame.h"
+#include "kivSys/InputSections.h"
 
 #include <cstring>
 
@@ -22,7 +24,9 @@ bool NotificationDisplayManagerBase::Exists()
     return s_instance != nullptr;
 }
 
-NotificationDisplayManagerBase::NotificationDisplayManagerBase() : m_messages(), m_pCurrent(nullptr), m_nextId(0)
+NotificationDisplayManagerBase::NotificationDisplayManagerBase()
+    : m_resultCallback(), m_messages(), m_pCurrent(nullptr), m_delay(0.0f), m_displayBytes{255, 255},
+      m_enabled(true), m_nextId(0)
 {
     KIV_ASSERT_MSG(s_instance == 0, "NotificationDisplayManagerBase already exists");
     if (!s_instance)
@@ -31,80 +35,53 @@ NotificationDisplayManagerBase::NotificationDisplayManagerBase() : m_messages(),
 
 NotificationDisplayManagerBase::~NotificationDisplayManagerBase()
 {
-    ClearMessages(true);
+    NotificationDisplayManagerBase::ClearMessages(true);
     if (s_instance == this)
         s_instance = nullptr;
 }
 
-int NotificationDisplayManagerBase::AddMessage(int owner, int kind, CallbackBase2P<void, int, int>* callback,
-                                               int messageFlag, const char* text, int p1, int p2, int p3,
-                                               int inputSection)
+void NotificationDisplayManagerBase::Update()
 {
-    KIV_ASSERT_MSG(messageFlag != 0, "Flag should be set with one of the enum value of "
-                                     "NotificationDisplayManagerBase::MessageFlag");
-    if (messageFlag == 0)
-        messageFlag = kMessageFlagDefault;
-
-    ++m_nextId;
-    Message* message = KIV_NEW(Message, kMemTagMisc);
-    KIV_ASSERT(message);
-    if (!message)
-        return 0;
-    const char* pMsg = text ? text : "";
-    KIV_ASSERT_MSG(std::strlen(pMsg) < kMAX_LENGTH_MSG, "strlen( pMsg ) < kMAX_LENGTH_MSG");
-    message->m_owner = owner;
-    message->m_kind = kind;
-    message->m_id = m_nextId;
-    message->m_messageFlag = messageFlag;
-    message->m_result = -1;
-    message->m_pCallback = callback;
-    message->m_shown = false;
-    std::strncpy(message->m_text, pMsg, kMAX_LENGTH_MSG - 1);
-    message->m_text[kMAX_LENGTH_MSG - 1] = 0;
-    message->m_params[0] = p1;
-    message->m_params[1] = p2;
-    message->m_params[2] = p3;
-    message->m_inputSection = inputSection;
-    message->m_savedInputState = 0; // the input mapper's state, once input exists
-    message->m_stateValue = 0;
-    if (!m_messages.push_back(message))
+    if (!m_enabled)
+        return;
+    m_delay -= float(g_gameLastFrameTime) * 0.001f;
+    if (m_delay < 0.0f)
+        m_delay = 0.0f;
+    if (m_pCurrent && m_pCurrent->m_shown && m_delay <= 0.0f)
     {
-        KIV_DELETE(message);
-        return 0;
+        OnMessageDone();
+        NotifyResult();
+        ClearMessages(false);
     }
-    return message->m_id;
 }
 
-int NotificationDisplayManagerBase::AddInfoMessage(int owner, CallbackBase2P<void, int, int>* callback,
-                                                   int messageFlag, const char* text)
+bool NotificationDisplayManagerBase::ActivateCurrentMessage()
 {
-    return AddMessage(owner, kKindInformation, callback, messageFlag, text, -1, -1, -1, kInputSectionNotification);
+    if (!m_pCurrent || m_pCurrent->m_shown)
+        return false;
+    // While the message was queued other code may have switched the section;
+    // showing it puts back what the section was when the message arrived.
+    InputEnableSection(kInputSectionNotification, m_pCurrent->m_savedInputState);
+    m_pCurrent->m_shown = true;
+    m_delay = kAnswerDelay;
+    return true;
 }
 
-int NotificationDisplayManagerBase::AddStateMessage(int owner, CallbackBase2P<void, int, int>* callback,
-                                                    int messageFlag, const char* text, int value)
+bool NotificationDisplayManagerBase::ClearMessages(bool all)
 {
-    int id = AddMessage(owner, value == 0 ? kKindState : kKindStateWithValue, callback, messageFlag, text, -1, -1, -1,
-                        kInputSectionNotification);
-    for (Message* message : m_messages)
+    bool hadCurrent = m_pCurrent != nullptr;
+    if (m_pCurrent)
     {
-        if (message->m_id == id)
-        {
-            message->m_stateValue = value;
-            break;
-        }
+        DeleteMessage(m_pCurrent);
+        m_pCurrent = nullptr;
     }
-    return id;
-}
-
-bool NotificationDisplayManagerBase::Matches(const Message* message, int id, int owner)
-{
-    return message->m_id == id && (owner < 0 || message->m_owner == owner);
-}
-
-void NotificationDisplayManagerBase::DeleteMessage(Message* message)
-{
-    KIV_DELETE(message);
+    if (all)
+    {
+        for (Message* message : m_messages)
+            DeleteMessage(message);
+        m_messages.clear();
+    }
+    return hadCurrent;
 }
 
 bool NotificationDisplayManagerBase::RemoveMessages(int id, int owner)
@@ -131,21 +108,113 @@ bool NotificationDisplayManagerBase::RemoveMessages(int id, int owner)
     return removedCurrent;
 }
 
-bool NotificationDisplayManagerBase::ClearMessages(bool all)
+void NotificationDisplayManagerBase::BindResultCallback()
 {
-    bool hadCurrent = m_pCurrent != nullptr;
+    m_resultCallback.Bind(this, &NotificationDisplayManagerBase::OnResult);
+}
+
+void NotificationDisplayManagerBase::OnResult(int result, int value)
+{
+    if (m_delay > 0.0f)
+        return;
     if (m_pCurrent)
     {
-        DeleteMessage(m_pCurrent);
-        m_pCurrent = nullptr;
+        m_pCurrent->m_result = result;
+        m_pCurrent->m_owner = value;
     }
-    if (all)
+    ActivateCurrentMessage();
+}
+
+void NotificationDisplayManagerBase::NotifyResult()
+{
+    if (m_delay > 0.0f || !m_pCurrent || !m_pCurrent->m_pCallback)
+        return;
+    m_pCurrent->m_pCallback->Call(m_pCurrent->m_result, m_pCurrent->m_owner);
+}
+
+void NotificationDisplayManagerBase::OnMessageDone()
+{
+}
+
+int NotificationDisplayManagerBase::AddMessage(int owner, int kind, ResultCallback* callback, int messageFlag,
+                                               const char* text, int p1, int p2, int p3, int inputSection)
+{
+    KIV_ASSERT_MSG(messageFlag != 0, "Flag should be set with one of the enum value of "
+                                     "NotificationDisplayManagerBase::MessageFlag");
+    if (messageFlag == 0)
+        messageFlag = kMessageFlagDefault;
+
+    ++m_nextId;
+    Message* pMessage = KIV_NEW(Message, kMemTagMisc);
+    KIV_ASSERT(pMessage);
+    if (!pMessage)
+        return 0;
+    const char* pMsg = text ? text : "";
+    KIV_ASSERT_MSG(std::strlen(pMsg) < kMAX_LENGTH_MSG, "strlen( pMsg ) < kMAX_LENGTH_MSG");
+    pMessage->m_owner = owner;
+    pMessage->m_kind = kind;
+    pMessage->m_id = m_nextId;
+    pMessage->m_messageFlag = messageFlag;
+    pMessage->m_result = -1;
+    pMessage->m_pCallback = callback;
+    pMessage->m_shown = false;
+    std::strncpy(pMessage->m_text, pMsg, kMAX_LENGTH_MSG - 1);
+    pMessage->m_text[kMAX_LENGTH_MSG - 1] = 0;
+    pMessage->m_params[0] = p1;
+    pMessage->m_params[1] = p2;
+    pMessage->m_params[2] = p3;
+    pMessage->m_inputSection = inputSection;
+    pMessage->m_savedInputState = 0;
+    pMessage->m_stateValue = 0;
+    return Enqueue(pMessage) ? pMessage->m_id : 0;
+}
+
+int NotificationDisplayManagerBase::AddInfoMessage(int owner, ResultCallback* callback, int messageFlag,
+                                                   const char* text)
+{
+    return AddMessage(owner, kKindInformation, callback, messageFlag, text, -1, -1, -1, kInputSectionNotification);
+}
+
+int NotificationDisplayManagerBase::AddStateMessage(int owner, ResultCallback* callback, int messageFlag,
+                                                    const char* text, int value)
+{
+    int id = AddMessage(owner, value == 0 ? kKindState : kKindStateWithValue, callback, messageFlag, text, -1, -1, -1,
+                        kInputSectionNotification);
+    if (id == 0)
+        return 0;
+    for (Message* message : m_messages)
     {
-        for (Message* message : m_messages)
-            DeleteMessage(message);
-        m_messages.clear();
+        if (message->m_id == id)
+        {
+            message->m_stateValue = value;
+            break;
+        }
     }
-    return hadCurrent;
+    return id;
+}
+
+int NotificationDisplayManagerBase::AddMessageCopy(const Message* message)
+{
+    if (!message)
+        return 0;
+    ++m_nextId;
+    Message* pMessage = KIV_NEW(Message, kMemTagMisc, *message);
+    KIV_ASSERT(pMessage);
+    if (!pMessage)
+        return 0;
+    return Enqueue(pMessage) ? pMessage->m_id : 0;
+}
+
+bool NotificationDisplayManagerBase::Enqueue(Message* message)
+{
+    if (!m_messages.push_back(message))
+    {
+        KIV_DELETE(message);
+        return false;
+    }
+    message->m_savedInputState = InputGetSectionState(kInputSectionNotification);
+    InputEnableSection(kInputSectionNotification, -1);
+    return true;
 }
 
 const NotificationDisplayManagerBase::Message* NotificationDisplayManagerBase::FindMessage(int id) const
@@ -156,5 +225,15 @@ const NotificationDisplayManagerBase::Message* NotificationDisplayManagerBase::F
             return message;
     }
     return nullptr;
+}
+
+bool NotificationDisplayManagerBase::Matches(const Message* message, int id, int owner)
+{
+    return message->m_id == id && (owner < 0 || message->m_owner == owner);
+}
+
+void NotificationDisplayManagerBase::DeleteMessage(Message* message)
+{
+    KIV_DELETE(message);
 }
 } // namespace kiv

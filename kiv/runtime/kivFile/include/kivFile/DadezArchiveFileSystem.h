@@ -116,4 +116,7 @@ FileRequest* RequestArchiveRead(File* partFile, uint32 partIndex, FileReceiver* 
 // Adds `fileName` to "tigerorder.txt" when that option is on (once per hash);
 // the first call writes "@config=<configName>".
 void RecordArchiveAccess(const char* fileName, const char* configName);
+// Closes "tigerorder.txt" and forgets the names written; the next recorded
+// access starts a new list in the current folder. Called at shutdown.
+void CloseArchiveAccessList();
 } // namespace kiv

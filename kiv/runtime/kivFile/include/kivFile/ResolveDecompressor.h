@@ -28,6 +28,7 @@
 namespace kiv
 {
 class FileEvent;
+class FileEventManager;
 
 class ResolveDecompressor : public FileSystemLayer, private IJobCompleteCallback
 {
@@ -144,7 +145,8 @@ private:
     Receiver m_receivers[kNumReceivers];
     Receiver* m_pFreeReceivers;
     Receiver* m_pActiveReceiver;
-    FileEvent* m_pEvent;
+    FileEvent* m_pEvent;        // signalled when a job pass ends
+    FileEventManager* m_pEventManager;
 
     // Reader.
     int m_state;

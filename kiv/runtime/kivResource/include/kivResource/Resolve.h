@@ -94,6 +94,14 @@ bool ReloadDRM(ResolveObject* object, uint32 sectionType);
 // Reloads every loaded file for `sectionType` (tracing each one's state);
 // with `wait`, returns when the file system is idle.
 void ReloadAll(uint32 sectionType, bool wait);
+// After the file system's specialisation mask changed from `oldMask` to
+// `newMask` (already set): reads again every loaded file for which the change
+// touches a bit outside its GetSpecMaskAnd(), so that its sections follow the
+// new mask. Sections loadable under both masks keep their resources (re-read
+// in place when their handler supports updates); sections only the old mask
+// took are released. Nothing happens when the masks are equal. Every file must
+// be loaded (assertion "pObj->IsLoaded()"; one that is not is passed over).
+void ReloadForSpecMaskChange(uint32 oldMask, uint32 newMask);
 // Whether any file is loading.
 bool IsAnyLoading();
 // Traces the loaded ".drm" names under `label`.

@@ -1,0 +1,37 @@
+#include "kivResource/ResourceTypeHandler.h"
+
+#include "kivSys/Alloc.h"
+#include "kivSys/Assert.h"
+
+namespace kiv
+{
+namespace
+{
+ResourceTypeHandler* s_handlers[MAX_RESOURCE_TYPES];
+} // namespace
+
+void RegisterResourceTypeHandler(uint32 index, ResourceTypeHandler* handler)
+{
+    KIV_ASSERT_MSG(index < MAX_RESOURCE_TYPES, "index < MAX_RESOURCE_TYPES");
+    if (index < MAX_RESOURCE_TYPES)
+        s_handlers[index] = handler;
+}
+
+ResourceTypeHandler* GetResourceTypeHandler(uint32 index)
+{
+    KIV_ASSERT_MSG(index < MAX_RESOURCE_TYPES, "index < MAX_RESOURCE_TYPES");
+    return index < MAX_RESOURCE_TYPES ? s_handlers[index] : nullptr;
+}
+
+void DestroyResourceTypeHandlers()
+{
+    for (uint32 i = 0; i < MAX_RESOURCE_TYPES; ++i)
+    {
+        if (s_handlers[i])
+        {
+            KIV_DELETE(s_handlers[i]);
+            s_handlers[i] = nullptr;
+        }
+    }
+}
+} // namespace kiv

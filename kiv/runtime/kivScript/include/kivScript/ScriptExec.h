@@ -1,0 +1,157 @@
+#pragma once
+// kiv::ScriptExec: one running script function with everything it has called
+// and not yet left: a stack of scopes (activations, the top one first), the
+// child sequences it waits for, and the time it still has to wait.
+//
+// Execution is cooperative. Each update first runs the child sequences, then
+// counts down the wait time, then runs the scopes on the interpreter until
+// they finish or the bottom scope suspends. Plain calls push scopes on the
+// same execution and never suspend; events and sequences get executions of
+// their own. Only the bottom scope may suspend, so a suspended execution has
+// exactly one scope and no operand stack.
+//
+// Process-wide and unguarded (main thread only): the run stack of executions
+// whose update is in progress (at most kMaxCallDepth deep, a fatal error
+// beyond), the deferred-release list, and the scratch pad that holds the
+// frames of plain calls and the operand stacks.
+//
+// Byte code may come from files: the interpreter checks every operand that
+// addresses a frame, the instance data or the operand stack, every opcode and
+// every jump against the function record, in every build. A check that fails
+// logs the reason to "ScriptCritical" and ends the execution (Fault).
+
+#include "kivScript/ScriptRecords.h"
+#include "kivScript/ScriptSequence.h"
+#include "kivSys/SList.h"
+
+namespace kiv
+{
+class ScriptObject;
+
+// One activation of one function.
+struct ScriptScope
+{
+    enum Type : int32
+    {
+        SEQUENCE = 0,
+        LOCALSEQUENCE = 1, // a block of the parent's code (TSSTART/TPSTART), sharing its frame
+        FUNCTION = 2,
+        EVENT = 3,
+    };
+
+    int32 m_type;
+    ScriptObject* m_self;
+    bool m_terminate;   // a state change of m_self ended this activation
+    bool m_stackOnPad;  // m_stack (and a FUNCTION frame) lies on the scratch pad
+    uint8 m_state;      // m_self's state when the scope was made
+    const uint32* pc;   // next instruction
+    int32 m_SP;         // top operand slot; -1 empty
+    uint32* m_stack;    // GetStackSize slots; null while suspended
+    uint8* m_locals;    // arguments and locals, GetInstanceSize bytes of the function
+    const Function* m_function;
+    uint32 m_padMark;   // the pad's fill level before this scope's allocation
+    uint16 m_line;      // line index of the last line marker
+    uint8 m_step;       // the debugger's step flag
+};
+
+class ScriptExec : public ScriptSequence
+{
+public:
+    enum : int32
+    {
+        kMaxCallDepth = 100, // nested updates allowed
+    };
+
+    // An execution of `function` on `object` with `argc` argument slots laid
+    // out as byte code pushes them; `result` receives the return value (null
+    // for none). The bottom scope's kind follows the call type. A function
+    // without byte code, a prototype or a frame that fits its records makes an
+    // execution that is not playing (reported).
+    ScriptExec(ScriptObject* object, const Function* function, int32 argc, const uint32* args, void* result);
+    // A local sequence: one LOCALSEQUENCE scope copied from `parent`.
+    explicit ScriptExec(const ScriptScope& parent);
+    // Asserts both lists are empty.
+    ~ScriptExec() override;
+
+    void MarkChildren() override;
+    const char* GetTypeName() const override { return "ScriptExec"; }
+    bool IsPlaying() const override { return !m_scope.empty(); }
+    void Stop() override;
+    void Update(float dt) override;
+    bool IsBlocking() const override { return false; }
+
+    // The top scope's m_terminate (asserts a scope).
+    bool IsBranched() const;
+    // A call from the top scope of `function` on `object`, taking the
+    // arguments (and the result address) from that scope's stack. False when a
+    // new scope was pushed or nothing was called; else true unless the calling
+    // scope was terminated meanwhile.
+    bool Call(ScriptObject* object, const Function* function);
+    // Starts the sequence function `function` of `object` as a child sequence,
+    // taking its arguments from the top scope's stack.
+    void StartSequence(ScriptObject* object, const Function* function);
+    // Adds `sequence` at the front of the child list (write barrier).
+    void AddChild(ScriptSequence* sequence);
+
+    // Runs the top scope (kivScript/ScriptInterpreter.cpp): true when it
+    // finished or was replaced (terminated, called into a new scope), false
+    // when the execution suspended or the object cannot run.
+    bool Interpret();
+    // Ends the whole execution from inside the interpreter after bad byte
+    // code: logs `reason` with the function's names and marks every scope
+    // terminated, so the update unwinds it.
+    void Fault(const char* reason);
+
+    // Stops `sequence` and hands it to the collector now, or after the
+    // outermost update in progress.
+    static void ReleaseSequence(ScriptSequence* sequence);
+    // Releases the deferred sequences when no update is in progress.
+    static void FlushDeferredReleases();
+    // While held (nested), every release is deferred: used while the
+    // collector finalises, when it must not be re-entered.
+    static void HoldReleases(bool hold);
+    // Logs the run stack to "ScriptCritical".
+    static void DumpCallStack();
+    // Nested updates in progress.
+    static int32 GetCallStackSize() { return s_callStackSize; }
+    // The execution whose update is innermost, or null.
+    static ScriptExec* GetRunningExec();
+    // Marks every scope of `object` on the run stack terminated.
+    static void TerminateScopesOf(const ScriptObject* object);
+    // Frees the run stack and deferred-release arrays (test and shut-down).
+    static void ShutdownRunStack();
+
+    ScriptScope* TopScope() const { return m_scope.empty() ? nullptr : m_scope.front(); }
+    float GetWait() const { return m_wait; }
+
+    float m_wait;
+    SList<ScriptSequence*> m_seq;
+    SList<ScriptScope*> m_scope;
+
+private:
+    // Outcomes of the instruction groups of the interpreter.
+    enum Outcome : int32
+    {
+        kContinue = 0, // next instruction
+        kDone = 1,     // leave the interpreter answering true
+        kSuspend = 2,  // suspend (or answer true when terminated meanwhile)
+    };
+    int32 ExecuteMove(ScriptScope& scope, uint32 op, uint32 a, uint32 b);
+    int32 ExecuteArithmetic(ScriptScope& scope, uint32 op);
+    int32 ExecuteControl(ScriptScope& scope, uint32 op, uint32 a, uint32 b);
+
+    static ScriptScope* NewCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
+                                     const uint32* args, void* result);
+    static void DestroyScope(ScriptScope* scope);
+    bool AllocateStack(ScriptScope* scope);
+    void ReleaseStack(ScriptScope* scope);
+    // Pops the run stack; frees nothing.
+    void LeaveRunStack();
+
+    static int32 s_callStackSize;
+};
+
+// Frames and call scopes marked for the collector: the GC-reaching values of
+// the function's arguments and locals.
+void MarkScopeFrame(const ScriptScope& scope);
+} // namespace kiv

@@ -1,0 +1,25 @@
+#pragma once
+// Breakpoints in byte code: the debugger writes breakpoint ids into the line
+// markers (NOP words: bits 23-16 the id, 0 none; bits 15-0 the line index) of
+// a function's code. The interpreter itself is ScriptExec::Interpret
+// (kivScript/ScriptExec.h). Main thread only, between instructions.
+
+#include "kivSys/Types.h"
+
+namespace kiv
+{
+class ScriptType;
+struct Function;
+
+// Writes `id` into the first line marker of `function` whose line index is
+// `line` (whatever id it held) and logs it. False, without a log line, for a
+// native function or one without a prototype; false when no marker has the
+// line.
+bool InstallBreakpoint(Function* function, uint8 id, uint16 line);
+// InstallBreakpoint in every function of `type`; true when at least one had
+// the marker.
+bool InstallBreakpointInType(ScriptType* type, uint8 id, uint16 line);
+// Clears the id of the first function of `type` (in order) with a marker for
+// `line`.
+void RemoveBreakpointInType(ScriptType* type, uint16 line);
+} // namespace kiv

@@ -1,0 +1,336 @@
+// The byte-code interpreter: runs the top scope of an execution from its pc
+// until it finishes, calls into a new scope, changes state or suspends. This
+// file holds the dispatch loop and the instructions that read data; moves and
+// arithmetic are in ScriptInterpreterOps.cpp, calls, sequences and the other
+// control instructions in ScriptInterpreterCalls.cpp.
+//
+// Byte code may come from files, so nothing in it is trusted: every operand
+// that addresses the frame, the instance data or the operand stack, every
+// jump and every opcode is checked against the records in every build. A
+// failed check ends the execution with a logged reason (ScriptExec::Fault)
+// instead of touching storage outside its bounds. Addresses that byte code
+// computes at run time (the T, D and DREF forms) cannot be checked; null ones
+// read 0 and write nothing.
+#include "ScriptInterpreterImpl.h"
+
+#include "kivScript/Opcodes.h"
+#include "kivScript/ScriptDynArray.h"
+#include "kivScript/ScriptMap.h"
+#include "kivScript/ScriptObject.h"
+#include "kivScript/ScriptSymbol.h"
+#include "kivScript/ScriptType.h"
+#include "kivScript/ScriptVuvStructRef.h"
+#include "kivSys/Assert.h"
+
+namespace kiv
+{
+using namespace interp;
+
+namespace
+{
+// Bytes read by the load forms 8, 16, 32, address, reference (in that order).
+const uint32 kLoadBytes[5] = {1, 2, 4, 1, 4};
+} // namespace
+
+const char* interp::NameOf(uint16 id)
+{
+    return id ? Symbol(id).c_str() : "";
+}
+
+void interp::ReportNullCall(const ScriptScope& scope, const char* called)
+{
+    const ScriptType* type = scope.m_self ? scope.m_self->GetScriptType() : nullptr;
+    const char* package = type && type->GetStreamData()->m_packageText ? type->GetStreamData()->m_packageText : "";
+    const char* name = type && type->GetStreamData()->m_nameText ? type->GetStreamData()->m_nameText : "";
+    const char* function =
+        scope.m_function && scope.m_function->GetPrototype() ? NameOf(scope.m_function->GetPrototype()->m_name.str) : "";
+    KIV_ASSERTF(false,
+                "A variable in script [%s/%s] function [%s] has a null value! The function call [%s] will be ignored.",
+                package, name, function, called);
+    (void)package;
+    (void)name;
+    (void)function;
+    (void)called;
+}
+
+bool ScriptExec::Interpret()
+{
+    ScriptScope* scope = TopScope();
+    if (!scope)
+        return true;
+    ScriptScope& sc = *scope;
+    ScriptObject* self = sc.m_self;
+    if (!self || !self->GetInstance() || self->IsPendingDestroy())
+        return false;
+    const Function* fn = sc.m_function;
+    const uint32* code = fn->m_code.Data();
+    const int32 codeSize = int32(fn->m_code.Size());
+    const int32 stackSize = int32(fn->GetStackSize());
+    uint32* st = sc.m_stack;
+    uint8* locals = sc.m_locals;
+    const uint32 frameSize = fn->GetInstanceSize();
+    const uint32 selfSize = self->GetScriptType()->GetInstanceSize() ? self->GetScriptType()->GetInstanceSize() : 1u;
+    if (!code || !st)
+    {
+        Fault("no code or operand stack");
+        return true;
+    }
+
+    for (;;)
+    {
+        KIV_ASSERT_MSG(sc.m_SP < stackSize, "sp < scope.m_function->GetStackSize()");
+        if (sc.m_SP >= stackSize || sc.m_SP < -1)
+        {
+            Fault("operand stack beyond the function's stack size");
+            return true;
+        }
+        const int32 index = int32(sc.pc - code);
+        if (index < 0 || index >= codeSize)
+        {
+            Fault("the code ends without a return");
+            return true;
+        }
+        const uint32 word = *sc.pc++;
+        const uint32 op = word >> 24;
+        const uint32 a = word & 0xFFFFFFu;
+        uint32 b = 0;
+        if (op >= Opcode::kCount)
+        {
+            KIV_ASSERT_MSG(0, "0");
+            Fault("unknown opcode");
+            return true;
+        }
+        if (kOpcodeTable[op].m_operandB != kOperandBNone)
+        {
+            if (index + 1 >= codeSize)
+            {
+                Fault("operand B beyond the code");
+                return true;
+            }
+            b = *sc.pc++;
+        }
+        uint32& s0 = st[sc.m_SP >= 0 ? sc.m_SP : 0];
+        int32 outcome = kContinue;
+
+        switch (op)
+        {
+        case Opcode::NOP:
+        {
+            if (sc.m_SP != -1)
+            {
+                const ScriptType::StreamData* d = self->GetScriptType()->GetStreamData();
+                KIV_ASSERTF(false,
+                            "Script stack corruption in script %s/%s function %s (usually due to bad ActionGraph usage!)",
+                            d->m_packageText ? d->m_packageText : "", d->m_nameText ? d->m_nameText : "",
+                            fn->GetPrototype() ? NameOf(fn->GetPrototype()->m_name.str) : "");
+                (void)d;
+            }
+            KIV_ASSERT_MSG(!sc.m_terminate, "!scope.m_terminate");
+            sc.m_line = uint16(a & 0xFFFF);
+            break;
+        }
+        case Opcode::POP:
+            KIV_SCRIPT_NEED(1);
+            --sc.m_SP;
+            break;
+        case Opcode::PUSH:
+        case Opcode::PUSHC:
+            KIV_SCRIPT_PUSH(b);
+            break;
+        case Opcode::PUSHI:
+            KIV_SCRIPT_PUSH(uint32(int32(a << 8) >> 8));
+            break;
+        case Opcode::PUSHI8:
+            KIV_SCRIPT_PUSH(a & 0xFF);
+            break;
+        case Opcode::PUSHL8:
+        case Opcode::PUSHL16:
+        case Opcode::PUSHL32:
+        case Opcode::PUSHLA:
+        case Opcode::PUSHLR:
+        {
+            const uint32 bytes = kLoadBytes[op - Opcode::PUSHL8];
+            if (a + bytes > frameSize)
+                KIV_SCRIPT_FAULT("local variable outside the frame");
+            KIV_SCRIPT_PUSH(op == Opcode::PUSHLA ? Word(locals + a) : Load(locals + a, bytes));
+            break;
+        }
+        case Opcode::PUSHS:
+            KIV_SCRIPT_PUSH(Word(self));
+            break;
+        case Opcode::PUSHS8:
+        case Opcode::PUSHS16:
+        case Opcode::PUSHS32:
+        case Opcode::PUSHSA:
+        case Opcode::PUSHSR:
+        {
+            const uint32 bytes = kLoadBytes[op - Opcode::PUSHS8];
+            if (a + bytes > selfSize)
+                KIV_SCRIPT_FAULT("member outside the instance data");
+            uint8* at = self->GetInstance() + a;
+            KIV_SCRIPT_PUSH(op == Opcode::PUSHSA ? Word(at) : Load(at, bytes));
+            break;
+        }
+        case Opcode::PUSHM8:
+        case Opcode::PUSHM16:
+        case Opcode::PUSHM32:
+        case Opcode::PUSHMA:
+        case Opcode::PUSHMR:
+        {
+            KIV_SCRIPT_NEED(1);
+            const uint32 bytes = kLoadBytes[op - Opcode::PUSHM8];
+            const ScriptObject* object = static_cast<const ScriptObject*>(Ptr(s0));
+            uint8* instance = object ? object->GetInstance() : nullptr;
+            if (!instance)
+            {
+                s0 = 0;
+                break;
+            }
+            if (a + bytes > object->GetScriptType()->GetInstanceSize())
+                KIV_SCRIPT_FAULT("member outside the other object's instance data");
+            s0 = op == Opcode::PUSHMA ? Word(instance + a) : Load(instance + a, bytes);
+            break;
+        }
+        case Opcode::PUSHT8:
+        case Opcode::PUSHT16:
+        case Opcode::PUSHT32:
+        case Opcode::PUSHTA:
+        case Opcode::PUSHTR:
+        {
+            KIV_SCRIPT_NEED(1);
+            uint8* at = static_cast<uint8*>(Ptr(s0));
+            if (at)
+                s0 = op == Opcode::PUSHTA ? Word(at + a) : Load(at + a, kLoadBytes[op - Opcode::PUSHT8]);
+            break;
+        }
+        case Opcode::PUSHD8:
+        case Opcode::PUSHD16:
+        case Opcode::PUSHD32:
+        case Opcode::PUSHDA:
+        {
+            KIV_SCRIPT_NEED(1);
+            const ScriptVuvStructRef* ref = static_cast<const ScriptVuvStructRef*>(Ptr(s0));
+            const uint8* data = ref ? static_cast<const uint8*>(ref->GetData()) : nullptr;
+            if (!data)
+                s0 = 0;
+            else
+                s0 = op == Opcode::PUSHDA ? Word(data + a) : Load(data + a, kLoadBytes[op - Opcode::PUSHD8]);
+            break;
+        }
+        case Opcode::DREF8:
+        case Opcode::DREF16:
+        case Opcode::DREF32:
+        case Opcode::DREFR:
+        {
+            KIV_SCRIPT_NEED(2);
+            const uint32 i = st[sc.m_SP--];
+            uint32& s1 = st[sc.m_SP];
+            const uint32 bytes = op == Opcode::DREF8 ? 1 : (op == Opcode::DREF16 ? 2 : 4);
+            const uint8* at = static_cast<const uint8*>(Ptr(s1));
+            s1 = at ? Load(at + i * bytes, bytes) : 0;
+            break;
+        }
+        case Opcode::DREFA:
+        {
+            KIV_SCRIPT_NEED(2);
+            const uint32 i = st[sc.m_SP--];
+            uint32& s1 = st[sc.m_SP];
+            if (s1)
+                s1 = s1 + i * a;
+            break;
+        }
+        case Opcode::DREFD:
+        {
+            KIV_SCRIPT_NEED(1);
+            const ScriptDynArrayImpl* array = static_cast<const ScriptDynArrayImpl*>(Ptr(s0));
+            s0 = array ? Word(array->GetData()) : 0;
+            KIV_SCRIPT_PUSH(array ? uint32(array->GetSize()) : 0);
+            break;
+        }
+        case Opcode::BOUNDS:
+            KIV_SCRIPT_NEED(2);
+            if (s0 >= a)
+                st[sc.m_SP - 1] = 0;
+            break;
+        case Opcode::DBOUNDS:
+        {
+            KIV_SCRIPT_NEED(3);
+            const uint32 i = st[sc.m_SP--];
+            uint32& count = st[sc.m_SP];
+            if (i < count)
+            {
+                count = i;
+            }
+            else
+            {
+                count = 0;
+                st[sc.m_SP - 1] = 0;
+            }
+            break;
+        }
+        case Opcode::MAP8:
+        case Opcode::MAP16:
+        case Opcode::MAP32:
+        case Opcode::MAPA:
+        case Opcode::MAPR:
+        case Opcode::MAPG:
+        {
+            KIV_SCRIPT_NEED(2);
+            const char* key = static_cast<const char*>(Ptr(st[sc.m_SP--]));
+            uint32& s1 = st[sc.m_SP];
+            ScriptMapImpl* map = static_cast<ScriptMapImpl*>(Ptr(s1));
+            void* value = nullptr;
+            if (map && key)
+            {
+                // Through a copy of the text: the key may be owned by the map.
+                ScriptSymbol copy(key);
+                value = op == Opcode::MAPG ? map->FindOrCreate(copy.c_str()) : map->Lookup(copy.c_str());
+            }
+            if (op == Opcode::MAPA || op == Opcode::MAPG)
+                s1 = Word(value);
+            else
+                s1 = Load(value, kLoadBytes[op - Opcode::MAP8]);
+            break;
+        }
+        case Opcode::IMAP8:
+        case Opcode::IMAP16:
+        case Opcode::IMAP32:
+        case Opcode::IMAPA:
+        case Opcode::IMAPR:
+        {
+            KIV_SCRIPT_NEED(2);
+            const int32 position = int32(st[sc.m_SP--]);
+            uint32& s1 = st[sc.m_SP];
+            ScriptMapImpl* map = static_cast<ScriptMapImpl*>(Ptr(s1));
+            void* value = map && position >= 0 ? map->GetValueAt(position) : nullptr;
+            s1 = op == Opcode::IMAPA ? Word(value) : Load(value, kLoadBytes[op - Opcode::IMAP8]);
+            break;
+        }
+        default:
+            if (op <= Opcode::MOVEAT || op == Opcode::MOVEP)
+                outcome = ExecuteMove(sc, op, a, b);
+            else if (op < Opcode::JMP)
+                outcome = ExecuteArithmetic(sc, op);
+            else
+                outcome = ExecuteControl(sc, op, a, b);
+            break;
+        }
+
+        if (outcome == kDone)
+            return true;
+        if (outcome == kSuspend)
+        {
+            if (sc.m_terminate)
+                return true;
+            // Only the bottom scope of an event, sequence or local sequence
+            // may wait; its frame outlives the update, a plain call's does not.
+            if (m_scope.size() != 1 || sc.m_type == ScriptScope::FUNCTION)
+            {
+                Fault("a plain function cannot wait");
+                return true;
+            }
+            return false;
+        }
+    }
+}
+} // namespace kiv
