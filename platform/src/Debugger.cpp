@@ -69,6 +69,11 @@ void SetDebugOutputSink(DebugOutputSink sink)
     s_debugOutputSink.store(sink);
 }
 
+DebugOutputSink GetDebugOutputSink()
+{
+    return s_debugOutputSink.load();
+}
+
 void OutputDebugString(const char* text)
 {
     if (DebugOutputSink sink = s_debugOutputSink.load())

@@ -17,6 +17,7 @@ void OutputDebugString(const char* text);
 // behaviour). Tests use it to see the output without a debugger.
 typedef void (*DebugOutputSink)(const char* text);
 void SetDebugOutputSink(DebugOutputSink sink);
+DebugOutputSink GetDebugOutputSink();
 
 // Thread id meaning "the calling thread" for SetThreadDebugName.
 const uint32_t kCallingThread = 0xFFFFFFFFu;

@@ -216,6 +216,18 @@ void DrmBuilder::AddPointer(const std::string& section, uint32_t at, const std::
         return;
     }
     s->m_relocations.AddExternal(targetIndex, at / 4, offset);
+    m_externalRefs.push_back(ExternalRef{uint32_t(s - m_sections.data()), at, targetIndex});
+}
+
+void DrmBuilder::SetArchiveRecord(const std::string& section, uint32_t location, uint32_t compressedSize,
+                                  uint32_t streamOffset)
+{
+    if (Section* s = Find(section))
+    {
+        s->m_location = location;
+        s->m_compressedSize = compressedSize;
+        s->m_streamOffset = streamOffset;
+    }
 }
 
 void DrmBuilder::AddResourceId(const std::string& section, uint32_t at, uint32_t type, uint32_t id)

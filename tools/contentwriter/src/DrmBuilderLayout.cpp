@@ -52,6 +52,14 @@ Bytes DrmBuilder::Build()
         if (const Section* s = Find(m_primary))
             primary = int32_t(s - m_sections.data());
     }
+    // Unique ids may be set after the pointers were declared: written now. The
+    // plain path overwrites these words with the target's address and ignores
+    // what they held.
+    if (m_archivePath)
+    {
+        for (const ExternalRef& ref : m_externalRefs)
+            Put32(m_sections[ref.section].m_data, ref.at, m_sections[ref.target].m_uniqueId);
+    }
     std::vector<Bytes> tables;
     for (const Section& s : m_sections)
     {
@@ -91,15 +99,21 @@ Bytes DrmBuilder::Build()
         for (const Section& s : m_sections)
         {
             Append32(out, s.m_uniqueId);
-            Append32(out, 0);
-            Append32(out, 0);
-            Append32(out, 0);
+            Append32(out, s.m_location);
+            Append32(out, s.m_compressedSize);
+            Append32(out, s.m_streamOffset);
         }
     }
     m_layout.tablesEnd = uint32_t(out.size());
     out.resize(out.size() + m_skipSize, 0);
     Align(out, m_aligned);
     m_layout.payloadStart = uint32_t(out.size());
+    for (size_t i = 0; i < m_sections.size(); ++i)
+    {
+        Bytes stream = tables[i];
+        stream.insert(stream.end(), m_sections[i].m_data.begin(), m_sections[i].m_data.end());
+        m_layout.sectionStream.push_back(stream);
+    }
     if (m_archivePath)
         return out; // the sections are separate stretches of the archive
 

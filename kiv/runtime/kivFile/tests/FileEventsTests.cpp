@@ -95,7 +95,7 @@ TEST_F(LeafTest, BufferedDataInfoAndStats)
     EXPECT_EQ(r, info.m_request);
     EXPECT_TRUE(info.m_isBeingRead);
     receiver.m_consumeLimit = 0;
-    m_fs.Synchronize();
+    ASSERT_TRUE(test::UpdateUntilIdle(m_fs)) << "the leaf is stuck";
     EXPECT_TRUE(receiver.m_data == data);
     FileStats stats;
     stats.Clear();
@@ -127,7 +127,7 @@ TEST_F(LeafTest, OrderedModeQueuesByFileAndOffset)
     n->Submit(6);
     f->Release();
     n->Release();
-    m_fs.Synchronize();
+    ASSERT_TRUE(test::UpdateUntilIdle(m_fs)) << "the leaf is stuck";
     m_fs.PopSuspend(FileSystem::SUSPEND_ORDERED);
     EXPECT_FALSE(m_fs.IsSuspendedBy(FileSystem::SUSPEND_ORDERED, 0));
     EXPECT_EQ("nf", order);
@@ -147,7 +147,7 @@ TEST_F(LeafTest, ClosingAFileCancelsItsQueuedRequests)
     rb->Submit(3);
     m_fs.Update();
     KIV_DELETE(file); // the handle goes; nothing may read through it any more
-    m_fs.Synchronize();
+    ASSERT_TRUE(test::UpdateUntilIdle(m_fs)) << "the leaf is stuck";
     EXPECT_EQ(1, a.m_cancelled);
     EXPECT_EQ(1, b.m_cancelled);
     EXPECT_EQ(0, a.m_completed + b.m_completed);
@@ -215,7 +215,7 @@ TEST_F(LeafTest, SynchronousReadsInsideACallbackFailCleanly)
     FileRequest* r = m_fs.RequestRead(&receiver, name.c_str(), 0);
     r->Submit(3);
     r->Release();
-    m_fs.Synchronize();
+    ASSERT_TRUE(test::UpdateUntilIdle(m_fs)) << "the leaf is stuck";
     EXPECT_NE(FileRequest::COMPLETE, receiver.m_innerStatus);
     EXPECT_TRUE(receiver.m_data == data); // the outer read is not disturbed
     EXPECT_EQ("SC", receiver.m_log);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kiv
@@ -67,6 +69,21 @@ public:
 private:
     std::string m_path;
 };
+
+// Updates `fs` until it has nothing queued, or for at most `seconds`; false when
+// it is still busy then (stuck), so that a test fails instead of hanging.
+inline bool UpdateUntilIdle(FileSystem& fs, double seconds = 20.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (fs.IsBusy())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        fs.Update();
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // Records every callback. ReceiveData consumes per `m_policy`.
 class RecordingReceiver : public FileReceiver

@@ -1,6 +1,10 @@
 #include "kivResource/BinaryObject.h"
 
 #include "kivSys/Alloc.h"
+#include "kivSys/Assert.h"
+
+#include <cstring>
+#include <strings.h>
 
 namespace kiv
 {
@@ -58,5 +62,64 @@ void BinaryObject::Destroy(BinaryObject* object)
         KIV_FREE(Heap(), object->m_ppSubSections);
     if (object->m_flags & kFlagAllocated)
         KIV_FREE(Heap(), object);
+}
+
+BinaryObjectCallbacks& BinaryObjectCallbacks::Get()
+{
+    // Entries are owned by their registrants, so the registry needs no heap.
+    static BinaryObjectCallbacks s_registry;
+    return s_registry;
+}
+
+void BinaryObjectCallbacks::Register(BinaryObjectCallback* pCallback)
+{
+    if (!pCallback || !pCallback->m_pName)
+    {
+        KIV_ASSERT_MSG(false, "pCallback && pCallback->m_pName");
+        return;
+    }
+    const bool unique = !FindCallbackByName(pCallback->m_pName);
+    KIV_ASSERT_MSG(unique, "!FindCallbackByName(pCallback->m_pName)");
+    if (!unique)
+        return;
+    pCallback->m_pNext = m_pFirst;
+    m_pFirst = pCallback;
+}
+
+void BinaryObjectCallbacks::Remove(BinaryObjectCallback* pCallback)
+{
+    for (BinaryObjectCallback** link = &m_pFirst; *link; link = &(*link)->m_pNext)
+    {
+        if (*link == pCallback)
+        {
+            *link = pCallback->m_pNext;
+            pCallback->m_pNext = nullptr;
+            return;
+        }
+    }
+    KIV_ASSERT_MSG(false, "removed");
+}
+
+BinaryObjectCallback* BinaryObjectCallbacks::FindCallbackByName(const char* pName) const
+{
+    KIV_ASSERT_MSG(pName != nullptr, "pName != 0");
+    if (!pName)
+        return nullptr;
+    for (BinaryObjectCallback* c = m_pFirst; c; c = c->m_pNext)
+    {
+        if (::strcasecmp(c->m_pName, pName) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+uint32 BinaryObjectCallbacks::GetMessageResourceId(const void* message)
+{
+    if (!message)
+        return 0;
+    // 8-byte header, then the batch id and the resource id.
+    uint32 id;
+    std::memcpy(&id, static_cast<const uint8*>(message) + 12, 4);
+    return id;
 }
 } // namespace kiv

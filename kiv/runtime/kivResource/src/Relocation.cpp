@@ -30,8 +30,12 @@ uint32 AddressOf(const void* p, uint32 offset)
 class Relocator
 {
 public:
-    Relocator(const RelocationContext& ctx, uint32 index, uint8* base, uint32 size)
-        : m_ctx(ctx), m_section(ctx.sections[index]), m_base(base), m_size(size), m_failures(0)
+    // `ctx` is the whole-file load (external targets by section index) or null
+    // for a section read on its own (external targets by unique id through `lookup`).
+    Relocator(const RelocationContext* ctx, IExternalSectionLookup* lookup, const DRMSectionHeader& section,
+              const char* name, IRelocationTargets* targets, uint8* base, uint32 size)
+        : m_ctx(ctx), m_lookup(lookup), m_section(section), m_name(name), m_targets(targets), m_base(base),
+          m_size(size), m_failures(0)
     {
     }
 
@@ -50,7 +54,7 @@ private:
     {
         if (Fits(offset, width))
             return true;
-        KIV_RESOLVE_REPORT("%s (corrupted drm)", m_ctx.drmName);
+        KIV_RESOLVE_REPORT("%s (corrupted drm)", m_name);
         ++m_failures;
         return false;
     }
@@ -59,13 +63,19 @@ private:
         if (type < NUM_SECTION_TYPES)
             return true;
         KIV_RESOLVE_REPORT("type >= SECTION_GENERAL && type < NUM_SECTION_TYPES (type %u in %s)", type,
-                           m_ctx.drmName);
+                           m_name);
         ++m_failures;
         return false;
     }
 
-    const RelocationContext& m_ctx;
+    // Where an external pointer's target lives: false (reported) when unknown.
+    bool FindExternal(uint64 v, uint32 word, uint32& type, int32& rtr);
+
+    const RelocationContext* m_ctx;
+    IExternalSectionLookup* m_lookup;
     const DRMSectionHeader& m_section;
+    const char* m_name;
+    IRelocationTargets* m_targets;
     uint8* m_base;
     uint32 m_size;
     uint32 m_failures;
@@ -84,40 +94,60 @@ void Relocator::Internal(const uint8* entries, uint32 count)
     }
 }
 
+bool Relocator::FindExternal(uint64 v, uint32 word, uint32& type, int32& rtr)
+{
+    if (m_lookup)
+    {
+        // Built for the archive index: the patch word itself names the target section.
+        const uint32 uniqueId = ReadU32(m_base + uint64(word) * 4);
+        if (!m_lookup->FindSection(uniqueId, type, rtr))
+        {
+            KIV_RESOLVE_REPORT("s_sectionMap.count(uniqueId) (unique id 0x%08x in %s)", uniqueId, m_name);
+            ++m_failures;
+            return false;
+        }
+        return true;
+    }
+    const uint32 target = DRMExternalSection(v);
+    if (!m_ctx || target >= m_ctx->numSections)
+    {
+        KIV_RESOLVE_REPORT("sectionIndex < m_numSections (%u, %u in %s)", target, m_ctx ? m_ctx->numSections : 0u,
+                           m_name);
+        ++m_failures;
+        return false;
+    }
+    type = m_ctx->sections[target].type;
+    rtr = m_ctx->rtrIDs[target];
+    return true;
+}
+
 void Relocator::External(const uint8* entries, uint32 count)
 {
     for (uint32 i = 0; i < count; ++i)
     {
         uint64 v;
         std::memcpy(&v, entries + 8 * i, sizeof(v));
-        const uint32 target = DRMExternalSection(v);
         const uint32 word = DRMExternalPatchWord(v);
         const uint32 offset = DRMExternalTargetOffset(v);
-        if (target >= m_ctx.numSections)
-        {
-            KIV_RESOLVE_REPORT("sectionIndex < m_numSections (%u, %u in %s)", target, m_ctx.numSections,
-                               m_ctx.drmName);
-            ++m_failures;
-            continue;
-        }
         if (!CheckLocation(uint64(word) * 4, 4))
             continue;
-        const uint32 type = m_ctx.sections[target].type;
-        const int32 rtr = m_ctx.rtrIDs[target];
+        uint32 type = 0;
+        int32 rtr = INVALID_RTRID;
+        if (!FindExternal(v, word, type, rtr))
+            continue;
         // A section that was never started (excluded by its mask, refused by its
         // handler) has no data to point into; its base would be meaningless.
         void* targetBase = nullptr;
         uint32 size = 0;
         if (type < NUM_SECTION_TYPES && rtr != INVALID_RTRID)
         {
-            targetBase = m_ctx.targets->GetRelocationBase(type, rtr);
-            size = m_ctx.targets->GetResourceSize(type, rtr);
+            targetBase = m_targets->GetRelocationBase(type, rtr);
+            size = m_targets->GetResourceSize(type, rtr);
         }
         if (!targetBase || (size != 0 && offset >= size))
         {
-            KIV_RESOLVE_REPORT("Corrupt external pointer fixup data, section index %d (with size %d, referenced "
-                               "offset %d) %s.",
-                               int(target), int(size), int(offset),
+            KIV_RESOLVE_REPORT("Corrupt external pointer fixup data in %s, section type %d with id %d %s.", m_name,
+                               int(type), int(rtr),
                                targetBase ? "exists, but is not large enough" : "does not exist");
             ++m_failures;
             continue;
@@ -135,12 +165,12 @@ void Relocator::ResourceIds(const uint8* entries, uint32 count)
         const uint64 at = uint64(DRMEntryPatchWord(v)) * 4;
         if (!CheckType(type) || !CheckLocation(at, 4))
             continue;
-        const int32 rtr = m_ctx.targets->FindResource(type, ReadU32(m_base + at));
+        const int32 rtr = m_targets->FindResource(type, ReadU32(m_base + at));
         // Written even when absent: users test the word against INVALID_RTRID.
         WriteU32(m_base + at, uint32(rtr));
         if (rtr == INVALID_RTRID)
         {
-            KIV_RESOLVE_REPORT("*ptr != INVALID_RTRID (type %u in %s)", type, m_ctx.drmName);
+            KIV_RESOLVE_REPORT("*ptr != INVALID_RTRID (type %u in %s)", type, m_name);
             ++m_failures;
         }
     }
@@ -156,13 +186,13 @@ void Relocator::ShortResourceIds(const uint8* entries, uint32 count)
             continue;
         uint16 low;
         std::memcpy(&low, m_base + e.offset, sizeof(low));
-        const int32 rtr = m_ctx.targets->FindResource(e.type, (uint32(e.idHigh) << 16) | low);
+        const int32 rtr = m_targets->FindResource(e.type, (uint32(e.idHigh) << 16) | low);
         // INVALID_RTRID is 0xFFFFFFFF as unsigned, so one test covers both. The
         // field keeps the low half of the id when nothing fits in 16 bits.
         if (uint32(rtr) >= 0xFFFF)
         {
             KIV_RESOLVE_REPORT("rtrID < 0xffff (type %u, id %u in %s)", uint32(e.type),
-                               (uint32(e.idHigh) << 16) | low, m_ctx.drmName);
+                               (uint32(e.idHigh) << 16) | low, m_name);
             ++m_failures;
             continue;
         }
@@ -181,29 +211,29 @@ void Relocator::ResourcePointers(const uint8* entries, uint32 count)
         if (!CheckType(type) || !CheckLocation(at, 4))
             continue;
         const uint32 word = ReadU32(m_base + at);
-        const int32 rtr = m_ctx.targets->FindResource(type, word & 0x7FFFFFFF);
+        const int32 rtr = m_targets->FindResource(type, word & 0x7FFFFFFF);
         if (rtr == INVALID_RTRID)
         {
             if (!(word & 0x80000000u))
             {
                 KIV_RESOLVE_REPORT("Resource %d (type %d, file %s) can't find resource %d (type %d). \nSomething "
                                    "probably didn't get built properly!",
-                                   int(m_section.id), int(m_section.type), m_ctx.drmName, int(word), int(type));
+                                   int(m_section.id), int(m_section.type), m_name, int(word), int(type));
                 ++m_failures;
             }
             WriteU32(m_base + at, 0);
             continue;
         }
-        WriteU32(m_base + at, AddressOf(m_ctx.targets->GetBaseResourcePointer(type, rtr), 0));
+        WriteU32(m_base + at, AddressOf(m_targets->GetBaseResourcePointer(type, rtr), 0));
     }
 }
 } // namespace
 
-uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const uint8* table, uint32 tableSize)
+namespace
 {
-    if (!KIV_VERIFY(ctx.sections && ctx.rtrIDs && ctx.targets && sectionIndex < ctx.numSections))
-        return 1;
-    const char* name = ctx.drmName ? ctx.drmName : "?";
+uint32 Apply(const RelocationContext* ctx, IExternalSectionLookup* lookup, const DRMSectionHeader& section,
+             int32 rtr, const char* name, IRelocationTargets* targets, const uint8* table, uint32 tableSize)
+{
     DRMRelocationHeader counts;
     if (!table || tableSize < sizeof(counts))
     {
@@ -216,15 +246,13 @@ uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const
         KIV_RESOLVE_REPORT("Relocation table size mismatch in %s", name);
         return 1;
     }
-    const DRMSectionHeader& section = ctx.sections[sectionIndex];
-    const int32 rtr = ctx.rtrIDs[sectionIndex];
     uint8* base = nullptr;
     uint32 size = section.dataSize;
     if (section.type < NUM_SECTION_TYPES && rtr != INVALID_RTRID)
     {
-        base = static_cast<uint8*>(ctx.targets->GetRelocationBase(section.type, rtr));
+        base = static_cast<uint8*>(targets->GetRelocationBase(section.type, rtr));
         // The handler may store fewer bytes than the section has; never patch past them.
-        const uint32 stored = ctx.targets->GetResourceSize(section.type, rtr);
+        const uint32 stored = targets->GetResourceSize(section.type, rtr);
         if (stored != 0 && stored < size)
             size = stored;
     }
@@ -233,13 +261,12 @@ uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const
     if (!base)
     {
         if (entries != 0)
-            KIV_RESOLVE_REPORT("%s (corrupted drm): section %u has fix-ups but no stored data", name, sectionIndex);
+            KIV_RESOLVE_REPORT("%s (corrupted drm): section id %u has fix-ups but no stored data", name,
+                               unsigned(section.id));
         return uint32(entries);
     }
 
-    RelocationContext named = ctx;
-    named.drmName = name;
-    Relocator relocator(named, sectionIndex, base, size);
+    Relocator relocator(ctx, lookup, section, name, targets, base, size);
     const uint8* p = table + sizeof(counts);
     relocator.Internal(p, counts.numInternal);
     p += 8 * counts.numInternal;
@@ -251,5 +278,24 @@ uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const
     p += 8 * counts.numShortResourceIds;
     relocator.ResourcePointers(p, counts.numResourcePointers);
     return relocator.GetFailures();
+}
+} // namespace
+
+uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const uint8* table, uint32 tableSize)
+{
+    if (!KIV_VERIFY(ctx.sections && ctx.rtrIDs && ctx.targets && sectionIndex < ctx.numSections))
+        return 1;
+    const char* name = ctx.drmName ? ctx.drmName : "?";
+    return Apply(&ctx, nullptr, ctx.sections[sectionIndex], ctx.rtrIDs[sectionIndex], name, ctx.targets, table,
+                 tableSize);
+}
+
+uint32 ApplySectionRelocations(const DRMSectionHeader& section, int32 rtrID, const char* name,
+                               IRelocationTargets* targets, IExternalSectionLookup* sections, const uint8* table,
+                               uint32 tableSize)
+{
+    if (!KIV_VERIFY(targets && sections))
+        return 1;
+    return Apply(nullptr, sections, section, rtrID, name ? name : "?", targets, table, tableSize);
 }
 } // namespace kiv

@@ -2,11 +2,15 @@
 // root, the resolve counter and the object services.
 
 #include "kivResource/Resolve.h"
+
+#include "kivResource/DadezSectionFSLayer.h"
+#include "kivResource/DadezSectionLoader.h"
 #include "kivResource/ResourceTypeHandler.h"
 
 #include "kivResource/DRMFormat.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
+#include "kivResource/SectionBatcher.h"
 #include "kivResource/Sound.h"
 
 #include "ResolveNames.h"
@@ -133,6 +137,10 @@ void Init(const char* drmRoot)
     std::snprintf(s_drmRoot, sizeof(s_drmRoot), "%s", drmRoot ? drmRoot : "");
     SetResolveHeap(Alloc::GetDefaultHeapAllocator());
     CreateSectionHandlers();
+    CreateResourceTypeHandlers();
+#if KIV_DEVELOPMENT
+    SectionBatcher::Create();
+#endif
     GetResolveNameTable();
     s_initialised = true;
 }
@@ -150,6 +158,7 @@ void Shutdown()
     DestroySectionHandlers();
     DestroyResourceTypeHandlers();
     SetResolveHeap(nullptr);
+    SectionBatcher::Destroy();
     s_initialised = false;
 }
 
@@ -337,6 +346,12 @@ bool ReloadDRM(ResolveObject* object, uint32 sectionType)
         KIV_RESOLVE_REPORT("Can't reload a DRM which hasn't completed loading yet!");
         return false;
     }
+    // Sections read through the archive index are not read again per type.
+    if (DadezSectionFSLayer::Get())
+    {
+        KIV_RESOLVE_REPORT("!g_dadezArchive (type reload of %s)", object->GetName());
+        return false;
+    }
     ResolveReceiver* receiver = KIV_NEW(ResolveReceiver, GetResolveMemTag(), object,
                                         ResolveReceiver::Callbacks{nullptr, nullptr, nullptr, nullptr}, nullptr,
                                         nullptr, true, sectionType);
@@ -382,6 +397,30 @@ void PrintLoaded(const char* label)
             TraceLogPrintf(GetResolveLogId(), " - '%s'\r\n", it.value()->GetName());
     }
     TraceLogPrintf(GetResolveLogId(), "***\r\n");
+}
+
+void DumpDRMs()
+{
+    if (!DadezSectionFSLayer::Get())
+        return;
+    TraceLogPrintf(GetResolveLogId(), "*** [DRM DUMP START] ******\n");
+    ResolveNameTable& table = GetResolveNameTable();
+    char line[256];
+    for (auto it = table.begin(); it != table.end(); ++it)
+    {
+        ResolveObject* o = it.value();
+        TraceLogPrintf(GetResolveLogId(), "%s (loaded: %s)\n", o->GetName(), o->IsLoaded() ? "true" : "false");
+        const DadezSectionLoader* loader = o->GetSectionLoader();
+        if (!loader)
+            continue;
+        const Array<DadezSectionLoader::SectionEntry*>& sections = loader->GetSections();
+        for (uint32 i = 0; i < sections.size(); ++i)
+        {
+            DadezSectionLoader::DumpSection(line, sizeof(line), sections[i]->extraInfo.uniqueId);
+            TraceLogPrintf(GetResolveLogId(), "  #%04d: %s\n", int(i), line);
+        }
+    }
+    TraceLogPrintf(GetResolveLogId(), "*** [DRM DUMP END] ******\n");
 }
 
 uint32 GetResolveCounter()

@@ -2,9 +2,12 @@
 
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
+#include "kivResource/SectionBatcher.h"
 
 #include "ResolveNames.h"
 #include "ResolveReceiver.h"
+
+#include "kivResource/DadezSectionLoader.h"
 #include "ResourceLog.h"
 
 #include "kivFile/FileSystem.h"
@@ -66,7 +69,15 @@ void ResolveReleaseRecord::ReleaseAll(ResolveObject* owner)
         if (e.rtrID != INVALID_RTRID && e.sectionType != SECTION_EMPTY && e.sectionType < NUM_SECTION_TYPES)
         {
             if (ResolveSection* handler = GetSectionHandler(e.sectionType))
+            {
+                // The tool hears of the reference going before the handler drops it.
+                if (SECTION_IsUnique(e.sectionType))
+                {
+                    const uint32 count = handler->GetRefCount(e.rtrID);
+                    SectionBatcher::ReportRefCount(e.sectionType, e.id, count ? count - 1 : 0);
+                }
                 handler->ReleaseResource(owner, e.rtrID);
+            }
         }
         e = ResolveReleaseEntry{INVALID_RTRID, SECTION_EMPTY, 0, 0};
     }
@@ -78,7 +89,7 @@ ResolveObject::ResolveObject(char* name)
     : m_pRequest(nullptr), m_pRecord(nullptr), m_specMaskAnd(0xFFFFFFFFu), m_refCount(0), m_pName(name),
       m_primarySection(-1), m_includes(GetResolveMemTag()), m_numLoadingIncludes(0),
       m_waitingParents(GetResolveMemTag()), m_loadingInterrupted(false), m_keepIncludes(false),
-      m_inNameTable(false), m_failed(false), m_pReceiver(nullptr)
+      m_inNameTable(false), m_failed(false), m_pReceiver(nullptr), m_pSectionLoader(nullptr)
 {
 }
 
@@ -140,6 +151,15 @@ int32 ResolveObject::Release()
     // Unload: stop the read, give the resources back, let the receiver go.
     if (m_pRequest)
         ResolveInternal::DropRequest(this, true);
+    if (DadezSectionLoader* loader = m_pSectionLoader)
+    {
+        // The section loader holds the file's references: it gives them back.
+        m_pSectionLoader = nullptr;
+        loader->Unload();
+        DadezSectionLoader::Destroy(loader);
+        ResolveReleaseRecord::Destroy(m_pRecord);
+        m_pRecord = nullptr;
+    }
     if (m_pRecord)
         m_pRecord->ReleaseAll(this);
     if (ResolveReceiver* receiver = m_pReceiver)

@@ -1,9 +1,12 @@
 #include "ResolveReceiver.h"
 
+#include "kivResource/DadezSectionFSLayer.h"
+
 #include "kivResource/Relocation.h"
 #include "kivResource/Resolve.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
+#include "kivResource/SectionBatcher.h"
 
 #include "ResourceLog.h"
 
@@ -58,12 +61,21 @@ ResolveReceiver::ResolveReceiver(ResolveObject* object, const Callbacks& callbac
       m_typeFilter(typeFilter), m_numStarted(0), m_slot(0), m_reloadMode(false), m_pOldRecord(nullptr),
       m_oldMask(0), m_oldScan(0), m_oldCursor(0), m_forceUpdate(forceUpdate), m_highPriority(false),
       m_includesLoaded(false), m_updateBegun(), m_callbacks(callbacks), m_cancelCB(cancelCB),
-      m_cancelCBParam(cancelCBParam), m_moreCallbacks(GetResolveMemTag())
+      m_cancelCBParam(cancelCBParam), m_moreCallbacks(GetResolveMemTag()), m_archivePath(false),
+      m_streamDone(false), m_sectionsReady(false), m_sectionFailed(false), m_inKick(false),
+      m_batchOpen(false), m_pSectionLoader(nullptr)
 {
+    // With the section loader's layer on the stack every file entry is built
+    // for the archive index: its tables carry the archive records.
+    const bool archive = DadezSectionFSLayer::Get() != nullptr;
+    GetParser().SetArchivePath(archive);
+    m_archivePath = archive && typeFilter == NUM_SECTION_TYPES;
 }
 
 ResolveReceiver::~ResolveReceiver()
 {
+    CloseBatch();
+    LetGoOfSectionLoader();
     DropOldRecord();
     ResolveReleaseRecord::Destroy(m_pReleaseRecord);
 }
@@ -81,6 +93,13 @@ bool ResolveReceiver::Issue(int priority)
     m_pRequest = request;
     ResolveInternal::SetRequest(m_pObject, request); // the object keeps the caller's reference
     request->Submit(priority);
+    if (m_archivePath)
+    {
+        // Section loading pauses while entries are read, so that the sections
+        // of files loaded together are read in one sorted pass.
+        DadezLoadDump::Begin();
+        m_batchOpen = true;
+    }
     return true;
 }
 
@@ -111,6 +130,8 @@ void ResolveReceiver::Detach()
     ResolveReleaseRecord::Destroy(m_pReleaseRecord);
     m_pReleaseRecord = nullptr;
     DropOldRecord();
+    // The object has unloaded (and destroyed) its section load already.
+    m_pSectionLoader = nullptr;
     // A read in flight ends with RequestCancelled (the object cancelled it),
     // which gives up the started sections and deletes the receiver.
     if (!m_pRequest)
@@ -136,13 +157,34 @@ IDRMParserClient::TablesResult ResolveReceiver::OnTablesParsed(DRMStreamParser& 
             ++numLoadable;
     }
     m_pObject->m_specMaskAnd = maskAnd;
+    if (m_archivePath && m_reloadMode)
+    {
+        parser.Fail("reloading after a spec mask change is not supported from the archive");
+        return kTablesFail;
+    }
+    if (m_archivePath && !m_pSectionLoader)
+    {
+        KIV_ASSERT_MSG(!m_pObject->m_pSectionLoader, "one section load per object");
+        m_pSectionLoader = KIV_NEW(DadezSectionLoader, GetResolveMemTag(), this);
+        if (!m_pSectionLoader)
+        {
+            parser.Fail("out of memory for its section load");
+            return kTablesFail;
+        }
+        m_pObject->m_pSectionLoader = m_pSectionLoader;
+    }
 
     if (IsNormalLoad() && !m_includesLoaded)
     {
         m_includesLoaded = true;
         uint32 waiting = 0;
         LoadIncludes(parser, waiting);
-        if (waiting)
+        if (waiting && m_archivePath)
+        {
+            // The sections are requested now; the load finishes after the includes.
+            m_pObject->m_numLoadingIncludes += int32(waiting);
+        }
+        else if (waiting)
         {
             SuspendForIncludes(waiting);
             return kTablesSuspend;
@@ -182,6 +224,8 @@ void ResolveReceiver::LoadIncludes(DRMStreamParser& parser, uint32& waiting)
                        m_pObject->GetName(), include->GetName(), unsigned(uintptr_t(include)),
                        unsigned(uintptr_t(m_pObject)));
         include->m_waitingParents.push_front(m_pObject);
+        if (m_pSectionLoader)
+            m_pSectionLoader->AddDependency();
         ++waiting;
     }
 }
@@ -219,6 +263,8 @@ void ResolveReceiver::SuspendForIncludes(uint32 waiting)
 int32 ResolveReceiver::StartSection(uint32 index, const DRMSectionHeader& header, bool& skip)
 {
     m_slot = m_numStarted++;
+    if (m_archivePath)
+        return StartArchiveSection(index, header, skip);
     if (m_reloadMode && m_pObject && IsOldLoadable(index))
     {
         bool kept = false;
@@ -291,6 +337,9 @@ int32 ResolveReceiver::StartWholeFileSection(uint32 index, const DRMSectionHeade
     skip = alreadyResident || rtr == INVALID_RTRID;
     if (rtr != INVALID_RTRID)
         Record(index, header, rtr);
+    // A shared resident resource gained a reference.
+    if (alreadyResident && rtr != INVALID_RTRID && SECTION_IsUnique(type))
+        SectionBatcher::ReportRefCount(type, header.id, handler->GetRefCount(rtr));
     return rtr;
 }
 
@@ -313,11 +362,104 @@ void ResolveReceiver::OnSectionLoaded(uint32 index, int32 rtrID, const DRMSectio
 {
     KIV_UNUSED(index);
     if (ResolveSection* handler = HandlerOf(header))
+    {
         handler->HandleResourceRelocated(rtrID, header);
+        if (SECTION_IsUnique(header.type))
+            SectionBatcher::ReportSection(header, handler->GetRefCount(rtrID));
+    }
 }
 
 IRelocationTargets* ResolveReceiver::GetRelocationTargets()
 {
     return &s_targets;
+}
+// --- archive path ---
+
+int32 ResolveReceiver::StartArchiveSection(uint32 index, const DRMSectionHeader& header, bool& skip)
+{
+    // The entry holds no section data: everything comes through the section loader.
+    skip = true;
+    const DRMArchiveRecord* records = GetParser().GetArchiveRecords();
+    if (!m_pObject || !m_pSectionLoader || !records)
+        return INVALID_RTRID;
+    const DRMArchiveRecord& record = records[index];
+    if (const char* why = DadezSectionLoader::CheckRecord(header, record))
+    {
+        GetParser().Fail("section %u has a damaged archive record: %s", index, why);
+        return INVALID_RTRID;
+    }
+    // Entered before the request: a parked section gets its rtrID later, in
+    // OnSectionStarted, which finds its entry by type and id.
+    Record(index, header, INVALID_RTRID);
+    int32 rtr = INVALID_RTRID;
+    m_pSectionLoader->LoadSection(&header, &record, &rtr, m_highPriority);
+    if (rtr != INVALID_RTRID)
+        Record(index, header, rtr);
+    return rtr;
+}
+
+void ResolveReceiver::OnSectionStarted(const SectionInfo* info, const DadezExtraInfo* extra, int32 rtrId,
+                                       bool cancelled)
+{
+    KIV_UNUSED(extra);
+    KIV_ASSERT_MSG(cancelled || rtrId != INVALID_RTRID, "rtrId != INVALID_RTRID");
+    if (rtrId == INVALID_RTRID)
+    {
+        // A section that will not come (damaged in the archive, or its read
+        // failed): the file does not load.
+        if (cancelled)
+            m_sectionFailed = true;
+        return;
+    }
+    if (!m_pReleaseRecord || !info)
+        return;
+    ResolveReleaseEntry* entries = m_pReleaseRecord->Entries();
+    for (uint32 i = 0; i < m_pReleaseRecord->count; ++i)
+    {
+        if (entries[i].rtrID == INVALID_RTRID && entries[i].sectionType == info->type && entries[i].id == info->id)
+        {
+            entries[i].rtrID = rtrId;
+            return;
+        }
+    }
+}
+
+void ResolveReceiver::OnSectionLoaded(const SectionInfo* info, const DadezExtraInfo* extra, int32 rtrId)
+{
+    KIV_UNUSED(info);
+    KIV_UNUSED(extra);
+    KIV_UNUSED(rtrId);
+}
+
+const char* ResolveReceiver::GetName()
+{
+    return GetParser().GetName();
+}
+
+void ResolveReceiver::OnAllSectionsReady()
+{
+    if (!m_pObject)
+        return;
+    TraceLogPrintf(GetResolveLogId(), "DRM Loaded: %s\n", m_pObject->GetName());
+    m_sectionsReady = true;
+    // During the kick the entry's read is still going on: completion comes
+    // with its end (OnStreamCompleted).
+    if (m_streamDone && !m_inKick)
+        CompleteArchive();
+}
+
+void ResolveReceiver::CloseBatch()
+{
+    if (!m_batchOpen)
+        return;
+    m_batchOpen = false;
+    DadezLoadDump::End();
+}
+
+void ResolveReceiver::LetGoOfSectionLoader()
+{
+    if (m_pSectionLoader)
+        m_pSectionLoader->SetOwner(nullptr);
+    m_pSectionLoader = nullptr;
 }
 } // namespace kiv

@@ -10,13 +10,18 @@
 // when no read is in flight, else by the read's RequestCancelled.
 
 #include "kivResource/DRMReceiver.h"
+#include "kivResource/DadezSectionLoader.h"
 #include "kivResource/ResolveObject.h"
 #include "kivResource/SectionTypes.h"
 #include "kivSys/HashSet.h"
 
 namespace kiv
 {
-class ResolveReceiver : public DRMReceiver
+// On the archive path (a section-loader layer is on the file-system stack) the
+// file's entry holds only its header and tables: each loadable section is
+// requested from the object's DadezSectionLoader, and the load completes once
+// both the entry has been read and every section (and include) is finished.
+class ResolveReceiver : public DRMReceiver, public IDadezSectionBatchListener
 {
 public:
     struct Callbacks
@@ -66,6 +71,14 @@ public:
     void OnSectionsStarted(DRMStreamParser& parser) override;
     IRelocationTargets* GetRelocationTargets() override;
 
+    // --- IDadezSectionBatchListener (archive path) ---
+    void OnSectionStarted(const SectionInfo* info, const DadezExtraInfo* extra, int32 rtrId, bool cancelled) override;
+    void OnSectionLoaded(const SectionInfo* info, const DadezExtraInfo* extra, int32 rtrId) override;
+    void OnAllSectionsReady() override;
+    const char* GetName() override;
+
+    bool IsArchivePath() const { return m_archivePath; }
+
 protected:
     void OnStreamCompleted(FileRequest* request) override;
     void OnStreamFailed(FileRequest* request) override;
@@ -94,6 +107,13 @@ private:
     void CallCallbacks();
     void EndRequest(FileRequest* request);
     void FailLoad(const char* why);
+    int32 StartArchiveSection(uint32 index, const DRMSectionHeader& header, bool& skip);
+    // Completion of a load: the plain path's, or the archive path's once both
+    // halves are in.
+    void Complete(FileRequest* request);
+    void CompleteArchive();
+    void LetGoOfSectionLoader();
+    void CloseBatch();
 
     ResolveObject* m_pObject;
     ResolveReleaseRecord* m_pReleaseRecord;
@@ -114,6 +134,14 @@ private:
     ResolveCancelCallback m_cancelCB;
     void* m_cancelCBParam;
     SList<MoreCallback> m_moreCallbacks;  // newest first; called oldest first
+    // Archive path.
+    bool m_archivePath;
+    bool m_streamDone;      // the file's entry has been read
+    bool m_sectionsReady;   // the section loader reported the load finished
+    bool m_sectionFailed;   // a section could not be loaded (reported)
+    bool m_inKick;          // completion waits until the start of the sections is over
+    bool m_batchOpen;       // holds the load-dump batching bracket while its entry is read
+    DadezSectionLoader* m_pSectionLoader;  // the object's (not owned)
 };
 
 // What the receiver and the object share with the loader's globals.

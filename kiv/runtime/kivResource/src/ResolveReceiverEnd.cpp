@@ -6,6 +6,7 @@
 #include "kivResource/Resolve.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
+#include "kivResource/SectionBatcher.h"
 
 #include "ResourceLog.h"
 
@@ -15,12 +16,39 @@ namespace kiv
 {
 void ResolveReceiver::EndRequest(FileRequest* request)
 {
+    CloseBatch();
     if (m_pObject && m_pObject->m_pRequest && m_pObject->m_pRequest == request)
         ResolveInternal::DropRequest(m_pObject, false);
     m_pRequest = nullptr;
 }
 
 void ResolveReceiver::OnStreamCompleted(FileRequest* request)
+{
+    if (m_archivePath && m_pObject)
+    {
+        // The entry is in; the load ends when its sections are too.
+        EndRequest(request);
+        m_streamDone = true;
+        if (m_sectionsReady)
+            CompleteArchive();
+        return;
+    }
+    Complete(request);
+}
+
+void ResolveReceiver::CompleteArchive()
+{
+    LetGoOfSectionLoader();
+    if (m_sectionFailed)
+    {
+        FailLoad("a section could not be loaded from the archive");
+        delete this;
+        return;
+    }
+    Complete(nullptr);
+}
+
+void ResolveReceiver::Complete(FileRequest* request)
 {
     if (!m_pObject)
     {
@@ -43,12 +71,15 @@ void ResolveReceiver::OnStreamCompleted(FileRequest* request)
     const DRMSectionHeader* sections = parser.GetSections();
     const int32* rtrIDs = parser.GetRtrIDs();
     const uint32 num = parser.GetNumSections();
-    for (uint32 i = 0; i < num; ++i)
+    // Archive path: the section loader has made its sections ready already.
+    for (uint32 i = 0; i < num && !m_archivePath; ++i)
     {
         ResolveSection* handler = GetSectionHandler(sections[i].type);
         if (handler && !sections[i].IsSkipped() && rtrIDs[i] != INVALID_RTRID)
             handler->HandleResourceReady(rtrIDs[i], sections[i]);
     }
+    if (SectionsReadyHook hook = GetSectionsReadyHook())
+        hook();
     for (uint32 type = 0; type < NUM_SECTION_TYPES; ++type)
     {
         if (m_updateBegun[type] && GetSectionHandler(type))
@@ -63,7 +94,18 @@ void ResolveReceiver::OnStreamCompleted(FileRequest* request)
     ResolveInternal::ResumeWaitingParents(object);
     if (IsNormalLoad())
         CallCallbacks();
-    for (uint32 i = 0; i < num; ++i)
+    if (m_archivePath)
+    {
+        const ResolveReleaseRecord* record = object->m_pRecord;
+        for (uint32 i = 0; record && i < record->count; ++i)
+        {
+            const ResolveReleaseEntry& e = record->Entries()[i];
+            ResolveSection* handler = e.sectionType < NUM_SECTION_TYPES ? GetSectionHandler(e.sectionType) : nullptr;
+            if (handler && e.rtrID != INVALID_RTRID)
+                handler->HandleResourcePostReady(e.rtrID);
+        }
+    }
+    for (uint32 i = 0; i < num && !m_archivePath; ++i)
     {
         ResolveSection* handler = GetSectionHandler(sections[i].type);
         if (handler && !sections[i].IsSkipped() && rtrIDs[i] != INVALID_RTRID)
@@ -125,6 +167,10 @@ void ResolveReceiver::FailLoad(const char* why)
 void ResolveReceiver::GiveUpSections()
 {
     DropOldRecord();
+    // Archive path: the object's section load holds the sections; they are
+    // released when the object is.
+    if (m_archivePath)
+        return;
     const DRMStreamParser& parser = GetParser();
     const int32* rtrIDs = parser.GetRtrIDs();
     if (!parser.HasTables() || !rtrIDs)
@@ -140,7 +186,16 @@ void ResolveReceiver::GiveUpSections()
         if (!handler)
             continue;
         if (i < current || sections[i].IsSkipped())
-            handler->ReleaseResource(m_pObject, rtr);  // complete, or resident
+        {
+            // Complete, or resident: a reference the tool was told of goes.
+            if (SECTION_IsUnique(sections[i].type))
+            {
+                const uint32 count = handler->GetRefCount(rtr);
+                KIV_ASSERT_MSG(count, "refCount");
+                SectionBatcher::ReportRefCount(sections[i].type, sections[i].id, count ? count - 1 : 0);
+            }
+            handler->ReleaseResource(m_pObject, rtr);
+        }
         else
             handler->HandleResourceCancel(m_pObject, rtr);
     }
@@ -200,7 +255,16 @@ void ResolveInternal::ResumeWaitingParents(ResolveObject* object)
         ResolveObject* parent = object->m_waitingParents.front();
         object->m_waitingParents.pop_front();
         KIV_ASSERT_MSG(parent->m_numLoadingIncludes > 0, "pParent->m_numLoadingIncludes>0");
-        if (parent->m_numLoadingIncludes <= 0 || --parent->m_numLoadingIncludes != 0)
+        if (parent->m_numLoadingIncludes <= 0)
+            continue;
+        --parent->m_numLoadingIncludes;
+        if (parent->m_pSectionLoader && parent->m_pReceiver && !parent->m_loadingInterrupted)
+        {
+            // Archive path: the parent's section load counts its includes.
+            parent->m_pSectionLoader->DependencyDone();
+            continue;
+        }
+        if (parent->m_numLoadingIncludes != 0)
             continue;
         if (!parent->m_loadingInterrupted)
             continue;

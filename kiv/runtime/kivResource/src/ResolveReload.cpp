@@ -3,6 +3,8 @@
 
 #include "ResolveReceiver.h"
 
+#include "kivResource/DadezSectionFSLayer.h"
+
 #include "kivResource/Resolve.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
@@ -103,6 +105,14 @@ void ResolveReceiver::OnSectionsStarted(DRMStreamParser& parser)
     KIV_UNUSED(parser);
     // Everything the old record held is now kept, released or superseded.
     DropOldRecord();
+    if (m_archivePath && m_pSectionLoader)
+    {
+        // Nothing more will be asked for; completion may come at once (every
+        // section resident), but waits for the end of the entry's read.
+        m_inKick = true;
+        m_pSectionLoader->Finalize();
+        m_inKick = false;
+    }
 }
 
 namespace Resolve
@@ -119,6 +129,13 @@ void ReloadForSpecMaskChange(uint32 oldMask, uint32 newMask)
         KIV_ASSERT_MSG(o->IsLoaded(), "pObj->IsLoaded()");
         if (!o->IsLoaded() || o->HasFailed() || (changed & ~o->GetSpecMaskAnd()) == 0)
             continue;
+        if (DadezSectionFSLayer::Get())
+        {
+            KIV_RESOLVE_REPORT("Reloading DRMs after a spec mask change is not supported from file dadez archive. "
+                               "Skipping reload of %s\n",
+                               o->GetName());
+            continue;
+        }
         TraceLogPrintf(GetResolveLogId(), "Reloading DRM %s\n", o->GetName());
         ResolveReceiver* receiver = KIV_NEW(ResolveReceiver, GetResolveMemTag(), o,
                                             ResolveReceiver::Callbacks{nullptr, nullptr, nullptr, nullptr}, nullptr,

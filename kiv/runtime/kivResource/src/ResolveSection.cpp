@@ -4,6 +4,7 @@
 #include "kivResource/EmptySection.h"
 #include "kivResource/GenericSection.h"
 #include "kivResource/HeldDataSection.h"
+#include "kivResource/MaterialSection.h"
 #include "kivResource/RenderResourceSection.h"
 #include "kivResource/ShaderLibSection.h"
 #include "kivResource/VUVDataSection.h"
@@ -216,6 +217,21 @@ void SetSectionHandler(uint32 type, ResolveSection* handler)
         s_handlers[type] = handler;
 }
 
+namespace
+{
+SectionsReadyHook s_sectionsReadyHook = nullptr;
+} // namespace
+
+void SetSectionsReadyHook(SectionsReadyHook hook)
+{
+    s_sectionsReadyHook = hook;
+}
+
+SectionsReadyHook GetSectionsReadyHook()
+{
+    return s_sectionsReadyHook;
+}
+
 void CreateSectionHandlers()
 {
     // The order is the start-up's; types 3 and 4 have no handler.
@@ -228,7 +244,7 @@ void CreateSectionHandlers()
     // Until their own handlers exist, these types keep their bytes unread.
     InstallHeld(SECTION_SCRIPT, HeldTag(SECTION_SCRIPT));
     Install<ShaderLibSection>(SECTION_SHADER_LIB);
-    InstallHeld(SECTION_MATERIAL, HeldTag(SECTION_MATERIAL));
+    Install<MaterialSection>(SECTION_MATERIAL);
     InstallHeld(SECTION_OBJECT, HeldTag(SECTION_OBJECT));
     Install<RenderResourceSection>(SECTION_RENDER_MESH, uint32(SECTION_RENDER_MESH));
     Install<CollisionMeshSection>(SECTION_COLLISION_MESH);

@@ -1,5 +1,10 @@
 #include "kivResource/ResourceTypeHandler.h"
 
+#include "kivResource/CameraResourceType.h"
+#include "kivResource/LightResourceType.h"
+#include "kivResource/ResourceModule.h"
+#include "kivResource/Sound.h"
+
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 
@@ -21,6 +26,15 @@ ResourceTypeHandler* GetResourceTypeHandler(uint32 index)
 {
     KIV_ASSERT_MSG(index < MAX_RESOURCE_TYPES, "index < MAX_RESOURCE_TYPES");
     return index < MAX_RESOURCE_TYPES ? s_handlers[index] : nullptr;
+}
+
+void CreateResourceTypeHandlers()
+{
+    RegisterResourceTypeHandler(RESOURCE_TYPE_SOUND, KIV_NEW(SoundResourceType, GetResolveMemTag()));
+    RegisterResourceTypeHandler(RESOURCE_TYPE_LIGHT, KIV_NEW(LightResourceType, GetResolveMemTag()));
+    RegisterResourceTypeHandler(RESOURCE_TYPE_CAMERA, KIV_NEW(CameraResourceType, GetResolveMemTag()));
+    RegisterResourceTypeHandler(RESOURCE_TYPE_CAMERA_SHAKE, KIV_NEW(CameraShakeResourceType, GetResolveMemTag()));
+    RegisterLightCallbacks();
 }
 
 void DestroyResourceTypeHandlers()

@@ -26,6 +26,16 @@ ResolveSection* SOUND_CreateWaveSection()
     return KIV_NEW(WaveSection, GetResolveMemTag());
 }
 
+void SoundResourceType::HandleResourceLoaded(uint32 id)
+{
+    KIV_UNUSED(id);
+}
+
+void SoundResourceType::HandleResourceUnloaded(uint32 id)
+{
+    KIV_UNUSED(id);
+}
+
 void SOUND_ResourceUnloaded(uint32 id, uint32 resourceType)
 {
     KIV_UNUSED(id);

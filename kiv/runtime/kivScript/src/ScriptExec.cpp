@@ -20,6 +20,7 @@
 #include "kivScript/ScriptType.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
 #include "kivSys/ScratchPad.h"
 #include "kivSys/TraceLog.h"
 
@@ -260,6 +261,7 @@ ScriptExec::~ScriptExec()
 
 void ScriptExec::MarkChildren()
 {
+    DebugTimeScope timer(ScriptTimers::SeqMark());
     for (ScriptScope* scope : m_scope)
     {
         MarkScopeFrame(*scope);
@@ -317,7 +319,11 @@ bool ScriptExec::Call(ScriptObject* object, const Function* function)
     if (function->IsNative())
     {
         if (function->m_nativeFunction)
+        {
+            ScriptTimers::ByteCode().Stop();
             function->m_nativeFunction(object, argc, args, result);
+            ScriptTimers::ByteCode().Start();
+        }
         return !caller->m_terminate;
     }
     if (callType == Prototype::EVENT)
@@ -332,7 +338,11 @@ bool ScriptExec::Call(ScriptObject* object, const Function* function)
             ReleaseSequence(exec);
         return !caller->m_terminate;
     }
-    ScriptScope* scope = NewCallScope(ScriptScope::FUNCTION, object, function, argc, args, result);
+    ScriptScope* scope = nullptr;
+    {
+        DebugTimeScope timer(ScriptTimers::CallFunc());
+        scope = NewCallScope(ScriptScope::FUNCTION, object, function, argc, args, result);
+    }
     if (!scope)
     {
         Fault("a called function's record is damaged");
@@ -359,8 +369,10 @@ void ScriptExec::StartSequence(ScriptObject* object, const Function* function)
     uint32* args = &caller->m_stack[caller->m_SP + 1];
     if (function->IsNative())
     {
+        ScriptTimers::ByteCode().Stop();
         ScriptSequence* sequence =
             function->m_nativeSequence ? function->m_nativeSequence(object, argc, args) : nullptr;
+        ScriptTimers::ByteCode().Start();
         if (sequence)
         {
             sequence->Update(0.0f);

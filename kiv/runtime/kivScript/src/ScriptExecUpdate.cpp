@@ -8,6 +8,7 @@
 #include "kivScript/ScriptType.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
 #include "kivSys/ScratchPad.h"
 #include "kivSys/TraceLog.h"
 
@@ -144,13 +145,16 @@ void ScriptExec::Update(float dt)
         KIV_ASSERT_MSG(m_seq.empty(), "m_seq.empty()");
         return;
     }
+    DebugTimeScope timer(ScriptTimers::SeqUpdate());
     s_runStack[s_callStackSize++] = this;
     if (s_callStackSize > kMaxCallDepth)
     {
         DumpCallStack();
         FatalError("FATAL ERROR: Script callstack overflowed... see log for stack.");
-        // Continued from a debugger: refuse this update.
+        // Continued past the fatal error: refuse this update and end the
+        // execution, so nothing runs deeper.
         --s_callStackSize;
+        Stop();
         return;
     }
 

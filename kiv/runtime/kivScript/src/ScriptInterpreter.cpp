@@ -17,10 +17,12 @@
 #include "kivScript/ScriptDynArray.h"
 #include "kivScript/ScriptMap.h"
 #include "kivScript/ScriptObject.h"
+#include "kivScript/ScriptRegistrations.h"
 #include "kivScript/ScriptSymbol.h"
 #include "kivScript/ScriptType.h"
 #include "kivScript/ScriptVuvStructRef.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
 
 namespace kiv
 {
@@ -28,9 +30,33 @@ using namespace interp;
 
 namespace
 {
+// Times the interpreter and counts the instructions it runs; the count is
+// added once when the interpreter leaves.
+class ByteCodeTimer
+{
+public:
+    ByteCodeTimer() : m_count(0) { ScriptTimers::ByteCode().Start(); }
+    ~ByteCodeTimer()
+    {
+        ScriptTimers::ByteCode().AddCount(m_count);
+        ScriptTimers::ByteCode().Stop();
+    }
+    int32 m_count;
+};
+
 // Bytes read by the load forms 8, 16, 32, address, reference (in that order).
 const uint32 kLoadBytes[5] = {1, 2, 4, 1, 4};
 } // namespace
+
+interp::NativeSpan::NativeSpan()
+{
+    ScriptTimers::ByteCode().Stop();
+}
+
+interp::NativeSpan::~NativeSpan()
+{
+    ScriptTimers::ByteCode().Start();
+}
 
 const char* interp::NameOf(uint16 id)
 {
@@ -61,7 +87,14 @@ bool ScriptExec::Interpret()
     ScriptScope& sc = *scope;
     ScriptObject* self = sc.m_self;
     if (!self || !self->GetInstance() || self->IsPendingDestroy())
+    {
+        // Such an object runs nothing. A plain call on it cannot stay
+        // suspended (its frame lives only for this update): it is skipped
+        // and its caller goes on.
+        if (m_scope.size() != 1 || sc.m_type == ScriptScope::FUNCTION)
+            return true;
         return false;
+    }
     const Function* fn = sc.m_function;
     const uint32* code = fn->m_code.Data();
     const int32 codeSize = int32(fn->m_code.Size());
@@ -75,9 +108,11 @@ bool ScriptExec::Interpret()
         Fault("no code or operand stack");
         return true;
     }
+    ByteCodeTimer timer;
 
     for (;;)
     {
+        ++timer.m_count;
         KIV_ASSERT_MSG(sc.m_SP < stackSize, "sp < scope.m_function->GetStackSize()");
         if (sc.m_SP >= stackSize || sc.m_SP < -1)
         {

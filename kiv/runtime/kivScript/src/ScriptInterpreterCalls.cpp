@@ -90,9 +90,13 @@ int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
                     return kContinue;
             }
             if (function->m_nativeFunction)
+            {
+                NativeSpan span;
                 function->m_nativeFunction(static_cast<GCObject*>(address), argc, args, result);
+            }
             return sc.m_terminate ? kDone : kContinue;
         }
+        NativeSpan span;
         ScriptSequence* sequence =
             function->m_nativeSequence ? function->m_nativeSequence(static_cast<GCObject*>(address), argc, args) : nullptr;
         if (sequence)
@@ -217,9 +221,13 @@ int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
         KIV_ASSERT_MSG(type, "script");
         if (sc.m_SP + 1 >= int32(sc.m_function->GetStackSize()))
             KIV_SCRIPT_FAULT("operand stack overflow");
-        ScriptObject* object = type ? type->CreateObject(nullptr) : nullptr;
-        if (object)
-            object->StartObject();
+        ScriptObject* object = nullptr;
+        {
+            NativeSpan span;
+            object = type ? type->CreateObject(nullptr) : nullptr;
+            if (object)
+                object->StartObject();
+        }
         KIV_SCRIPT_PUSH(Word(object));
         return kContinue;
     }

@@ -13,6 +13,7 @@
 #include "kivScript/ScriptType.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
 #include "kivSys/HashSet.h"
 
 #include <stdio.h>
@@ -101,6 +102,7 @@ void ScriptObject::LeaveObjectList()
 
 void ScriptObject::MarkChildren()
 {
+    DebugTimeScope timer(ScriptTimers::ScriptMark());
     for (ScriptSequence* sequence : m_sequences)
         Mark(sequence);
     if (!m_instance || !m_scriptType)

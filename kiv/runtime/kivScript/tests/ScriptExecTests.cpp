@@ -255,3 +255,152 @@ TEST_F(ScriptExecTest, NullObjectCallDropsItsOperandsAndGoesOn)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+using namespace test;
+
+// Natives calling script that calls natives: each level is one more nested
+// execution update.
+struct Dive
+{
+    static const Function* s_function;
+    static int s_calls;
+    static int s_limit;
+    static void Native(GCObject* self, int32, uint32*, void*)
+    {
+        if (++s_calls < s_limit)
+            static_cast<ScriptObject*>(self)->CallFunction(s_function, 0, nullptr, nullptr);
+    }
+};
+const Function* Dive::s_function = nullptr;
+int Dive::s_calls = 0;
+int Dive::s_limit = 0;
+
+TEST_F(ScriptExecTest, CallDepthIsLimited)
+{
+    TypeBuilder type("test", "Deep");
+    Function& dive = type.AddFunction("Dive");
+    Function& native = type.AddFunction("NativeDive");
+    native.m_flags = Function::NATIVE;
+    native.m_nativeFunction = &Dive::Native;
+    Code code;
+    code.Op(Opcode::PUSHS).OpB(Opcode::CALLU, 0, uint32(uintptr_t(&native))).Op(Opcode::RET);
+    code.Bind(dive);
+    type.Finish(&m_native, 8, 4);
+    Dive::s_function = &dive;
+    GCRoot<ScriptObject> object(type.Type()->CreateObject(nullptr));
+
+    struct Case
+    {
+        int limit;
+        bool overflows;
+    } kCases[] = {{ScriptExec::kMaxCallDepth, false}, {ScriptExec::kMaxCallDepth + 1, true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.limit);
+        ScopedAssertRecorder asserts;
+        Dive::s_calls = 0;
+        Dive::s_limit = c.limit;
+        object->CallFunction(&dive, 0, nullptr, nullptr);
+        EXPECT_EQ(ScriptExec::kMaxCallDepth, Dive::s_calls); // the 101st level never runs
+        EXPECT_EQ(c.overflows, asserts.Contains("FATAL ERROR: Script callstack overflowed... see log for stack."));
+        EXPECT_EQ(c.overflows ? 1u : 0u, asserts.Count());
+        EXPECT_EQ(0, ScriptExec::GetCallStackSize());
+        EXPECT_FALSE(object->IsRunning());
+    }
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+using namespace test;
+
+TEST_F(ScriptExecTest, EventsFromScriptNullResultsAndStateZero)
+{
+    TypeBuilder type("test", "Mixed");
+    type.AddState("");
+    type.AddState("Other");
+    Function& main = type.AddFunction("Main", 0, Prototype::SEQUENCE);
+    Function& blink = type.AddFunction("Blink", 0, Prototype::EVENT);
+    Function& add = type.AddFunction("Add");
+    Function& stay = type.AddFunction("Stay");
+    add.m_flags = Function::NATIVE;
+    add.m_nativeFunction = &NativeAdd;
+    MakeBinary(add);
+    Code blinkCode;
+    blinkCode.PushFloat(1.0f).Op(Opcode::WAIT).StoreSelf(8, 5).Op(Opcode::RET);
+    blinkCode.Bind(blink);
+    Code stayCode; // STATE 0: the function ends, the state stays
+    stayCode.Op(Opcode::PUSHI8, 0).Op(Opcode::STATE).StoreSelf(16, 1).Op(Opcode::RET);
+    stayCode.Bind(stay);
+    Code code;
+    // The event waits; the caller goes on at once.
+    code.OpB(Opcode::CALLS, 0, type.NoCaseId("Blink")).StoreSelf(4, 1);
+    // A native call with a null result address is not made.
+    code.PushInt(0).Op(Opcode::PUSHI, 1).Op(Opcode::PUSHI, 2).Op(Opcode::PUSHS);
+    code.OpB(Opcode::CALLU, 0, uint32(uintptr_t(&add)));
+    // On a null address: the arguments and the result slot are dropped.
+    code.Op(Opcode::PUSHSA, 12).Op(Opcode::PUSHI, 1).Op(Opcode::PUSHI, 2).PushInt(0);
+    code.OpB(Opcode::CALLU, 0, uint32(uintptr_t(&add)));
+    code.Op(Opcode::NOP, 7).OpB(Opcode::CALLS, 0, type.NoCaseId("Stay")).StoreSelf(20, 1).Op(Opcode::RET);
+    code.Bind(main);
+    type.Finish(&m_native, 24, 4);
+    SetStateBody(type.Type(), 0, &main);
+
+    ScopedAssertRecorder asserts;
+    GCRoot<ScriptObject> object(type.Type()->CreateObject(nullptr));
+    object->StartObject();
+    EXPECT_EQ(1, Int(object.Get(), 4));
+    EXPECT_EQ(0, Int(object.Get(), 8));
+    EXPECT_EQ(0, Int(object.Get(), 12));
+    EXPECT_EQ(0, Int(object.Get(), 16)); // Stay ended at STATE
+    EXPECT_EQ(1, Int(object.Get(), 20)); // and its caller went on
+    EXPECT_EQ(0, object->GetState());
+    KIV_EXPECT_ASSERTS(asserts, 1); // the null-value report
+    EXPECT_TRUE(object->IsRunning()); // the event
+    object->Update(1.0f);
+    EXPECT_EQ(5, Int(object.Get(), 8));
+    EXPECT_FALSE(object->IsRunning());
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+using namespace test;
+
+TEST_F(ScriptExecTest, ObjectsPendingDestructionRunNothing)
+{
+    TypeBuilder type("test", "Doomed");
+    Function& main = type.AddFunction("Main", 0, Prototype::SEQUENCE);
+    Function& mark = type.AddFunction("Mark");
+    Code markCode;
+    markCode.StoreSelf(4, 1).Op(Opcode::RET);
+    markCode.Bind(mark);
+    Code code; // calls Mark on the object in member 8, then counts at 12
+    code.Op(Opcode::PUSHS32, 8).OpB(Opcode::CALLM, 0, type.NoCaseId("Mark")).StoreSelf(12, 1).Op(Opcode::RET);
+    code.Bind(main);
+    type.Finish(&m_native, 16, 4);
+    SetStateBody(type.Type(), 0, &main);
+
+    GCRoot<ScriptObject> doomed(type.Type()->CreateObject(nullptr));
+    GCRoot<ScriptObject> caller(type.Type()->CreateObject(nullptr));
+    doomed->SetPendingDestroy();
+    const uint32 target = uint32(uintptr_t(doomed.Get()));
+    memcpy(caller->GetInstance() + 8, &target, 4);
+    caller->StartObject();
+    EXPECT_EQ(0, Int(doomed.Get(), 4));
+    EXPECT_EQ(1, Int(caller.Get(), 12));
+    EXPECT_FALSE(caller->IsRunning());
+    memset(caller->GetInstance() + 8, 0, 4);
+}
+} // namespace
+} // namespace kiv

@@ -121,6 +121,7 @@ TEST(ScriptRegistrations, ScriptTimerGroupListsTheFrameTimerFirst)
 int s_dumps = 0;
 TEST(ScriptRegistrations, DumpCommandRunsTheInstalledListing)
 {
+    s_dumps = 0;
     ScriptOptions::DumpAllScripts().SetFromString(nullptr, "-Script/Dump info for all scripts", kOptionSourceLive);
     EXPECT_EQ(0, s_dumps);
     ScriptOptions::SetDumpAllScripts([] { ++s_dumps; });

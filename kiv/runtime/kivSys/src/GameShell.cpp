@@ -50,6 +50,22 @@ void GameShell::RemoveUpdateLoopCallback(UpdateLoopCallback* callback)
     }
 }
 
+uint32 GameShell::GetDRMPath(char* out, uint32 capacity, const char* name)
+{
+    if (!out || capacity == 0)
+        return 0;
+    out[0] = '\0';
+    if (!name)
+        return 0;
+    const int n = std::snprintf(out, capacity, "%s.drm", name);
+    if (n < 0 || uint32(n) >= capacity)
+    {
+        out[0] = '\0';
+        return 0;
+    }
+    return uint32(n);
+}
+
 int ReportToShell(const char* text, int kind)
 {
     if (g_pGameShell)

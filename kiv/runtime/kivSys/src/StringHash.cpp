@@ -15,6 +15,22 @@ uint32 StringHash(const char* text)
     return h;
 }
 
+uint32 HashStringNoCase(const char* text, uint32 seed)
+{
+    uint32 h = seed;
+    if (!text)
+        return h;
+    for (const char* p = text; *p; ++p)
+    {
+        uint8 b = uint8(*p);
+        if (b >= 'A' && b <= 'Z')
+            b = uint8(b + 32);
+        const int32 c = static_cast<int8>(b);
+        h ^= (h << 5) + (h >> 2) + uint32(c);
+    }
+    return h;
+}
+
 namespace
 {
 struct CrcTable

@@ -39,6 +39,7 @@ protected:
             m_old = old;
         setenv("XDG_DOCUMENTS_DIR", m_folder.c_str(), 1);
         // Every line is echoed to the debugger output; keep it out of the test log.
+        m_previousSink = platform::GetDebugOutputSink();
         platform::SetDebugOutputSink(IgnoreDebugOutput);
 
         char exe[4096];
@@ -50,10 +51,12 @@ protected:
 
     static void IgnoreDebugOutput(const char*) {}
 
+    platform::DebugOutputSink m_previousSink = nullptr;
+
     void TearDown() override
     {
         DebugLog::Close();
-        platform::SetDebugOutputSink(nullptr);
+        platform::SetDebugOutputSink(m_previousSink);
         remove(m_path.c_str());
         rmdir(m_path.c_str()); // the test that blocks the name with a folder
         rmdir(m_folder.c_str());

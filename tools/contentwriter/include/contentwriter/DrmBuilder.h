@@ -86,8 +86,16 @@ public:
     void AddLoadAfter(const std::string& name);
     // Write archive records (one per section) and end the file after the skip
     // area, as a DRM built for the archive index is.
+    // For such a file the patch word of every external pointer holds the unique
+    // id of the section it points into (the section loader resolves it by that
+    // id), written by Build.
     void SetArchivePath(bool archive) { m_archivePath = archive; }
+    // A section's unique id (default: its index + 1).
     void SetUniqueId(const std::string& section, uint32_t uniqueId);
+    // The rest of a section's archive record: where its stream (relocation table,
+    // then data) lies in the archive. Default 0.
+    void SetArchiveRecord(const std::string& section, uint32_t location, uint32_t compressedSize,
+                          uint32_t streamOffset);
 
     // Adds a section (names are unique) and returns its index.
     uint32_t AddSection(const std::string& name, const DrmSectionDesc& desc, const Bytes& data);
@@ -130,6 +138,9 @@ public:
         std::vector<uint32_t> relocationOffset;   // per section
         std::vector<uint32_t> relocationSize;
         std::vector<uint32_t> dataOffset;
+        // Per section: its relocation table followed by its data, as the archive
+        // stores it for the section loader.
+        std::vector<Bytes> sectionStream;
     };
     const Layout& GetLayout() const { return m_layout; }
     // The data of a section as written (after the builder filled in ids).
@@ -146,6 +157,17 @@ private:
         bool m_hasRaw = false;
         Bytes m_raw;
         uint32_t m_uniqueId = 0;
+        uint32_t m_location = 0;
+        uint32_t m_compressedSize = 0;
+        uint32_t m_streamOffset = 0;
+    };
+    // An external pointer: its patch word holds the target's unique id in a
+    // file built for the archive.
+    struct ExternalRef
+    {
+        uint32_t section;
+        uint32_t at;
+        uint32_t target;
     };
     Section* Find(const std::string& name);
     bool Resolve(const std::string& target, uint32_t& section, uint32_t& offset);
@@ -163,6 +185,7 @@ private:
     std::vector<std::string> m_loadFirst;
     std::vector<std::string> m_loadAfter;
     std::vector<Section> m_sections;
+    std::vector<ExternalRef> m_externalRefs;
     std::map<std::string, uint32_t> m_index; // name -> section
     std::string m_error;
     Layout m_layout;

@@ -6,7 +6,10 @@
 // into a read buffer of its own (two halves of 1 MiB + 2 KiB: the first for
 // ordinary requests, the second for INTERRUPT requests, so that an interrupt
 // can preempt a read without losing the buffered data). Each block is handed to
-// the receiver in place as soon as it has arrived.
+// the receiver in place as soon as it has arrived. An interrupt whose receiver
+// refuses to start (takes nothing of a full offer, e.g. it waits for the very
+// read it preempted) gives the lead back to that read, and is offered its data
+// again whenever that read has made progress.
 //
 // Names: "\\mount\rest" names a mount (compared ignoring the case of A-Z; the
 // rest is taken below the mount's root); any other name goes to the default
@@ -124,6 +127,11 @@ private:
     void Enqueue(Request* request);
     void Unlink(Request* request);
     void Pause();
+    // The head interrupt steps aside for the request it paused, and gets the
+    // lead back each time that request has made progress (see the .cpp).
+    bool ShouldYield(const Request* head) const;
+    bool ShouldRetryYielded(const Request* head) const;
+    void Yield();
     void Deliver(Request* request, bool reading);
     // One step of the head request; false ends this Update.
     bool Step(Request* request);
@@ -147,6 +155,7 @@ private:
     uint32 m_savedFileOffset;
     int m_savedReadState;
     Request* m_pPausedRequest;
+    uint32 m_yieldMark; // progress of the head when an interrupt stepped aside for it
 
     Request* m_pRequests; // MAX_REQUESTS
     Request* m_pFreeList;

@@ -69,7 +69,8 @@ FileEvent* MSFileEventManager::CreateEvent()
     uint32 slot = 0;
     while (slot < m_numEvents && m_events[slot])
         ++slot;
-    if (!KIV_VERIFY(slot < MAX_EVENTS))
+    KIV_ASSERT_MSG(slot < MAX_EVENTS, "m_numEvents < MAX_EVENTS");
+    if (slot >= MAX_EVENTS)
         return nullptr;
     Event* event = KIV_NEW(Event, GetFileMemTag(), this);
     m_events[slot] = event;
@@ -98,7 +99,8 @@ FileEvent* MSFileEventManager::Wait()
     if (count == 0)
         return nullptr;
     uint32 index = platform::WaitForAnyObject(objects, count);
-    if (!KIV_VERIFY(index < count))
+    KIV_ASSERT_MSG(index < count, "index < m_numEvents && m_events[index]");
+    if (index >= count)
         return nullptr;
     return events[index];
 }

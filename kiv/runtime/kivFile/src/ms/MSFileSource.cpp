@@ -24,16 +24,19 @@ const uint32 kStatusReadError = 30; // ERROR_READ_FAULT
 // The one parameter block of the process and the thread that serves it.
 struct ReadHelper
 {
-    std::mutex m_startLock;  // guards starting and stopping the thread
+    // Guards starting and stopping the thread, and handing a block over: a
+    // block handed to a thread that is stopping would never be read.
+    std::mutex m_startLock;
     platform::Thread m_thread;
     platform::Event m_wake{false, false};
     platform::Event m_free{false, true}; // set while no block is in flight
     std::atomic<bool> m_exit{false};
     std::atomic<bool> m_running{false};
 
-    // The parameter block.
+    // The parameter block. The record is published last (release) and taken
+    // with acquire, so the thread never sees it before the file it names.
     platform::RawFileHandle m_file = platform::kInvalidRawFile;
-    MSFileSourceDisk::ReadRecord* m_pRecord = nullptr;
+    std::atomic<MSFileSourceDisk::ReadRecord*> m_pRecord{nullptr};
 
     ~ReadHelper() { Stop(); }
 
@@ -49,9 +52,9 @@ struct ReadHelper
         m_exit.store(false);
     }
 
-    bool EnsureStarted()
+    // Under m_startLock.
+    bool EnsureStartedLocked()
     {
-        std::lock_guard<std::mutex> lock(m_startLock);
         if (m_running.load())
             return true;
         if (!m_thread.Start(&ReadHelper::Entry, this, 64 * 1024))
@@ -74,7 +77,7 @@ struct ReadHelper
             m_wake.Wait();
             // A block handed over before the exit request is still read: its
             // source waits for it.
-            MSFileSourceDisk::ReadRecord* record = m_pRecord;
+            MSFileSourceDisk::ReadRecord* record = m_pRecord.load(std::memory_order_acquire);
             if (!record)
             {
                 if (m_exit.load())
@@ -88,7 +91,7 @@ struct ReadHelper
             std::atomic_thread_fence(std::memory_order_release);
             FileEvent* completion = record->m_pCompletion;
             record->m_status = n < 0 ? kStatusReadError : 0u;
-            m_pRecord = nullptr;
+            m_pRecord.store(nullptr, std::memory_order_relaxed);
             if (completion)
                 completion->Signal();
             // Last touch of the record: its source may now be destroyed.
@@ -195,7 +198,8 @@ bool MSFileSourceDisk::BeginRead(MSFileHandle handle, uint32 fileOffset, uint32 
     if (!handle)
         return false;
     ReadHelper& helper = GetReadHelper();
-    if (!helper.EnsureStarted())
+    std::lock_guard<std::mutex> lock(helper.m_startLock);
+    if (!helper.EnsureStartedLocked())
         return false;
     // One block in flight for the whole process: wait until the helper is free.
     helper.m_free.Wait();
@@ -207,7 +211,7 @@ bool MSFileSourceDisk::BeginRead(MSFileHandle handle, uint32 fileOffset, uint32 
     m_record.m_status = kStatusPending;
     m_record.m_inFlight.store(true);
     helper.m_file = ToRaw(handle);
-    helper.m_pRecord = &m_record;
+    helper.m_pRecord.store(&m_record, std::memory_order_release);
     helper.m_wake.Set();
     return true;
 }

@@ -112,7 +112,7 @@ MSFileSystem::MSFileSystem()
     : m_mounts(nullptr), m_numMounts(0), m_maxMounts(0), m_pDefaultMount(nullptr), m_sequence(0),
       m_pBuffer(nullptr), m_bufferBytes(0), m_bufferOffset(0), m_fileOffset(0), m_savedBufferBytes(0),
       m_savedBufferOffset(0), m_savedFileOffset(0), m_savedReadState(READ_STATE_OPEN), m_pPausedRequest(nullptr),
-      m_pRequests(nullptr), m_pFreeList(nullptr), m_pQueue(nullptr), m_queueLength(0),
+      m_yieldMark(0), m_pRequests(nullptr), m_pFreeList(nullptr), m_pQueue(nullptr), m_queueLength(0),
       m_pOpenFiles(nullptr), m_readCount(0), m_callbackDepth(0), m_suspendCount(0), m_orderedCount(0), m_lastUpdateTime(0)
 {
     Allocator* allocator = Alloc::GetDefaultAllocator();
@@ -282,6 +282,16 @@ void MSFileSystem::SignalEvent()
     m_events.Signal();
 }
 
+namespace
+{
+// An interrupt that stepped aside holds its bytes in the interrupt half of the
+// buffer: nothing may be queued in front of it.
+bool IsPausedInterrupt(const MSFileSystem::Request* r)
+{
+    return r->m_readState == MSFileSystem::READ_STATE_PAUSED && r->IsInterrupt();
+}
+} // namespace
+
 void MSFileSystem::Enqueue(Request* request)
 {
     if (m_orderedCount > 0 && request->m_key >= INTERRUPT_KEY_LIMIT)
@@ -310,7 +320,7 @@ void MSFileSystem::Enqueue(Request* request)
         {
             while (cur)
             {
-                if (cur->m_readState == READ_STATE_PAUSED && !interrupt)
+                if (cur->m_readState == READ_STATE_PAUSED && (!interrupt || IsPausedInterrupt(cur)))
                 {
                     prev = cur;
                     cur = cur->m_pNext;
@@ -327,7 +337,8 @@ void MSFileSystem::Enqueue(Request* request)
         }
         else
         {
-            while (cur && !(cur->m_key > key && (interrupt || cur->m_readState != READ_STATE_PAUSED)))
+            while (cur && !(cur->m_key > key && (interrupt || cur->m_readState != READ_STATE_PAUSED) &&
+                            !IsPausedInterrupt(cur)))
             {
                 prev = cur;
                 cur = cur->m_pNext;
@@ -379,6 +390,65 @@ void MSFileSystem::Pause()
         last = last->m_pNext;
     head->m_pNext = last->m_pNext;
     last->m_pNext = head;
+}
+
+bool MSFileSystem::ShouldYield(const Request* head) const
+{
+    // An interrupt that has not taken a single byte, whose receiver has just
+    // refused everything it was offered while no more can be read for it, may
+    // be waiting for the request it preempted (one container decoded at a time
+    // above the leaf): leading on would stop both for good.
+    if (!head->IsInterrupt() || !m_pPausedRequest || m_pPausedRequest == head)
+        return false;
+    if (head->m_bytesDelivered != 0 || head->m_pendingSkip != 0 || m_bufferBytes == 0)
+        return false;
+    return head->m_bytesRead >= head->m_size || m_bufferBytes + 2 * m_bufferOffset >= uint32(BUFFER_USE);
+}
+
+bool MSFileSystem::ShouldRetryYielded(const Request* head) const
+{
+    // Only an interrupt that stepped aside is ever paused behind an ordinary
+    // head; it tries again once the head has moved on (so that it waits no
+    // longer than needed, and one Update cannot swap the two for ever).
+    return m_pPausedRequest && m_pPausedRequest->IsInterrupt() && !head->IsInterrupt() &&
+           head->m_bytesDelivered + head->m_pendingSkip != m_yieldMark;
+}
+
+void MSFileSystem::Yield()
+{
+    // The two requests read into different halves of the buffer, so they only
+    // swap cursors: the paused one continues where it stopped, the interrupt
+    // keeps its buffered bytes and is paused right behind it. While it waits
+    // there, no other interrupt may run (it would reuse its half of the buffer):
+    // Enqueue keeps new requests behind a paused interrupt, and no second
+    // request is paused while one is.
+    Request* head = m_pQueue;
+    Request* resumed = m_pPausedRequest;
+    Request** link = &head->m_pNext;
+    while (*link && *link != resumed)
+        link = &(*link)->m_pNext;
+    KIV_ASSERT_MSG(*link == resumed, "the paused request is queued");
+    if (*link != resumed)
+        return;
+
+    const uint32 bytes = m_bufferBytes;
+    const uint32 offset = m_bufferOffset;
+    const uint32 fileOffset = m_fileOffset;
+    const int state = head->m_readState;
+    m_bufferBytes = m_savedBufferBytes;
+    m_bufferOffset = m_savedBufferOffset;
+    m_fileOffset = m_savedFileOffset;
+    resumed->m_readState = m_savedReadState;
+    m_savedBufferBytes = bytes;
+    m_savedBufferOffset = offset;
+    m_savedFileOffset = fileOffset;
+    m_savedReadState = state;
+    head->m_readState = READ_STATE_PAUSED;
+    m_pPausedRequest = head;
+    *link = resumed->m_pNext;
+    resumed->m_pNext = head;
+    m_pQueue = resumed;
+    m_yieldMark = resumed->m_bytesDelivered + resumed->m_pendingSkip;
 }
 
 namespace
@@ -518,6 +588,11 @@ bool MSFileSystem::Step(Request* r)
             Pause();
             return true;
         }
+        if (ShouldRetryYielded(r))
+        {
+            Yield();
+            return true;
+        }
         const uint64 desired = uint64(r->m_pendingSkip) + r->m_bytesDelivered;
         KIV_ASSERT_MSG(desired <= r->m_size, "desiredOffset <= request->m_Size");
         if (desired >= r->m_size)
@@ -624,6 +699,11 @@ bool MSFileSystem::Step(Request* r)
             return true;
         }
         Deliver(r, false);
+        if (ShouldYield(r))
+        {
+            Yield();
+            return true;
+        }
         if (r->m_bytesRead < r->m_size)
             r->m_readState = READ_STATE_READ;
         else if (r->m_bytesDelivered + r->m_pendingSkip < r->m_size)
@@ -631,6 +711,11 @@ bool MSFileSystem::Step(Request* r)
             if (ShouldPause(r, m_pPausedRequest))
             {
                 Pause();
+                return true;
+            }
+            if (ShouldRetryYielded(r))
+            {
+                Yield();
                 return true;
             }
             return false; // wait for the receiver to consume

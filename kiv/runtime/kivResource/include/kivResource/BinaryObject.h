@@ -61,4 +61,63 @@ struct BinaryObject
 };
 static_assert(sizeof(BinaryObject) == 12, "BinaryObject is a file record");
 static_assert(offsetof(BinaryObject, m_ppSubSections) == 8, "BinaryObject layout");
+
+// What a live edit did to the data a runtime callback watches.
+enum BinaryObjectChange : uint32
+{
+    kChangePreModify = 1,
+    kChangePostModify = 2,
+    kChangePreInsert = 3,
+    kChangePostInsert = 4,
+    kChangePreDelete = 5,
+    kChangePostDelete = 6,
+};
+
+// The state of the edited resource passed to runtime callbacks.
+enum BinaryObjectResourceState : uint32
+{
+    kResourceStateOther = 1,
+    kResourceStateRelocated = 2,
+    kResourceStateLoaded = 3,
+};
+
+// A named runtime callback that live edits of design data can ask for. Called
+// with its name, the change (BinaryObjectChange), an argument from the edit
+// message, the message itself (8-byte header, then the payload: batch id,
+// resource id, ...), the resource state, the changed data (address, bit offset
+// within that byte, bit size) and the callback item (address, bit offset).
+typedef void (*BinaryObjectCallbackFunction)(const char* name, uint32 changeType, uint32 argument,
+                                             const void* message, uint32 resourceState, void* changedData,
+                                             uint32 changedBitOffset, uint32 changedBitSize, void* item,
+                                             uint32 itemBitOffset);
+
+// A registry entry; the registering code owns it (usually a static) and keeps
+// it alive while registered.
+struct BinaryObjectCallback
+{
+    const char* m_pName;
+    BinaryObjectCallbackFunction m_function;
+    BinaryObjectCallback* m_pNext; // the registry's link
+};
+
+// The registry of runtime callbacks: unique names, compared without regard to
+// case. Main thread only.
+class BinaryObjectCallbacks
+{
+public:
+    // The registry, created on first use.
+    static BinaryObjectCallbacks& Get();
+    // Adds `callback`; a name already registered fails
+    // "!FindCallbackByName(pCallback->m_pName)" and is not added.
+    void Register(BinaryObjectCallback* pCallback);
+    // Takes `callback` out; one that is not registered fails "removed".
+    void Remove(BinaryObjectCallback* pCallback);
+    // The callback named `pName` (any case), or null; null fails "pName != 0".
+    BinaryObjectCallback* FindCallbackByName(const char* pName) const;
+    // The resource id of a live-edit message (0 for null).
+    static uint32 GetMessageResourceId(const void* message);
+
+private:
+    BinaryObjectCallback* m_pFirst = nullptr;
+};
 } // namespace kiv

@@ -54,4 +54,25 @@ struct RelocationContext
 // required resource pointer that finds nothing is still written, as INVALID_RTRID
 // or 0, and counted); 0 when everything applied cleanly.
 uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const uint8* table, uint32 tableSize);
+
+// Where the sections read on their own through the archive index live, by
+// their unique id (the section loader's table).
+class IExternalSectionLookup
+{
+public:
+    // False when no section has `uniqueId`; else its type and rtrID.
+    virtual bool FindSection(uint32 uniqueId, uint32& type, int32& rtrID) = 0;
+
+protected:
+    ~IExternalSectionLookup() {}
+};
+
+// The same for one section read on its own (`section` with resource `rtrID`):
+// an external pointer entry's patch word holds, on disk, the unique id of the
+// section it points into (bits 0-15 of the entry are not used), looked up in
+// `sections`. `name` names the section in reports. Same checks and result as
+// ApplyRelocations.
+uint32 ApplySectionRelocations(const DRMSectionHeader& section, int32 rtrID, const char* name,
+                               IRelocationTargets* targets, IExternalSectionLookup* sections, const uint8* table,
+                               uint32 tableSize);
 } // namespace kiv

@@ -84,6 +84,45 @@ protected:
     ~IShaderLib() {}
 };
 
+// A renderer material (section type 10). It is made empty by the device's
+// factory; once its section is complete it is handed the section's bytes.
+class IMaterial
+{
+public:
+    // Takes over `data` (`size` bytes from RenderDevice::AllocAligned, already
+    // relocated): the material initialises itself from them and keeps them,
+    // freeing with RenderDevice::FreeAligned any bytes it held before (a
+    // material is refilled this way when a newer version of it loads).
+    virtual void Init(void* data, uint32 size) = 0;
+    // The bytes the material holds, null before the first Init.
+    virtual void* GetData() = 0;
+    virtual void SetHighlight(bool on) = 0;
+    // Gives the material, and the bytes it holds, back to the renderer.
+    virtual void Release() = 0;
+
+protected:
+    IMaterial() {}
+    ~IMaterial() {}
+};
+
+// A renderer light made from a light properties record (a design-data
+// resource of the light type, LightResourceType.h).
+class ILightResource
+{
+public:
+    // A live edit of the properties: BeginUpdate, Init from the new record,
+    // EndUpdate.
+    virtual void BeginUpdate() = 0;
+    virtual void Init(const void* properties) = 0;
+    virtual void EndUpdate() = 0;
+    // Gives the light back to the renderer.
+    virtual void Release() = 0;
+
+protected:
+    ILightResource() {}
+    ~ILightResource() {}
+};
+
 class RenderDevice
 {
 public:
@@ -98,6 +137,21 @@ public:
     // Resources of render resource type 27. No device implements them: the
     // base fails the assertion "false" and returns null.
     virtual RenderResource* CreateExtraRenderResource(uint32 size);
+    // An empty material (section type 10), or null. The base makes none.
+    virtual IMaterial* CreateMaterial() { return nullptr; }
+    // A light for the light properties record at `properties` (read during the
+    // call only), or null. The base makes none.
+    virtual ILightResource* CreateLightResource(const void* properties)
+    {
+        KIV_UNUSED(properties);
+        return nullptr;
+    }
+    // Memory the renderer's objects take over (material bytes): `size` bytes
+    // aligned to `alignment` (a power of two), or null. The base takes them from
+    // the default allocator and refuses an alignment it cannot give.
+    virtual void* AllocAligned(uint32 size, uint32 alignment);
+    // Frees a block of AllocAligned; null is ignored.
+    virtual void FreeAligned(void* block);
 
     // Whether the device runs a worker thread, and a wait until that worker has
     // nothing left to do (the base has none: false, and the wait returns).

@@ -106,6 +106,10 @@ void ReloadForSpecMaskChange(uint32 oldMask, uint32 newMask);
 bool IsAnyLoading();
 // Traces the loaded ".drm" names under `label`.
 void PrintLoaded(const char* label);
+// Archive path only (nothing otherwise): traces every file, loaded or not,
+// with one line per section it asked of the section loader, between
+// "*** [DRM DUMP START] ******" and "*** [DRM DUMP END] ******".
+void DumpDRMs();
 
 // Files whose load started anew since start-up or the last reset.
 uint32 GetResolveCounter();

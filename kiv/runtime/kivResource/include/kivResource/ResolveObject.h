@@ -13,6 +13,7 @@
 
 namespace kiv
 {
+class DadezSectionLoader;
 class FileRequest;
 class ResolveObject;
 class ResolveReceiver;
@@ -80,6 +81,8 @@ public:
     const SList<ResolveObject*>& GetIncludes() const { return m_includes; }
     uint32 GetNumWaitingParents() const { return m_waitingParents.size(); }
     bool IsLoadingInterrupted() const { return m_loadingInterrupted; }
+    // Archive path: the file's section load (null on the loose-file path).
+    DadezSectionLoader* GetSectionLoader() const { return m_pSectionLoader; }
 
 private:
     friend class ResolveReceiver;
@@ -105,5 +108,8 @@ private:
     bool m_inNameTable;
     bool m_failed;
     ResolveReceiver* m_pReceiver;
+    // Archive path: the sections this file asked of the section loader (owned;
+    // they are released through it when the file is unloaded). Null otherwise.
+    DadezSectionLoader* m_pSectionLoader;
 };
 } // namespace kiv

@@ -119,6 +119,14 @@ void CreateSectionHandlers();
 // Deletes every entry that is set, in type order, and nulls it.
 void DestroySectionHandlers();
 
+// Called once per loaded file after every section of it has had
+// HandleResourceReady, before update brackets close (EndResourceUpdates) and
+// before the load's callbacks run: the script module links the file's script
+// types there. Null (the default) calls nothing.
+typedef void (*SectionsReadyHook)();
+void SetSectionsReadyHook(SectionsReadyHook hook);
+SectionsReadyHook GetSectionsReadyHook();
+
 // The allocator the generic, collision-mesh and animation sections take their
 // bytes from (null before Resolve::Init). Set once: a second set while one is
 // held is an assertion failure ("0 == s_resolveHeap"). Clear with null.

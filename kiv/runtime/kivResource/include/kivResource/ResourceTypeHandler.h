@@ -13,6 +13,15 @@ enum
     MAX_RESOURCE_TYPES = 128,
 };
 
+// The resource types whose handlers the resolve start-up creates.
+enum : uint32
+{
+    RESOURCE_TYPE_SOUND = 13,        // SoundResourceType (Sound.h)
+    RESOURCE_TYPE_LIGHT = 17,        // LightResourceType
+    RESOURCE_TYPE_CAMERA = 41,       // CameraResourceType
+    RESOURCE_TYPE_CAMERA_SHAKE = 42, // CameraShakeResourceType
+};
+
 class ResourceTypeHandler
 {
 public:
@@ -32,6 +41,11 @@ public:
 void RegisterResourceTypeHandler(uint32 index, ResourceTypeHandler* handler);
 // The handler of `index`, or null (also, with the same assertion, for a bad index).
 ResourceTypeHandler* GetResourceTypeHandler(uint32 index);
+// Creates and registers the handlers of the four types above (KIV_NEW under the
+// tag "kivResource/Resolve"; a failed allocation leaves the entry null). Called
+// by the resolve start-up, which also registers the light live-edit callbacks
+// (LightResourceType.h).
+void CreateResourceTypeHandlers();
 // Deletes every registered handler in index order and nulls its entry.
 void DestroyResourceTypeHandlers();
 } // namespace kiv

@@ -4,6 +4,7 @@
 // banks, the wave handler holds the bytes like any held-data section.
 
 #include "kivResource/HeldDataSection.h"
+#include "kivResource/ResourceTypeHandler.h"
 
 namespace kiv
 {
@@ -11,6 +12,16 @@ class WaveSection : public HeldDataSection
 {
 public:
     WaveSection();
+};
+
+// The resource type handler of sound definitions (design-data resource type
+// 13). The sound system does not set up its banks from them yet: its hooks do
+// nothing.
+class SoundResourceType : public ResourceTypeHandler
+{
+public:
+    void HandleResourceLoaded(uint32 id) override;
+    void HandleResourceUnloaded(uint32 id) override;
 };
 
 // Creates the wave handler (KIV_NEW; null when out of memory).

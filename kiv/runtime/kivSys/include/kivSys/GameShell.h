@@ -52,6 +52,13 @@ public:
     // another report (a nested call may answer kReportIgnore at once).
     virtual int ReportError(const char* text, int kind) = 0;
 
+    // Resource-file path of the short name `name`: the shell's data root,
+    // the name and ".drm", written into `out` (room for `capacity` bytes,
+    // terminator included). Returns the characters written, or 0 (with `out`
+    // empty when capacity > 0) when the path does not fit or `name` is null.
+    // The base shell knows no data root and writes the name and ".drm".
+    virtual uint32 GetDRMPath(char* out, uint32 capacity, const char* name);
+
     // Appends `callback` to the per-frame list (the same pointer may be added
     // twice). Null is ignored; a full list (kMaxUpdateLoopCallbacks) is refused
     // with an assertion.

@@ -1,0 +1,151 @@
+// Damaged script packages: each record below breaks one rule of the type
+// record (a count or reference outside its block, a reference to nothing, an
+// unknown opcode, a missing operand ...). The file still loads, but the type
+// is refused with a line on "ScriptCritical": it is never filed, linked or
+// run, and nothing outside the record is read.
+#include "PackageTestSupport.h"
+
+#include "kivScript/Opcodes.h"
+#include "testsupport/AssertRecorder.h"
+
+namespace kiv
+{
+namespace
+{
+using namespace test;
+using content::ScriptPackageBuilder;
+typedef ScriptPackageBuilder::Record Record;
+typedef ScriptPackageBuilder::Fixup Fixup;
+
+class ScriptPackageMalformedTest : public ScriptPackageFixture
+{
+};
+
+// The fix-up that patches the word at `at`, or null.
+Fixup* FixupAt(Record& r, uint32 at)
+{
+    for (Fixup& f : r.m_fixups)
+        if (f.m_at == at)
+            return &f;
+    return nullptr;
+}
+void DropFixup(Record& r, uint32 at, uint32 value)
+{
+    for (size_t i = 0; i < r.m_fixups.size(); ++i)
+        if (r.m_fixups[i].m_at == at)
+            r.m_fixups.erase(r.m_fixups.begin() + i);
+    PutWord(r.m_data, at, value);
+}
+// Offset of function `index`'s code words within the record.
+uint32 CodeOf(Record& r, uint32 index)
+{
+    Fixup* f = FixupAt(r, r.m_labels.at("func:" + std::to_string(index)) + 24);
+    return f ? f->m_target : 0;
+}
+
+content::ScriptTypeDesc WithBody(const char* body, const char* code)
+{
+    content::ScriptTypeDesc d = ScriptPackageFixture::BaseDesc();
+    for (content::ScriptFunctionDesc& f : d.m_functions)
+        if (f.m_prototype == body)
+            f.m_source = code;
+    return d;
+}
+
+TEST_F(ScriptPackageMalformedTest, DamagedRecordsAreRefusedAtLoad)
+{
+    typedef std::function<void(Record&)> Mutate;
+    struct Case
+    {
+        const char* name;
+        content::ScriptTypeDesc desc;
+        Mutate mutate;
+        const char* why;  // in the logged line
+        bool assertion;   // the record's self reference is a programming check too
+    } kCases[] = {
+        {"function count past the block", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { PutWord(r.m_data, r.m_labels.at("functions") - 4, 0x10000); }, "array", false},
+        {"name text outside the block", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { DropFixup(r, 16, 0x40); }, "text", false},
+        {"self reference broken", ScriptPackageFixture::BaseDesc(), [](Record& r) { DropFixup(r, 20, 0); },
+         "self reference", true},
+        {"unknown package symbol", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) {
+             r.m_data[86] = 0xE8;
+             r.m_data[87] = 0xFD;
+         },
+         "package name symbol", false},
+        {"member look-up beyond the members", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { r.m_data[r.m_labels.at("dataMemberInfos") + 2] = 9; }, "look-up", false},
+        {"unknown opcode", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { PutWord(r.m_data, CodeOf(r, 1), 0xFF000000u); }, "unknown opcode", false},
+        {"type operand names nothing", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { DropFixup(r, CodeOf(r, 2) + 4, 0x1234); }, "MOVEU operand references nothing", false},
+        {"code ends where an operand is due", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { PutWord(r.m_data, CodeOf(r, 2) - 4, 1); }, "operand is due", false},
+        {"jump outside the code", WithBody("IdleBody", "JMP 50\nRET\n"), nullptr, "jump outside", false},
+        {"built-in index beyond its table", WithBody("IdleBody", "CALLU builtin 7 99\nRET\n"), nullptr,
+         "CALLU operand references nothing", false},
+        {"vtable entry names nothing", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { DropFixup(r, r.m_labels.at("vtable:0") + 4, 0x10); }, "body references nothing", false},
+        {"start-list entry names no type", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { DropFixup(r, r.m_labels.at("startList"), 0); }, "start-list", false},
+    };
+    uint32 n = 0;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTraceCapture trace;
+        ScopedAssertRecorder asserts;
+        const Mutate mutate = c.mutate;
+        ResolveObject* object = LoadPackage("pkg_bad" + std::to_string(n++), {c.desc},
+                                            [&](std::vector<Record>& records) {
+                                                if (mutate)
+                                                    mutate(records[0]);
+                                            });
+        ScriptType* type = ScriptSection::FindScriptById(9100);
+        ASSERT_NE(nullptr, type);
+        EXPECT_FALSE(type->IsValid());
+        EXPECT_FALSE(type->m_loaded);
+        EXPECT_EQ(nullptr, ScriptManager::Get()->GetPackage(Symbol("PkgTest", true)));
+        EXPECT_EQ(0u, PackageBinaryLoader::Get()->GetNumPending());
+        EXPECT_NE(std::string::npos, trace.Text().find("Script resource 9100 rejected")) << trace.Text();
+        EXPECT_NE(std::string::npos, trace.Text().find(c.why)) << trace.Text();
+#if KIV_DEVELOPMENT
+        EXPECT_EQ(c.assertion, asserts.Contains("stream->m_scriptType == script"));
+#endif
+        // Refused types release like any other.
+        m_loaded.pop_back();
+        Resolve::ReleaseHandle(object);
+        Drain();
+        EXPECT_EQ(nullptr, ScriptSection::FindScriptById(9100));
+    }
+}
+
+TEST_F(ScriptPackageMalformedTest, ARecordShorterThanItsHeaderIsSkipped)
+{
+    ScopedTraceCapture trace;
+    LoadPackage("pkg_short", {BaseDesc()}, [](std::vector<Record>& records) {
+        Record& r = records[0];
+        r.m_data.resize(40);
+        std::vector<Fixup> kept;
+        for (const Fixup& f : r.m_fixups)
+            if (f.m_at + 4 <= 40 && (f.m_kind != Fixup::kInternal || f.m_target < 40))
+                kept.push_back(f);
+        r.m_fixups = kept;
+    });
+    EXPECT_EQ(nullptr, ScriptSection::FindScriptById(9100));
+    EXPECT_NE(std::string::npos, trace.Text().find("shorter than a type record")) << trace.Text();
+}
+
+TEST_F(ScriptPackageMalformedTest, ADerivedTypeOfARefusedBaseIsNotLinked)
+{
+    ScopedTraceCapture trace;
+    LoadPackage("pkg_badbase", {BaseDesc(), DerivedDesc()},
+                [](std::vector<Record>& records) { PutWord(records[0].m_data, CodeOf(records[0], 1), 0xFF000000u); });
+    EXPECT_FALSE(ScriptSection::FindScriptById(9100)->IsValid());
+    EXPECT_FALSE(ScriptSection::FindScriptById(9101)->IsValid());
+    EXPECT_NE(std::string::npos, trace.Text().find("Script resource 9101 rejected")) << trace.Text();
+}
+} // namespace
+} // namespace kiv
