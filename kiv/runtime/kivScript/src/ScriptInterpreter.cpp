@@ -341,6 +341,56 @@ bool ScriptExec::Interpret()
             s1 = op == Opcode::IMAPA ? Word(value) : Load(value, kLoadBytes[op - Opcode::IMAP8]);
             break;
         }
+        // The commonest integer operations, stores and jumps run here rather
+        // than through the grouped handlers below: a second dispatch per
+        // instruction costs more than the operation itself. Their behaviour
+        // matches ExecuteArithmetic, ExecuteMove and ExecuteControl exactly.
+        case Opcode::ADDI:
+        case Opcode::SUBI:
+        case Opcode::LTI:
+        case Opcode::LTEQI:
+        case Opcode::EQI:
+        {
+            KIV_SCRIPT_NEED(2);
+            const uint32 y = st[sc.m_SP--];
+            uint32& x = st[sc.m_SP];
+            if (op == Opcode::ADDI)
+                x = x + y;
+            else if (op == Opcode::SUBI)
+                x = x - y;
+            else if (op == Opcode::LTI)
+                x = Bool(int32(x) < int32(y));
+            else if (op == Opcode::LTEQI)
+                x = Bool(int32(x) <= int32(y));
+            else
+                x = Bool(x == y);
+            break;
+        }
+        case Opcode::MOVE32:
+        {
+            KIV_SCRIPT_NEED(2);
+            const uint32 source = st[sc.m_SP--];
+            void* dst = Ptr(st[sc.m_SP--]);
+            if (dst)
+                memcpy(dst, &source, 4);
+            break;
+        }
+        case Opcode::JMP:
+        case Opcode::JMPF:
+        {
+            if (op == Opcode::JMPF)
+            {
+                KIV_SCRIPT_NEED(1);
+                if ((st[sc.m_SP--] & 0xFF) != 0)
+                    break;
+            }
+            const int32 distance = int32(a << 8) >> 8;
+            const int32 target = int32(sc.pc - code) + distance;
+            if (target < 0 || target >= codeSize)
+                KIV_SCRIPT_FAULT("a jump outside the code");
+            sc.pc += distance;
+            break;
+        }
         default:
             if (op <= Opcode::MOVEAT || op == Opcode::MOVEP)
                 outcome = ExecuteMove(sc, op, a, b);

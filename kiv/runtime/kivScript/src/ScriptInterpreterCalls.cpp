@@ -30,7 +30,7 @@ int32 OperandSlots(const Function* function)
 
 const Function* FindIn(const ScriptType* type, uint32 b)
 {
-    return type ? type->FindFunction(Symbol(uint16(b & 0xFFFF))) : nullptr;
+    return type ? type->FindFunction(uint16(b & 0xFFFF)) : nullptr;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "kivScript/NativeScriptType.h"
 #include "kivScript/Package.h"
 #include "kivScript/ScriptRegistrations.h"
+#include "kivScript/ScriptThread.h"
 #include "kivScript/ScriptType.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/TraceLog.h"
@@ -15,6 +16,7 @@ namespace kiv
 {
 ScriptManager* ScriptManager::s_instance = nullptr;
 bool ScriptManager::s_reloadInProgress = false;
+bool ScriptManager::s_objectsReinitialised = false;
 
 namespace
 {
@@ -29,6 +31,13 @@ char* CopyText(const char* text)
         memcpy(copy, text, n);
     return copy;
 }
+
+// "Script/Dump info for all scripts": types with objects only.
+void DumpAllScripts()
+{
+    if (ScriptManager::s_instance)
+        ScriptManager::s_instance->ListScripts(true);
+}
 } // namespace
 
 ScriptManager* ScriptManager::Create()
@@ -38,7 +47,10 @@ ScriptManager* ScriptManager::Create()
         return s_instance;
     s_instance = KIV_NEW(ScriptManager, ScriptMemTags::Script());
     if (s_instance)
+    {
         s_instance->AddRef();
+        ScriptOptions::SetDumpAllScripts(&DumpAllScripts);
+    }
     return s_instance;
 }
 
@@ -61,7 +73,14 @@ ScriptManager::ScriptManager()
     : m_packages(ScriptMemTags::ContainerArray()),
       m_natives(ScriptMemTags::ContainerArray()),
       m_defaultScript(KIV_NEW(DefaultNativeScript, ScriptMemTags::Script())),
-      m_defaultType(KIV_NEW(DefaultNativeType, ScriptMemTags::Script()))
+      m_defaultType(KIV_NEW(DefaultNativeType, ScriptMemTags::Script())),
+      m_threads(ScriptMemTags::ContainerArray()),
+      m_objects(ScriptMemTags::ContainerHashSet(), true, 17),
+      m_updateLock(0),
+      m_pending(ScriptMemTags::ContainerArray()),
+      m_reload(ScriptMemTags::ContainerArray()),
+      m_gameHooks(nullptr),
+      m_worldHooks(nullptr)
 {
     m_packages.reserve(kReservedPackages);
     if (m_defaultScript)
@@ -85,6 +104,12 @@ ScriptManager::~ScriptManager()
         NativeBuiltIn::Destroy();
         s_ownsBuiltIns = false;
     }
+    m_reload.clear();
+    m_pending.clear(); // releases the handles
+    m_objects.clear();
+    for (ScriptThread* thread : m_threads)
+        thread->Release();
+    m_threads.clear();
     for (NativeEntry& e : m_natives)
     {
         KIV_FREE(Alloc::GetDefaultAllocator(), e.m_package);
@@ -97,7 +122,10 @@ ScriptManager::~ScriptManager()
     if (m_defaultType)
         m_defaultType->Release();
     if (s_instance == this)
+    {
         s_instance = nullptr;
+        ScriptOptions::SetDumpAllScripts(nullptr);
+    }
 }
 
 void ScriptManager::RegisterNativeType(NativeScriptType* type)
@@ -198,15 +226,5 @@ ScriptType* ScriptManager::FindType(const Symbol& package, const Symbol& name) c
 {
     Package* p = GetPackage(package);
     return p ? p->FindType(name) : nullptr;
-}
-
-void ScriptManager::BeginPackageReload()
-{
-    s_reloadInProgress = true;
-}
-
-void ScriptManager::EndPackageReload()
-{
-    s_reloadInProgress = false;
 }
 } // namespace kiv

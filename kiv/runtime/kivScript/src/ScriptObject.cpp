@@ -4,6 +4,8 @@
 // same offset. Running (states, sequences, calls) is in ScriptObjectRun.cpp.
 #include "kivScript/ScriptObject.h"
 
+#include "kivScript/ScriptManager.h"
+
 #include "ScriptValueWalk.h"
 #include "kivScript/DataType.h"
 #include "kivScript/NativeScriptType.h"
@@ -54,7 +56,43 @@ ScriptObject::ScriptObject(ScriptType* type)
     KIV_ASSERT_MSG(m_scriptType != 0 && m_scriptType->IsValid(), "m_scriptType != 0 && m_scriptType->IsValid()");
     if (!m_scriptType)
         return;
+    if (ScriptManager::s_instance)
+        ScriptManager::s_instance->AddObject(this);
     m_scriptType->AddRef();
+    for (ScriptObject* object : m_scriptType->m_objects)
+        if (object == this)
+            return;
+    m_scriptType->m_objects.push_front(this);
+}
+
+void ScriptObject::RequestDestroy()
+{
+    m_pendingDestroy = true;
+    if (ScriptManager::s_instance)
+        ScriptManager::s_instance->QueueDestroy(this);
+}
+
+void ScriptObject::DetachScriptType()
+{
+    LeaveObjectList();
+    if (m_scriptType)
+        m_scriptType->Release();
+    m_scriptType = nullptr;
+}
+
+void ScriptObject::AttachScriptType(ScriptType* type)
+{
+    if (type != m_scriptType)
+    {
+        LeaveObjectList();
+        if (type)
+            type->AddRef();
+        if (m_scriptType)
+            m_scriptType->Release();
+        m_scriptType = type;
+    }
+    if (!m_scriptType)
+        return;
     for (ScriptObject* object : m_scriptType->m_objects)
         if (object == this)
             return;
@@ -83,6 +121,8 @@ ScriptObject::~ScriptObject()
     LeaveObjectList();
     if (m_scriptType)
         m_scriptType->Release();
+    if (ScriptManager::s_instance)
+        ScriptManager::s_instance->RemoveObject(this);
 }
 
 void ScriptObject::LeaveObjectList()

@@ -33,12 +33,17 @@ bool EqualNoCase(const char* a, const char* b)
 
 Function* ScriptType::FindFunction(const Symbol& name) const
 {
+    return FindFunction(name.GetID());
+}
+
+Function* ScriptType::FindFunction(uint16 nameId) const
+{
     for (const ScriptType* t = this; t; t = t->GetSuper())
     {
         const StreamData* data = t->m_streamData;
         for (const FunctionIndexEntry& entry : data->m_functionIndex)
         {
-            if (entry.m_name != name.GetID())
+            if (entry.m_name != nameId)
                 continue;
             if (!KIV_VERIFY(entry.m_index < data->m_functions.Size()))
                 continue;
@@ -46,6 +51,7 @@ Function* ScriptType::FindFunction(const Symbol& name) const
         }
     }
     // Symbol(id) keeps each text alive while the message is formatted.
+    Symbol name(nameId);
     Symbol typeName(m_streamData->m_name.nocaseStr);
     Symbol package(m_streamData->m_packageName);
     KIV_ASSERTF(false, "Failed to look up function for symbol %s in script %s in package %s", name.c_str(),

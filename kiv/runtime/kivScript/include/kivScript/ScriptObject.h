@@ -133,6 +133,10 @@ public:
     // null for a null function or without instance data.
     ScriptSequence* PlaySequence(const Function* function, int32 argc, uint32* args);
 
+    // Marks the object pending destruction and queues it on the script
+    // manager, which stops it at the end of the frame; the collector deletes
+    // it once nothing reaches it. Nothing without a manager.
+    void RequestDestroy();
     // Deletion was requested (the script manager's queue): no code runs.
     bool IsPendingDestroy() const { return m_pendingDestroy; }
     void SetPendingDestroy() { m_pendingDestroy = true; }
@@ -143,6 +147,15 @@ public:
     ScriptRefreshCallback* GetRefreshCallback() const { return m_refreshCallback; }
     // Takes ownership of `callback`, deleting the one held before.
     void SetRefreshCallback(ScriptRefreshCallback* callback);
+
+    // The live reload's hand-over (the script manager): DetachScriptType
+    // leaves the type's object list and drops the type (the object then has
+    // no type); AttachScriptType points it at `type`, taking a reference,
+    // releasing any type held, and joins the type's object list.
+    void DetachScriptType();
+    void AttachScriptType(ScriptType* type);
+    // Leaves the type's object list; the type is kept.
+    void LeaveTypeObjectList() { LeaveObjectList(); }
 
     // The debugger's breakpoints that apply to this object (logged).
     void SetLocalBreakpoint(uint8 id, bool enabled);

@@ -108,6 +108,9 @@ public:
     // The body registered under `name` in this type or the nearest base that
     // has one; null (reported) when none does.
     Function* FindFunction(const Symbol& name) const;
+    // The same by the name's symbol id (as byte code carries it), without
+    // taking a reference on the symbol.
+    Function* FindFunction(uint16 nameId) const;
     // The member record whose name matches `name` ignoring ASCII case, here or
     // in a base; null (reported) when none does.
     VariableInfo* FindVariable(const char* name) const;
