@@ -273,8 +273,10 @@ FileRequest* DadezArchiveFileSystem::RequestRead(FileReceiver* receiver, const c
         const uint32 id = DadezLocation::GetArchiveId(req->m_location);
         if (!IsOpen() || id != (uint32(m_archiveId) & 0x7F))
         {
-            FatalError("Dadez read request doesn't belong to this archive (was %d, expected %d)", int(id),
-                       int(m_archiveId));
+            // The location comes from a resource file's archive record: a damaged
+            // record fails this read (and so its load) rather than the program.
+            TraceLogPrintf(GetArchiveLogId(), "Dadez read request doesn't belong to this archive (was %d, expected %d)\n",
+                           int(id), int(m_archiveId));
             return nullptr;
         }
         // Direct requests come from the section loader's own records: checked like the index.

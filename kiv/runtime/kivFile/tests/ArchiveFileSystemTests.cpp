@@ -168,10 +168,13 @@ TEST_F(DadezArchiveTest, DirectOffsetRequestsReadAStretchOfTheirOwnArchive)
                                                  DadezLocation::Make(0, 8, 2048)};
     const char* otherName = reinterpret_cast<const char*>(&other);
     EXPECT_FALSE(archive->FileExists(otherName));
-    test::ScopedAssertRecorder asserts;
+    // A location naming another archive is damaged data: the read is refused
+    // with a logged line, and the program goes on.
+    test::ScopedTraceCapture trace;
     test::RecordingReceiver receiver;
     EXPECT_EQ(nullptr, archive->RequestRead(&receiver, otherName, 0));
-    EXPECT_TRUE(asserts.Contains("Dadez read request doesn't belong to this archive (was 8, expected 9)"));
+    EXPECT_NE(std::string::npos,
+              trace.Text().find("Dadez read request doesn't belong to this archive (was 8, expected 9)"));
 }
 
 TEST_F(DadezArchiveTest, SuspendedArchivesPreferNonEmptyLooseFiles)

@@ -18,11 +18,15 @@ Option<bool>& LoadDumpBatching()
     static Option<bool> s_option("kivResource/Dadez/Enable Load-Dump batching", true);
     static const bool s_init = [] {
         s_option.AddName("DadezLoadDumpBatching");
+        s_option.SetFlags(2);
         return true;
     }();
     KIV_UNUSED(s_init);
     return s_option;
 }
+
+// Registered before main, so that the command line can set it.
+const bool s_registered = (LoadDumpBatching(), true);
 
 struct LoadDumpState
 {

@@ -22,8 +22,17 @@ namespace
 Option<bool>& PerDrmFinalization()
 {
     static Option<bool> s_option("kivResource/Dadez/Enable per DRM resource finalization", true);
+    static const bool s_init = [] {
+        s_option.AddName("DadezPerDrmFinalization");
+        s_option.SetFlags(2);
+        return true;
+    }();
+    KIV_UNUSED(s_init);
     return s_option;
 }
+
+// Registered before main, so that the command line can set it.
+const bool s_registered = (PerDrmFinalization(), true);
 } // namespace
 
 bool DadezPerDrmFinalization()

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace kiv
 {
@@ -301,6 +302,105 @@ TEST_F(DadezSectionLoadTest, DamagedArchiveRecordsFailTheLoadCleanly)
         TearDown();
         SetUp();
     }
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// With the handlers the loader installs (they must cope with damaged sizes).
+class DadezDamagedEntryTest : public DadezSectionLoadTest
+{
+protected:
+    void SetUp() override
+    {
+        DadezSectionLoadTest::SetUp();
+        KIV_DELETE(GetSectionHandler(SECTION_GENERAL));
+        SetSectionHandler(SECTION_GENERAL, KIV_NEW(GenericSection, kMemTagMisc));
+        KIV_DELETE(GetSectionHandler(SECTION_OBJECT));
+        SetSectionHandler(SECTION_OBJECT, KIV_NEW(HeldDataSection, kMemTagMisc, uint32(kMemTagMisc)));
+    }
+};
+
+// Random damage to the DRM entry (header, tables and archive records) of a file
+// loaded through the archive index: every load ends, loaded or failed, and the
+// section loader is left with nothing live.
+TEST_F(DadezDamagedEntryTest, RandomlyDamagedEntriesEndEveryLoad)
+{
+    DrmBuilder b;
+    b.SetAligned(true);
+    b.AddSection("s0", {SECTION_OBJECT, 500}, Text("root....", 32));
+    b.AddSection("s1", {SECTION_GENERAL, 1}, Pattern(3000, 1));
+    b.AddSection("s2", {SECTION_GENERAL, 2}, Pattern(700, 2));
+    b.AddPointer("s0", 8, "s1", 4);
+    b.AddPointer("s1", 16, "s1", 0);
+    b.AddResourcePointer("s0", 12, SECTION_GENERAL, 2, false);
+    b.SetPrimary("s0");
+    b.SetUniqueId("s0", 0x51);
+    b.SetUniqueId("s1", 0x52);
+    b.SetUniqueId("s2", 0x53);
+    Mount({{"rnd.drm", &b, 0}});
+    const Bytes source = b.Build();
+    const std::vector<Bytes> streams = b.GetLayout().sectionStream;
+    ASSERT_EQ(3u, streams.size());
+    std::mt19937 random(12171u); // fixed: the same damage every run
+    test::ScopedAssertRecorder asserts;
+    test::ScopedTraceCapture trace;
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        Bytes damaged = source;
+        const int hits = 1 + int(random() % 3);
+        for (int h = 0; h < hits; ++h)
+        {
+            const uint32 at = 4 + random() % uint32(damaged.size() - 4); // the version is a stop by design
+            damaged[at] = random() % 2 ? uint8(random()) : uint8(damaged[at] ^ (1u << (random() % 8)));
+        }
+        ASSERT_TRUE(PatchEntry("BIGFILE.000.dadez", "rnd.drm", damaged));
+        // Every other round, damage one section's stream (relocation table and data) too.
+        const uint32 stream = random() % 6;
+        Bytes section;
+        if (stream < 3)
+        {
+            section = streams[stream];
+            for (int h = 0; h < 3; ++h)
+                section[random() % uint32(section.size())] = uint8(random());
+            ASSERT_TRUE(PatchEntry("BIGFILE.000.dadez", SectionName(0x51 + stream).c_str(), section));
+        }
+        Loaded loaded;
+        ResolveObject* o = Load("rnd.drm", &loaded);
+        ASSERT_NE(nullptr, o);
+        if (round % 4 == 3)
+        {
+            // Released while it loads: the load is cancelled part way.
+            for (uint32 i = random() % 4; i > 0; --i)
+                g_pFS->Update();
+        }
+        else
+        {
+            ASSERT_TRUE(PumpUntilLoaded(o));
+        }
+        Resolve::ReleaseHandle(o);
+        m_pLayer->Synchronize();
+        ASSERT_TRUE(PumpUntil([] { return !g_pFS->IsBusy(); }));
+        EXPECT_EQ(nullptr, DadezSectionLoader::FindEntry(0x51));
+        EXPECT_EQ(0, DadezSectionLoader::LiveBatches());
+        if (stream < 3)
+        {
+            ASSERT_TRUE(PatchEntry("BIGFILE.000.dadez", SectionName(0x51 + stream).c_str(), streams[stream]));
+        }
+    }
+    // The intact entry still loads.
+    ASSERT_TRUE(PatchEntry("BIGFILE.000.dadez", "rnd.drm", source));
+    Loaded loaded;
+    ResolveObject* o = Load("rnd.drm", &loaded);
+    ASSERT_TRUE(PumpUntilLoaded(o));
+    EXPECT_FALSE(o->HasFailed());
+    EXPECT_EQ(1, loaded.calls);
+    Resolve::ReleaseHandle(o);
+    m_pLayer->Synchronize();
 }
 } // namespace
 } // namespace kiv
