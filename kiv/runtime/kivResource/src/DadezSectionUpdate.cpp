@@ -4,6 +4,7 @@
 #include "kivResource/DadezSectionLoader.h"
 
 #include "DadezSectionInternal.h"
+#include "HandlerRelocationTargets.h"
 #include "ResourceLog.h"
 
 #include "kivResource/Relocation.h"
@@ -43,29 +44,9 @@ void SortSlots(Array<SectionEntry*>& items, uint32 count)
     }
 }
 
-class SectionTableTargets : public IRelocationTargets, public IExternalSectionLookup
+class SectionTableTargets : public HandlerRelocationTargets, public IExternalSectionLookup
 {
 public:
-    int32 FindResource(uint32 type, uint32 id) override
-    {
-        ResolveSection* h = Handler(type);
-        return h ? h->FindResource(id) : INVALID_RTRID;
-    }
-    void* GetBaseResourcePointer(uint32 type, int32 rtrID) override
-    {
-        ResolveSection* h = Handler(type);
-        return h && rtrID != INVALID_RTRID ? h->GetBaseResourcePointer(rtrID) : nullptr;
-    }
-    void* GetRelocationBase(uint32 type, int32 rtrID) override
-    {
-        ResolveSection* h = Handler(type);
-        return h && rtrID != INVALID_RTRID ? h->GetRelocationBase(rtrID) : nullptr;
-    }
-    uint32 GetResourceSize(uint32 type, int32 rtrID) override
-    {
-        ResolveSection* h = Handler(type);
-        return h && rtrID != INVALID_RTRID ? h->GetResourceSize(rtrID) : 0;
-    }
     bool FindSection(uint32 uniqueId, uint32& type, int32& rtrID) override
     {
         const SectionEntry* entry = DadezSectionLoader::FindEntry(uniqueId);

@@ -4,6 +4,7 @@
 #include "kivResource/RenderDeviceInterface.h"
 
 #include "ResourceLog.h"
+#include "SharedSectionEntries.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/HashMap.h"
@@ -40,18 +41,20 @@ uint32 DBTag()
     return s_tag;
 }
 
+SharedSectionEntries<MaterialEntry> Entries()
+{
+    return {s_MaterialDB, "it != s_MaterialDB.end()"};
+}
+
 MaterialEntry* Find(uint32 id)
 {
-    return s_MaterialDB ? s_MaterialDB->FindValue(id) : nullptr;
+    return Entries().Find(id);
 }
 
 // The entry of `rtrID`, asserting "it != s_MaterialDB.end()" when absent.
 MaterialEntry* Get(int32 rtrID)
 {
-    MaterialEntry* e = rtrID == INVALID_RTRID ? nullptr : Find(uint32(rtrID));
-    if (!e)
-        KIV_ASSERT_MSG(false, "it != s_MaterialDB.end()");
-    return e;
+    return Entries().Get(rtrID);
 }
 
 void FreeData(MaterialEntry& e)
@@ -270,31 +273,27 @@ void* MaterialSection::GetRelocationBase(int32 rtrID)
 
 uint32 MaterialSection::GetResourceSize(int32 rtrID)
 {
-    MaterialEntry* e = Get(rtrID);
-    return e ? e->size : 0;
+    return Entries().GetResourceSize(rtrID);
 }
 
 uint32 MaterialSection::GetRefCount(int32 rtrID)
 {
-    MaterialEntry* e = Get(rtrID);
-    return e ? e->refCount : 0;
+    return Entries().GetRefCount(rtrID);
 }
 
 uint32 MaterialSection::GetRefCountById(uint32 id)
 {
-    MaterialEntry* e = Find(id);
-    return e ? e->refCount : 0;
+    return Entries().GetRefCountById(id);
 }
 
 uint16 MaterialSection::GetResourceVersion(int32 rtrID)
 {
-    MaterialEntry* e = Get(rtrID);
-    return e ? e->version : 0;
+    return Entries().GetResourceVersion(rtrID);
 }
 
 int32 MaterialSection::FindResource(uint32 id)
 {
-    return Find(id) ? int32(id) : INVALID_RTRID;
+    return Entries().FindResource(id);
 }
 
 void MaterialSection::SetResourceHighlight(uint32 id, bool on)
@@ -309,11 +308,7 @@ void MaterialSection::SetResourceHighlight(uint32 id, bool on)
 
 bool MaterialSection::AddRefIfResident(uint32 id)
 {
-    MaterialEntry* e = Find(id);
-    if (!e || e->refCount == 0)
-        return false;
-    ++e->refCount;
-    return true;
+    return Entries().AddRefIfResident(id);
 }
 
 uint32 MaterialSection::ApplyConstants(uint32 id, const MaterialConstantEntry* entries, uint32 count)

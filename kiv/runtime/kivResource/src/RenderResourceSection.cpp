@@ -5,6 +5,7 @@
 #include "kivResource/Resolve.h"
 
 #include "ResourceLog.h"
+#include "SharedSectionEntries.h"
 
 #include "kivFile/FileOptions.h"
 #include "kivSys/Alloc.h"
@@ -20,6 +21,12 @@ uint32 DBTag()
 {
     static const uint32 s_tag = Alloc::AddMemTag("kivResource/RenderResourceSection/Container/HashMap");
     return s_tag;
+}
+
+template <typename Entry>
+SharedSectionEntries<Entry> EntriesOf(const HashMap<uint32, Entry>& db)
+{
+    return {&db, "it != m_renderResourceDB.end()"};
 }
 
 #if KIV_DEVELOPMENT
@@ -69,10 +76,7 @@ RenderResourceSection* RenderResourceSection::GetTextureSection()
 
 RenderResourceSection::Entry* RenderResourceSection::Get(int32 rtrID, bool assertPresent) const
 {
-    Entry* e = rtrID == INVALID_RTRID ? nullptr : m_renderResourceDB.FindValue(uint32(rtrID));
-    if (!e && assertPresent)
-        KIV_ASSERT_MSG(false, "it != m_renderResourceDB.end()");
-    return e;
+    return EntriesOf(m_renderResourceDB).Get(rtrID, assertPresent);
 }
 
 RenderResource* RenderResourceSection::Create(uint32 resourceType, uint32 size) const
@@ -286,31 +290,27 @@ void* RenderResourceSection::GetRelocationBase(int32 rtrID)
 
 uint32 RenderResourceSection::GetResourceSize(int32 rtrID)
 {
-    Entry* e = Get(rtrID);
-    return e ? e->size : 0;
+    return EntriesOf(m_renderResourceDB).GetResourceSize(rtrID);
 }
 
 uint32 RenderResourceSection::GetRefCount(int32 rtrID)
 {
-    Entry* e = Get(rtrID);
-    return e ? e->refCount : 0;
+    return EntriesOf(m_renderResourceDB).GetRefCount(rtrID);
 }
 
 uint32 RenderResourceSection::GetRefCountById(uint32 id)
 {
-    Entry* e = m_renderResourceDB.FindValue(id);
-    return e ? e->refCount : 0;
+    return EntriesOf(m_renderResourceDB).GetRefCountById(id);
 }
 
 uint16 RenderResourceSection::GetResourceVersion(int32 rtrID)
 {
-    Entry* e = Get(rtrID);
-    return e ? e->version : 0;
+    return EntriesOf(m_renderResourceDB).GetResourceVersion(rtrID);
 }
 
 int32 RenderResourceSection::FindResource(uint32 id)
 {
-    return m_renderResourceDB.FindValue(id) ? int32(id) : INVALID_RTRID;
+    return EntriesOf(m_renderResourceDB).FindResource(id);
 }
 
 void RenderResourceSection::SetResourceHighlight(uint32 id, bool on)

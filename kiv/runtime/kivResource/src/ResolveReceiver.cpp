@@ -8,6 +8,7 @@
 #include "kivResource/ResourceModule.h"
 #include "kivResource/SectionBatcher.h"
 
+#include "HandlerRelocationTargets.h"
 #include "ResourceLog.h"
 
 #include "kivFile/FileSystemStack.h"
@@ -19,35 +20,7 @@ namespace kiv
 namespace
 {
 // Relocation's questions, answered by the handler of each type.
-class HandlerTargets : public IRelocationTargets
-{
-public:
-    int32 FindResource(uint32 type, uint32 id) override
-    {
-        ResolveSection* h = Handler(type);
-        return h ? h->FindResource(id) : INVALID_RTRID;
-    }
-    void* GetBaseResourcePointer(uint32 type, int32 rtrID) override
-    {
-        ResolveSection* h = Handler(type);
-        return h && rtrID != INVALID_RTRID ? h->GetBaseResourcePointer(rtrID) : nullptr;
-    }
-    void* GetRelocationBase(uint32 type, int32 rtrID) override
-    {
-        ResolveSection* h = Handler(type);
-        return h && rtrID != INVALID_RTRID ? h->GetRelocationBase(rtrID) : nullptr;
-    }
-    uint32 GetResourceSize(uint32 type, int32 rtrID) override
-    {
-        ResolveSection* h = Handler(type);
-        return h && rtrID != INVALID_RTRID ? h->GetResourceSize(rtrID) : 0;
-    }
-
-private:
-    static ResolveSection* Handler(uint32 type) { return type < NUM_SECTION_TYPES ? GetSectionHandler(type) : nullptr; }
-};
-
-HandlerTargets s_targets;
+HandlerRelocationTargets s_targets;
 
 ResolveSection* HandlerOf(const DRMSectionHeader& header)
 {

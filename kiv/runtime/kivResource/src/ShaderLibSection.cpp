@@ -4,6 +4,7 @@
 #include "kivResource/RenderDeviceInterface.h"
 
 #include "ResourceLog.h"
+#include "SharedSectionEntries.h"
 
 #include "kivSys/Alloc.h"
 
@@ -40,18 +41,20 @@ uint32 DBTag()
     return s_tag;
 }
 
+SharedSectionEntries<ShaderLibEntry> Entries()
+{
+    return {s_ShaderLibDB, "it != s_ShaderLibDB.end()"};
+}
+
 ShaderLibEntry* Find(uint32 id)
 {
-    return s_ShaderLibDB ? s_ShaderLibDB->FindValue(id) : nullptr;
+    return Entries().Find(id);
 }
 
 // The entry of `rtrID`, asserting "it != s_ShaderLibDB.end()" when absent.
 ShaderLibEntry* Get(int32 rtrID)
 {
-    ShaderLibEntry* e = rtrID == INVALID_RTRID ? nullptr : Find(uint32(rtrID));
-    if (!e)
-        KIV_ASSERT_MSG(false, "it != s_ShaderLibDB.end()");
-    return e;
+    return Entries().Get(rtrID);
 }
 
 void FreeEntry(ShaderLibEntry& e)
@@ -221,31 +224,27 @@ void* ShaderLibSection::GetBaseResourcePointer(int32 rtrID)
 
 uint32 ShaderLibSection::GetResourceSize(int32 rtrID)
 {
-    ShaderLibEntry* e = Get(rtrID);
-    return e ? e->size : 0;
+    return Entries().GetResourceSize(rtrID);
 }
 
 uint32 ShaderLibSection::GetRefCount(int32 rtrID)
 {
-    ShaderLibEntry* e = Get(rtrID);
-    return e ? e->refCount : 0;
+    return Entries().GetRefCount(rtrID);
 }
 
 uint32 ShaderLibSection::GetRefCountById(uint32 id)
 {
-    ShaderLibEntry* e = Find(id);
-    return e ? e->refCount : 0;
+    return Entries().GetRefCountById(id);
 }
 
 uint16 ShaderLibSection::GetResourceVersion(int32 rtrID)
 {
-    ShaderLibEntry* e = Get(rtrID);
-    return e ? e->version : 0;
+    return Entries().GetResourceVersion(rtrID);
 }
 
 int32 ShaderLibSection::FindResource(uint32 id)
 {
-    return Find(id) ? int32(id) : INVALID_RTRID;
+    return Entries().FindResource(id);
 }
 
 void ShaderLibSection::SetResourceHighlight(uint32 id, bool on)
@@ -260,11 +259,7 @@ void ShaderLibSection::SetResourceHighlight(uint32 id, bool on)
 
 bool ShaderLibSection::AddRefIfResident(uint32 id)
 {
-    ShaderLibEntry* e = Find(id);
-    if (!e || e->refCount == 0)
-        return false;
-    ++e->refCount;
-    return true;
+    return Entries().AddRefIfResident(id);
 }
 
 uint32 ShaderLibSection::GetNumRetired(uint32 id) const

@@ -17,7 +17,7 @@
 #include "kivFile/MSFileSystem.h"
 #include "kivFile/MultiFileSystem.h"
 #include "kivSys/Alloc.h"
-#include "platform/Clock.h"
+#include "testsupport/FileSystemPump.h"
 
 #include <gtest/gtest.h>
 
@@ -142,19 +142,7 @@ protected:
     }
 
     // Drives the file system until `done` holds; false after 20 s.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const uint64 start = platform::ReadPerformanceCounter();
-        const uint64 limit = platform::GetPerformanceFrequency() * 20;
-        while (!done())
-        {
-            g_pFS->Update();
-            if (platform::ReadPerformanceCounter() - start > limit)
-                return false;
-            platform::SleepMilliseconds(0);
-        }
-        return true;
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return PumpFileSystemUntil(done); }
     bool PumpUntilLoaded(ResolveObject* object)
     {
         return PumpUntil([&] { return object->IsLoaded() && !g_pFS->IsBusy(); });

@@ -1,6 +1,6 @@
 #include "kivResource/IdMap.h"
 
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 
 #include "contentwriter/DrmBuilder.h"
 #include "testsupport/AssertRecorder.h"

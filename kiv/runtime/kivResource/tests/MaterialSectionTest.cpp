@@ -4,7 +4,7 @@
 #include "kivResource/MaterialSection.h"
 
 #include "MaterialRenderDevice.h"
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 #include "SectionAsserts.h"
 
 #include "kivResource/DRMFormat.h"

@@ -2,7 +2,7 @@
 // handlers: every load ends (loaded or failed), nothing reads or writes outside
 // its buffers (checked under the sanitizers), and the loader keeps working.
 
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 
 #include "kivResource/DRMFormat.h"
 

@@ -1,7 +1,7 @@
 // The life of a loaded file: every section type at its handler, damaged and
 // cancelled loads, reloads for one type and version changes.
 
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 
 #include "kivResource/AnimComponents.h"
 #include "kivResource/DRMFormat.h"

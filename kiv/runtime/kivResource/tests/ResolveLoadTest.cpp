@@ -1,7 +1,7 @@
 // Whole DRM loads through the real file-system stack: callbacks, sharing by
 // name and by resource id, include order and every section type.
 
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 
 #include "kivResource/AnimComponents.h"
 #include "kivResource/DRMFormat.h"

@@ -10,7 +10,7 @@
 #include "kivResource/VUVDataSection.h"
 
 #include "MaterialRenderDevice.h"
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 #include "SectionAsserts.h"
 
 #include "kivSys/Alloc.h"

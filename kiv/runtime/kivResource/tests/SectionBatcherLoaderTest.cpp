@@ -1,7 +1,7 @@
 // The loader's reports to the section batcher, resources registered for the
 // PC tool and the consistency dump, through a recording tool link.
 
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 
 #include "kivResource/ResolveSection.h"
 #include "kivResource/SectionBatcher.h"

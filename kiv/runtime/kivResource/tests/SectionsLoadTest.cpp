@@ -8,7 +8,7 @@
 #include "kivResource/VUVDataSection.h"
 
 #include "RecordingRenderDevice.h"
-#include "ResolveTestFixture.h"
+#include "testsupport/ResolveFixture.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/OptionManager.h"

@@ -10,12 +10,11 @@
 #include "kivResource/Resolve.h"
 #include "kivResource/SectionTypes.h"
 #include "testsupport/AssertRecorder.h"
+#include "testsupport/ResolveFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -23,44 +22,24 @@ namespace kiv
 {
 namespace
 {
-class GlobalEnumFileTest : public ::testing::Test
+class GlobalEnumFileTest : public test::ResolveFixture
 {
 protected:
     void SetUp() override
     {
         if (GlobalEnumDatabase::Get())
             GlobalEnumDatabase::Destroy();
-        std::error_code ec;
-        std::filesystem::path base = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-        if (ec || base.empty())
-            base = std::filesystem::temp_directory_path();
-        std::string pattern = (base / "globalenum_tmp_XXXXXX").string();
-        const char* made = ::mkdtemp(&pattern[0]);
-        ASSERT_NE(nullptr, made);
-        m_dir = made;
-        FileOptions::UseThreadedFileSystem().Set(true);
-        InitFileSystem();
-        ASSERT_TRUE(MountArchives(false));
-        InitUpperFileSystem();
-        Resolve::Init((m_dir + "/").c_str());
+        ResolveFixture::SetUp();
     }
 
     void TearDown() override
     {
         if (GlobalEnumDatabase::Get())
             GlobalEnumDatabase::Destroy();
-        if (g_pFS)
-            g_pFS->Synchronize();
-        Resolve::Shutdown();
-        ShutdownFileSystem();
-        FileOptions::AllowDadezArchive().Set(true);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        ResolveFixture::TearDown();
     }
 
     static void Put(content::Bytes& b, uint32 at, uint32 word) { std::memcpy(b.data() + at, &word, 4); }
-
-    std::string m_dir;
 };
 
 TEST_F(GlobalEnumFileTest, LoadsTheTablesAndReleasesTheFile)

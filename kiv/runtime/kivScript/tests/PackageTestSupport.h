@@ -5,8 +5,6 @@
 // writer; their symbols come from one allocator shared by every test of the
 // program (ids from 40000 up), loaded into the symbol table before each load.
 
-#include "../../kivResource/tests/ResolveTestFixture.h"
-
 #include "contentwriter/ScriptPackageBuilder.h"
 #include "contentwriter/SymbolAllocator.h"
 #include "kivScript/NativeScriptType.h"
@@ -17,6 +15,7 @@
 #include "kivScript/ScriptType.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/SymbolManager.h"
+#include "testsupport/ResolveFixture.h"
 
 #include <functional>
 
@@ -84,10 +83,11 @@ public:
         SymbolManager::s_instance->LoadIdText("symbol.ids", text.c_str(), uint32(text.size()));
     }
 
-    static content::ScriptPrototypeDesc Proto(const char* name)
+    static content::ScriptPrototypeDesc Proto(const char* name, uint8_t callType = 0)
     {
         content::ScriptPrototypeDesc p;
         p.m_name = name;
+        p.m_callType = callType;
         return p;
     }
     // "PkgTest/PkgBase" (id 9100): a member, a native function, two code

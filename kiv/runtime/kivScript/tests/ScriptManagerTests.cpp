@@ -86,13 +86,6 @@ protected:
         ScriptPackageFixture::TearDown();
     }
 
-    static content::ScriptPrototypeDesc Proto(const char* name, uint8_t callType = 0)
-    {
-        content::ScriptPrototypeDesc p;
-        p.m_name = name;
-        p.m_callType = callType;
-        return p;
-    }
     // "MgrTest/MgrBase": the default body waits a second, calls Tick by name
     // (overridden below), plays the sequence Walk to its end, calls the
     // native Note and changes to state 2 (the derived type's "Run").

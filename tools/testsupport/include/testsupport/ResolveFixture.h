@@ -2,7 +2,8 @@
 // Fixture for loads through the real file-system stack in loose-file mode:
 // a temporary folder beside the test program, the stack of InitFileSystem /
 // MountArchives(false) / InitUpperFileSystem, and the loader started on the
-// folder as its DRM root.
+// folder as its DRM root. Header-only: only the tests that include it need
+// the file and resource modules (kivTestSupport itself links kivSys alone).
 
 #include "kivResource/Resolve.h"
 #include "kivResource/ResolveSection.h"
@@ -10,7 +11,7 @@
 #include "contentwriter/DrmBuilder.h"
 #include "kivFile/FileOptions.h"
 #include "kivFile/FileSystemStack.h"
-#include "platform/Clock.h"
+#include "testsupport/FileSystemPump.h"
 
 #include <gtest/gtest.h>
 
@@ -76,19 +77,7 @@ protected:
     }
 
     // Drives the file system until `done` holds; false after 20 s.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const uint64 start = platform::ReadPerformanceCounter();
-        const uint64 limit = platform::GetPerformanceFrequency() * 20;
-        while (!done())
-        {
-            g_pFS->Update();
-            if (platform::ReadPerformanceCounter() - start > limit)
-                return false;
-            platform::SleepMilliseconds(0);
-        }
-        return true;
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return PumpFileSystemUntil(done); }
     bool PumpUntilLoaded(ResolveObject* object)
     {
         return PumpUntil([&] { return Resolve::IsFullyLoaded(object); });
