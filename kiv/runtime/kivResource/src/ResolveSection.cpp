@@ -5,6 +5,7 @@
 #include "kivResource/GenericSection.h"
 #include "kivResource/HeldDataSection.h"
 #include "kivResource/MaterialSection.h"
+#include "kivResource/ObjectSection.h"
 #include "kivResource/RenderResourceSection.h"
 #include "kivResource/ShaderLibSection.h"
 #include "kivResource/VUVDataSection.h"
@@ -245,7 +246,7 @@ void CreateSectionHandlers()
     InstallHeld(SECTION_SCRIPT, HeldTag(SECTION_SCRIPT));
     Install<ShaderLibSection>(SECTION_SHADER_LIB);
     Install<MaterialSection>(SECTION_MATERIAL);
-    InstallHeld(SECTION_OBJECT, HeldTag(SECTION_OBJECT));
+    Install<ObjectSection>(SECTION_OBJECT);
     Install<RenderResourceSection>(SECTION_RENDER_MESH, uint32(SECTION_RENDER_MESH));
     Install<CollisionMeshSection>(SECTION_COLLISION_MESH);
 }

@@ -36,7 +36,7 @@ Bytes SourceFile(bool aligned)
     DrmBuilder b;
     b.SetAligned(aligned);
     b.AddLoadAfter("after");
-    b.AddSection("root", {SECTION_OBJECT, 900}, Bytes(64, 0));
+    b.AddSection("root", {SECTION_SCRIPT, 900}, Bytes(64, 0));
     b.AddSection("mesh", {SECTION_GENERAL, 901}, Pattern(96, 1));
     b.AddSection("anim", {SECTION_ANIMATION, 902}, Pattern(40, 2));
     b.AddSection("vuv", {SECTION_VUV_DATA, 903}, Pattern(48, 3));

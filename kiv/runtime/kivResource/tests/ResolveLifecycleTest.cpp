@@ -226,7 +226,7 @@ TEST_F(ResolveLifecycleTest, DamagedFileFailsWithoutStoppingTheLoader)
 
     DrmBuilder parent;
     parent.AddLoadFirst("broken");
-    parent.AddSection("p", {SECTION_OBJECT, 7}, Bytes(16, 7));
+    parent.AddSection("p", {SECTION_GENERAL, 7}, Bytes(16, 7));
     parent.SetPrimary("p");
     const std::string parentPath = Write("parent", parent);
 

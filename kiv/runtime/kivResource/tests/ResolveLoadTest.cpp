@@ -51,7 +51,7 @@ TEST_F(ResolveLoadTest, PrimaryResourceReachesTheCallbackRelocated)
 {
     DrmBuilder b;
     b.SetAligned(true);
-    b.AddSection("root", {SECTION_OBJECT, 500}, Text("root....", 16));
+    b.AddSection("root", {SECTION_SCRIPT, 500}, Text("root....", 16));
     b.AddSection("data", {SECTION_GENERAL, 1}, Text("payload", 32));
     b.AddPointer("root", 8, "data", 4);
     b.SetPrimary("root");
@@ -77,12 +77,12 @@ TEST_F(ResolveLoadTest, PrimaryResourceReachesTheCallbackRelocated)
     std::memcpy(&pointer, static_cast<uint8*>(record.primary) + 8, 4);
     EXPECT_EQ(0, std::strcmp(reinterpret_cast<const char*>(uintptr_t(pointer) - 4), "payload"));
     EXPECT_FALSE(o->HasFailed());
-    EXPECT_EQ(1u, Held(SECTION_OBJECT)->GetNumResident());
+    EXPECT_EQ(1u, Held(SECTION_SCRIPT)->GetNumResident());
 
     EXPECT_EQ(0, Resolve::ReleaseHandle(o));
     EXPECT_EQ(nullptr, o);
     EXPECT_EQ(nullptr, Resolve::Find(path.c_str()));
-    EXPECT_EQ(0u, Held(SECTION_OBJECT)->GetNumResident());
+    EXPECT_EQ(0u, Held(SECTION_SCRIPT)->GetNumResident());
 }
 
 TEST_F(ResolveLoadTest, SameNameIsSharedAndCallbacksFollowAddCallback)

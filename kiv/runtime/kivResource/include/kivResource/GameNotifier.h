@@ -15,6 +15,9 @@ public:
     virtual ~IGameNotifier() {}
     // A light resource was re-initialised after a live edit of its properties.
     virtual void OnLightResourceChanged(ILightResource* light) { KIV_UNUSED(light); }
+    // An object type (its record) finished loading / is about to be freed.
+    virtual void OnObjectLoaded(void* object) { KIV_UNUSED(object); }
+    virtual void OnObjectUnloaded(void* object) { KIV_UNUSED(object); }
 
     // The notifier in use: the game's, else the engine's default (never null).
     static IGameNotifier* GetInstance();

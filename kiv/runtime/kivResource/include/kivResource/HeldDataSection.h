@@ -1,10 +1,9 @@
 #pragma once
 // kiv::HeldDataSection: a handler that keeps each resource's bytes in one block
 // of the resolve heap, shared by id with a reference count, without reading
-// them. It stands for the handlers of the types whose owners do not consume
-// their data yet (script and object sections until the script machine's
-// handlers exist, and the render, design-data, shader and material types), so
-// that their sections load, relocate and unload like any other.
+// them. It stands for the handler of a type whose owner is not running: script
+// sections until the script module installs its own handler, so that their
+// sections still load, relocate and unload like any other.
 //
 // The rtrID is the address of the resource's record (a block of the resolve
 // heap holding the record and then the bytes).

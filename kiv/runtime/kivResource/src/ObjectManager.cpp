@@ -1,0 +1,85 @@
+#include "kivResource/ObjectManager.h"
+
+#include "kivResource/ResourceModule.h"
+
+#include "ResourceLog.h"
+
+#include "kivSys/Alloc.h"
+#include "kivSys/Assert.h"
+
+namespace kiv
+{
+namespace
+{
+ObjectManager* s_registered;
+} // namespace
+
+ObjectManager::ObjectManager() : m_trackers(kMemTagContainerHashMap, true, 0) {}
+
+ObjectManager::~ObjectManager()
+{
+    for (auto it = m_trackers.begin(); it != m_trackers.end(); ++it)
+        KIV_DELETE(it.value());
+}
+
+ObjectTracker* ObjectManager::TryGetObjectTracker(uint32 id)
+{
+    ObjectTracker** found = m_trackers.FindValue(id);
+    return found ? *found : nullptr;
+}
+
+ObjectTracker* ObjectManager::GetObjectTracker(uint32 id)
+{
+    ObjectTracker* pObjectTracker = TryGetObjectTracker(id);
+    KIV_ASSERT_MSG(pObjectTracker != nullptr, "pObjectTracker != 0");
+    KIV_ASSERT_MSG(!pObjectTracker || pObjectTracker->objectStatus != OBJECTTRACKER_UNUSED,
+                   "pObjectTracker->objectStatus != OBJECTTRACKER_UNUSED");
+    return pObjectTracker;
+}
+
+ObjectTracker* ObjectManager::CreateObjectTracker(uint32 id)
+{
+    if (ObjectTracker* existing = TryGetObjectTracker(id))
+        return existing;
+    ObjectTracker* t = KIV_NEW(ObjectTracker, kMemTagMisc);
+    if (!t)
+        return nullptr;
+    *t = ObjectTracker();
+    t->objectID = id;
+    m_trackers.insert(id, t);
+    return t;
+}
+
+void ObjectManager::ReleaseObjectId(uint32 id)
+{
+    auto it = m_trackers.find(id);
+    if (it == m_trackers.end())
+        return;
+    KIV_DELETE(it.value());
+    m_trackers.erase(it);
+}
+
+void ObjectManager::InitObject(void* object)
+{
+    if (!object)
+        TraceLogPrintf(GetResolveLogId(), "ObjectManager: attempting to init a null object\n");
+}
+
+const char* ObjectManager::GetObjectName(uint32 id)
+{
+    ObjectTracker* t = TryGetObjectTracker(id);
+    return t && t->name ? t->name : "";
+}
+
+ObjectManager* ObjectManager::Get()
+{
+    // The engine's own lives for the whole run, like the handlers' statics.
+    static ObjectManager* s_own = KIV_NEW(ObjectManager, kMemTagMisc);
+    return s_registered ? s_registered : s_own;
+}
+
+void ObjectManager::SetInstance(ObjectManager* manager)
+{
+    s_registered = manager;
+}
+} // namespace kiv
