@@ -107,7 +107,7 @@ void FSSpecFile::Translate(const char* fileName, char* out, uint32 outSize)
     if (text)
     {
         selected = SelectVariant(text, size, m_specMask, out, outSize);
-        KIV_ASSERT_MSG(selected, "No variant in the specification file matches the mask");
+        KIV_ASSERT_MSG(selected, "No variant in the variant list matches the mask");
         Alloc::GetDefaultAllocator()->Free(text);
     }
     if (!selected)

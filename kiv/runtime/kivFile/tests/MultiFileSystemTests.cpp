@@ -154,7 +154,7 @@ TEST(FSSpecFileLayer, LooseNameStandsForItsVariant)
     {
         test::ScopedAssertRecorder recorder;
         spec.SetSpecMask(3);
-        // No variant for the mask: the specification file itself is used.
+        // No variant for the mask: the variant list itself is used.
         EXPECT_EQ(uint32(std::strlen("00000002 tex_b.drm\r\n00000001 tex_a.drm\r\n")), spec.GetFileSize("tex.drm"));
         spec.SetSpecMask(0);
         EXPECT_EQ(3u, spec.GetSpecMask());

@@ -32,23 +32,12 @@ void Install(uint32 type, Args... args)
     SetSectionHandler(type, KIV_NEW(T, GetResolveMemTag(), args...));
 }
 
-void InstallHeld(uint32 type, uint32 memTag)
+// Script sections are held until the script module installs its own handler.
+void InstallHeldScripts()
 {
-    SetSectionHandler(type, KIV_NEW(HeldDataSection, GetResolveMemTag(), memTag));
-}
-
-// Tags are registered once per process, however often the handlers are made.
-uint32 HeldTag(uint32 type)
-{
-    static uint32 s_tags[NUM_SECTION_TYPES];
-    static const char* const kNames[NUM_SECTION_TYPES] = {
-        nullptr, nullptr, nullptr, nullptr, nullptr,
-        "kivResource/RenderResourceSection", nullptr, "kivResource/VUVDataSection", "kivResource/ScriptSection",
-        "kivResource/ShaderLibSection", "kivResource/MaterialSection", "kivResource/ObjectSection",
-        "kivResource/RenderResourceSection", nullptr};
-    if (!s_tags[type])
-        s_tags[type] = Alloc::AddMemTag(kNames[type]);
-    return s_tags[type];
+    // Registered once per process, however often the handlers are made.
+    static const uint32 s_tag = Alloc::AddMemTag("kivResource/ScriptSection");
+    SetSectionHandler(SECTION_SCRIPT, KIV_NEW(HeldDataSection, GetResolveMemTag(), s_tag));
 }
 } // namespace
 
@@ -242,8 +231,7 @@ void CreateSectionHandlers()
     SetSectionHandler(SECTION_WAVE, SOUND_CreateWaveSection());
     Install<RenderResourceSection>(SECTION_TEXTURE, uint32(SECTION_TEXTURE));
     Install<VUVDataSection>(SECTION_VUV_DATA);
-    // Until their own handlers exist, these types keep their bytes unread.
-    InstallHeld(SECTION_SCRIPT, HeldTag(SECTION_SCRIPT));
+    InstallHeldScripts();
     Install<ShaderLibSection>(SECTION_SHADER_LIB);
     Install<MaterialSection>(SECTION_MATERIAL);
     Install<ObjectSection>(SECTION_OBJECT);

@@ -1,6 +1,6 @@
 #pragma once
 // kiv::FileSystemLayer: a file system that forwards every operation unchanged
-// to the file system below it. Archive layers, the specification-file layer,
+// to the file system below it. Archive layers, the variant-list layer,
 // the section loader's layer and the resource decompressor derive from it and
 // override what they change.
 

@@ -23,7 +23,7 @@ class ThreadedFileSystem;
 // "local" the default) and the base multi-source file system, and makes the
 // latter g_pFS. Asserts that g_pFS was null.
 void InitFileSystem();
-// Loose files (`archiveMode` false): the specification-file layer over the leaf
+// Loose files (`archiveMode` false): the variant-list layer over the leaf
 // becomes g_pFS and the archive option goes off. Archive mode (the start-up's
 // "-ARCHIVE" switch): mounts "BIGFILE.000" and, with the index option,
 // "PATCH1.000" into the base multi-source file system. False when the main

@@ -6,7 +6,7 @@
 // untouched.
 //
 // Place: directly below the threaded file system (or on top of the stack when
-// there is none), above the archive, multi-source or specification layers.
+// there is none), above the archive, multi-source or variant-list layers.
 // Driven by one thread (the one calling Update); receivers are called from there.
 //
 // One container is decoded at a time: a second one waits, untouched, until the
