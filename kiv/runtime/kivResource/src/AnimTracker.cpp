@@ -7,6 +7,8 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 
+#include <cstring>
+
 namespace kiv
 {
 namespace
@@ -114,5 +116,22 @@ void* ANITRACKER_GetData(uint32 animID)
 uint32 ANITRACKER_GetNumLoaded()
 {
     return s_numLoaded;
+}
+
+void ANITRACKER_ResolveAnimList(void* entries, uint32 count)
+{
+    KIV_ASSERT_MSG(entries != nullptr || count == 0, "anim != 0");
+    uint8* entry = static_cast<uint8*>(entries);
+    for (uint32 i = 0; entry && i < count; ++i, entry += 4)
+    {
+        uint16 animID;
+        std::memcpy(&animID, entry, 2);
+        // Objects may load before their animations: an id not resident yet
+        // gets -1 quietly, like id 0.
+        int16 index = -1;
+        if (animID != 0 && ValidId(animID) && s_refCounts[animID] != 0)
+            index = int16(animID);
+        std::memcpy(entry + 2, &index, 2);
+    }
 }
 } // namespace kiv

@@ -7,6 +7,9 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 
+#include <cstring>
+#include <strings.h>
+
 namespace kiv
 {
 namespace
@@ -14,7 +17,10 @@ namespace
 ObjectManager* s_registered;
 } // namespace
 
-ObjectManager::ObjectManager() : m_trackers(kMemTagContainerHashMap, true, 0) {}
+ObjectManager::ObjectManager()
+    : m_trackers(kMemTagContainerHashMap, true, 0), m_defaultObjectID(0), m_numObjectAccess(0), m_objectAccess()
+{
+}
 
 ObjectManager::~ObjectManager()
 {
@@ -69,6 +75,55 @@ const char* ObjectManager::GetObjectName(uint32 id)
 {
     ObjectTracker* t = TryGetObjectTracker(id);
     return t && t->name ? t->name : "";
+}
+
+int32 ObjectManager::RegisterObjectAccess(const char* name)
+{
+    KIV_ASSERT_MSG(m_numObjectAccess < kMaxObjectAccess, "s_pOM->m_numObjectAccess < 32");
+    if (!name || m_numObjectAccess >= kMaxObjectAccess)
+        return -1;
+    ObjectAccess& entry = m_objectAccess[m_numObjectAccess];
+    std::strncpy(entry.name, name, kObjectAccessName - 1);
+    entry.name[kObjectAccessName - 1] = 0;
+    entry.object = nullptr;
+    return int32(m_numObjectAccess++);
+}
+
+void* ObjectManager::GetObjectAccess(int32 index) const
+{
+    return index >= 0 && uint32(index) < m_numObjectAccess ? m_objectAccess[index].object : nullptr;
+}
+
+void ObjectManager::OnObjectLoaded(void* object, const char* name)
+{
+    if (!object || !name)
+        return;
+    for (uint32 i = 0; i < m_numObjectAccess; ++i)
+    {
+        if (strcasecmp(m_objectAccess[i].name, name) == 0)
+        {
+            m_objectAccess[i].object = object;
+            return;
+        }
+    }
+}
+
+void ObjectManager::OnObjectUnloaded(void* object)
+{
+    for (uint32 i = 0; object && i < m_numObjectAccess; ++i)
+    {
+        if (m_objectAccess[i].object == object)
+        {
+            m_objectAccess[i].object = nullptr;
+            return;
+        }
+    }
+}
+
+void ObjectManager::ClearObjectAccess()
+{
+    for (uint32 i = 0; i < m_numObjectAccess; ++i)
+        m_objectAccess[i].object = nullptr;
 }
 
 ObjectManager* ObjectManager::Get()

@@ -36,4 +36,11 @@ int32 ANITRACKER_Find(uint32 animID);
 // The animation's bytes, or null.
 void* ANITRACKER_GetData(uint32 animID);
 uint32 ANITRACKER_GetNumLoaded();
+// Resolves an object's animation list in place: `count` entries of 4 bytes,
+// {u16 animation id, s16 index}. An id of 0 gets index -1; an id of
+// ANITRACKER_MAX_ANIMS or more is an assertion failure and gets -1; an id the
+// tracker does not hold (yet: objects may load before their animations) gets
+// -1; a resident one gets the id. `entries` may be unaligned; null asserts
+// "anim != 0".
+void ANITRACKER_ResolveAnimList(void* entries, uint32 count);
 } // namespace kiv

@@ -2,8 +2,9 @@
 // kiv::ObjectManager: the bookkeeping of loaded object types, one tracker per
 // object id. The object section moves each tracker through its states; the
 // component object system reads them. This is the least the object section
-// needs: trackers by id, the record's run-time initialisation and the names.
-// The game may register its own manager with SetInstance. Main thread only.
+// needs: trackers by id, the record's run-time initialisation, the names, the
+// object that stands in for missing models and the table of objects reached by
+// name. The game may register its own manager with SetInstance. Main thread only.
 
 #include "kivSys/HashMap.h"
 #include "kivSys/Types.h"
@@ -27,6 +28,10 @@ struct ObjectTracker
     uint32 objectID;
     uint32 objectStatus;          // ObjectTrackerStatus
     uint32 resolveRefcount;       // loaded files that hold the object
+    // Bit 27 of the design data's first word when the object became ready: the
+    // design data may live in a section of the same file that is released
+    // before the object, so the release must not read them.
+    bool noticeOnUnload;
 };
 
 class ObjectManager
@@ -48,7 +53,27 @@ public:
     // record is logged and ignored.
     virtual void InitObject(void* object);
     // The object's name: the tracker's, else "" (never null).
-    const char* GetObjectName(uint32 id);
+    virtual const char* GetObjectName(uint32 id);
+
+    // The object whose first model replaces a missing model of another object
+    // (0: none, the engine's default).
+    uint32 GetDefaultObjectID() const { return m_defaultObjectID; }
+    void SetDefaultObjectID(uint32 id) { m_defaultObjectID = id; }
+
+    // Objects reached by name (at most kMaxObjectAccess entries): an entry is
+    // registered by name (at most 31 characters; longer names are cut) and holds
+    // the object record of that name, compared without regard to case, while it
+    // is loaded. Register answers the entry's index, or -1 when the table is full
+    // (asserts "s_pOM->m_numObjectAccess < 32") or the name is null.
+    int32 RegisterObjectAccess(const char* name);
+    // The entry's object record, or null (also for an index out of range).
+    void* GetObjectAccess(int32 index) const;
+    // A loaded object (`name` may be null): the first entry of that name gets it.
+    void OnObjectLoaded(void* object, const char* name);
+    // An object about to be freed: the first entry that holds it is cleared.
+    void OnObjectUnloaded(void* object);
+    // Clears the object of every entry.
+    void ClearObjectAccess();
     // Trackers present (for tests and reports).
     uint32 GetNumTrackers() const { return m_trackers.size(); }
 
@@ -57,7 +82,22 @@ public:
     // Registers `manager` (null restores the engine's own); the caller keeps it.
     static void SetInstance(ObjectManager* manager);
 
+    enum
+    {
+        kMaxObjectAccess = 32,
+        kObjectAccessName = 32,
+    };
+
 private:
+    struct ObjectAccess
+    {
+        char name[kObjectAccessName];
+        void* object;
+    };
+
     HashMap<uint32, ObjectTracker*> m_trackers;
+    uint32 m_defaultObjectID;
+    uint32 m_numObjectAccess;
+    ObjectAccess m_objectAccess[kMaxObjectAccess];
 };
 } // namespace kiv
