@@ -1,18 +1,20 @@
 // Script executions: scopes and their memory, calls into new scopes and
 // executions, the update loop, stopping, and the process-wide run stack.
 //
-// Memory: a plain call's operand stack and frame are one bump allocation on
-// the scratch pad, released last-in first-out when its scope goes (a plain
-// call never outlives the update that made it). The bottom scope of an event,
-// sequence or local sequence keeps its frame on the heap across suspensions
-// and has an operand stack only while it runs. When the pad is full, blocks
-// come from the heap.
+// Memory: a plain call's scope record, operand stack and frame are one bump
+// allocation on the scratch pad, released last-in first-out when its scope
+// goes (a plain call never outlives the update that made it), so a call and
+// its return touch no heap and no lock. The bottom scope of an execution is a
+// record inside the execution; for an event, sequence or local sequence it
+// keeps its frame on the heap across suspensions and has an operand stack
+// only while it runs. When the pad is full, blocks come from the heap.
 //
 // Releases asked for while an update is in progress are deferred until the
 // outermost update ends, so no sequence is freed while an update further out
 // still refers to it.
 #include "kivScript/ScriptExec.h"
 
+#include "ScriptCallTiming.h"
 #include "ScriptValueWalk.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/ScriptObject.h"
@@ -30,31 +32,62 @@ namespace kiv
 {
 namespace
 {
-bool NeedsDestroy(const DataType& type)
+// The plain kinds: values are their bytes, built by copying them and never
+// destroyed or marked. Their byte size (= alignment); 0 for every other kind.
+inline uint32 PlainBytes(const DataType& type)
 {
-    return type.NeedsDestroy();
+    const DataType::Kind kind = type.GetType();
+    if (kind == DataType::INT || kind == DataType::FLOAT)
+        return 4;
+    if (kind == DataType::BOOL || kind == DataType::BYTE)
+        return 1;
+    return 0;
 }
 
-// Whether a variable record lies inside a function's frame.
+// Kinds for which NeedsDestroy can answer true; asking it only for these
+// keeps a return of plain locals free of calls.
+inline bool MayNeedDestroy(const DataType& type)
+{
+    const DataType::Kind kind = type.GetType();
+    return kind == DataType::SYMBOL || kind == DataType::NATIVE || kind == DataType::STRUCT_REF ||
+           kind == DataType::ARRAY || kind == DataType::STRUCT;
+}
+
+// Whether a variable record lies inside a function's frame (reported when not).
 bool FitsFrame(const Function* function, const VariableInfo& info)
 {
     return KIV_VERIFY(info.GetOffset() + info.m_type.GetByteSize() <= function->GetInstanceSize()) &&
            KIV_VERIFY(info.m_type.GetAlign() <= function->GetInstanceAlign() || info.m_type.GetAlign() <= 1);
 }
 
-// The frame records of `function` all fit its frame (they come from files).
-bool FrameFits(const Function* function)
+// FitsFrame for a plain compiled variable without the calls (for the plain
+// kinds the compiled flag is all of IsCompiled); `plain` stays true while
+// every variable checked so far was one.
+inline bool CheckVariable(const Function* function, const VariableInfo& info, bool& plain)
 {
+    const uint32 bytes = PlainBytes(info.m_type);
+    if (bytes && info.GetOffset() + bytes <= function->GetInstanceSize() &&
+        (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.m_type.HasCompiledFlag())
+        return true;
+    plain = false;
+    return FitsFrame(function, info);
+}
+
+// The frame records of `function` all fit its frame (they come from files).
+// `plain`: every argument and local is of a plain kind.
+bool FrameFits(const Function* function, bool& plain)
+{
+    plain = true;
     const Prototype* prototype = function->GetPrototype();
     if (!KIV_VERIFY(prototype != nullptr))
         return false;
     if (prototype->m_returnType.GetType() != DataType::VOID && !KIV_VERIFY(function->GetInstanceSize() >= 4))
         return false;
     for (const VariableInfo& info : prototype->m_arguments)
-        if (!FitsFrame(function, info))
+        if (!CheckVariable(function, info, plain))
             return false;
     for (const VariableInfo& info : function->m_locals)
-        if (!FitsFrame(function, info))
+        if (!CheckVariable(function, info, plain))
             return false;
     KIV_ASSERT_MSG(function->m_startList.empty(), "startFunctionList.empty()");
     return true;
@@ -64,10 +97,10 @@ void DestroyFrameValues(const ScriptScope& scope)
 {
     const Function* function = scope.m_function;
     for (const VariableInfo& info : function->GetPrototype()->m_arguments)
-        if (NeedsDestroy(info.m_type))
+        if (MayNeedDestroy(info.m_type) && info.m_type.NeedsDestroy())
             info.m_type.DestroyValue(scope.m_locals + info.GetOffset());
     for (const VariableInfo& info : function->m_locals)
-        if (NeedsDestroy(info.m_type))
+        if (MayNeedDestroy(info.m_type) && info.m_type.NeedsDestroy())
             info.m_type.DestroyValue(scope.m_locals + info.GetOffset());
 }
 
@@ -80,70 +113,39 @@ void* AllocBlock(uint32 size, bool& onPad, uint32& padMark)
         block = KIV_ALLOC(Alloc::GetDefaultAllocator(), size, ScriptMemTags::Script());
     return block;
 }
-} // namespace
 
-void MarkScopeFrame(const ScriptScope& scope)
+// One plain value: its 4 bytes, or its low byte.
+inline void CopyPlain(uint8* to, const void* from, const DataType& type)
 {
-    if (scope.m_type == ScriptScope::LOCALSEQUENCE || !scope.m_locals || !scope.m_function)
-        return;
-    for (const VariableInfo& info : scope.m_function->GetPrototype()->m_arguments)
-        info.m_type.MarkValue(scope.m_locals + info.GetOffset());
-    for (const VariableInfo& info : scope.m_function->m_locals)
-        info.m_type.MarkValue(scope.m_locals + info.GetOffset());
+    if (PlainBytes(type) == 4)
+        memcpy(to, from, 4);
+    else
+        *to = *static_cast<const uint8*>(from);
 }
 
-ScriptScope* ScriptExec::NewCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
-                                      const uint32* args, void* result)
+// Arguments from the caller's slots, locals from their defaults, for frames
+// of plain variables only: byte copies into the zeroed frame.
+void BuildPlainFrame(uint8* locals, const Function* function, int32 argc, const uint32* args)
 {
-    KIV_ASSERT_MSG(kind != ScriptScope::LOCALSEQUENCE, "m_type != LOCALSEQUENCE");
-    if (!object || !function || function->IsNative() || !FrameFits(function) || !KIV_VERIFY(!function->m_code.empty()))
-        return nullptr;
-    ScriptScope* scope = KIV_NEW(ScriptScope, ScriptMemTags::Script());
-    if (!scope)
-        return nullptr;
-    memset(scope, 0, sizeof(*scope));
-    scope->m_type = kind;
-    scope->m_self = object;
-    scope->m_state = object->GetState();
-    scope->pc = function->m_code.Data();
-    scope->m_SP = -1;
-    scope->m_function = function;
-
-    const uint32 frameSize = function->GetInstanceSize() ? function->GetInstanceSize() : 4u;
-    if (kind == ScriptScope::FUNCTION)
-    {
-        const uint32 stackBytes = (function->GetStackSize() * 4u + 15u) & ~15u;
-        uint8* block = static_cast<uint8*>(AllocBlock(stackBytes + frameSize, scope->m_stackOnPad, scope->m_padMark));
-        if (!block)
-        {
-            KIV_DELETE(scope);
-            return nullptr;
-        }
-        scope->m_stack = reinterpret_cast<uint32*>(block);
-        scope->m_locals = block + stackBytes;
-    }
-    else
-    {
-        scope->m_locals =
-            static_cast<uint8*>(KIV_ALLOC(Alloc::GetDefaultAllocator(), frameSize, ScriptMemTags::Script()));
-        if (!scope->m_locals)
-        {
-            KIV_DELETE(scope);
-            return nullptr;
-        }
-    }
-    memset(scope->m_locals, 0, frameSize);
-
     const Prototype* prototype = function->GetPrototype();
-    if (prototype->m_returnType.GetType() != DataType::VOID)
-    {
-        const uint32 address = uint32(reinterpret_cast<uintptr_t>(result));
-        memcpy(scope->m_locals, &address, 4);
-    }
+    const int32 count = int32(prototype->m_arguments.Size());
+    const VariableInfo* arguments = prototype->m_arguments.Data();
+    // A missing slot (a native caller passed fewer) keeps the default 0.
+    const int32 given = args ? (argc < count ? argc : count) : 0;
+    for (int32 i = 0; i < given; ++i)
+        CopyPlain(locals + arguments[i].GetOffset(), &args[i], arguments[i].m_type);
+    for (const VariableInfo& info : function->m_locals)
+        CopyPlain(locals + info.GetOffset(), &info.m_default, info.m_type);
+}
+
+// The general form: every kind through its data type.
+void BuildFrame(uint8* locals, ScriptObject* object, const Function* function, int32 argc, const uint32* args)
+{
+    const Prototype* prototype = function->GetPrototype();
     int32 i = 0;
     for (const VariableInfo& info : prototype->m_arguments)
     {
-        void* value = scope->m_locals + info.GetOffset();
+        void* value = locals + info.GetOffset();
         const DataType::Kind argKind = info.m_type.GetType();
         // A missing slot (a native caller passed fewer) takes the default.
         const uint32* slot = i < argc && args ? &args[i] : nullptr;
@@ -165,9 +167,97 @@ ScriptScope* ScriptExec::NewCallScope(int32 kind, ScriptObject* object, const Fu
             info.m_type.InitValue(value);
     }
     for (const VariableInfo& info : function->m_locals)
-        info.m_type.InitValueFromData(scope->m_locals + info.GetOffset(), &info.m_default);
+        info.m_type.InitValueFromData(locals + info.GetOffset(), &info.m_default);
     for (const VariableInfo& info : function->m_locals)
-        InitNativeValuesInScript(info.m_type, scope->m_locals + info.GetOffset(), object, function);
+        InitNativeValuesInScript(info.m_type, locals + info.GetOffset(), object, function);
+}
+
+// The record's share of a plain call's block, keeping the stack behind it
+// 16-byte aligned.
+const uint32 kRecordBytes = (uint32(sizeof(ScriptScope)) + 15u) & ~15u;
+} // namespace
+
+void MarkScopeFrame(const ScriptScope& scope)
+{
+    if (scope.m_type == ScriptScope::LOCALSEQUENCE || !scope.m_locals || !scope.m_function)
+        return;
+    for (const VariableInfo& info : scope.m_function->GetPrototype()->m_arguments)
+        info.m_type.MarkValue(scope.m_locals + info.GetOffset());
+    for (const VariableInfo& info : scope.m_function->m_locals)
+        info.m_type.MarkValue(scope.m_locals + info.GetOffset());
+}
+
+ScriptScope* ScriptExec::NewCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
+                                      const uint32* args, void* result, ScriptScope* record)
+{
+    KIV_ASSERT_MSG(kind != ScriptScope::LOCALSEQUENCE, "m_type != LOCALSEQUENCE");
+    bool plain = false;
+    if (!object || !function || function->IsNative() || !FrameFits(function, plain) ||
+        !KIV_VERIFY(!function->m_code.empty()))
+        return nullptr;
+
+    const uint32 frameSize = function->GetInstanceSize() ? function->GetInstanceSize() : 4u;
+    ScriptScope* scope = record;
+    uint8* locals = nullptr;
+    uint32* stack = nullptr;
+    bool onPad = false;
+    uint32 padMark = 0;
+    if (kind == ScriptScope::FUNCTION)
+    {
+        // One block: [record of a plain call] [operand stack] [frame].
+        const uint32 head = record ? 0u : kRecordBytes;
+        const uint32 stackBytes = (function->GetStackSize() * 4u + 15u) & ~15u;
+        uint8* block = static_cast<uint8*>(AllocBlock(head + stackBytes + frameSize, onPad, padMark));
+        if (!block)
+            return nullptr;
+        if (!record)
+            scope = reinterpret_cast<ScriptScope*>(block);
+        stack = reinterpret_cast<uint32*>(block + head);
+        locals = block + head + stackBytes;
+    }
+    else
+    {
+        KIV_ASSERT(record);
+        if (!record)
+            return nullptr;
+        locals = static_cast<uint8*>(KIV_ALLOC(Alloc::GetDefaultAllocator(), frameSize, ScriptMemTags::Script()));
+        if (!locals)
+            return nullptr;
+    }
+
+    memset(scope, 0, sizeof(*scope));
+    scope->m_type = kind;
+    scope->m_self = object;
+    scope->m_stackOnPad = onPad;
+    scope->m_state = object->GetState();
+    scope->pc = function->m_code.Data();
+    scope->m_SP = -1;
+    scope->m_stack = stack;
+    scope->m_locals = locals;
+    scope->m_function = function;
+    scope->m_padMark = padMark;
+    scope->m_record = record ? ScriptScope::kRecordInExec : ScriptScope::kRecordInBlock;
+    scope->m_plainFrame = plain;
+
+    if ((frameSize & 3u) == 0 && frameSize <= 64)
+    {
+        // The common small frame: word stores beat a call to memset.
+        for (uint32 at = 0; at < frameSize; at += 4)
+            memset(locals + at, 0, 4);
+    }
+    else
+    {
+        memset(locals, 0, frameSize);
+    }
+    if (function->GetPrototype()->m_returnType.GetType() != DataType::VOID)
+    {
+        const uint32 address = uint32(reinterpret_cast<uintptr_t>(result));
+        memcpy(locals, &address, 4);
+    }
+    if (plain)
+        BuildPlainFrame(locals, function, argc, args);
+    else
+        BuildFrame(locals, object, function, argc, args);
     return scope;
 }
 
@@ -176,29 +266,37 @@ void ScriptExec::DestroyScope(ScriptScope* scope)
     if (scope->m_type != ScriptScope::LOCALSEQUENCE)
     {
         KIV_ASSERT_MSG(scope->m_function, "m_function");
-        if (scope->m_function && scope->m_locals)
+        if (scope->m_function && scope->m_locals && !scope->m_plainFrame)
             DestroyFrameValues(*scope);
         if (scope->m_type != ScriptScope::FUNCTION && scope->m_locals)
             KIV_FREE(Alloc::GetDefaultAllocator(), scope->m_locals);
     }
-    if (scope->m_stack)
+    const bool inBlock = scope->m_record == ScriptScope::kRecordInBlock;
+    if (scope->m_stackOnPad)
     {
-        if (scope->m_stackOnPad)
-        {
-            KIV_ASSERT_MSG(ScratchPad::GetMark() >= scope->m_padMark, "s_allocated >= pushValue");
-            ScratchPad::Pop(scope->m_padMark);
-        }
-        else
-        {
-            KIV_FREE(Alloc::GetDefaultAllocator(), scope->m_stack);
-        }
+        // A plain call's record is on the pad with its block: popping frees
+        // it. Pop asserts "s_allocated >= pushValue" for a mark out of order.
+        const uint32 mark = scope->m_padMark;
+        scope->m_stack = nullptr;
+        ScratchPad::Pop(mark);
     }
-    KIV_DELETE(scope);
+    else if (inBlock)
+    {
+        KIV_FREE(Alloc::GetDefaultAllocator(), scope);
+        return;
+    }
+    else if (scope->m_stack)
+    {
+        KIV_FREE(Alloc::GetDefaultAllocator(), scope->m_stack);
+    }
+    if (!inBlock)
+        memset(scope, 0, sizeof(*scope));
 }
 
 ScriptExec::ScriptExec(ScriptObject* object, const Function* function, int32 argc, const uint32* args, void* result)
-    : m_wait(0.0f), m_seq(ScriptMemTags::ContainerSList()), m_scope(ScriptMemTags::ContainerSList())
+    : m_wait(0.0f), m_seq(ScriptMemTags::ContainerSList())
 {
+    memset(&m_bottom, 0, sizeof(m_bottom));
     SetHasChildren(true);
     if (!function)
         return;
@@ -217,22 +315,19 @@ ScriptExec::ScriptExec(ScriptObject* object, const Function* function, int32 arg
             break;
         }
     }
-    ScriptScope* scope = NewCallScope(kind, object, function, argc, args, result);
+    ScriptScope* scope = NewCallScope(kind, object, function, argc, args, result, &m_bottom);
     if (scope)
         m_scope.push_front(scope);
     else
         TraceLogPrintf(ScriptTraceLogs::Critical().GetIndex(), "Script function cannot run: its record is damaged\n");
 }
 
-ScriptExec::ScriptExec(const ScriptScope& parent)
-    : m_wait(0.0f), m_seq(ScriptMemTags::ContainerSList()), m_scope(ScriptMemTags::ContainerSList())
+ScriptExec::ScriptExec(const ScriptScope& parent) : m_wait(0.0f), m_seq(ScriptMemTags::ContainerSList())
 {
+    memset(&m_bottom, 0, sizeof(m_bottom));
     SetHasChildren(true);
     KIV_ASSERT_MSG(parent.m_SP == -1, "parent->m_SP == -1");
-    ScriptScope* scope = KIV_NEW(ScriptScope, ScriptMemTags::Script());
-    if (!scope)
-        return;
-    memset(scope, 0, sizeof(*scope));
+    ScriptScope* scope = &m_bottom;
     scope->m_type = ScriptScope::LOCALSEQUENCE;
     scope->m_self = parent.m_self;
     scope->pc = parent.pc;
@@ -241,6 +336,7 @@ ScriptExec::ScriptExec(const ScriptScope& parent)
     scope->m_state = parent.m_self ? parent.m_self->GetState() : 0;
     scope->m_SP = -1;
     scope->m_line = parent.m_line;
+    scope->m_record = ScriptScope::kRecordInExec;
     m_scope.push_front(scope);
 }
 
@@ -287,10 +383,10 @@ void ScriptExec::AddChild(ScriptSequence* sequence)
 
 bool ScriptExec::Call(ScriptObject* object, const Function* function)
 {
-    ScriptScope* caller = TopScope();
-    if (!caller || !function || !function->GetPrototype())
+    ScriptScope* caller = m_scope.front();
+    const Prototype* prototype = function ? function->GetPrototype() : nullptr;
+    if (!caller || !prototype)
         return false;
-    const Prototype* prototype = function->GetPrototype();
     const Prototype::CallType callType = prototype->GetCallType();
     KIV_ASSERT_MSG(callType == Prototype::FUNCTION || callType == Prototype::EVENT,
                    "function->GetPrototype()->GetCallType() == Prototype::FUNCTION || "
@@ -320,9 +416,8 @@ bool ScriptExec::Call(ScriptObject* object, const Function* function)
     {
         if (function->m_nativeFunction)
         {
-            ScriptTimers::ByteCode().Stop();
+            scripttiming::NativeCallSpan span;
             function->m_nativeFunction(object, argc, args, result);
-            ScriptTimers::ByteCode().Start();
         }
         return !caller->m_terminate;
     }
@@ -338,11 +433,9 @@ bool ScriptExec::Call(ScriptObject* object, const Function* function)
             ReleaseSequence(exec);
         return !caller->m_terminate;
     }
-    ScriptScope* scope = nullptr;
-    {
-        DebugTimeScope timer(ScriptTimers::CallFunc());
-        scope = NewCallScope(ScriptScope::FUNCTION, object, function, argc, args, result);
-    }
+    scripttiming::StartCallFunc();
+    ScriptScope* scope = NewCallScope(ScriptScope::FUNCTION, object, function, argc, args, result, nullptr);
+    scripttiming::StopCallFunc();
     if (!scope)
     {
         Fault("a called function's record is damaged");
@@ -369,10 +462,12 @@ void ScriptExec::StartSequence(ScriptObject* object, const Function* function)
     uint32* args = &caller->m_stack[caller->m_SP + 1];
     if (function->IsNative())
     {
-        ScriptTimers::ByteCode().Stop();
-        ScriptSequence* sequence =
-            function->m_nativeSequence ? function->m_nativeSequence(object, argc, args) : nullptr;
-        ScriptTimers::ByteCode().Start();
+        ScriptSequence* sequence = nullptr;
+        if (function->m_nativeSequence)
+        {
+            scripttiming::NativeCallSpan span;
+            sequence = function->m_nativeSequence(object, argc, args);
+        }
         if (sequence)
         {
             sequence->Update(0.0f);

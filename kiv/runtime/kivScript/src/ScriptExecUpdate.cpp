@@ -2,6 +2,7 @@
 // and its dump. See ScriptExec.cpp for the memory rules.
 #include "kivScript/ScriptExec.h"
 
+#include "ScriptCallTiming.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptRegistrations.h"
@@ -203,9 +204,11 @@ void ScriptExec::Update(float dt)
             Fault("out of memory for the operand stack");
     }
 
-    while (!m_scope.empty())
+    // "Byte Code" runs once around the whole loop: the calls and returns of
+    // plain functions inside it then cost no time-stamp reads.
+    scripttiming::StartByteCode();
+    for (ScriptScope* top = m_scope.front(); top; top = m_scope.front())
     {
-        ScriptScope* top = m_scope.front();
         if (top->m_terminate)
         {
             m_scope.pop_front();
@@ -214,7 +217,7 @@ void ScriptExec::Update(float dt)
         }
         if (Interpret())
         {
-            if (!m_scope.empty() && m_scope.front() == top)
+            if (m_scope.front() == top)
             {
                 m_scope.pop_front();
                 DestroyScope(top);
@@ -224,6 +227,7 @@ void ScriptExec::Update(float dt)
         KIV_ASSERT_MSG(!IsBranched(), "!IsBranched()");
         break;
     }
+    scripttiming::StopByteCode();
 
     if (!m_scope.empty())
     {

@@ -1,8 +1,9 @@
 // The byte-code interpreter: runs the top scope of an execution from its pc
 // until it finishes, calls into a new scope, changes state or suspends. This
-// file holds the dispatch loop and the instructions that read data; moves and
-// arithmetic are in ScriptInterpreterOps.cpp, calls, sequences and the other
-// control instructions in ScriptInterpreterCalls.cpp.
+// file holds the dispatch loop, the instructions that read data and the
+// commonest stores, arithmetic and jumps; the other moves and arithmetic are
+// in ScriptInterpreterOps.cpp, calls, sequences and the other control
+// instructions in ScriptInterpreterCalls.cpp.
 //
 // Byte code may come from files, so nothing in it is trusted: every operand
 // that addresses the frame, the instance data or the operand stack, every
@@ -11,7 +12,15 @@
 // instead of touching storage outside its bounds. Addresses that byte code
 // computes at run time (the T, D and DREF forms) cannot be checked; null ones
 // read 0 and write nothing.
+//
+// Most instructions run in the fast loop (ScriptInterpreterFast.cpp) on the
+// function's decoded steps (ScriptPreparedCode.h), which also fuses common
+// runs of instructions. Whatever the fast loop does not run, or whose checks
+// do not hold there, is handed back to the loop below, which runs that one
+// instruction from the code words with every check and report; so faults,
+// assertions and their messages are the same whichever loop meets them.
 #include "ScriptInterpreterImpl.h"
+#include "ScriptPreparedCode.h"
 
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptDynArray.h"
@@ -35,17 +44,72 @@ namespace
 class ByteCodeTimer
 {
 public:
-    ByteCodeTimer() : m_count(0) { ScriptTimers::ByteCode().Start(); }
+    ByteCodeTimer() : m_record(ScriptTimers::ByteCode()), m_count(0) { m_record.Start(); }
     ~ByteCodeTimer()
     {
-        ScriptTimers::ByteCode().AddCount(m_count);
-        ScriptTimers::ByteCode().Stop();
+        m_record.AddCount(m_count);
+        m_record.Stop();
     }
+    ByteCodeTimer(const ByteCodeTimer&) = delete;
+    ByteCodeTimer& operator=(const ByteCodeTimer&) = delete;
+
+    DebugTimeRecord& m_record;
     int32 m_count;
 };
 
 // Bytes read by the load forms 8, 16, 32, address, reference (in that order).
 const uint32 kLoadBytes[5] = {1, 2, 4, 1, 4};
+
+// The instructions the loop below hands to a grouped handler, by opcode.
+enum Group : uint8
+{
+    kGroupNone = 0, // run in the loop itself
+    kGroupMove,     // ExecuteMove
+    kGroupArith,    // ExecuteArithmetic
+    kGroupControl,  // ExecuteControl
+};
+
+constexpr uint8 GroupOf(uint32 op)
+{
+    switch (op)
+    {
+    case Opcode::ADDI:
+    case Opcode::SUBI:
+    case Opcode::LTI:
+    case Opcode::LTEQI:
+    case Opcode::EQI:
+    case Opcode::MOVE32:
+    case Opcode::JMP:
+    case Opcode::JMPF:
+        return kGroupNone;
+    default:
+        break;
+    }
+    if (op >= Opcode::MOVE8 && (op <= Opcode::MOVEAT || op == Opcode::MOVEP))
+        return kGroupMove;
+    if (op >= Opcode::NEGI && op < Opcode::JMP)
+        return kGroupArith;
+    if (op > Opcode::JMPF && op < Opcode::PUSHD8)
+        return kGroupControl;
+    return kGroupNone;
+}
+
+struct GroupTable
+{
+    uint8 m_groups[Opcode::kCount];
+    constexpr GroupTable() : m_groups()
+    {
+        for (uint32 op = 0; op < Opcode::kCount; ++op)
+            m_groups[op] = GroupOf(op);
+    }
+    constexpr uint8 operator[](uint32 op) const { return m_groups[op]; }
+};
+constexpr GroupTable kGroups;
+static_assert(kGroups[Opcode::MOVE8] == kGroupMove && kGroups[Opcode::MOVEP] == kGroupMove &&
+                  kGroups[Opcode::MULI] == kGroupArith && kGroups[Opcode::CTOB] == kGroupArith &&
+                  kGroups[Opcode::CALLU] == kGroupControl && kGroups[Opcode::WAIT] == kGroupControl &&
+                  kGroups[Opcode::PUSHD8] == kGroupNone && kGroups[Opcode::ADDI] == kGroupNone,
+              "the groups of the switch below");
 } // namespace
 
 interp::NativeSpan::NativeSpan()
@@ -102,16 +166,96 @@ bool ScriptExec::Interpret()
     uint32* st = sc.m_stack;
     uint8* locals = sc.m_locals;
     const uint32 frameSize = fn->GetInstanceSize();
-    const uint32 selfSize = self->GetScriptType()->GetInstanceSize() ? self->GetScriptType()->GetInstanceSize() : 1u;
     if (!code || !st)
     {
         Fault("no code or operand stack");
         return true;
     }
+    const void* const* labels = FastStepLabels();
+    PreparedStep* temporary = nullptr;
+    const PreparedStep* steps = FindPreparedSteps(self, fn, labels, &temporary);
+    uint32 epoch = g_preparedEpoch;
+    if (!steps)
+    {
+        Fault("no memory for the decoded code");
+        return true;
+    }
+    FastRun run = {st, locals, stackSize, frameSize, code, steps, &sc};
+    // Frees the temporary steps of a function outside its types' arrays.
+    struct TemporarySteps
+    {
+        PreparedStep*& m_steps;
+        ~TemporarySteps() { FreeTemporarySteps(m_steps); }
+    } ownTemporary{temporary};
     ByteCodeTimer timer;
+    // What an instruction's outcome means: -1 go on, else the answer (0 or 1).
+    auto settle = [&](int32 outcome) -> int32 {
+        if (outcome == kDone)
+            return 1;
+        if (outcome != kSuspend)
+            return -1;
+        if (sc.m_terminate)
+            return 1;
+        // Only the bottom scope of an event, sequence or local sequence may
+        // wait; its frame outlives the update, a plain call's does not.
+        if (m_scope.size() != 1 || sc.m_type == ScriptScope::FUNCTION)
+        {
+            Fault("a plain function cannot wait");
+            return 1;
+        }
+        return 0;
+    };
 
     for (;;)
     {
+        // The fast loop runs what it can; the instruction it stops at runs
+        // below from the code words.
+        const int32 at = int32(sc.pc - code);
+        if (at >= 0 && at < codeSize && sc.m_SP >= -1 && sc.m_SP < stackSize)
+        {
+            if (epoch != g_preparedEpoch && !temporary)
+            {
+                // A nested run rebuilt the decoded forms: ours may be gone.
+                steps = FindPreparedSteps(self, fn, labels, &temporary);
+                epoch = g_preparedEpoch;
+                if (!steps)
+                {
+                    Fault("no memory for the decoded code");
+                    return true;
+                }
+                run.m_steps = steps;
+            }
+            const int32* orders = StepOrders(steps, uint32(codeSize));
+            int32 sp = sc.m_SP;
+            int32 base = timer.m_count - orders[at];
+            const PreparedStep* stop = RunFastSteps(run, steps + at, sp, base);
+            const int32 index = int32(stop - steps);
+            timer.m_count = base + orders[index];
+            sc.pc = code + index;
+            sc.m_SP = sp;
+            // The grouped instructions go straight to their handlers with the
+            // operands their step holds: opcode, operand B and the stack were
+            // checked as the code below would check them.
+            const uint32 kind = stop->m_kind;
+            const uint32 group = kind < Opcode::kCount ? uint32(kGroups[kind]) : uint32(kGroupNone);
+            if (group != kGroupNone)
+            {
+                ++timer.m_count;
+                sc.pc += stop->m_words;
+                int32 outcome;
+                if (group == kGroupMove)
+                    outcome = ExecuteMove(sc, kind, stop->m_a, stop->m_b);
+                else if (group == kGroupArith)
+                    outcome = ExecuteArithmetic(sc, kind);
+                else
+                    outcome = ExecuteControl(sc, kind, stop->m_a, stop->m_b);
+                const int32 answer = settle(outcome);
+                if (answer >= 0)
+                    return answer != 0;
+                continue;
+            }
+        }
+
         ++timer.m_count;
         KIV_ASSERT_MSG(sc.m_SP < stackSize, "sp < scope.m_function->GetStackSize()");
         if (sc.m_SP >= stackSize || sc.m_SP < -1)
@@ -200,7 +344,8 @@ bool ScriptExec::Interpret()
         case Opcode::PUSHSR:
         {
             const uint32 bytes = kLoadBytes[op - Opcode::PUSHS8];
-            if (a + bytes > selfSize)
+            const uint32 selfSize = self->GetScriptType()->GetInstanceSize();
+            if (a + bytes > (selfSize ? selfSize : 1u))
                 KIV_SCRIPT_FAULT("member outside the instance data");
             uint8* at = self->GetInstance() + a;
             KIV_SCRIPT_PUSH(op == Opcode::PUSHSA ? Word(at) : Load(at, bytes));
@@ -401,21 +546,9 @@ bool ScriptExec::Interpret()
             break;
         }
 
-        if (outcome == kDone)
-            return true;
-        if (outcome == kSuspend)
-        {
-            if (sc.m_terminate)
-                return true;
-            // Only the bottom scope of an event, sequence or local sequence
-            // may wait; its frame outlives the update, a plain call's does not.
-            if (m_scope.size() != 1 || sc.m_type == ScriptScope::FUNCTION)
-            {
-                Fault("a plain function cannot wait");
-                return true;
-            }
-            return false;
-        }
+        const int32 answer = settle(outcome);
+        if (answer >= 0)
+            return answer != 0;
     }
 }
 } // namespace kiv

@@ -7,6 +7,7 @@
 // report once and go on.
 #include "ScriptInterpreterImpl.h"
 
+#include "ScriptCallTiming.h"
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptRegistrations.h"
@@ -33,6 +34,63 @@ const Function* FindIn(const ScriptType* type, uint32 b)
     return type ? type->FindFunction(uint16(b & 0xFFFF)) : nullptr;
 }
 } // namespace
+
+namespace
+{
+// Plain calls running inside their caller's instruction, all executions
+// together: each nests the interpreter on the machine stack (a few hundred
+// bytes a level in the shipping build), so the limit bounds the stack that
+// script recursion can take to some tens of kilobytes.
+int32 s_nestedCalls = 0;
+const int32 kMaxNestedCalls = 64;
+} // namespace
+
+// A plain call runs to its return inside the caller's call instruction, so
+// the caller goes on without leaving the interpreter and entering it again
+// through the update loop. The loop is the update's run loop for the scopes
+// above the caller, and the caller then resumes exactly as the update would
+// resume it: not when it was terminated meanwhile, and not when its object
+// can no longer run. Past kMaxNestedCalls levels the call is left to the
+// update loop, which bounds the machine stack.
+int32 ScriptExec::RunCalledScope(ScriptScope& caller)
+{
+    if (s_nestedCalls >= kMaxNestedCalls)
+        return kDone;
+    ++s_nestedCalls;
+    bool suspended = false;
+    for (ScriptScope* top = m_scope.front(); top && top != &caller; top = m_scope.front())
+    {
+        if (top->m_terminate)
+        {
+            m_scope.pop_front();
+            DestroyScope(top);
+            continue;
+        }
+        if (!Interpret())
+        {
+            // Only a bottom scope suspends, never one above a caller; should
+            // it happen, the update takes over from here.
+            suspended = true;
+            break;
+        }
+        if (m_scope.front() == top)
+        {
+            m_scope.pop_front();
+            DestroyScope(top);
+        }
+    }
+    --s_nestedCalls;
+    if (suspended || caller.m_terminate)
+        return kDone;
+    const ScriptObject* self = caller.m_self;
+    if (!self || !self->GetInstance() || self->IsPendingDestroy())
+    {
+        // As entering the interpreter again would answer: a bottom scope
+        // waits, any other scope is skipped.
+        return m_scope.size() != 1 || caller.m_type == ScriptScope::FUNCTION ? kDone : kSuspend;
+    }
+    return kContinue;
+}
 
 int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
 {
@@ -91,12 +149,12 @@ int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
             }
             if (function->m_nativeFunction)
             {
-                NativeSpan span;
+                scripttiming::NativeCallSpan span;
                 function->m_nativeFunction(static_cast<GCObject*>(address), argc, args, result);
             }
             return sc.m_terminate ? kDone : kContinue;
         }
-        NativeSpan span;
+        scripttiming::NativeCallSpan span;
         ScriptSequence* sequence =
             function->m_nativeSequence ? function->m_nativeSequence(static_cast<GCObject*>(address), argc, args) : nullptr;
         if (sequence)
@@ -143,7 +201,13 @@ int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
         if (!function || !function->GetPrototype())
             KIV_SCRIPT_FAULT("a call of a function the class does not have");
         if (isCall)
-            return Call(object, function) ? kContinue : kDone;
+        {
+            if (Call(object, function))
+                return kContinue;
+            // A new scope on top: run it here; anything else (no call made)
+            // ends the calling function as before.
+            return m_scope.front() != &sc ? RunCalledScope(sc) : kDone;
+        }
         if (!KIV_VERIFY(function->GetPrototype()->GetCallType() == Prototype::SEQUENCE))
             KIV_SCRIPT_FAULT("a sequence start of a function that is no sequence");
         StartSequence(object, function);
@@ -223,7 +287,7 @@ int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
             KIV_SCRIPT_FAULT("operand stack overflow");
         ScriptObject* object = nullptr;
         {
-            NativeSpan span;
+            scripttiming::NativeCallSpan span;
             object = type ? type->CreateObject(nullptr) : nullptr;
             if (object)
                 object->StartObject();

@@ -3,6 +3,7 @@
 #include "kivScript/ScriptType.h"
 
 #include "kivScript/NativeScriptType.h"
+#include "kivScript/ScriptInterpreter.h"
 #include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptRegistrations.h"
 #include "kivSys/Alloc.h"
@@ -21,6 +22,7 @@ ScriptType::ScriptType(uint32 recordSize)
       m_resourceTag(0),
       m_resourceId(0),
       m_breakpoints(ScriptMemTags::ContainerHashMap(), true, 17),
+      m_preparedCode(nullptr),
       m_streamData(nullptr),
       m_native(nullptr)
 {
@@ -38,6 +40,7 @@ ScriptType::ScriptType(uint32 recordSize)
 
 ScriptType::~ScriptType()
 {
+    ReleasePreparedCode(this);
     KIV_FREE(Alloc::GetDefaultAllocator(), m_streamData);
     m_streamData = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "kivScript/NativeScriptType.h"
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptExec.h"
+#include "kivScript/ScriptInterpreter.h"
 #include "kivScript/ScriptObject.h"
 #include "kivSys/ScratchPad.h"
 
@@ -57,10 +58,13 @@ public:
         return Op(Opcode::MOVE32);
     }
     // Binds the code to `function` (the code must not change afterwards).
+    // Code built in a test may reuse the words of code that ran before, so
+    // the interpreter's decoded forms are rebuilt.
     void Bind(Function& function, uint16 stackSize = 8)
     {
         function.m_code.Set(&m_words[1]);
         function.m_stackSize = stackSize;
+        DiscardPreparedCode();
     }
     uint32 Size() const { return uint32(m_words.size() - 1); }
 

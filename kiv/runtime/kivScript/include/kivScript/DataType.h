@@ -101,6 +101,9 @@ public:
     bool IsGenericArg() const { return m_isGenericArg != 0; }
     // Compiled, and so is every sub-type.
     bool IsCompiled() const;
+    // The type's own compiled flag: IsCompiled() for the kinds without a
+    // sub-type or descriptor (BOOL, BYTE, INT, FLOAT), without the call.
+    bool HasCompiledFlag() const { return m_compiled != 0; }
 
     // Byte size and alignment of a value; both assert "IsCompiled()". GENERIC
     // has none (asserted; the answer is then 1).

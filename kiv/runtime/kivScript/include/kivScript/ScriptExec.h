@@ -29,6 +29,12 @@ namespace kiv
 class ScriptObject;
 
 // One activation of one function.
+//
+// Where the record lives (m_record): the bottom scope of an execution is the
+// execution's own m_bottom; a plain call's record heads the one block that
+// also holds its operand stack and frame (on the scratch pad, or on the heap
+// when the pad is full), so a call allocates once and a return frees by
+// resetting the pad.
 struct ScriptScope
 {
     enum Type : int32
@@ -37,6 +43,11 @@ struct ScriptScope
         LOCALSEQUENCE = 1, // a block of the parent's code (TSSTART/TPSTART), sharing its frame
         FUNCTION = 2,
         EVENT = 3,
+    };
+    enum Record : uint8
+    {
+        kRecordInExec = 0,  // the execution's m_bottom
+        kRecordInBlock = 1, // heads its stack-and-frame block
     };
 
     int32 m_type;
@@ -52,6 +63,64 @@ struct ScriptScope
     uint32 m_padMark;   // the pad's fill level before this scope's allocation
     uint16 m_line;      // line index of the last line marker
     uint8 m_step;       // the debugger's step flag
+    uint8 m_record;     // Record: where this record lives
+    bool m_plainFrame;  // every argument and local is a plain value: nothing to destroy
+    ScriptScope* m_next; // the scope below in its execution (ScriptScopeList)
+};
+
+// The scopes of one execution, the top first: an intrusive list through
+// ScriptScope::m_next, so pushing and popping a call allocates nothing.
+// size() is kept, not counted.
+class ScriptScopeList
+{
+public:
+    class iterator
+    {
+    public:
+        explicit iterator(ScriptScope* at) : m_at(at) {}
+        ScriptScope* operator*() const { return m_at; }
+        iterator& operator++()
+        {
+            m_at = m_at->m_next;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        ScriptScope* m_at;
+    };
+
+    ScriptScopeList() : m_head(nullptr), m_count(0) {}
+    ScriptScopeList(const ScriptScopeList&) = delete;
+    ScriptScopeList& operator=(const ScriptScopeList&) = delete;
+
+    bool empty() const { return m_head == nullptr; }
+    uint32 size() const { return m_count; }
+    // The top scope; null when empty.
+    ScriptScope* front() const { return m_head; }
+    void push_front(ScriptScope* scope)
+    {
+        scope->m_next = m_head;
+        m_head = scope;
+        ++m_count;
+    }
+    // Unlinks the top scope (nothing when empty); the caller destroys it.
+    void pop_front()
+    {
+        if (!m_head)
+            return;
+        ScriptScope* top = m_head;
+        m_head = top->m_next;
+        top->m_next = nullptr;
+        --m_count;
+    }
+    iterator begin() const { return iterator(m_head); }
+    iterator end() const { return iterator(nullptr); }
+
+private:
+    ScriptScope* m_head;
+    uint32 m_count;
 };
 
 class ScriptExec : public ScriptSequence
@@ -121,12 +190,12 @@ public:
     // Frees the run stack and deferred-release arrays (test and shut-down).
     static void ShutdownRunStack();
 
-    ScriptScope* TopScope() const { return m_scope.empty() ? nullptr : m_scope.front(); }
+    ScriptScope* TopScope() const { return m_scope.front(); }
     float GetWait() const { return m_wait; }
 
     float m_wait;
     SList<ScriptSequence*> m_seq;
-    SList<ScriptScope*> m_scope;
+    ScriptScopeList m_scope;
 
 private:
     // Outcomes of the instruction groups of the interpreter.
@@ -139,9 +208,16 @@ private:
     int32 ExecuteMove(ScriptScope& scope, uint32 op, uint32 a, uint32 b);
     int32 ExecuteArithmetic(ScriptScope& scope, uint32 op);
     int32 ExecuteControl(ScriptScope& scope, uint32 op, uint32 a, uint32 b);
+    // Runs the scopes above `caller` (a plain call just pushed) to their end
+    // and answers the caller's outcome (ScriptInterpreterCalls.cpp).
+    int32 RunCalledScope(ScriptScope& caller);
 
+    // Builds a scope for a call (any kind but LOCALSEQUENCE). `record` is the
+    // record to fill (the execution's m_bottom) or null for a plain call,
+    // whose record then heads its stack-and-frame block. Null when the
+    // function cannot run (reported) or memory is out.
     static ScriptScope* NewCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
-                                     const uint32* args, void* result);
+                                     const uint32* args, void* result, ScriptScope* record);
     static void DestroyScope(ScriptScope* scope);
     bool AllocateStack(ScriptScope* scope);
     void ReleaseStack(ScriptScope* scope);
@@ -149,6 +225,9 @@ private:
     void LeaveRunStack();
 
     static int32 s_callStackSize;
+
+    // The record of the bottom scope (the only scope that is not a plain call).
+    ScriptScope m_bottom;
 };
 
 // Frames and call scopes marked for the collector: the GC-reaching values of

@@ -29,6 +29,7 @@ namespace kiv
 {
 class IScriptInitialValues;
 class ScriptObject;
+struct PreparedCodeTable;
 
 class ScriptType : public RCObject
 {
@@ -181,6 +182,9 @@ public:
     uint16 m_resourceTag;
     uint32 m_resourceId;
     HashMap<uint8, bool> m_breakpoints; // the debugger's breakpoints of the type
+    // The interpreter's decoded form of the functions' code, built when they
+    // first run and freed with the type (kivScript/ScriptInterpreter.h).
+    PreparedCodeTable* m_preparedCode;
 
 private:
     StreamData* m_streamData;

@@ -1,0 +1,342 @@
+// The interpreter's fast loop: the decoded steps of the instructions that
+// make up most of compiled scripts (pushes of locals and constants, integer
+// operations, 32-bit stores, jumps, line markers) and the fused runs of
+// ScriptPreparedCode.h, dispatched by computed goto.
+//
+// It is kept small on purpose: only the step pointer, the stack index and the
+// count base are carried from step to step, so they stay in registers. It
+// never reports anything: a step whose checks do not hold (a full or empty
+// stack, a local outside the frame, a jump outside the code) or that is not
+// one of these instructions is handed back to ScriptExec::Interpret, which
+// runs it from the code words with every check, fault and assertion.
+#include "ScriptPreparedCode.h"
+
+#include "kivScript/Opcodes.h"
+#include "kivScript/ScriptExec.h"
+
+#include <string.h>
+
+// Every handler keeps its own dispatch jump (no merged tails, which make all
+// steps share one hard-to-predict indirect jump), and the slot stores stay
+// plain stores.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")
+#endif
+
+namespace kiv
+{
+const void* interp::g_fastStepLabels[interp::kStepKindCount];
+
+namespace
+{
+const void** const s_labels = interp::g_fastStepLabels;
+
+inline uint32 Load32(const uint8* at)
+{
+    uint32 v;
+    memcpy(&v, at, 4);
+    return v;
+}
+
+inline void Store32(void* at, uint32 v)
+{
+    memcpy(at, &v, 4);
+}
+
+inline uint32 Word(const void* p)
+{
+    return uint32(reinterpret_cast<uintptr_t>(p));
+}
+
+inline void* Ptr(uint32 slot)
+{
+    return reinterpret_cast<void*>(uintptr_t(slot));
+}
+} // namespace
+
+const void* const* interp::FillFastStepLabels()
+{
+    int32 sp = 0;
+    int32 base = 0;
+    const FastRun none = {};
+    RunFastSteps(none, nullptr, sp, base);
+    return s_labels;
+}
+
+const PreparedStep* interp::RunFastSteps(const FastRun& run, const PreparedStep* e, int32& spInOut,
+                                         int32& baseInOut)
+{
+    if (!e)
+    {
+        for (uint32 k = 0; k < kStepKindCount; ++k)
+            s_labels[k] = &&L_LEAVE;
+        s_labels[Opcode::NOP] = &&L_NOP;
+        s_labels[Opcode::POP] = &&L_POP;
+        s_labels[Opcode::PUSHL32] = &&L_PUSHL32;
+        s_labels[Opcode::PUSHLR] = &&L_PUSHL32;
+        s_labels[Opcode::PUSHLA] = &&L_PUSHLA;
+        s_labels[Opcode::ADDI] = &&L_ADDI;
+        s_labels[Opcode::SUBI] = &&L_SUBI;
+        s_labels[Opcode::MULI] = &&L_MULI;
+        s_labels[Opcode::LTI] = &&L_LTI;
+        s_labels[Opcode::LTEQI] = &&L_LTEQI;
+        s_labels[Opcode::EQI] = &&L_EQI;
+        s_labels[Opcode::MOVE32] = &&L_MOVE32;
+        s_labels[kStepPushConst1] = &&L_PUSH_CONST1;
+        s_labels[kStepPushConst2] = &&L_PUSH_CONST2;
+        s_labels[kStepJump] = &&L_JUMP;
+        s_labels[kStepJumpFalse] = &&L_JUMP_FALSE;
+        const void* const fused[kStepKindCount - kStepFusedFirst] = {
+            &&F_STORE_LOCAL_L_ADD, &&F_STORE_LOCAL_L_SUB, &&F_STORE_LOCAL_L_MUL,
+            &&F_STORE_LOCAL_K_ADD, &&F_STORE_LOCAL_K_SUB, &&F_STORE_LOCAL_K_MUL,
+            &&F_STORE_THROUGH_L_ADD, &&F_STORE_THROUGH_L_SUB, &&F_STORE_THROUGH_L_MUL,
+            &&F_STORE_THROUGH_K_ADD, &&F_STORE_THROUGH_K_SUB, &&F_STORE_THROUGH_K_MUL,
+            &&F_COPY_LOCAL_L, &&F_COPY_LOCAL_K, &&F_COPY_THROUGH_L, &&F_COPY_THROUGH_K,
+            &&F_BRANCH_L_LT, &&F_BRANCH_L_LTEQ, &&F_BRANCH_L_EQ,
+            &&F_BRANCH_K_LT, &&F_BRANCH_K_LTEQ, &&F_BRANCH_K_EQ,
+            &&F_PUSH_L_ADD, &&F_PUSH_L_SUB, &&F_PUSH_L_MUL,
+            &&F_PUSH_K_ADD, &&F_PUSH_K_SUB, &&F_PUSH_K_MUL,
+            &&J_STORE_LOCAL_L_ADD, &&J_STORE_LOCAL_L_SUB, &&J_STORE_LOCAL_L_MUL,
+            &&J_STORE_LOCAL_K_ADD, &&J_STORE_LOCAL_K_SUB, &&J_STORE_LOCAL_K_MUL,
+            &&J_STORE_THROUGH_L_ADD, &&J_STORE_THROUGH_L_SUB, &&J_STORE_THROUGH_L_MUL,
+            &&J_STORE_THROUGH_K_ADD, &&J_STORE_THROUGH_K_SUB, &&J_STORE_THROUGH_K_MUL,
+            &&J_COPY_LOCAL_L, &&J_COPY_LOCAL_K, &&J_COPY_THROUGH_L, &&J_COPY_THROUGH_K,
+        };
+        for (uint32 k = kStepFusedFirst; k < kStepKindCount; ++k)
+            s_labels[k] = fused[k - kStepFusedFirst];
+        return nullptr;
+    }
+
+    int32 sp = spInOut;
+    int32 base = baseInOut;
+    uint32* const st = run.m_stack;
+    uint8* const locals = run.m_locals;
+
+// Pins the step pointer and the stack index to registers at every dispatch:
+// the register allocator otherwise tends to keep them in memory, and every
+// step would then wait on a store and a reload.
+#if defined(__GNUC__) && defined(__i386__)
+#define KIV_DISPATCH()                   \
+    do                                   \
+    {                                    \
+        __asm__("" : "+S"(e), "+D"(sp)); \
+        goto* e->m_handler;              \
+    } while (0)
+#else
+#define KIV_DISPATCH() goto* e->m_handler
+#endif
+#define KIV_NEXT(words)  \
+    do                   \
+    {                    \
+        e += (words);    \
+        KIV_DISPATCH();  \
+    } while (0)
+#define KIV_IF_NOT(condition) \
+    if (__builtin_expect(!(condition), 0)) \
+        goto L_LEAVE
+
+    KIV_DISPATCH();
+
+L_LEAVE:
+    spInOut = sp;
+    baseInOut = base;
+    return e;
+
+L_NOP:
+{
+    ScriptScope& sc = *run.m_scope;
+    KIV_IF_NOT(sp == -1 && !sc.m_terminate);
+    // Read from the code itself: the debugger writes breakpoint ids there.
+    sc.m_line = uint16(run.m_code[e - run.m_steps] & 0xFFFF);
+    KIV_NEXT(1);
+}
+L_POP:
+    KIV_IF_NOT(sp >= 0);
+    --sp;
+    KIV_NEXT(1);
+L_PUSH_CONST1:
+    KIV_IF_NOT(sp + 1 < run.m_stackSize);
+    st[++sp] = e->m_b;
+    KIV_NEXT(1);
+L_PUSH_CONST2:
+    KIV_IF_NOT(sp + 1 < run.m_stackSize);
+    st[++sp] = e->m_b;
+    KIV_NEXT(2);
+L_PUSHL32:
+    KIV_IF_NOT(e->m_a + 4 <= run.m_frameSize && sp + 1 < run.m_stackSize);
+    st[sp + 1] = Load32(locals + e->m_a);
+    ++sp;
+    KIV_NEXT(1);
+L_PUSHLA:
+    KIV_IF_NOT(e->m_a + 1 <= run.m_frameSize && sp + 1 < run.m_stackSize);
+    st[++sp] = Word(locals + e->m_a);
+    KIV_NEXT(1);
+
+#define KIV_BINARY(label, expr)      \
+    label:                           \
+    {                                \
+        KIV_IF_NOT(sp >= 1);         \
+        const uint32 y = st[sp--];   \
+        const uint32 x = st[sp];     \
+        st[sp] = (expr);             \
+        KIV_NEXT(1);                 \
+    }
+    KIV_BINARY(L_ADDI, x + y)
+    KIV_BINARY(L_SUBI, x - y)
+    KIV_BINARY(L_MULI, x * y)
+    KIV_BINARY(L_LTI, uint32(int32(x) < int32(y)))
+    KIV_BINARY(L_LTEQI, uint32(int32(x) <= int32(y)))
+    KIV_BINARY(L_EQI, uint32(x == y))
+#undef KIV_BINARY
+
+L_MOVE32:
+{
+    KIV_IF_NOT(sp >= 1);
+    const uint32 source = st[sp];
+    void* dst = Ptr(st[sp - 1]);
+    sp -= 2;
+    if (dst)
+        Store32(dst, source);
+    KIV_NEXT(1);
+}
+L_JUMP:
+    base += e->m_delta;
+    KIV_NEXT(int32(e->m_b));
+L_JUMP_FALSE:
+    KIV_IF_NOT(sp >= 0);
+    if ((st[sp--] & 0xFF) != 0)
+        KIV_NEXT(1);
+    base += e->m_delta;
+    KIV_NEXT(int32(e->m_b));
+
+// Fused runs. Each writes the operand slots the plain instructions would
+// have written, so the stack reads the same afterwards; when its transient
+// pushes do not fit, the plain first instruction runs.
+#define KIV_OPERAND_L Load32(locals + e->m_b)
+#define KIV_OPERAND_K e->m_b
+// The end of a run: on to the next word, or (with `jumps`) to the target of
+// the JMP that follows it.
+#define KIV_RUN_END(words, jumps)      \
+    do                                 \
+    {                                  \
+        if (jumps)                     \
+        {                              \
+            base += e->m_delta;        \
+            KIV_NEXT(e->m_target);     \
+        }                              \
+        KIV_NEXT(words);               \
+    } while (0)
+#define KIV_FUSED_STORE(label, Y, expr, through, jumps)                             \
+    label:                                                                          \
+    {                                                                               \
+        if (sp + 3 >= run.m_stackSize)                                              \
+            goto* (through ? &&L_PUSHL32 : &&L_PUSHLA);                             \
+        const uint32 x = Load32(locals + e->m_c);                                   \
+        const uint32 y = Y;                                                         \
+        const uint32 r = (expr);                                                    \
+        const uint32 dst = through ? Load32(locals + e->m_a) : Word(locals + e->m_a); \
+        st[sp + 1] = dst;                                                           \
+        st[sp + 2] = r;                                                             \
+        st[sp + 3] = y;                                                             \
+        if (dst)                                                                    \
+            Store32(Ptr(dst), r);                                                   \
+        KIV_RUN_END(5, jumps);                                                      \
+    }
+    KIV_FUSED_STORE(F_STORE_LOCAL_L_ADD, KIV_OPERAND_L, x + y, false, false)
+    KIV_FUSED_STORE(F_STORE_LOCAL_L_SUB, KIV_OPERAND_L, x - y, false, false)
+    KIV_FUSED_STORE(F_STORE_LOCAL_L_MUL, KIV_OPERAND_L, x * y, false, false)
+    KIV_FUSED_STORE(F_STORE_LOCAL_K_ADD, KIV_OPERAND_K, x + y, false, false)
+    KIV_FUSED_STORE(F_STORE_LOCAL_K_SUB, KIV_OPERAND_K, x - y, false, false)
+    KIV_FUSED_STORE(F_STORE_LOCAL_K_MUL, KIV_OPERAND_K, x * y, false, false)
+    KIV_FUSED_STORE(F_STORE_THROUGH_L_ADD, KIV_OPERAND_L, x + y, true, false)
+    KIV_FUSED_STORE(F_STORE_THROUGH_L_SUB, KIV_OPERAND_L, x - y, true, false)
+    KIV_FUSED_STORE(F_STORE_THROUGH_L_MUL, KIV_OPERAND_L, x * y, true, false)
+    KIV_FUSED_STORE(F_STORE_THROUGH_K_ADD, KIV_OPERAND_K, x + y, true, false)
+    KIV_FUSED_STORE(F_STORE_THROUGH_K_SUB, KIV_OPERAND_K, x - y, true, false)
+    KIV_FUSED_STORE(F_STORE_THROUGH_K_MUL, KIV_OPERAND_K, x * y, true, false)
+    KIV_FUSED_STORE(J_STORE_LOCAL_L_ADD, KIV_OPERAND_L, x + y, false, true)
+    KIV_FUSED_STORE(J_STORE_LOCAL_L_SUB, KIV_OPERAND_L, x - y, false, true)
+    KIV_FUSED_STORE(J_STORE_LOCAL_L_MUL, KIV_OPERAND_L, x * y, false, true)
+    KIV_FUSED_STORE(J_STORE_LOCAL_K_ADD, KIV_OPERAND_K, x + y, false, true)
+    KIV_FUSED_STORE(J_STORE_LOCAL_K_SUB, KIV_OPERAND_K, x - y, false, true)
+    KIV_FUSED_STORE(J_STORE_LOCAL_K_MUL, KIV_OPERAND_K, x * y, false, true)
+    KIV_FUSED_STORE(J_STORE_THROUGH_L_ADD, KIV_OPERAND_L, x + y, true, true)
+    KIV_FUSED_STORE(J_STORE_THROUGH_L_SUB, KIV_OPERAND_L, x - y, true, true)
+    KIV_FUSED_STORE(J_STORE_THROUGH_L_MUL, KIV_OPERAND_L, x * y, true, true)
+    KIV_FUSED_STORE(J_STORE_THROUGH_K_ADD, KIV_OPERAND_K, x + y, true, true)
+    KIV_FUSED_STORE(J_STORE_THROUGH_K_SUB, KIV_OPERAND_K, x - y, true, true)
+    KIV_FUSED_STORE(J_STORE_THROUGH_K_MUL, KIV_OPERAND_K, x * y, true, true)
+#undef KIV_FUSED_STORE
+
+#define KIV_FUSED_COPY(label, Y, through, jumps)                                    \
+    label:                                                                          \
+    {                                                                               \
+        if (sp + 2 >= run.m_stackSize)                                              \
+            goto* (through ? &&L_PUSHL32 : &&L_PUSHLA);                             \
+        const uint32 v = Y;                                                         \
+        const uint32 dst = through ? Load32(locals + e->m_a) : Word(locals + e->m_a); \
+        st[sp + 1] = dst;                                                           \
+        st[sp + 2] = v;                                                             \
+        if (dst)                                                                    \
+            Store32(Ptr(dst), v);                                                   \
+        KIV_RUN_END(3, jumps);                                                      \
+    }
+    KIV_FUSED_COPY(F_COPY_LOCAL_L, KIV_OPERAND_L, false, false)
+    KIV_FUSED_COPY(F_COPY_LOCAL_K, KIV_OPERAND_K, false, false)
+    KIV_FUSED_COPY(F_COPY_THROUGH_L, KIV_OPERAND_L, true, false)
+    KIV_FUSED_COPY(F_COPY_THROUGH_K, KIV_OPERAND_K, true, false)
+    KIV_FUSED_COPY(J_COPY_LOCAL_L, KIV_OPERAND_L, false, true)
+    KIV_FUSED_COPY(J_COPY_LOCAL_K, KIV_OPERAND_K, false, true)
+    KIV_FUSED_COPY(J_COPY_THROUGH_L, KIV_OPERAND_L, true, true)
+    KIV_FUSED_COPY(J_COPY_THROUGH_K, KIV_OPERAND_K, true, true)
+#undef KIV_FUSED_COPY
+
+#define KIV_FUSED_BRANCH(label, Y, expr)                    \
+    label:                                                  \
+    {                                                       \
+        if (sp + 2 >= run.m_stackSize)                      \
+            goto L_PUSHL32;                                 \
+        const int32 x = int32(Load32(locals + e->m_a));     \
+        const int32 y = int32(Y);                           \
+        const bool holds = (expr);                          \
+        st[sp + 1] = uint32(holds);                         \
+        st[sp + 2] = uint32(y);                             \
+        if (holds)                                          \
+            KIV_NEXT(4);                                    \
+        base += e->m_delta;                                 \
+        KIV_NEXT(e->m_target);                              \
+    }
+    KIV_FUSED_BRANCH(F_BRANCH_L_LT, KIV_OPERAND_L, x < y)
+    KIV_FUSED_BRANCH(F_BRANCH_L_LTEQ, KIV_OPERAND_L, x <= y)
+    KIV_FUSED_BRANCH(F_BRANCH_L_EQ, KIV_OPERAND_L, x == y)
+    KIV_FUSED_BRANCH(F_BRANCH_K_LT, KIV_OPERAND_K, x < y)
+    KIV_FUSED_BRANCH(F_BRANCH_K_LTEQ, KIV_OPERAND_K, x <= y)
+    KIV_FUSED_BRANCH(F_BRANCH_K_EQ, KIV_OPERAND_K, x == y)
+#undef KIV_FUSED_BRANCH
+
+#define KIV_FUSED_PUSH(label, Y, expr)                  \
+    label:                                              \
+    {                                                   \
+        if (sp + 2 >= run.m_stackSize)                  \
+            goto L_PUSHL32;                             \
+        const uint32 x = Load32(locals + e->m_a);       \
+        const uint32 y = Y;                             \
+        st[sp + 2] = y;                                 \
+        st[++sp] = (expr);                              \
+        KIV_NEXT(3);                                    \
+    }
+    KIV_FUSED_PUSH(F_PUSH_L_ADD, KIV_OPERAND_L, x + y)
+    KIV_FUSED_PUSH(F_PUSH_L_SUB, KIV_OPERAND_L, x - y)
+    KIV_FUSED_PUSH(F_PUSH_L_MUL, KIV_OPERAND_L, x * y)
+    KIV_FUSED_PUSH(F_PUSH_K_ADD, KIV_OPERAND_K, x + y)
+    KIV_FUSED_PUSH(F_PUSH_K_SUB, KIV_OPERAND_K, x - y)
+    KIV_FUSED_PUSH(F_PUSH_K_MUL, KIV_OPERAND_K, x * y)
+#undef KIV_FUSED_PUSH
+#undef KIV_OPERAND_L
+#undef KIV_OPERAND_K
+#undef KIV_IF_NOT
+#undef KIV_RUN_END
+#undef KIV_NEXT
+#undef KIV_DISPATCH
+}
+} // namespace kiv
