@@ -187,15 +187,13 @@ void MarkScopeFrame(const ScriptScope& scope)
         info.m_type.MarkValue(scope.m_locals + info.GetOffset());
 }
 
-ScriptScope* ScriptExec::NewCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
-                                      const uint32* args, void* result, ScriptScope* record)
+namespace
 {
-    KIV_ASSERT_MSG(kind != ScriptScope::LOCALSEQUENCE, "m_type != LOCALSEQUENCE");
-    bool plain = false;
-    if (!object || !function || function->IsNative() || !FrameFits(function, plain) ||
-        !KIV_VERIFY(!function->m_code.empty()))
-        return nullptr;
-
+// The scope of a call whose records have been checked; `plain` as FrameFits
+// found it.
+ScriptScope* BuildCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
+                            const uint32* args, void* result, ScriptScope* record, bool plain)
+{
     const uint32 frameSize = function->GetInstanceSize() ? function->GetInstanceSize() : 4u;
     ScriptScope* scope = record;
     uint8* locals = nullptr;
@@ -259,6 +257,67 @@ ScriptScope* ScriptExec::NewCallScope(int32 kind, ScriptObject* object, const Fu
     else
         BuildFrame(locals, object, function, argc, args);
     return scope;
+}
+} // namespace
+
+ScriptScope* ScriptExec::NewCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
+                                      const uint32* args, void* result, ScriptScope* record)
+{
+    KIV_ASSERT_MSG(kind != ScriptScope::LOCALSEQUENCE, "m_type != LOCALSEQUENCE");
+    bool plain = false;
+    if (!object || !function || function->IsNative() || !FrameFits(function, plain) ||
+        !KIV_VERIFY(!function->m_code.empty()))
+        return nullptr;
+    return BuildCallScope(kind, object, function, argc, args, result, record, plain);
+}
+
+ScriptScope* ScriptExec::NewPlainCallScope(ScriptObject* object, const Function* function, int32 argc,
+                                           const uint32* args, void* result)
+{
+    return BuildCallScope(ScriptScope::FUNCTION, object, function, argc, args, result, nullptr, true);
+}
+
+ScriptScope* ScriptExec::PushPlainCall(ScriptObject* object, const Function* function, int32 argc,
+                                       const uint32* args, void* result)
+{
+    scripttiming::StartCallFunc();
+    ScriptScope* scope = NewPlainCallScope(object, function, argc, args, result);
+    scripttiming::StopCallFunc();
+    if (scope)
+        m_scope.push_front(scope);
+    return scope;
+}
+
+void ScriptExec::PopFinishedCall()
+{
+    ScriptScope* top = m_scope.front();
+    if (!top)
+        return;
+    m_scope.pop_front();
+    DestroyScope(top);
+}
+
+bool ScriptExec::IsPlainFrame(const Function* function)
+{
+    const Prototype* prototype = function ? function->GetPrototype() : nullptr;
+    if (!prototype || function->IsNative() || function->m_code.empty() || !function->m_startList.empty())
+        return false;
+    if (prototype->m_returnType.GetType() != DataType::VOID && function->GetInstanceSize() < 4)
+        return false;
+    // As CheckVariable's quiet part: a variable that passes it there is one
+    // that FrameFits accepts as plain without a report.
+    auto plain = [function](const VariableInfo& info) {
+        const uint32 bytes = PlainBytes(info.m_type);
+        return bytes && info.GetOffset() + bytes <= function->GetInstanceSize() &&
+               (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.m_type.HasCompiledFlag();
+    };
+    for (const VariableInfo& info : prototype->m_arguments)
+        if (!plain(info))
+            return false;
+    for (const VariableInfo& info : function->m_locals)
+        if (!plain(info))
+            return false;
+    return true;
 }
 
 void ScriptExec::DestroyScope(ScriptScope* scope)

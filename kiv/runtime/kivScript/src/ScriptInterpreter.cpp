@@ -143,53 +143,103 @@ void interp::ReportNullCall(const ScriptScope& scope, const char* called)
     (void)called;
 }
 
+namespace
+{
+constexpr bool IsCallOp(uint32 op)
+{
+    return op == Opcode::CALLS || op == Opcode::CALLSS || op == Opcode::CALLM;
+}
+
+// Whether an object can run code (Interpret's first check).
+inline bool CanRun(const ScriptObject* self)
+{
+    return self && self->GetInstance() && !self->IsPendingDestroy();
+}
+} // namespace
+
+// Plain calls are entered in the same loop: the caller's scope is left
+// marked m_calling with its decoded steps, the callee runs, and when it is
+// done it is popped and the caller goes on, exactly as if the update's run
+// loop had run the callee and entered the interpreter again for the caller.
+// So a call chain of any depth takes one machine frame. Only the scope this
+// call was entered for (the entry) answers to the caller of Interpret; the
+// scopes above it are run to their end here, as the update would run them.
 bool ScriptExec::Interpret()
 {
-    ScriptScope* scope = TopScope();
-    if (!scope)
+    ScriptScope* const entry = TopScope();
+    if (!entry)
         return true;
-    ScriptScope& sc = *scope;
-    ScriptObject* self = sc.m_self;
-    if (!self || !self->GetInstance() || self->IsPendingDestroy())
+    if (!CanRun(entry->m_self))
     {
         // Such an object runs nothing. A plain call on it cannot stay
         // suspended (its frame lives only for this update): it is skipped
         // and its caller goes on.
-        if (m_scope.size() != 1 || sc.m_type == ScriptScope::FUNCTION)
+        if (m_scope.size() != 1 || entry->m_type == ScriptScope::FUNCTION)
             return true;
         return false;
     }
-    const Function* fn = sc.m_function;
-    const uint32* code = fn->m_code.Data();
-    const int32 codeSize = int32(fn->m_code.Size());
-    const int32 stackSize = int32(fn->GetStackSize());
-    uint32* st = sc.m_stack;
-    uint8* locals = sc.m_locals;
-    const uint32 frameSize = fn->GetInstanceSize();
-    if (!code || !st)
-    {
-        Fault("no code or operand stack");
-        return true;
-    }
+    entry->m_calling = false;
     const void* const* labels = FastStepLabels();
+    // The scope running and what the loop reads of it.
+    ScriptScope* cur = nullptr;
+    ScriptObject* self = nullptr;
+    const Function* fn = nullptr;
+    const uint32* code = nullptr;
+    int32 codeSize = 0;
+    int32 stackSize = 0;
+    uint32* st = nullptr;
+    uint8* locals = nullptr;
+    uint32 frameSize = 0;
     PreparedStep* temporary = nullptr;
-    const PreparedStep* steps = FindPreparedSteps(self, fn, labels, &temporary);
-    uint32 epoch = g_preparedEpoch;
-    if (!steps)
-    {
-        Fault("no memory for the decoded code");
-        return true;
-    }
-    FastRun run = {st, locals, stackSize, frameSize, code, steps, &sc};
+    const PreparedStep* steps = nullptr;
+    uint32 epoch = 0;
+    FastRun run = {};
     // Frees the temporary steps of a function outside its types' arrays.
     struct TemporarySteps
     {
         PreparedStep*& m_steps;
         ~TemporarySteps() { FreeTemporarySteps(m_steps); }
     } ownTemporary{temporary};
+
+    // Makes `scope` the one running; `resume`: it was left for a call and
+    // kept its steps. False (reported, the execution ends) when it cannot run.
+    auto load = [&](ScriptScope* scope, bool resume) -> bool {
+        FreeTemporarySteps(temporary);
+        temporary = nullptr;
+        cur = scope;
+        self = scope->m_self;
+        fn = scope->m_function;
+        code = fn->m_code.Data();
+        codeSize = int32(fn->m_code.Size());
+        stackSize = int32(fn->GetStackSize());
+        st = scope->m_stack;
+        locals = scope->m_locals;
+        frameSize = fn->GetInstanceSize();
+        if (!code || !st)
+        {
+            Fault("no code or operand stack");
+            return false;
+        }
+        if (resume && scope->m_resumeEpoch == g_preparedEpoch)
+            steps = static_cast<const PreparedStep*>(scope->m_resumeSteps);
+        else
+            steps = FindPreparedSteps(self, fn, labels, &temporary);
+        epoch = g_preparedEpoch;
+        if (!steps)
+        {
+            Fault("no memory for the decoded code");
+            return false;
+        }
+        run = FastRun{st, locals, stackSize, frameSize, code, steps, scope, uint32(codeSize),
+                      this, entry, false, epoch, -1};
+        return true;
+    };
+    if (!load(entry, false))
+        return true;
     ByteCodeTimer timer;
-    // What an instruction's outcome means: -1 go on, else the answer (0 or 1).
-    auto settle = [&](int32 outcome) -> int32 {
+    // What an instruction's outcome means for `sc`: -1 go on, else the answer
+    // (0 or 1) that Interpret would give for it.
+    auto settle = [&](ScriptScope& sc, int32 outcome) -> int32 {
         if (outcome == kDone)
             return 1;
         if (outcome != kSuspend)
@@ -205,9 +255,79 @@ bool ScriptExec::Interpret()
         }
         return 0;
     };
+    // Goes on with the top scope after the one running was done or made a
+    // call: pops terminated scopes above the entry, resumes a caller as its
+    // call instruction would (not when terminated meanwhile, nor when its
+    // object can no longer run) or starts a scope as Interpret would.
+    // Answers -1 to run `cur`, else `cur`'s answer.
+    auto takeTop = [&]() -> int32 {
+        for (;;)
+        {
+            ScriptScope* top = m_scope.front();
+            if (!top)
+            {
+                cur = entry; // (cannot happen: the entry is below)
+                return 1;
+            }
+            if (top != entry && top->m_terminate)
+            {
+                m_scope.pop_front();
+                DestroyScope(top);
+                continue;
+            }
+            if (top->m_calling)
+            {
+                top->m_calling = false;
+                int32 outcome = kContinue;
+                if (top->m_terminate)
+                    outcome = kDone;
+                else if (!CanRun(top->m_self))
+                    outcome = m_scope.size() != 1 || top->m_type == ScriptScope::FUNCTION ? kDone : kSuspend;
+                if (!load(top, true))
+                    return 1;
+                return settle(*top, outcome);
+            }
+            if (!CanRun(top->m_self))
+            {
+                cur = top;
+                return m_scope.size() != 1 || top->m_type == ScriptScope::FUNCTION ? 1 : 0;
+            }
+            return load(top, false) ? -1 : 1;
+        }
+    };
+    // `answer` for `cur` (-1: go on): the final answer when `cur` is the
+    // entry; otherwise `cur` is done, popped when still on top, and the loop
+    // goes on below it. Answers -1 to run `cur`, else Interpret's answer.
+    auto leave = [&](int32 answer) -> int32 {
+        for (;;)
+        {
+            if (answer < 0 || cur == entry)
+                return answer;
+            // A scope above the entry never waits; should one, the entry
+            // ends here and the update takes over, as nested runs did.
+            if (answer == 0)
+                return 1;
+            if (m_scope.front() == cur)
+            {
+                m_scope.pop_front();
+                DestroyScope(cur);
+            }
+            FreeTemporarySteps(temporary);
+            temporary = nullptr;
+            answer = takeTop();
+        }
+    };
+    // A call pushed a scope: leave `cur` for it.
+    auto enter = [&]() -> int32 {
+        cur->m_calling = true;
+        cur->m_resumeSteps = steps;
+        cur->m_resumeEpoch = epoch;
+        return leave(takeTop());
+    };
 
     for (;;)
     {
+        ScriptScope& sc = *cur;
         // The fast loop runs what it can; the instruction it stops at runs
         // below from the code words.
         const int32 at = int32(sc.pc - code);
@@ -224,15 +344,45 @@ bool ScriptExec::Interpret()
                     return true;
                 }
                 run.m_steps = steps;
+                run.m_stepsEpoch = epoch;
             }
-            const int32* orders = StepOrders(steps, uint32(codeSize));
             int32 sp = sc.m_SP;
-            int32 base = timer.m_count - orders[at];
+            int32 base = timer.m_count - StepOrders(steps, uint32(codeSize))[at];
+            // Calls entered in the loop need steps that outlive the scope.
+            run.m_canEnter = temporary == nullptr;
             const PreparedStep* stop = RunFastSteps(run, steps + at, sp, base);
+            if (run.m_scope != cur || !stop)
+            {
+                // The loop entered calls or returned from them: it stopped
+                // in another scope, whose steps are of the current epoch.
+                cur = run.m_scope;
+                self = cur->m_self;
+                fn = cur->m_function;
+                code = run.m_code;
+                codeSize = int32(run.m_codeSize);
+                stackSize = run.m_stackSize;
+                st = run.m_stack;
+                locals = run.m_locals;
+                frameSize = run.m_frameSize;
+                steps = run.m_steps;
+                epoch = run.m_stepsEpoch;
+            }
+            ScriptScope& fs = *cur;
+            if (!stop)
+            {
+                // A native call in the loop left the scope's outcome.
+                timer.m_count = base;
+                const int32 outcome = run.m_outcome != 0 ? kDone : kContinue;
+                run.m_outcome = -1;
+                const int32 answer = leave(settle(fs, outcome));
+                if (answer >= 0)
+                    return answer != 0;
+                continue;
+            }
             const int32 index = int32(stop - steps);
-            timer.m_count = base + orders[index];
-            sc.pc = code + index;
-            sc.m_SP = sp;
+            timer.m_count = base + StepOrders(steps, uint32(codeSize))[index];
+            fs.pc = code + index;
+            fs.m_SP = sp;
             // The grouped instructions go straight to their handlers with the
             // operands their step holds: opcode, operand B and the stack were
             // checked as the code below would check them.
@@ -241,19 +391,26 @@ bool ScriptExec::Interpret()
             if (group != kGroupNone)
             {
                 ++timer.m_count;
-                sc.pc += stop->m_words;
+                fs.pc += stop->m_words;
                 int32 outcome;
                 if (group == kGroupMove)
-                    outcome = ExecuteMove(sc, kind, stop->m_a, stop->m_b);
+                    outcome = ExecuteMove(fs, kind, stop->m_a, stop->m_b);
                 else if (group == kGroupArith)
-                    outcome = ExecuteArithmetic(sc, kind);
+                    outcome = ExecuteArithmetic(fs, kind);
+                else if (IsCallOp(kind))
+                    outcome = ExecuteCall(fs, kind, stop->m_a, stop->m_b, CallSiteOf(steps, uint32(codeSize), stop),
+                                          temporary == nullptr);
                 else
-                    outcome = ExecuteControl(sc, kind, stop->m_a, stop->m_b);
-                const int32 answer = settle(outcome);
+                    outcome = ExecuteControl(fs, kind, stop->m_a, stop->m_b);
+                const int32 answer = outcome == kEnter ? enter() : leave(settle(fs, outcome));
                 if (answer >= 0)
                     return answer != 0;
                 continue;
             }
+            // On with the instruction from the code words, in the scope the
+            // fast loop stopped in.
+            if (&fs != &sc)
+                continue;
         }
 
         ++timer.m_count;
@@ -541,12 +698,14 @@ bool ScriptExec::Interpret()
                 outcome = ExecuteMove(sc, op, a, b);
             else if (op < Opcode::JMP)
                 outcome = ExecuteArithmetic(sc, op);
+            else if (IsCallOp(op))
+                outcome = ExecuteCall(sc, op, a, b, nullptr, temporary == nullptr);
             else
                 outcome = ExecuteControl(sc, op, a, b);
             break;
         }
 
-        const int32 answer = settle(outcome);
+        const int32 answer = outcome == kEnter ? enter() : leave(settle(sc, outcome));
         if (answer >= 0)
             return answer != 0;
     }

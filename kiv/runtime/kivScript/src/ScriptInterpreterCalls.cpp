@@ -6,6 +6,7 @@
 // there. Calls on a null address or object drop exactly the call's operands,
 // report once and go on.
 #include "ScriptInterpreterImpl.h"
+#include "ScriptPreparedCode.h"
 
 #include "ScriptCallTiming.h"
 #include "kivScript/Opcodes.h"
@@ -90,6 +91,115 @@ int32 ScriptExec::RunCalledScope(ScriptScope& caller)
         return m_scope.size() != 1 || caller.m_type == ScriptScope::FUNCTION ? kDone : kSuspend;
     }
     return kContinue;
+}
+
+// The calls. What a call instruction found is kept in its call site, so the
+// next call from there on a receiver of the same class skips the lookup by
+// name and the checks of the callee's records; it still checks everything
+// that depends on the stack. Anything unusual (events, frames with values to
+// construct, a short stack, a missing function) takes the full path, which
+// checks and reports.
+int32 ScriptExec::ExecuteCall(ScriptScope& sc, uint32 op, uint32 a, uint32 b, void* siteMemory, bool enter)
+{
+    uint32* st = sc.m_stack;
+    ScriptObject* object = sc.m_self;
+    if (op == Opcode::CALLM)
+    {
+        KIV_SCRIPT_NEED(1);
+        object = static_cast<ScriptObject*>(Ptr(st[sc.m_SP--]));
+        if (!object || !object->GetInstance())
+        {
+            KIV_SCRIPT_NEED(a);
+            sc.m_SP -= int32(a);
+            ReportNullCall(sc, NameOf(uint16(b & 0xFFFF)));
+            return kContinue;
+        }
+    }
+    const ScriptType* receiver = object->GetScriptType();
+    CallSite* site = static_cast<CallSite*>(siteMemory);
+    const Function* function = nullptr;
+    if (site && site->m_type == receiver && site->m_epoch == g_preparedEpoch)
+    {
+        function = site->m_function;
+        const int32 argc = site->m_argc;
+        const int32 slots = argc + site->m_returns;
+        if (sc.m_SP + 1 >= slots)
+        {
+            sc.m_SP -= argc;
+            const uint32* args = &st[sc.m_SP + 1];
+            void* result = nullptr;
+            if (site->m_returns)
+            {
+                result = Ptr(st[sc.m_SP--]);
+                if (!result)
+                    return kDone; // no call made: the caller ends, as on the full path
+            }
+            if (site->m_kind == CallSite::kNative)
+            {
+                if (function->m_nativeFunction)
+                {
+                    scripttiming::NativeCallSpan span;
+                    function->m_nativeFunction(object, argc, const_cast<uint32*>(args), result);
+                }
+                return sc.m_terminate ? kDone : kContinue;
+            }
+            if (!PushPlainCall(object, function, argc, args, result))
+                KIV_SCRIPT_FAULT("a called function's record is damaged");
+            return enter ? kEnter : RunCalledScope(sc);
+        }
+        // Too few slots: the full path reports it.
+    }
+    else
+    {
+        const ScriptType* type = op == Opcode::CALLSS ? receiver->GetSuper() : receiver;
+        function = FindIn(type, b);
+        if (!function || !function->GetPrototype())
+            KIV_SCRIPT_FAULT("a call of a function the class does not have");
+        if (site)
+        {
+            const Prototype* prototype = function->GetPrototype();
+            const Prototype::CallType callType = prototype->GetCallType();
+            uint8 kind = CallSite::kNone;
+            if (prototype->m_arguments.Size() > 0xFFFF)
+                kind = CallSite::kNone;
+            else if (function->IsNative() && (callType == Prototype::FUNCTION || callType == Prototype::EVENT))
+                kind = CallSite::kNative;
+            else if (callType == Prototype::FUNCTION && IsPlainFrame(function))
+                kind = CallSite::kPlain;
+            // The callee's steps, as entering it would find them. Finding
+            // them may build decoded forms and free older ones, perhaps the
+            // block that holds this site: then the site is left alone.
+            const PreparedStep* steps = nullptr;
+            const uint32 epoch = g_preparedEpoch;
+            if (kind == CallSite::kPlain)
+            {
+                PreparedStep* temporary = nullptr;
+                steps = LookUpPreparedSteps(object, function, FastStepLabels(), &temporary);
+                if (temporary)
+                {
+                    FreeTemporarySteps(temporary);
+                    steps = nullptr;
+                }
+            }
+            if (epoch == g_preparedEpoch)
+            {
+                site->m_type = kind != CallSite::kNone ? receiver : nullptr;
+                site->m_function = function;
+                site->m_steps = steps;
+                site->m_epoch = epoch;
+                site->m_argc = uint16(prototype->m_arguments.Size());
+                site->m_returns = prototype->m_returnType.GetType() != DataType::VOID ? 1 : 0;
+                site->m_kind = kind;
+            }
+        }
+    }
+    if (Call(object, function))
+        return kContinue;
+    // A new scope on top: run it; anything else (no call made) ends the
+    // calling function as before.
+    if (m_scope.front() == &sc)
+        return kDone;
+    return enter ? kEnter : RunCalledScope(sc);
 }
 
 int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
@@ -177,6 +287,8 @@ int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
     case Opcode::PSEQM:
     {
         const bool isCall = op == Opcode::CALLS || op == Opcode::CALLSS || op == Opcode::CALLM;
+        if (isCall)
+            return ExecuteCall(sc, op, a, b, nullptr, false);
         const bool serial = op == Opcode::SSEQS || op == Opcode::SSEQSS || op == Opcode::SSEQM;
         ScriptObject* object = self;
         const ScriptType* type = self->GetScriptType();
@@ -200,14 +312,6 @@ int32 ScriptExec::ExecuteControl(ScriptScope& sc, uint32 op, uint32 a, uint32 b)
         const Function* function = FindIn(type, b);
         if (!function || !function->GetPrototype())
             KIV_SCRIPT_FAULT("a call of a function the class does not have");
-        if (isCall)
-        {
-            if (Call(object, function))
-                return kContinue;
-            // A new scope on top: run it here; anything else (no call made)
-            // ends the calling function as before.
-            return m_scope.front() != &sc ? RunCalledScope(sc) : kDone;
-        }
         if (!KIV_VERIFY(function->GetPrototype()->GetCallType() == Prototype::SEQUENCE))
             KIV_SCRIPT_FAULT("a sequence start of a function that is no sequence");
         StartSequence(object, function);

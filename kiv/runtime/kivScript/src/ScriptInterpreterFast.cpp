@@ -1,7 +1,8 @@
 // The interpreter's fast loop: the decoded steps of the instructions that
 // make up most of compiled scripts (pushes of locals and constants, integer
-// operations, 32-bit stores, jumps, line markers) and the fused runs of
-// ScriptPreparedCode.h, dispatched by computed goto.
+// operations, 32-bit stores, jumps, line markers), the fused runs of
+// ScriptPreparedCode.h, and plain calls and their returns, dispatched by
+// computed goto.
 //
 // It is kept small on purpose: only the step pointer, the stack index and the
 // count base are carried from step to step, so they stay in registers. It
@@ -11,8 +12,10 @@
 // runs it from the code words with every check, fault and assertion.
 #include "ScriptPreparedCode.h"
 
+#include "ScriptCallTiming.h"
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptExec.h"
+#include "kivScript/ScriptObject.h"
 
 #include <string.h>
 
@@ -29,6 +32,8 @@ const void* interp::g_fastStepLabels[interp::kStepKindCount];
 
 namespace
 {
+using namespace interp;
+
 const void** const s_labels = interp::g_fastStepLabels;
 
 inline uint32 Load32(const uint8* at)
@@ -52,19 +57,134 @@ inline void* Ptr(uint32 slot)
 {
     return reinterpret_cast<void*>(uintptr_t(slot));
 }
-} // namespace
 
-const void* const* interp::FillFastStepLabels()
+inline bool CanRun(const ScriptObject* object)
 {
-    int32 sp = 0;
-    int32 base = 0;
-    const FastRun none = {};
-    RunFastSteps(none, nullptr, sp, base);
-    return s_labels;
+    return object && object->GetInstance() && !object->IsPendingDestroy();
 }
 
-const PreparedStep* interp::RunFastSteps(const FastRun& run, const PreparedStep* e, int32& spInOut,
-                                         int32& baseInOut)
+// Where the loop goes on after a call or return: no step when it cannot
+// be done here.
+struct Switch
+{
+    const PreparedStep* m_step;
+    int32 m_sp;
+    int32 m_base;
+};
+
+#define KIV_GO_BACK_UNLESS(condition)      \
+    if (__builtin_expect(!(condition), 0)) \
+        return Switch{nullptr, sp, base}
+
+// A call whose site knows a plain script function of the receiver's class:
+// the callee's scope is pushed and its steps run on here, as the interpreter
+// would enter it. Whatever else (no site yet, another class, a short stack,
+// a null result address, an object that cannot run) goes back to the
+// interpreter at the call, which takes the full path.
+__attribute__((noinline)) Switch EnterCall(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+{
+    ScriptScope* const caller = run.m_scope;
+    const CallSite* const site = CallSiteOf(run.m_steps, run.m_codeSize, e);
+    KIV_GO_BACK_UNLESS(site && site->m_epoch == g_preparedEpoch);
+    const bool native = site->m_kind == CallSite::kNative;
+    KIV_GO_BACK_UNLESS(native || (run.m_canEnter && site->m_kind == CallSite::kPlain && site->m_steps));
+    uint32* const st = run.m_stack;
+    int32 top = sp;
+    ScriptObject* object = caller->m_self;
+    if (e->m_kind == Opcode::CALLM)
+    {
+        KIV_GO_BACK_UNLESS(sp >= 0);
+        object = static_cast<ScriptObject*>(Ptr(st[sp]));
+        --top;
+    }
+    // A native is called on any object with instance data; a script function
+    // only on one that can run.
+    KIV_GO_BACK_UNLESS(object && object->GetInstance() && (native || !object->IsPendingDestroy()) &&
+                       site->m_type == object->GetScriptType());
+    const int32 argc = site->m_argc;
+    const int32 below = top - argc; // the slot under the arguments
+    KIV_GO_BACK_UNLESS(below + 1 >= site->m_returns);
+    void* result = nullptr;
+    if (site->m_returns)
+    {
+        result = Ptr(st[below]);
+        KIV_GO_BACK_UNLESS(result);
+    }
+    const Function* fn = site->m_function;
+    const int32 at = int32(e - run.m_steps);
+    if (native)
+    {
+        const int32 count = base + StepOrders(run.m_steps, run.m_codeSize)[at] + 1;
+        caller->m_SP = below - site->m_returns;
+        caller->pc = run.m_code + at + e->m_words;
+        const uint32 epoch = g_preparedEpoch;
+        if (fn->m_nativeFunction)
+        {
+            scripttiming::NativeCallSpan span;
+            fn->m_nativeFunction(object, argc, st + below + 1, result);
+        }
+        if (caller->m_terminate || epoch != g_preparedEpoch)
+        {
+            // Ended meanwhile, or our steps may be gone: the interpreter
+            // settles it from the scope.
+            run.m_outcome = caller->m_terminate ? 1 : 0;
+            return Switch{nullptr, caller->m_SP, count};
+        }
+        return Switch{e + e->m_words, caller->m_SP,
+                      count - StepOrders(run.m_steps, run.m_codeSize)[at + e->m_words]};
+    }
+    ScriptScope* const callee = run.m_exec->PushPlainCall(object, fn, argc, st + below + 1, result);
+    KIV_GO_BACK_UNLESS(callee);
+    const int32 count = base + StepOrders(run.m_steps, run.m_codeSize)[e - run.m_steps] + 1;
+    caller->m_SP = below - site->m_returns;
+    caller->pc = run.m_code + (e - run.m_steps) + e->m_words;
+    caller->m_calling = true;
+    caller->m_resumeSteps = run.m_steps;
+    caller->m_resumeEpoch = g_preparedEpoch;
+    run.m_stepsEpoch = g_preparedEpoch;
+    run.m_scope = callee;
+    run.m_stack = callee->m_stack;
+    run.m_locals = callee->m_locals;
+    run.m_stackSize = int32(fn->GetStackSize());
+    run.m_frameSize = fn->GetInstanceSize();
+    run.m_code = fn->m_code.Data();
+    run.m_codeSize = fn->m_code.Size();
+    run.m_steps = site->m_steps;
+    return Switch{run.m_steps, -1, count - StepOrders(run.m_steps, run.m_codeSize)[0]};
+}
+// The return of a callee entered here or by the interpreter, to a caller
+// that goes on as its call instruction would let it (not terminated, its
+// object still able to run). The entry scope and anything unusual go back.
+__attribute__((noinline)) Switch ReturnToCaller(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+{
+    ScriptScope* const callee = run.m_scope;
+    ScriptScope* const caller = callee->m_next;
+    KIV_GO_BACK_UNLESS(callee != run.m_entry && caller && caller->m_calling && !caller->m_terminate &&
+               caller->m_resumeEpoch == g_preparedEpoch && run.m_exec->m_scope.front() == callee &&
+               CanRun(caller->m_self));
+    const Function* fn = caller->m_function;
+    const int32 at = int32(caller->pc - fn->m_code.Data());
+    KIV_GO_BACK_UNLESS(at >= 0 && at <= int32(fn->m_code.Size()) && caller->m_SP >= -1 &&
+               caller->m_SP < int32(fn->GetStackSize()));
+    const int32 count = base + StepOrders(run.m_steps, run.m_codeSize)[e - run.m_steps] + 1;
+    run.m_exec->PopFinishedCall();
+    caller->m_calling = false;
+    run.m_stepsEpoch = g_preparedEpoch;
+    run.m_scope = caller;
+    run.m_stack = caller->m_stack;
+    run.m_locals = caller->m_locals;
+    run.m_stackSize = int32(fn->GetStackSize());
+    run.m_frameSize = fn->GetInstanceSize();
+    run.m_code = fn->m_code.Data();
+    run.m_codeSize = fn->m_code.Size();
+    run.m_steps = static_cast<const PreparedStep*>(caller->m_resumeSteps);
+    return Switch{run.m_steps + at, caller->m_SP, count - StepOrders(run.m_steps, run.m_codeSize)[at]};
+}
+
+#undef KIV_GO_BACK_UNLESS
+} // namespace
+
+const PreparedStep* interp::RunFastSteps(FastRun& run, const PreparedStep* e, int32& spInOut, int32& baseInOut)
 {
     if (!e)
     {
@@ -86,6 +206,10 @@ const PreparedStep* interp::RunFastSteps(const FastRun& run, const PreparedStep*
         s_labels[kStepPushConst2] = &&L_PUSH_CONST2;
         s_labels[kStepJump] = &&L_JUMP;
         s_labels[kStepJumpFalse] = &&L_JUMP_FALSE;
+        s_labels[Opcode::CALLS] = &&L_CALL;
+        s_labels[Opcode::CALLSS] = &&L_CALL;
+        s_labels[Opcode::CALLM] = &&L_CALL;
+        s_labels[Opcode::RET] = &&L_RET;
         const void* const fused[kStepKindCount - kStepFusedFirst] = {
             &&F_STORE_LOCAL_L_ADD, &&F_STORE_LOCAL_L_SUB, &&F_STORE_LOCAL_L_MUL,
             &&F_STORE_LOCAL_K_ADD, &&F_STORE_LOCAL_K_SUB, &&F_STORE_LOCAL_K_MUL,
@@ -109,8 +233,9 @@ const PreparedStep* interp::RunFastSteps(const FastRun& run, const PreparedStep*
 
     int32 sp = spInOut;
     int32 base = baseInOut;
-    uint32* const st = run.m_stack;
-    uint8* const locals = run.m_locals;
+    uint32* st = run.m_stack;
+    uint8* locals = run.m_locals;
+    Switch to = {nullptr, 0, 0};
 
 // Pins the step pointer and the stack index to registers at every dispatch:
 // the register allocator otherwise tends to keep them in memory, and every
@@ -208,6 +333,29 @@ L_JUMP_FALSE:
         KIV_NEXT(1);
     base += e->m_delta;
     KIV_NEXT(int32(e->m_b));
+
+// Calls and returns are done outside (EnterCall, ReturnToCaller), so the
+// loop keeps its registers for the steps above.
+L_CALL:
+    to = EnterCall(run, e, sp, base);
+    goto L_SWITCH_SCOPE;
+L_RET:
+    to = ReturnToCaller(run, e, sp, base);
+L_SWITCH_SCOPE:
+    if (__builtin_expect(!to.m_step, 0))
+    {
+        if (run.m_outcome < 0)
+            goto L_LEAVE;
+        spInOut = to.m_sp;
+        baseInOut = to.m_base;
+        return nullptr;
+    }
+    e = to.m_step;
+    sp = to.m_sp;
+    base = to.m_base;
+    st = run.m_stack;
+    locals = run.m_locals;
+    KIV_DISPATCH();
 
 // Fused runs. Each writes the operand slots the plain instructions would
 // have written, so the stack reads the same afterwards; when its transient
@@ -338,5 +486,14 @@ L_JUMP_FALSE:
 #undef KIV_RUN_END
 #undef KIV_NEXT
 #undef KIV_DISPATCH
+}
+
+const void* const* interp::FillFastStepLabels()
+{
+    int32 sp = 0;
+    int32 base = 0;
+    FastRun none = {};
+    RunFastSteps(none, nullptr, sp, base);
+    return s_labels;
 }
 } // namespace kiv

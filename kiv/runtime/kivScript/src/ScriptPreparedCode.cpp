@@ -59,8 +59,25 @@ class StepBuilder
 public:
     StepBuilder(const Function& function, const void* const* labels, PreparedStep* steps)
         : m_code(function.m_code.Data()), m_count(function.m_code.Size()), m_frame(function.GetInstanceSize()),
-          m_labels(labels), m_steps(steps), m_orders(reinterpret_cast<int32*>(steps + m_count + 1))
+          m_labels(labels), m_steps(steps), m_orders(reinterpret_cast<int32*>(steps + m_count + 1)),
+          m_sites(reinterpret_cast<CallSite*>(m_orders + m_count + 1)), m_siteCount(0)
     {
+    }
+
+    // Call instructions with their operand B inside the code: each gets a
+    // call site (at every word, so a jump into the middle of an instruction
+    // finds the same as the plain decoding).
+    static bool IsCallSite(const uint32* code, uint32 count, uint32 i)
+    {
+        const uint32 op = code[i] >> 24;
+        return (op == Opcode::CALLS || op == Opcode::CALLSS || op == Opcode::CALLM) && i + 1 < count;
+    }
+    static uint32 CountCallSites(const Function& function)
+    {
+        uint32 sites = 0;
+        for (uint32 i = 0; i < function.m_code.Size(); ++i)
+            sites += IsCallSite(function.m_code.Data(), function.m_code.Size(), i) ? 1u : 0u;
+        return sites;
     }
 
     void Build()
@@ -85,6 +102,13 @@ public:
         }
         for (uint32 i = 0; i < m_count; ++i)
             Fuse(i);
+        for (uint32 i = 0; i < m_count; ++i)
+        {
+            if (!IsCallSite(m_code, m_count, i))
+                continue;
+            memset(&m_sites[m_siteCount], 0, sizeof(CallSite));
+            m_steps[i].m_delta = int32(++m_siteCount);
+        }
     }
 
 private:
@@ -281,6 +305,8 @@ private:
     const void* const* m_labels;
     PreparedStep* m_steps;
     int32* m_orders;
+    CallSite* m_sites;
+    uint32 m_siteCount;
 };
 
 bool HasCode(const Function& function)
@@ -288,16 +314,19 @@ bool HasCode(const Function& function)
     return !function.IsNative() && function.m_code.Data();
 }
 
-// The steps and order numbers of code of `count` words.
-uint32 StepBytes(uint32 count)
+// The steps, order numbers and call sites of a function's code.
+uint32 StepBytes(const Function& function)
 {
-    return (count + 1) * uint32(sizeof(PreparedStep) + sizeof(int32));
+    return (function.m_code.Size() + 1) * uint32(sizeof(PreparedStep) + sizeof(int32)) +
+           StepBuilder::CountCallSites(function) * uint32(sizeof(CallSite));
 }
+static_assert(sizeof(PreparedStep) % alignof(CallSite) == 0 && sizeof(int32) % alignof(CallSite) == 0,
+              "call sites follow the order numbers");
 
 PreparedStep* BuildSteps(const Function& function, const void* const* labels)
 {
     PreparedStep* steps = static_cast<PreparedStep*>(
-        KIV_ALLOC(Alloc::GetDefaultAllocator(), StepBytes(function.m_code.Size()), ScriptMemTags::Script()));
+        KIV_ALLOC(Alloc::GetDefaultAllocator(), StepBytes(function), ScriptMemTags::Script()));
     if (steps)
         StepBuilder(function, labels, steps).Build();
     return steps;
@@ -313,7 +342,7 @@ PreparedCodeTable* BuildTable(ScriptType* type, const void* const* labels)
     uint32 bytes = uint32(sizeof(PreparedCodeTable) + count * sizeof(PreparedSlot));
     for (const Function& function : functions)
         if (HasCode(function))
-            bytes += StepBytes(function.m_code.Size());
+            bytes += StepBytes(function);
     PreparedCodeTable* table = static_cast<PreparedCodeTable*>(
         KIV_ALLOC(Alloc::GetDefaultAllocator(), bytes, ScriptMemTags::Script()));
     if (!table)
@@ -331,7 +360,7 @@ PreparedCodeTable* BuildTable(ScriptType* type, const void* const* labels)
         if (!HasCode(function))
             continue;
         slot.m_steps = reinterpret_cast<PreparedStep*>(next);
-        next += StepBytes(function.m_code.Size());
+        next += StepBytes(function);
         StepBuilder(function, labels, slot.m_steps).Build();
     }
     type->m_preparedCode = table;
@@ -347,11 +376,15 @@ void DiscardPreparedCode()
 
 void ReleasePreparedCode(ScriptType* type)
 {
-    if (!type || !type->m_preparedCode)
+    if (!type)
+        return;
+    // Counted even for a type that never ran: call sites remember classes by
+    // address, and this may be the class going away.
+    ++interp::g_preparedEpoch;
+    if (!type->m_preparedCode)
         return;
     KIV_FREE(Alloc::GetDefaultAllocator(), type->m_preparedCode);
     type->m_preparedCode = nullptr;
-    ++interp::g_preparedEpoch;
 }
 
 const PreparedStep* interp::LookUpPreparedSteps(const ScriptObject* self, const Function* function,

@@ -26,6 +26,7 @@
 
 namespace kiv
 {
+class ScriptExec;
 class ScriptObject;
 class ScriptType;
 struct ScriptScope;
@@ -90,7 +91,9 @@ static_assert(kStepKindCount <= 256, "kinds fit a byte");
 // may be gone (a run nested in a native call rebuilt them) and are found anew.
 inline uint32 g_preparedEpoch = 0;
 
-// What the fast loop reads besides the steps.
+// What the fast loop reads besides the steps: the scope running and its
+// function's facts. A plain call or return inside the loop switches them to
+// the callee or back to the caller.
 struct FastRun
 {
     uint32* m_stack;
@@ -100,15 +103,32 @@ struct FastRun
     const uint32* m_code; // line markers are read from the code itself
     const PreparedStep* m_steps;
     ScriptScope* m_scope;
+    uint32 m_codeSize;
+    ScriptExec* m_exec;
+    const ScriptScope* m_entry; // the scope the interpreter answers for: never returned from here
+    bool m_canEnter;            // plain calls may be entered in the loop
+    uint32 m_stepsEpoch;        // the g_preparedEpoch under which m_steps were found
+    // A native call made in the loop: the calling scope's outcome (0 go on, 1
+    // done, as ScriptExec's outcomes) when the loop cannot go on after it
+    // (the caller was terminated, or the decoded forms changed); else -1.
+    int32 m_outcome;
 };
 
 // Runs the steps from `e` for as long as they are plain pushes, integer
-// operations, 32-bit stores, jumps, line markers on an empty stack and fused
-// runs, and their checks hold; returns the first step it does not run (the
-// caller runs that instruction from the code words, with every check and
-// report). `sp` is the stack index, `base` the count base, both updated.
-// With `e` null it only fills the handler labels (FastStepLabels).
-const PreparedStep* RunFastSteps(const FastRun& run, const PreparedStep* e, int32& sp, int32& base);
+// operations, 32-bit stores, jumps, line markers on an empty stack, fused
+// runs, and plain calls and returns whose call sites know everything needed
+// (CallSite), and their checks hold; returns the first step it does not run
+// (the caller runs that instruction from the code words, with every check
+// and report), in the scope `run.m_scope` then names. `sp` is the stack
+// index, `base` the count base, both updated. Null when a native call left
+// `run.m_outcome` to settle: the scope's pc and stack index are then stored
+// and `base` is the whole count. With `e` null it only fills the handler
+// labels (FastStepLabels). Never inlined or cloned: the labels it hands out
+// must be the addresses of the one copy that runs.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((noinline, noclone))
+#endif
+const PreparedStep* RunFastSteps(FastRun& run, const PreparedStep* e, int32& sp, int32& base);
 // The handler labels by step kind, for FindPreparedSteps.
 const void* const* FillFastStepLabels();
 extern const void* g_fastStepLabels[kStepKindCount];
@@ -162,6 +182,42 @@ inline void FreeTemporarySteps(PreparedStep* steps)
 inline const int32* StepOrders(const PreparedStep* steps, uint32 count)
 {
     return reinterpret_cast<const int32*>(steps + count + 1);
+}
+
+// What a call instruction (CALLS, CALLSS, CALLM) found the last time it ran:
+// the function its name led to from the receiver's class, and the facts of
+// that function a call needs. The lookup depends only on the receiver's class
+// (its chain of bases and their function indexes, fixed once linked), so the
+// entry holds while the receiver's class is the same and no decoded form has
+// been freed since (a freed form may mean a freed class: g_preparedEpoch).
+// Only calls that need nothing but these facts are kept; every other call
+// takes the full path each time.
+struct CallSite
+{
+    enum Kind : uint8
+    {
+        kNone = 0,
+        kPlain,  // a script function whose frame is all plain values, fitting its records
+        kNative, // a native function or event
+    };
+    const ScriptType* m_type; // the receiver's class; null while empty
+    const Function* m_function;
+    const PreparedStep* m_steps; // kPlain: the callee's decoded steps, null when it has none of its type's
+    uint32 m_epoch;
+    uint16 m_argc;
+    uint8 m_returns; // 1 when the function returns a value
+    uint8 m_kind;
+};
+
+// The call site of the step at `index` (a call instruction), or null. The
+// sites follow the order numbers; a call step holds its site's number + 1 in
+// m_delta.
+inline CallSite* CallSiteOf(const PreparedStep* steps, uint32 count, const PreparedStep* step)
+{
+    if (step->m_delta <= 0)
+        return nullptr;
+    const int32* orders = StepOrders(steps, count);
+    return const_cast<CallSite*>(reinterpret_cast<const CallSite*>(orders + count + 1)) + (step->m_delta - 1);
 }
 } // namespace interp
 } // namespace kiv

@@ -264,6 +264,7 @@ TEST_F(InterpreterStepTest, CodeChangesAfterARun)
     EXPECT_EQ(7, Run(code));
     EXPECT_EQ(2, Member(4));
     EXPECT_TRUE(InstallBreakpoint(m_eval, 9, 7));
+    memset(m_object->GetInstance() + 4, 0, 4);
     m_object->CallFunction(m_eval, 0, nullptr, nullptr);
     EXPECT_EQ(2, Member(4));
     // PUSHI 2 becomes PUSHI 40.

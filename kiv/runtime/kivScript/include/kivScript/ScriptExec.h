@@ -65,7 +65,12 @@ struct ScriptScope
     uint8 m_step;       // the debugger's step flag
     uint8 m_record;     // Record: where this record lives
     bool m_plainFrame;  // every argument and local is a plain value: nothing to destroy
+    bool m_calling;     // the interpreter left it for a scope it called and comes back to it
     ScriptScope* m_next; // the scope below in its execution (ScriptScopeList)
+    // While m_calling: its decoded steps and the g_preparedEpoch they were
+    // found under (the interpreter's own bookkeeping).
+    const void* m_resumeSteps;
+    uint32 m_resumeEpoch;
 };
 
 // The scopes of one execution, the top first: an intrusive list through
@@ -191,6 +196,14 @@ public:
     static void ShutdownRunStack();
 
     ScriptScope* TopScope() const { return m_scope.front(); }
+
+    // For the interpreter's fast loop. PushPlainCall pushes the scope of a
+    // plain call of `function` (whose records IsPlainFrame accepted) on
+    // `object`; null, with nothing pushed, when memory is out.
+    // PopFinishedCall pops and destroys the top scope.
+    ScriptScope* PushPlainCall(ScriptObject* object, const Function* function, int32 argc, const uint32* args,
+                               void* result);
+    void PopFinishedCall();
     float GetWait() const { return m_wait; }
 
     float m_wait;
@@ -204,10 +217,15 @@ private:
         kContinue = 0, // next instruction
         kDone = 1,     // leave the interpreter answering true
         kSuspend = 2,  // suspend (or answer true when terminated meanwhile)
+        kEnter = 3,    // a plain call pushed its scope: run it in the same loop
     };
     int32 ExecuteMove(ScriptScope& scope, uint32 op, uint32 a, uint32 b);
     int32 ExecuteArithmetic(ScriptScope& scope, uint32 op);
     int32 ExecuteControl(ScriptScope& scope, uint32 op, uint32 a, uint32 b);
+    // CALLS, CALLSS, CALLM. `site` (may be null) is the call instruction's
+    // memory of what it called; with `enter` a plain call that pushes a scope
+    // answers kEnter, else it runs the scope at once (RunCalledScope).
+    int32 ExecuteCall(ScriptScope& scope, uint32 op, uint32 a, uint32 b, void* site, bool enter);
     // Runs the scopes above `caller` (a plain call just pushed) to their end
     // and answers the caller's outcome (ScriptInterpreterCalls.cpp).
     int32 RunCalledScope(ScriptScope& caller);
@@ -218,6 +236,13 @@ private:
     // function cannot run (reported) or memory is out.
     static ScriptScope* NewCallScope(int32 kind, ScriptObject* object, const Function* function, int32 argc,
                                      const uint32* args, void* result, ScriptScope* record);
+    // NewCallScope for a plain call of a function whose records IsPlainFrame
+    // has checked: no checks, no reports.
+    static ScriptScope* NewPlainCallScope(ScriptObject* object, const Function* function, int32 argc,
+                                          const uint32* args, void* result);
+    // Whether NewCallScope would pass `function` (a script function with
+    // code) without a report and find every argument and local plain.
+    static bool IsPlainFrame(const Function* function);
     static void DestroyScope(ScriptScope* scope);
     bool AllocateStack(ScriptScope* scope);
     void ReleaseStack(ScriptScope* scope);

@@ -24,11 +24,13 @@ bool InstallBreakpointInType(ScriptType* type, uint8 id, uint16 line);
 void RemoveBreakpointInType(ScriptType* type, uint16 line);
 
 // The interpreter runs a decoded form of each function's code, built from the
-// code words when the function first runs and kept by the function's type.
-// Breakpoint ids may change at any time; any other change of code words that
-// have run (tools and tests that rewrite code in place) must be followed by
-// DiscardPreparedCode, which has every decoded form rebuilt before its next
-// run. ReleasePreparedCode frees a type's decoded forms (its destructor does).
+// code words when the function first runs and kept by the function's type;
+// its call instructions also remember the function they called and that
+// function's frame facts. Breakpoint ids may change at any time; any other
+// change of code words or function records that have run (tools and tests
+// that rewrite them in place) must be followed by DiscardPreparedCode, which
+// has every decoded form rebuilt before its next run. ReleasePreparedCode
+// frees a type's decoded forms (its destructor does).
 void DiscardPreparedCode();
 void ReleasePreparedCode(ScriptType* type);
 } // namespace kiv
