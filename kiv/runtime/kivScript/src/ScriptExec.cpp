@@ -32,18 +32,6 @@ namespace kiv
 {
 namespace
 {
-// The plain kinds: values are their bytes, built by copying them and never
-// destroyed or marked. Their byte size (= alignment); 0 for every other kind.
-inline uint32 PlainBytes(const DataType& type)
-{
-    const DataType::Kind kind = type.GetType();
-    if (kind == DataType::INT || kind == DataType::FLOAT)
-        return 4;
-    if (kind == DataType::BOOL || kind == DataType::BYTE)
-        return 1;
-    return 0;
-}
-
 // Kinds for which NeedsDestroy can answer true; asking it only for these
 // keeps a return of plain locals free of calls.
 inline bool MayNeedDestroy(const DataType& type)
@@ -65,7 +53,7 @@ bool FitsFrame(const Function* function, const VariableInfo& info)
 // every variable checked so far was one.
 inline bool CheckVariable(const Function* function, const VariableInfo& info, bool& plain)
 {
-    const uint32 bytes = PlainBytes(info.m_type);
+    const uint32 bytes = info.m_type.GetPlainBytes();
     if (bytes && info.GetOffset() + bytes <= function->GetInstanceSize() &&
         (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.m_type.HasCompiledFlag())
         return true;
@@ -117,7 +105,7 @@ void* AllocBlock(uint32 size, bool& onPad, uint32& padMark)
 // One plain value: its 4 bytes, or its low byte.
 inline void CopyPlain(uint8* to, const void* from, const DataType& type)
 {
-    if (PlainBytes(type) == 4)
+    if (type.GetPlainBytes() == 4)
         memcpy(to, from, 4);
     else
         *to = *static_cast<const uint8*>(from);
@@ -171,10 +159,6 @@ void BuildFrame(uint8* locals, ScriptObject* object, const Function* function, i
     for (const VariableInfo& info : function->m_locals)
         InitNativeValuesInScript(info.m_type, locals + info.GetOffset(), object, function);
 }
-
-// The record's share of a plain call's block, keeping the stack behind it
-// 16-byte aligned.
-const uint32 kRecordBytes = (uint32(sizeof(ScriptScope)) + 15u) & ~15u;
 } // namespace
 
 void MarkScopeFrame(const ScriptScope& scope)
@@ -203,7 +187,7 @@ ScriptScope* BuildCallScope(int32 kind, ScriptObject* object, const Function* fu
     if (kind == ScriptScope::FUNCTION)
     {
         // One block: [record of a plain call] [operand stack] [frame].
-        const uint32 head = record ? 0u : kRecordBytes;
+        const uint32 head = record ? 0u : kScopeRecordBytes;
         const uint32 stackBytes = (function->GetStackSize() * 4u + 15u) & ~15u;
         uint8* block = static_cast<uint8*>(AllocBlock(head + stackBytes + frameSize, onPad, padMark));
         if (!block)
@@ -307,7 +291,7 @@ bool ScriptExec::IsPlainFrame(const Function* function)
     // As CheckVariable's quiet part: a variable that passes it there is one
     // that FrameFits accepts as plain without a report.
     auto plain = [function](const VariableInfo& info) {
-        const uint32 bytes = PlainBytes(info.m_type);
+        const uint32 bytes = info.m_type.GetPlainBytes();
         return bytes && info.GetOffset() + bytes <= function->GetInstanceSize() &&
                (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.m_type.HasCompiledFlag();
     };

@@ -190,6 +190,13 @@ int32 ScriptExec::ExecuteCall(ScriptScope& sc, uint32 op, uint32 a, uint32 b, vo
                 site->m_argc = uint16(prototype->m_arguments.Size());
                 site->m_returns = prototype->m_returnType.GetType() != DataType::VOID ? 1 : 0;
                 site->m_kind = kind;
+                if (kind == CallSite::kPlain)
+                    DescribePlainCall(*site, function);
+                site->m_entryOrder = steps ? StepOrders(steps, function->m_code.Size())[0] : 0;
+                site->m_code = function->m_code.Data();
+                site->m_codeSize = function->m_code.Size();
+                site->m_stackSize = function->GetStackSize();
+                site->m_instanceSize = function->GetInstanceSize();
             }
         }
     }

@@ -16,6 +16,9 @@
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptExec.h"
 #include "kivScript/ScriptObject.h"
+#include "kivScript/ScriptRegistrations.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/ScratchPad.h"
 
 #include <string.h>
 
@@ -23,7 +26,7 @@
 // steps share one hard-to-predict indirect jump), and the slot stores stay
 // plain stores.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")
+#pragma GCC optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize", "no-tree-loop-distribute-patterns")
 #endif
 
 namespace kiv
@@ -72,9 +75,172 @@ struct Switch
     int32 m_base;
 };
 
+// The start of the scratch pad: a block's offset from it is the pad's fill
+// level before the block was taken (the pad is a bump allocator).
+const uint8* const s_padBase = static_cast<const uint8*>(ScratchPad::GetBuffer());
+
+inline void StoreWord(uint8* at, uint32 v)
+{
+    memcpy(at, &v, 4);
+}
+
+// ScriptExec::PushPlainCall for a call site that knows its callee's layout
+// (CallSite::m_frameWords): the same scope, block and frame, built from the
+// site's facts instead of the callee's records.
+inline ScriptScope* PushLaidOutCall(ScriptExec* exec, const CallSite* site, ScriptObject* object, const uint32* args,
+                                    void* result)
+{
+    scripttiming::StartCallFunc();
+    const uint32 bytes = site->m_blockBytes;
+    uint8* block = static_cast<uint8*>(ScratchPad::Alloc(bytes));
+    bool onPad = true;
+    uint32 mark;
+    if (__builtin_expect(block != nullptr, 1))
+    {
+        mark = uint32(block - s_padBase);
+    }
+    else
+    {
+        onPad = false;
+        mark = ScratchPad::GetMark();
+        block = static_cast<uint8*>(KIV_ALLOC(Alloc::GetDefaultAllocator(), bytes, ScriptMemTags::Script()));
+        if (!block)
+        {
+            scripttiming::StopCallFunc();
+            return nullptr;
+        }
+    }
+    const Function* const fn = site->m_function;
+    ScriptScope* const scope = reinterpret_cast<ScriptScope*>(block);
+    uint8* const frame = block + kScopeRecordBytes + site->m_stackBytes;
+    scope->m_type = ScriptScope::FUNCTION;
+    scope->m_self = object;
+    scope->m_terminate = false;
+    scope->m_stackOnPad = onPad;
+    scope->m_state = object->GetState();
+    scope->pc = site->m_code;
+    scope->m_SP = -1;
+    scope->m_stack = reinterpret_cast<uint32*>(block + kScopeRecordBytes);
+    scope->m_locals = frame;
+    scope->m_function = fn;
+    scope->m_padMark = mark;
+    scope->m_line = 0;
+    scope->m_step = 0;
+    scope->m_record = ScriptScope::kRecordInBlock;
+    scope->m_plainFrame = true;
+    scope->m_calling = false; // m_resumeSteps and m_resumeEpoch are read only while set
+    scope->m_returnSite = site;
+    // The frame: local defaults from the template, zero beyond it, then the
+    // result address and the arguments (which share no byte with a local).
+    const uint32 frameWords = site->m_frameWords;
+    constexpr uint32 kTemplateWords = uint32(sizeof(site->m_frame) / 4);
+    if (__builtin_expect(frameWords <= kTemplateWords, 1))
+    {
+        // The block holds the whole template: no loop.
+        memcpy(frame, site->m_frame, sizeof(site->m_frame));
+    }
+    else
+    {
+        const uint32 templateWords = site->m_templateWords;
+        uint32 w = 0;
+        for (; w < templateWords; ++w)
+            StoreWord(frame + 4 * w, site->m_frame[w]);
+        for (; w < frameWords; ++w)
+            StoreWord(frame + 4 * w, 0);
+    }
+    if (site->m_returns)
+        StoreWord(frame, Word(result));
+    uint8* const argAt = frame + 4u * site->m_argWord;
+    const uint32 argc = site->m_argc;
+    switch (argc)
+    {
+    case 3:
+        StoreWord(argAt + 8, args[2]);
+        [[fallthrough]];
+    case 2:
+        StoreWord(argAt + 4, args[1]);
+        [[fallthrough]];
+    case 1:
+        StoreWord(argAt, args[0]);
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        for (uint32 i = 0; i < argc; ++i)
+            StoreWord(argAt + 4 * i, args[i]);
+        break;
+    }
+    scripttiming::StopCallFunc();
+    exec->m_scope.push_front(scope);
+    return scope;
+}
+
+// A scope whose whole memory is its block and whose frame holds nothing to
+// destroy: popping it runs no code.
+inline bool IsPlainBlock(const ScriptScope* scope)
+{
+    return scope->m_plainFrame && scope->m_type == ScriptScope::FUNCTION &&
+           scope->m_record == ScriptScope::kRecordInBlock;
+}
+
+// PopFinishedCall for the top scope `top`, an IsPlainBlock scope.
+inline void PopPlainBlock(ScriptExec* exec, ScriptScope* top)
+{
+    exec->m_scope.drop_front();
+    if (top->m_stackOnPad)
+        ScratchPad::Pop(top->m_padMark);
+    else
+        KIV_FREE(Alloc::GetDefaultAllocator(), top);
+}
+
+// Makes `scope` the scope the loop runs, with the facts of its function.
+inline void SwitchRun(FastRun& run, ScriptScope* scope, uint32 stackSize, uint32 frameSize, const uint32* code,
+                      uint32 codeSize, const PreparedStep* steps)
+{
+    run.m_stepsEpoch = g_preparedEpoch;
+    run.m_scope = scope;
+    run.m_stack = scope->m_stack;
+    run.m_locals = scope->m_locals;
+    run.m_stackSize = int32(stackSize);
+    run.m_frameSize = frameSize;
+    run.m_code = code;
+    run.m_codeSize = codeSize;
+    run.m_steps = steps;
+}
+
 #define KIV_GO_BACK_UNLESS(condition)      \
     if (__builtin_expect(!(condition), 0)) \
         return Switch{nullptr, sp, base}
+
+// A native call from the loop: the calling scope's pc and stack index are
+// stored first, as the native may look at them.
+__attribute__((always_inline)) inline Switch CallNative(FastRun& run, const PreparedStep* e, const CallSite* site,
+                                                         ScriptObject* object, int32 below, void* result, int32 base)
+{
+    ScriptScope* const caller = run.m_scope;
+    uint32* const st = run.m_stack;
+    const Function* fn = site->m_function;
+    const int32 argc = site->m_argc;
+    const int32 at = int32(site->m_at);
+    const int32 count = base + site->m_callOrder + 1;
+    caller->m_SP = below - site->m_returns;
+    caller->pc = run.m_code + at + e->m_words;
+    const uint32 epoch = g_preparedEpoch;
+    if (fn->m_nativeFunction)
+    {
+        scripttiming::NativeCallSpan span;
+        fn->m_nativeFunction(object, argc, st + below + 1, result);
+    }
+    if (caller->m_terminate || epoch != g_preparedEpoch)
+    {
+        // Ended meanwhile, or our steps may be gone: the interpreter
+        // settles it from the scope.
+        run.m_outcome = caller->m_terminate ? 1 : 0;
+        return Switch{nullptr, caller->m_SP, count};
+    }
+    return Switch{e + e->m_words, caller->m_SP,
+                  count - StepOrders(run.m_steps, run.m_codeSize)[at + e->m_words]};
+}
 
 // A call whose site knows a plain script function of the receiver's class:
 // the callee's scope is pushed and its steps run on here, as the interpreter
@@ -111,63 +277,55 @@ __attribute__((noinline)) Switch EnterCall(FastRun& run, const PreparedStep* e, 
         KIV_GO_BACK_UNLESS(result);
     }
     const Function* fn = site->m_function;
-    const int32 at = int32(e - run.m_steps);
     if (native)
-    {
-        const int32 count = base + StepOrders(run.m_steps, run.m_codeSize)[at] + 1;
-        caller->m_SP = below - site->m_returns;
-        caller->pc = run.m_code + at + e->m_words;
-        const uint32 epoch = g_preparedEpoch;
-        if (fn->m_nativeFunction)
-        {
-            scripttiming::NativeCallSpan span;
-            fn->m_nativeFunction(object, argc, st + below + 1, result);
-        }
-        if (caller->m_terminate || epoch != g_preparedEpoch)
-        {
-            // Ended meanwhile, or our steps may be gone: the interpreter
-            // settles it from the scope.
-            run.m_outcome = caller->m_terminate ? 1 : 0;
-            return Switch{nullptr, caller->m_SP, count};
-        }
-        return Switch{e + e->m_words, caller->m_SP,
-                      count - StepOrders(run.m_steps, run.m_codeSize)[at + e->m_words]};
-    }
-    ScriptScope* const callee = run.m_exec->PushPlainCall(object, fn, argc, st + below + 1, result);
+        return CallNative(run, e, site, object, below, result, base);
+    ScriptScope* const callee = __builtin_expect(site->m_frameWords != 0, 1)
+                                    ? PushLaidOutCall(run.m_exec, site, object, st + below + 1, result)
+                                    : run.m_exec->PushPlainCall(object, fn, argc, st + below + 1, result);
     KIV_GO_BACK_UNLESS(callee);
-    const int32 count = base + StepOrders(run.m_steps, run.m_codeSize)[e - run.m_steps] + 1;
+    const int32 count = base + site->m_callOrder + 1;
     caller->m_SP = below - site->m_returns;
-    caller->pc = run.m_code + (e - run.m_steps) + e->m_words;
+    caller->pc = run.m_code + site->m_at + e->m_words;
     caller->m_calling = true;
     caller->m_resumeSteps = run.m_steps;
     caller->m_resumeEpoch = g_preparedEpoch;
-    run.m_stepsEpoch = g_preparedEpoch;
-    run.m_scope = callee;
-    run.m_stack = callee->m_stack;
-    run.m_locals = callee->m_locals;
-    run.m_stackSize = int32(fn->GetStackSize());
-    run.m_frameSize = fn->GetInstanceSize();
-    run.m_code = fn->m_code.Data();
-    run.m_codeSize = fn->m_code.Size();
-    run.m_steps = site->m_steps;
-    return Switch{run.m_steps, -1, count - StepOrders(run.m_steps, run.m_codeSize)[0]};
+    SwitchRun(run, callee, site->m_stackSize, site->m_instanceSize, site->m_code, site->m_codeSize, site->m_steps);
+    return Switch{run.m_steps, -1, count - site->m_entryOrder};
 }
 // The return of a callee entered here or by the interpreter, to a caller
 // that goes on as its call instruction would let it (not terminated, its
-// object still able to run). The entry scope and anything unusual go back.
+// object still able to run). The entry scope and anything unusual go back,
+// and so does a callee whose frame holds values to destroy: their
+// destruction may run code that ends the caller or rebuilds its decoded
+// code, which the interpreter settles after the pop.
 __attribute__((noinline)) Switch ReturnToCaller(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
 {
     ScriptScope* const callee = run.m_scope;
     ScriptScope* const caller = callee->m_next;
-    KIV_GO_BACK_UNLESS(callee != run.m_entry && caller && caller->m_calling && !caller->m_terminate &&
-               caller->m_resumeEpoch == g_preparedEpoch && run.m_exec->m_scope.front() == callee &&
-               CanRun(caller->m_self));
+    // A scope with a return site was entered by the loop: a plain block.
+    const CallSite* const back = static_cast<const CallSite*>(callee->m_returnSite);
+    KIV_GO_BACK_UNLESS(callee != run.m_entry && (back || IsPlainBlock(callee)) && caller && caller->m_calling &&
+                       !caller->m_terminate && caller->m_resumeEpoch == g_preparedEpoch &&
+                       run.m_exec->m_scope.front() == callee && CanRun(caller->m_self));
+    const int32 count = base + e->m_delta + 1;
+    // Entered through a call site of the caller's decoded code (valid while
+    // the caller's m_resumeEpoch holds): the site knows where and with what
+    // facts the caller goes on.
+    if (__builtin_expect(back && caller->pc == back->m_callerCode + back->m_resumeAt && caller->m_SP >= -1 &&
+                             caller->m_SP < int32(back->m_callerStackSize),
+                         1))
+    {
+        PopPlainBlock(run.m_exec, callee);
+        caller->m_calling = false;
+        SwitchRun(run, caller, back->m_callerStackSize, back->m_callerInstanceSize, back->m_callerCode,
+                  back->m_callerCodeSize, static_cast<const PreparedStep*>(caller->m_resumeSteps));
+        return Switch{run.m_steps + back->m_resumeAt, caller->m_SP, count - back->m_resumeOrder};
+    }
     const Function* fn = caller->m_function;
     const int32 at = int32(caller->pc - fn->m_code.Data());
     KIV_GO_BACK_UNLESS(at >= 0 && at <= int32(fn->m_code.Size()) && caller->m_SP >= -1 &&
-               caller->m_SP < int32(fn->GetStackSize()));
-    const int32 count = base + StepOrders(run.m_steps, run.m_codeSize)[e - run.m_steps] + 1;
-    run.m_exec->PopFinishedCall();
+                       caller->m_SP < int32(fn->GetStackSize()));
+    PopPlainBlock(run.m_exec, callee);
     caller->m_calling = false;
     run.m_stepsEpoch = g_preparedEpoch;
     run.m_scope = caller;

@@ -5,6 +5,7 @@
 #include "ScriptPreparedCode.h"
 
 #include "kivScript/Opcodes.h"
+#include "kivScript/ScriptExec.h"
 #include "kivScript/ScriptInterpreter.h"
 #include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptRegistrations.h"
@@ -59,6 +60,7 @@ class StepBuilder
 public:
     StepBuilder(const Function& function, const void* const* labels, PreparedStep* steps)
         : m_code(function.m_code.Data()), m_count(function.m_code.Size()), m_frame(function.GetInstanceSize()),
+          m_stackSize(function.GetStackSize()),
           m_labels(labels), m_steps(steps), m_orders(reinterpret_cast<int32*>(steps + m_count + 1)),
           m_sites(reinterpret_cast<CallSite*>(m_orders + m_count + 1)), m_siteCount(0)
     {
@@ -99,6 +101,8 @@ public:
             PreparedStep& step = m_steps[i];
             if (step.m_kind == kStepJump || step.m_kind == kStepJumpFalse)
                 step.m_delta = m_orders[i] + 1 - m_orders[i + int32(step.m_b)];
+            else if (step.m_kind == Opcode::RET)
+                step.m_delta = m_orders[i]; // a return counts without a look at the order numbers
         }
         for (uint32 i = 0; i < m_count; ++i)
             Fuse(i);
@@ -107,6 +111,16 @@ public:
             if (!IsCallSite(m_code, m_count, i))
                 continue;
             memset(&m_sites[m_siteCount], 0, sizeof(CallSite));
+            CallSite& site = m_sites[m_siteCount];
+            site.m_at = i;
+            site.m_callOrder = m_orders[i];
+            // A call site's instruction has its operand B inside the code.
+            site.m_resumeAt = i + m_steps[i].m_words;
+            site.m_resumeOrder = m_orders[site.m_resumeAt];
+            site.m_callerCode = m_code;
+            site.m_callerCodeSize = m_count;
+            site.m_callerStackSize = m_stackSize;
+            site.m_callerInstanceSize = m_frame;
             m_steps[i].m_delta = int32(++m_siteCount);
         }
     }
@@ -302,6 +316,7 @@ private:
     const uint32* m_code;
     uint32 m_count;
     uint32 m_frame;
+    uint32 m_stackSize;
     const void* const* m_labels;
     PreparedStep* m_steps;
     int32* m_orders;
@@ -366,7 +381,91 @@ PreparedCodeTable* BuildTable(ScriptType* type, const void* const* labels)
     type->m_preparedCode = table;
     return table;
 }
+
+struct ByteRange
+{
+    uint32 m_begin;
+    uint32 m_end;
+};
+
+bool Overlaps(const ByteRange* ranges, uint32 count, ByteRange r)
+{
+    for (uint32 i = 0; i < count; ++i)
+        if (r.m_begin < ranges[i].m_end && ranges[i].m_begin < r.m_end)
+            return true;
+    return false;
+}
 } // namespace
+
+void interp::DescribePlainCall(CallSite& site, const Function* function)
+{
+    site.m_blockBytes = 0;
+    site.m_stackBytes = 0;
+    site.m_frameWords = 0;
+    site.m_argWord = 0;
+    site.m_templateWords = 0;
+    site.m_unused = 0;
+    memset(site.m_frame, 0, sizeof(site.m_frame));
+    const Prototype* prototype = function->GetPrototype();
+    const uint32 frameSize = function->GetInstanceSize() ? function->GetInstanceSize() : 4u;
+    const uint32 stackSize = function->GetStackSize();
+    if ((frameSize & 3u) != 0 || frameSize / 4u > 0xFFFFu || stackSize > 0x3FFCu)
+        return;
+    const uint32 argCount = prototype->m_arguments.Size();
+    const uint32 variables = argCount + function->m_locals.Size() + 1;
+    if (variables > 64)
+        return;
+    ByteRange taken[64];
+    uint32 count = 0;
+    if (prototype->m_returnType.GetType() != DataType::VOID)
+        taken[count++] = ByteRange{0, 4};
+    const VariableInfo* arguments = prototype->m_arguments.Data();
+    const uint32 argBase = argCount ? arguments[0].GetOffset() : 0;
+    if ((argBase & 3u) != 0 || argBase / 4u > 0xFFu)
+        return;
+    for (uint32 i = 0; i < argCount; ++i)
+    {
+        const ByteRange r = {arguments[i].GetOffset(), arguments[i].GetOffset() + 4};
+        if (arguments[i].m_type.GetPlainBytes() != 4 || r.m_begin != argBase + 4 * i || r.m_end > frameSize ||
+            Overlaps(taken, count, r))
+            return;
+        taken[count++] = r;
+    }
+    uint8 image[sizeof(site.m_frame)] = {};
+    for (const VariableInfo& info : function->m_locals)
+    {
+        const uint32 bytes = info.m_type.GetPlainBytes();
+        const ByteRange r = {info.GetOffset(), info.GetOffset() + bytes};
+        if (!bytes || r.m_end > frameSize || Overlaps(taken, count, r))
+            return;
+        taken[count++] = r;
+        // The default as the records' copy takes it: all 4 bytes, or the
+        // first byte of the data word.
+        uint8 value[4];
+        memcpy(value, &info.m_default, 4);
+        for (uint32 k = 0; k < bytes; ++k)
+        {
+            if (value[k] == 0)
+                continue;
+            if (r.m_begin + k >= sizeof(image))
+                return; // a non-zero default past what the template holds
+            image[r.m_begin + k] = value[k];
+        }
+    }
+    uint32 words = 0;
+    for (uint32 w = 0; w < sizeof(image) / 4; ++w)
+        if (image[4 * w] | image[4 * w + 1] | image[4 * w + 2] | image[4 * w + 3])
+            words = w + 1;
+    memcpy(site.m_frame, image, sizeof(image));
+    site.m_stackBytes = uint16((stackSize * 4u + 15u) & ~15u);
+    // A frame the template covers gets the template's whole size, so it is
+    // copied in one go without a loop.
+    const uint32 frameBytes = frameSize < sizeof(site.m_frame) ? uint32(sizeof(site.m_frame)) : frameSize;
+    site.m_blockBytes = kScopeRecordBytes + site.m_stackBytes + frameBytes;
+    site.m_argWord = uint8(argBase / 4u);
+    site.m_templateWords = uint8(words);
+    site.m_frameWords = uint16(frameSize / 4u);
+}
 
 void DiscardPreparedCode()
 {

@@ -37,7 +37,8 @@ struct PreparedStep
     uint32 m_a;            // operand A (decoded); for fused runs their first instruction's operand A
     uint32 m_b;            // operand B, a pushed constant, a jump distance in steps, or a fused operand
     uint32 m_c;            // the opcode, or a fused operand (local offset)
-    int32 m_delta;         // jumps and branches: added to the count base when taken
+    int32 m_delta;         // jumps and branches: added to the count base when taken; a call
+                           // step: its call site's number + 1; RET: its own order number
     uint8 m_words;         // code words covered
     uint8 m_kind;          // StepKind
     int16 m_target;        // fused branch or jump: distance to the target in steps
@@ -207,7 +208,42 @@ struct CallSite
     uint16 m_argc;
     uint8 m_returns; // 1 when the function returns a value
     uint8 m_kind;
+    // kPlain: how the callee's scope is laid out, so entering it needs no
+    // look at its records (DescribePlainCall). m_frameWords 0: the frame is
+    // built from the records instead.
+    uint32 m_blockBytes;   // record, operand stack and frame (at least m_frame's size): one allocation
+    uint16 m_stackBytes;   // the operand stack's share, a multiple of 16
+    uint16 m_frameWords;   // the frame in words
+    uint8 m_argWord;       // the word the first argument goes to; the others follow
+    uint8 m_templateWords; // leading frame words taken from m_frame; the rest start 0
+    uint16 m_unused;
+    uint32 m_frame[8];     // the frame before the result address and the arguments
+    // Set when the steps are built: the call step's index and order number,
+    // and where and with what facts of its function the caller goes on.
+    uint32 m_at;
+    int32 m_callOrder;
+    uint32 m_resumeAt;
+    int32 m_resumeOrder;
+    const uint32* m_callerCode;
+    uint32 m_callerCodeSize;
+    uint32 m_callerStackSize;
+    uint32 m_callerInstanceSize;
+    // kPlain with m_steps: the order number of the callee's first step, and
+    // the callee's facts the loop runs it with, as its record held them
+    // when the site was filled.
+    int32 m_entryOrder;
+    const uint32* m_code;
+    uint32 m_codeSize;
+    uint32 m_stackSize;
+    uint32 m_instanceSize;
 };
+
+// Fills the layout facts of a kPlain `site` for `function` (whose records
+// ScriptExec::IsPlainFrame accepted). The template form is used only when it
+// builds exactly the frame the records would: every argument a 4-byte value
+// in consecutive words, no local or argument sharing a byte with another or
+// with the result address, a frame of whole words.
+void DescribePlainCall(CallSite& site, const Function* function);
 
 // The call site of the step at `index` (a call instruction), or null. The
 // sites follow the order numbers; a call step holds its site's number + 1 in

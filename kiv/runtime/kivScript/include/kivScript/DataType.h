@@ -104,6 +104,16 @@ public:
     // The type's own compiled flag: IsCompiled() for the kinds without a
     // sub-type or descriptor (BOOL, BYTE, INT, FLOAT), without the call.
     bool HasCompiledFlag() const { return m_compiled != 0; }
+    // The byte size (= alignment) of a plain value — INT, FLOAT 4; BOOL, BYTE
+    // 1 — whose bytes are the whole value: built by copying, never destroyed
+    // or marked. 0 for every other kind.
+    uint32 GetPlainBytes() const
+    {
+        const Kind kind = GetType();
+        if (kind == INT || kind == FLOAT)
+            return 4;
+        return kind == BOOL || kind == BYTE ? 1u : 0u;
+    }
 
     // Byte size and alignment of a value; both assert "IsCompiled()". GENERIC
     // has none (asserted; the answer is then 1).

@@ -71,7 +71,14 @@ struct ScriptScope
     // found under (the interpreter's own bookkeeping).
     const void* m_resumeSteps;
     uint32 m_resumeEpoch;
+    // A plain call the fast loop entered: the call site it came from, which
+    // knows where its caller goes on (the loop's own bookkeeping); else null.
+    const void* m_returnSite;
 };
+
+// The record's share of a plain call's block, keeping the operand stack
+// behind it 16-byte aligned.
+constexpr uint32 kScopeRecordBytes = (uint32(sizeof(ScriptScope)) + 15u) & ~15u;
 
 // The scopes of one execution, the top first: an intrusive list through
 // ScriptScope::m_next, so pushing and popping a call allocates nothing.
@@ -118,6 +125,13 @@ public:
         ScriptScope* top = m_head;
         m_head = top->m_next;
         top->m_next = nullptr;
+        --m_count;
+    }
+    // pop_front for a top scope whose record is freed next: its link is
+    // left as it is. The list must not be empty.
+    void drop_front()
+    {
+        m_head = m_head->m_next;
         --m_count;
     }
     iterator begin() const { return iterator(m_head); }
