@@ -283,9 +283,16 @@ bool ScriptExec::Interpret()
                     outcome = kDone;
                 else if (!CanRun(top->m_self))
                     outcome = m_scope.size() != 1 || top->m_type == ScriptScope::FUNCTION ? kDone : kSuspend;
+                if (outcome != kContinue)
+                {
+                    // Ended or waiting: it runs nothing more now, so its
+                    // decoded code is not looked up (nor rebuilt) for it.
+                    cur = top;
+                    return settle(*top, outcome);
+                }
                 if (!load(top, true))
                     return 1;
-                return settle(*top, outcome);
+                return -1;
             }
             if (!CanRun(top->m_self))
             {
