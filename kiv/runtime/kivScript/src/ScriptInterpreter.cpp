@@ -231,7 +231,7 @@ bool ScriptExec::Interpret()
             return false;
         }
         run = FastRun{st, locals, stackSize, frameSize, code, steps, scope, uint32(codeSize),
-                      this, entry, false, epoch, -1};
+                      this, entry, false, epoch, -1, -1, 0};
         return true;
     };
     if (!load(entry, false))

@@ -193,6 +193,8 @@ int32 ScriptExec::ExecuteCall(ScriptScope& sc, uint32 op, uint32 a, uint32 b, vo
                 if (kind == CallSite::kPlain)
                     DescribePlainCall(*site, function);
                 site->m_entryOrder = steps ? StepOrders(steps, function->m_code.Size())[0] : 0;
+                site->m_enterCount = site->m_callOrder + 1 - site->m_entryOrder;
+                site->m_laidOut = kind == CallSite::kPlain && steps && site->m_frameWords != 0 ? 1 : 0;
                 site->m_code = function->m_code.Data();
                 site->m_codeSize = function->m_code.Size();
                 site->m_stackSize = function->GetStackSize();

@@ -87,8 +87,9 @@ inline void StoreWord(uint8* at, uint32 v)
 // ScriptExec::PushPlainCall for a call site that knows its callee's layout
 // (CallSite::m_frameWords): the same scope, block and frame, built from the
 // site's facts instead of the callee's records.
-inline ScriptScope* PushLaidOutCall(ScriptExec* exec, const CallSite* site, ScriptObject* object, const uint32* args,
-                                    void* result)
+__attribute__((always_inline)) inline ScriptScope* PushLaidOutCall(ScriptExec* exec, const CallSite* site,
+                                                                   ScriptObject* object, const uint32* args,
+                                                                   void* result)
 {
     scripttiming::StartCallFunc();
     const uint32 bytes = site->m_blockBytes;
@@ -247,7 +248,7 @@ __attribute__((always_inline)) inline Switch CallNative(FastRun& run, const Prep
 // would enter it. Whatever else (no site yet, another class, a short stack,
 // a null result address, an object that cannot run) goes back to the
 // interpreter at the call, which takes the full path.
-__attribute__((noinline)) Switch EnterCall(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+__attribute__((noinline)) Switch EnterAnyCall(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
 {
     ScriptScope* const caller = run.m_scope;
     const CallSite* const site = CallSiteOf(run.m_steps, run.m_codeSize, e);
@@ -298,7 +299,7 @@ __attribute__((noinline)) Switch EnterCall(FastRun& run, const PreparedStep* e, 
 // and so does a callee whose frame holds values to destroy: their
 // destruction may run code that ends the caller or rebuilds its decoded
 // code, which the interpreter settles after the pop.
-__attribute__((noinline)) Switch ReturnToCaller(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+__attribute__((noinline)) Switch ReturnToAnyCaller(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
 {
     ScriptScope* const callee = run.m_scope;
     ScriptScope* const caller = callee->m_next;
@@ -337,6 +338,114 @@ __attribute__((noinline)) Switch ReturnToCaller(FastRun& run, const PreparedStep
     run.m_codeSize = fn->m_code.Size();
     run.m_steps = static_cast<const PreparedStep*>(caller->m_resumeSteps);
     return Switch{run.m_steps + at, caller->m_SP, count - StepOrders(run.m_steps, run.m_codeSize)[at]};
+}
+
+// The call of the common kind: a site that knows a laid-out plain script
+// function of the receiver's class, whose block the scratch pad holds. Only
+// checks that read nothing but the site, the stack and the receiver come
+// before the scope is built; anything else takes EnterAnyCall, which
+// answers for every call as if this one had not looked.
+__attribute__((always_inline)) inline Switch EnterCallHere(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+{
+    if (__builtin_expect(e->m_delta <= 0, 0))
+        return EnterAnyCall(run, e, sp, base);
+    const CallSite* const site = StepCallSite(e);
+    if (__builtin_expect(site->m_epoch != g_preparedEpoch, 0))
+        return EnterAnyCall(run, e, sp, base);
+    ScriptScope* const caller = run.m_scope;
+    uint32* const st = run.m_stack;
+    if (site->m_kind == CallSite::kNative)
+    {
+        // As EnterAnyCall would: a native is called on any object with
+        // instance data.
+        ScriptObject* object = caller->m_self;
+        int32 top = sp;
+        if (e->m_kind == Opcode::CALLM)
+        {
+            if (sp < 0)
+                return EnterAnyCall(run, e, sp, base);
+            object = static_cast<ScriptObject*>(Ptr(st[sp]));
+            --top;
+        }
+        const int32 below = top - int32(site->m_argc);
+        const uint32 returns = site->m_returns;
+        if (__builtin_expect(!object || !object->GetInstance() || site->m_type != object->GetScriptType() ||
+                                 below + 1 < int32(returns) || (returns && !st[below]),
+                             0))
+            return EnterAnyCall(run, e, sp, base);
+        return CallNative(run, e, site, object, below, Ptr(returns ? st[below] : 0), base);
+    }
+    if (__builtin_expect(!site->m_laidOut || !run.m_canEnter, 0))
+        return EnterAnyCall(run, e, sp, base);
+    ScriptObject* object = caller->m_self;
+    int32 top = sp;
+    if (e->m_kind == Opcode::CALLM)
+    {
+        if (sp < 0)
+            return EnterAnyCall(run, e, sp, base);
+        object = static_cast<ScriptObject*>(Ptr(st[sp]));
+        --top;
+    }
+    const int32 below = top - int32(site->m_argc); // the slot under the arguments
+    const uint32 returns = site->m_returns;
+    if (__builtin_expect(!CanRun(object) || site->m_type != object->GetScriptType() || below + 1 < int32(returns) ||
+                             (returns && !st[below]),
+                         0))
+        return EnterAnyCall(run, e, sp, base);
+    ScriptScope* const callee =
+        PushLaidOutCall(run.m_exec, site, object, st + below + 1, Ptr(returns ? st[below] : 0));
+    if (__builtin_expect(!callee, 0))
+        return EnterAnyCall(run, e, sp, base);
+    // What the caller needs to go on: where, with what on its stack, and
+    // with which steps (the interpreter's bookkeeping while it calls).
+    caller->m_SP = below - int32(returns);
+    caller->pc = site->m_resumePc;
+    caller->m_calling = true;
+    caller->m_resumeSteps = run.m_steps;
+    caller->m_resumeEpoch = g_preparedEpoch;
+    SwitchRun(run, callee, site->m_stackSize, site->m_instanceSize, site->m_code, site->m_codeSize, site->m_steps);
+    return Switch{site->m_steps, -1, base + site->m_enterCount};
+}
+
+// The return from a scope the loop entered (it has a return site) to a
+// caller that goes on exactly where the site says; anything else takes
+// ReturnToAnyCaller.
+__attribute__((always_inline)) inline Switch ReturnHere(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+{
+    ScriptScope* const callee = run.m_scope;
+    const CallSite* const back = static_cast<const CallSite*>(callee->m_returnSite);
+    ScriptScope* const caller = callee->m_next;
+    if (__builtin_expect(!back || callee == run.m_entry || !caller || !caller->m_calling || caller->m_terminate ||
+                             caller->m_resumeEpoch != g_preparedEpoch || run.m_exec->m_scope.front() != callee ||
+                             caller->pc != back->m_resumePc ||
+                             uint32(caller->m_SP + 1) > back->m_callerStackSize || !CanRun(caller->m_self),
+                         0))
+        return ReturnToAnyCaller(run, e, sp, base);
+    PopPlainBlock(run.m_exec, callee);
+    caller->m_calling = false;
+    const PreparedStep* const steps = static_cast<const PreparedStep*>(caller->m_resumeSteps);
+    SwitchRun(run, caller, back->m_callerStackSize, back->m_callerInstanceSize, back->m_callerCode,
+              back->m_callerCodeSize, steps);
+    return Switch{steps + back->m_resumeAt, caller->m_SP, base + e->m_delta + 1 - back->m_resumeOrder};
+}
+
+// The loop's side of a call or return: the step to go on at comes back in
+// a register and the rest in `run`, rather than a structure in memory.
+inline const PreparedStep* GoOn(FastRun& run, const Switch& to)
+{
+    run.m_nextSp = to.m_sp;
+    run.m_nextBase = to.m_base;
+    return to.m_step;
+}
+
+__attribute__((noinline)) const PreparedStep* EnterCall(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+{
+    return GoOn(run, EnterCallHere(run, e, sp, base));
+}
+
+__attribute__((noinline)) const PreparedStep* ReturnToCaller(FastRun& run, const PreparedStep* e, int32 sp, int32 base)
+{
+    return GoOn(run, ReturnHere(run, e, sp, base));
 }
 
 #undef KIV_GO_BACK_UNLESS
@@ -393,7 +502,7 @@ const PreparedStep* interp::RunFastSteps(FastRun& run, const PreparedStep* e, in
     int32 base = baseInOut;
     uint32* st = run.m_stack;
     uint8* locals = run.m_locals;
-    Switch to = {nullptr, 0, 0};
+    const PreparedStep* next = nullptr;
 
 // Pins the step pointer and the stack index to registers at every dispatch:
 // the register allocator otherwise tends to keep them in memory, and every
@@ -495,22 +604,22 @@ L_JUMP_FALSE:
 // Calls and returns are done outside (EnterCall, ReturnToCaller), so the
 // loop keeps its registers for the steps above.
 L_CALL:
-    to = EnterCall(run, e, sp, base);
+    next = EnterCall(run, e, sp, base);
     goto L_SWITCH_SCOPE;
 L_RET:
-    to = ReturnToCaller(run, e, sp, base);
+    next = ReturnToCaller(run, e, sp, base);
 L_SWITCH_SCOPE:
-    if (__builtin_expect(!to.m_step, 0))
+    if (__builtin_expect(!next, 0))
     {
         if (run.m_outcome < 0)
             goto L_LEAVE;
-        spInOut = to.m_sp;
-        baseInOut = to.m_base;
+        spInOut = run.m_nextSp;
+        baseInOut = run.m_nextBase;
         return nullptr;
     }
-    e = to.m_step;
-    sp = to.m_sp;
-    base = to.m_base;
+    e = next;
+    sp = run.m_nextSp;
+    base = run.m_nextBase;
     st = run.m_stack;
     locals = run.m_locals;
     KIV_DISPATCH();

@@ -118,10 +118,12 @@ public:
             site.m_resumeAt = i + m_steps[i].m_words;
             site.m_resumeOrder = m_orders[site.m_resumeAt];
             site.m_callerCode = m_code;
+            site.m_resumePc = m_code + site.m_resumeAt;
             site.m_callerCodeSize = m_count;
             site.m_callerStackSize = m_stackSize;
             site.m_callerInstanceSize = m_frame;
             m_steps[i].m_delta = int32(++m_siteCount);
+            m_steps[i].m_c = uint32(reinterpret_cast<uint8*>(&site) - reinterpret_cast<uint8*>(&m_steps[i]));
         }
     }
 
@@ -404,6 +406,7 @@ void interp::DescribePlainCall(CallSite& site, const Function* function)
     site.m_frameWords = 0;
     site.m_argWord = 0;
     site.m_templateWords = 0;
+    site.m_laidOut = 0;
     site.m_unused = 0;
     memset(site.m_frame, 0, sizeof(site.m_frame));
     const Prototype* prototype = function->GetPrototype();

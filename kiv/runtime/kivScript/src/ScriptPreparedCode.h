@@ -36,7 +36,8 @@ struct PreparedStep
     const void* m_handler; // label in the dispatch loop
     uint32 m_a;            // operand A (decoded); for fused runs their first instruction's operand A
     uint32 m_b;            // operand B, a pushed constant, a jump distance in steps, or a fused operand
-    uint32 m_c;            // the opcode, or a fused operand (local offset)
+    uint32 m_c;            // the opcode, a fused operand (local offset), or for a call step
+                           // with a call site the site's distance in bytes from the step
     int32 m_delta;         // jumps and branches: added to the count base when taken; a call
                            // step: its call site's number + 1; RET: its own order number
     uint8 m_words;         // code words covered
@@ -113,6 +114,10 @@ struct FastRun
     // done, as ScriptExec's outcomes) when the loop cannot go on after it
     // (the caller was terminated, or the decoded forms changed); else -1.
     int32 m_outcome;
+    // Set by a call or return done in the loop: the stack index and count
+    // base it goes on with.
+    int32 m_nextSp;
+    int32 m_nextBase;
 };
 
 // Runs the steps from `e` for as long as they are plain pushes, integer
@@ -216,7 +221,10 @@ struct CallSite
     uint16 m_frameWords;   // the frame in words
     uint8 m_argWord;       // the word the first argument goes to; the others follow
     uint8 m_templateWords; // leading frame words taken from m_frame; the rest start 0
-    uint16 m_unused;
+    // 1 when the loop enters the callee on the short path: kPlain, with
+    // steps and a laid-out frame (m_frameWords not 0).
+    uint8 m_laidOut;
+    uint8 m_unused;
     uint32 m_frame[8];     // the frame before the result address and the arguments
     // Set when the steps are built: the call step's index and order number,
     // and where and with what facts of its function the caller goes on.
@@ -225,6 +233,7 @@ struct CallSite
     uint32 m_resumeAt;
     int32 m_resumeOrder;
     const uint32* m_callerCode;
+    const uint32* m_resumePc; // m_callerCode + m_resumeAt: the caller's pc while the callee runs
     uint32 m_callerCodeSize;
     uint32 m_callerStackSize;
     uint32 m_callerInstanceSize;
@@ -232,6 +241,7 @@ struct CallSite
     // the callee's facts the loop runs it with, as its record held them
     // when the site was filled.
     int32 m_entryOrder;
+    int32 m_enterCount; // m_callOrder + 1 - m_entryOrder: added to the count base on entry
     const uint32* m_code;
     uint32 m_codeSize;
     uint32 m_stackSize;
@@ -244,6 +254,12 @@ struct CallSite
 // in consecutive words, no local or argument sharing a byte with another or
 // with the result address, a frame of whole words.
 void DescribePlainCall(CallSite& site, const Function* function);
+
+// The call site of `step`, a call step whose m_delta is positive.
+inline const CallSite* StepCallSite(const PreparedStep* step)
+{
+    return reinterpret_cast<const CallSite*>(reinterpret_cast<const uint8*>(step) + step->m_c);
+}
 
 // The call site of the step at `index` (a call instruction), or null. The
 // sites follow the order numbers; a call step holds its site's number + 1 in
