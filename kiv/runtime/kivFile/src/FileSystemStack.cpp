@@ -1,7 +1,7 @@
 #include "kivFile/FileSystemStack.h"
 
 #include "kivFile/DadezArchiveFileSystem.h"
-#include "kivFile/FSSpecFile.h"
+#include "kivFile/FSVariantFile.h"
 #include "kivFile/FileOptions.h"
 #include "kivFile/FileReceivers.h"
 #include "kivFile/MSFileSource.h"

@@ -1,7 +1,7 @@
 #include "kivFile/MultiFileSystem.h"
 
 #include "FileTestUtil.h"
-#include "kivFile/FSSpecFile.h"
+#include "kivFile/FSVariantFile.h"
 #include "kivFile/MSFileSystem.h"
 #include "testsupport/AssertRecorder.h"
 
@@ -139,25 +139,25 @@ TEST(FSSpecFileLayer, LooseNameStandsForItsVariant)
     dir.Write("tex_b.drm", MakePattern(2000, 2));
     dir.Write("plain.drm", MakePattern(300, 3));
     dir.WriteText("TEX.drm__spec.txt", "00000002 tex_b.drm\r\n00000001 tex_a.drm\r\n");
-    FSSpecFile spec(&leaf);
-    EXPECT_EQ(1u, spec.GetSpecMask());
-    EXPECT_EQ(1000u, spec.GetFileSize("tex.drm"));
-    EXPECT_TRUE(spec.FileExists("tex.drm"));
-    EXPECT_EQ(300u, spec.GetFileSize("plain.drm"));
-    spec.SetSpecMask(2);
+    FSSpecFile variants(&leaf);
+    EXPECT_EQ(1u, variants.GetSpecMask());
+    EXPECT_EQ(1000u, variants.GetFileSize("tex.drm"));
+    EXPECT_TRUE(variants.FileExists("tex.drm"));
+    EXPECT_EQ(300u, variants.GetFileSize("plain.drm"));
+    variants.SetSpecMask(2);
     RecordingReceiver receiver;
-    FileRequest* r = spec.RequestRead(&receiver, "tex.drm", 0);
+    FileRequest* r = variants.RequestRead(&receiver, "tex.drm", 0);
     r->Submit(3);
     r->Release();
-    spec.Synchronize();
+    variants.Synchronize();
     EXPECT_EQ(MakePattern(2000, 2), receiver.m_data);
     {
         test::ScopedAssertRecorder recorder;
-        spec.SetSpecMask(3);
+        variants.SetSpecMask(3);
         // No variant for the mask: the variant list itself is used.
-        EXPECT_EQ(uint32(std::strlen("00000002 tex_b.drm\r\n00000001 tex_a.drm\r\n")), spec.GetFileSize("tex.drm"));
-        spec.SetSpecMask(0);
-        EXPECT_EQ(3u, spec.GetSpecMask());
+        EXPECT_EQ(uint32(std::strlen("00000002 tex_b.drm\r\n00000001 tex_a.drm\r\n")), variants.GetFileSize("tex.drm"));
+        variants.SetSpecMask(0);
+        EXPECT_EQ(3u, variants.GetSpecMask());
 #if KIV_DEVELOPMENT
         EXPECT_EQ(2u, recorder.Count());
 #endif

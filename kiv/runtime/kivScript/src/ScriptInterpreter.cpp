@@ -112,16 +112,6 @@ static_assert(kGroups[Opcode::MOVE8] == kGroupMove && kGroups[Opcode::MOVEP] == 
               "the groups of the switch below");
 } // namespace
 
-interp::NativeSpan::NativeSpan()
-{
-    ScriptTimers::ByteCode().Stop();
-}
-
-interp::NativeSpan::~NativeSpan()
-{
-    ScriptTimers::ByteCode().Start();
-}
-
 const char* interp::NameOf(uint16 id)
 {
     return id ? Symbol(id).c_str() : "";

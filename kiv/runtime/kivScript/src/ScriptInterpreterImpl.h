@@ -57,16 +57,6 @@ inline uint32 Bool(bool b)
     return b ? 1u : 0u;
 }
 
-// Keeps native calls and object creation out of the interpreter's timer.
-class NativeSpan
-{
-public:
-    NativeSpan();
-    ~NativeSpan();
-    NativeSpan(const NativeSpan&) = delete;
-    NativeSpan& operator=(const NativeSpan&) = delete;
-};
-
 // The text of a symbol id ("" for none).
 const char* NameOf(uint16 id);
 // Reports a call on a null address or object (an assertion that may be ignored).

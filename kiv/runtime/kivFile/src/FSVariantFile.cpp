@@ -1,4 +1,4 @@
-#include "kivFile/FSSpecFile.h"
+#include "kivFile/FSVariantFile.h"
 
 #include "kivFile/HostPath.h"
 #include "kivFile/MSFileSystem.h"
