@@ -259,6 +259,7 @@ bool TimeDilation::IsExempt(kiv::uint32 index, kiv::uint32 uniqueId) const
 
 void TimeDilation::BeginInstanceTime(const char* instanceName)
 {
+    KIV_UNUSED(instanceName);
     m_instanceTimeActive = false;
     if (m_skipUpdate || gameTrackerX.activeCinematic || m_withoutPlayer == 0.0f)
         return;

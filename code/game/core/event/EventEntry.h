@@ -18,6 +18,8 @@ struct EventEntry
     SimpleLinkedList m_queues[2];
     kiv::int32 m_numKeys;
     EventCallbackList m_deferred;
+    // The instance table's list of the key {0, event}, or null without it.
+    EventCallbackList* m_broadcast;
 };
 
 // The memory tag of the event system's tables ("code/game/core/event/event").

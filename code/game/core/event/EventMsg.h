@@ -11,17 +11,18 @@ struct EventCallbackRecord;
 class Msg : public ObjBase
 {
 public:
-    Msg() : m_senderValue(0), m_payload(nullptr), m_introUniqueIDFilter(0), m_payloadSize(0) {}
+    Msg() : m_senderValue(0), m_payload(nullptr), m_introUniqueIDFilter(0), m_payloadSize(0), m_payloadData(nullptr) {}
     void OnAlloc() override
     {
         m_senderValue = 0;
         m_payload = nullptr;
         m_introUniqueIDFilter = 0;
         m_payloadSize = 0;
+        m_payloadData = nullptr;
     }
 
     // The payload's data, or null without one.
-    void* GetData() const { return m_payload ? m_payload->GetData() : nullptr; }
+    void* GetData() const { return m_payloadData; }
     // Bytes the sender gave (0 without payload); the block may be larger.
     kiv::uint32 GetDataSize() const { return m_payloadSize; }
     ISafePayloadBlock* GetPayload() const { return m_payload; }
@@ -36,6 +37,8 @@ public:
     // The size given to CreateMsg, so that receivers of outside data (the
     // remote command channel) can check a text's terminator within it.
     kiv::uint32 m_payloadSize;
+    // The payload block's GetData(), kept so that readers need no virtual call.
+    void* m_payloadData;
 };
 
 class DeferredUnRegister : public ObjBase

@@ -29,6 +29,8 @@ EventSystem::EventSystem()
       m_eventTable(GetEventMemTag(), true, kEventTableSize), m_dispatching(0), m_currentEventHash(0),
       m_enumDatabase(nullptr), m_enumTableCount(0), m_enumTable(-1)
 {
+    std::memset(m_knownEvents, 0, sizeof(m_knownEvents));
+    std::memset(m_entryCache, 0, sizeof(m_entryCache));
     m_pending[0] = m_pending[1] = nullptr;
     m_allEventsImmediate.m_last = nullptr;
     m_allEventsDeferred.m_last = nullptr;
@@ -126,13 +128,30 @@ bool EventSystem::IsKnownEvent(const kiv::GlobalEnum& eventId) const
         m_enumDatabase = db;
         m_enumTableCount = db->GetNumTables();
         m_enumTable = db->FindTable("event");
+        std::memset(m_knownEvents, 0, sizeof(m_knownEvents));
     }
-    return m_enumTable >= 0 && db->FindInTable(kiv::uint32(m_enumTable), eventId.GetHash()) != nullptr;
+    // The tables only grow while loaded: a hash found once stays found, so
+    // recent answers are kept (direct-mapped by the hash's low bits).
+    const kiv::uint32 hash = eventId.GetHash();
+    kiv::uint32& cached = m_knownEvents[hash & (kKnownEventCacheSize - 1)];
+    if (cached == hash && hash != 0)
+        return true;
+    const bool known = m_enumTable >= 0 && db->FindInTable(kiv::uint32(m_enumTable), hash) != nullptr;
+    if (known)
+        cached = hash;
+    return known;
 }
 
 EventEntry* EventSystem::FindEntry(kiv::uint32 hash) const
 {
+    // Recently found entries are kept direct-mapped by the hash's low bits;
+    // a destroyed entry leaves the cache with it.
+    EventEntry*& cached = m_entryCache[hash & (kEntryCacheSize - 1)];
+    if (cached && cached->m_eventId.GetHash() == hash)
+        return cached;
     EventEntry** found = m_eventTable.FindValue(hash);
+    if (found)
+        cached = *found;
     return found ? *found : nullptr;
 }
 
@@ -149,6 +168,7 @@ EventEntry* EventSystem::FindOrCreateEntry(const kiv::GlobalEnum& eventId)
     entry->m_queued[0] = entry->m_queued[1] = 0;
     entry->m_numKeys = 0;
     entry->m_deferred.m_last = nullptr;
+    entry->m_broadcast = nullptr;
     m_eventTable.insert(eventId.GetHash(), entry);
     return entry;
 }
@@ -261,8 +281,10 @@ void EventSystem::AddListener(EventListener* listener, bool immediate)
         else
         {
             EventCallbackList fresh = {record};
-            m_instanceTable.insert(key, fresh);
+            auto it = m_instanceTable.insert(key, fresh);
             ++entry->m_numKeys;
+            if (listener->m_introUniqueIDFilter == 0 && it != m_instanceTable.end())
+                entry->m_broadcast = &it->m_value;
         }
     }
     else
@@ -332,6 +354,8 @@ void EventSystem::RemoveCallback(EventCallbackRecord* record, kiv::uint32 filter
             UnlinkCallbackRecord(it->m_value, record);
             if (!it->m_value.m_last)
             {
+                if (filter == 0)
+                    entry->m_broadcast = nullptr;
                 m_instanceTable.erase(it);
                 --entry->m_numKeys;
                 if (filter == kPlayersFilter)
@@ -363,6 +387,9 @@ void EventSystem::DestroyEntry(EventEntry* entry)
         m_eventTable.erase(it);
     m_pending[0]->RemoveAll(entry);
     m_pending[1]->RemoveAll(entry);
+    EventEntry*& cached = m_entryCache[entry->m_eventId.GetHash() & (kEntryCacheSize - 1)];
+    if (cached == entry)
+        cached = nullptr;
     KIV_DELETE(entry);
 }
 

@@ -157,6 +157,16 @@ private:
     mutable const void* m_enumDatabase;
     mutable kiv::uint32 m_enumTableCount;
     mutable kiv::int32 m_enumTable;
+    enum
+    {
+        kKnownEventCacheSize = 256,
+    };
+    mutable kiv::uint32 m_knownEvents[kKnownEventCacheSize];
+    enum
+    {
+        kEntryCacheSize = 256,
+    };
+    mutable EventEntry* m_entryCache[kEntryCacheSize];
 
     static EventSystem* s_instance;
     static IEventInstanceAccess* s_instanceAccess;

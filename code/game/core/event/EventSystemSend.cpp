@@ -31,6 +31,7 @@ Msg* EventSystem::CreateMsg(kiv::int32 payloadSize)
     {
         msg->m_payload = block;
         msg->m_payloadSize = kiv::uint32(payloadSize);
+        msg->m_payloadData = block->GetData();
     }
     return msg;
 }
@@ -138,8 +139,12 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, kiv::Instance* instan
     }
     else
     {
-        // 7. Immediate listeners of {filter, event}.
-        if (EventCallbackList* list = m_instanceTable.FindValue(MakeKey(msg->m_introUniqueIDFilter, hash)))
+        // 7. Immediate listeners of {filter, event} (the entry keeps its
+        // broadcast key's list at hand).
+        EventCallbackList* list = msg->m_introUniqueIDFilter == 0
+                                      ? entry->m_broadcast
+                                      : m_instanceTable.FindValue(MakeKey(msg->m_introUniqueIDFilter, hash));
+        if (list)
         {
             for (EventCallbackRecord* r = list->m_last; r; r = r->m_prev)
             {
