@@ -1,6 +1,6 @@
 #include "kivResource/IdMap.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivFile/FileSystemStack.h"
 #include "kivSys/Alloc.h"

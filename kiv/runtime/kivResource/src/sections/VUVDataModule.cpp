@@ -8,7 +8,7 @@
 #include "kivResource/IdMap.h"
 #include "kivResource/ResourceTypeHandler.h"
 
-#include "VUVDataTable.h"
+#include "sections/VUVDataTable.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/DebugFont.h"

@@ -5,7 +5,7 @@
 
 #include "kivResource/ResourceModule.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 #include "platform/Clock.h"

@@ -8,7 +8,7 @@
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
 
-#include "ResolveNames.h"
+#include "loader/ResolveNames.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"

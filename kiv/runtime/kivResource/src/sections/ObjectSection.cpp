@@ -5,11 +5,10 @@
 #include "kivResource/ObjectManager.h"
 #include "kivResource/ObjectTypeHooks.h"
 #include "kivResource/Resolve.h"
-#include "kivResource/ResourceModule.h"
 #include "kivResource/SoftAccessory.h"
 
-#include "ObjectRecord.h"
-#include "ResourceLog.h"
+#include "sections/ObjectRecord.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"

@@ -1,6 +1,6 @@
 #include "kivResource/DadezSectionFSLayer.h"
 
-#include "DadezSectionInternal.h"
+#include "jobs/DadezSectionInternal.h"
 
 #include "kivFile/FileOptions.h"
 #include "kivSys/Alloc.h"

@@ -2,7 +2,7 @@
 
 #include "kivResource/EmptySection.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 

@@ -2,7 +2,7 @@
 
 #include "kivResource/AnimComponents.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Allocator.h"
 

@@ -10,10 +10,9 @@
 #include "kivResource/AnimationGlobalInfo.h"
 #include "kivResource/ObjectManager.h"
 #include "kivResource/ObjectSection.h"
-#include "kivResource/ResourceModule.h"
 
-#include "ObjectRecord.h"
-#include "ResourceLog.h"
+#include "sections/ObjectRecord.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 

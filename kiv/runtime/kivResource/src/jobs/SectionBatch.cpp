@@ -1,7 +1,7 @@
 #include "kivResource/SectionBatch.h"
 
-#include "DadezSectionInternal.h"
-#include "ResourceLog.h"
+#include "jobs/DadezSectionInternal.h"
+#include "loader/ResourceLog.h"
 
 #include "kivFile/FileSystemStack.h"
 #include "kivSys/Alloc.h"

@@ -13,9 +13,9 @@
 #include "kivResource/SectionBatcher.h"
 #include "kivResource/Sound.h"
 
-#include "ResolveNames.h"
-#include "ResolveReceiver.h"
-#include "ResourceLog.h"
+#include "loader/ResolveNames.h"
+#include "loader/ResolveReceiver.h"
+#include "loader/ResourceLog.h"
 
 #include "kivFile/FileSystemStack.h"
 #include "kivSys/Alloc.h"

@@ -1,8 +1,7 @@
 #include "kivResource/ObjectManager.h"
 
-#include "kivResource/ResourceModule.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"

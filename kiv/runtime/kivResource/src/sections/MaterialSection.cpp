@@ -3,8 +3,8 @@
 #include "kivResource/DRMFormat.h"
 #include "kivResource/RenderDeviceInterface.h"
 
-#include "ResourceLog.h"
-#include "SharedSectionEntries.h"
+#include "loader/ResourceLog.h"
+#include "sections/SharedSectionEntries.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/HashMap.h"

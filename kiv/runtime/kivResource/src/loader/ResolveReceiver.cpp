@@ -1,4 +1,4 @@
-#include "ResolveReceiver.h"
+#include "loader/ResolveReceiver.h"
 
 #include "kivResource/DadezSectionFSLayer.h"
 
@@ -8,8 +8,8 @@
 #include "kivResource/ResourceModule.h"
 #include "kivResource/SectionBatcher.h"
 
-#include "HandlerRelocationTargets.h"
-#include "ResourceLog.h"
+#include "jobs/HandlerRelocationTargets.h"
+#include "loader/ResourceLog.h"
 
 #include "kivFile/FileSystemStack.h"
 #include "kivSys/Alloc.h"

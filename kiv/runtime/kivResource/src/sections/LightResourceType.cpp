@@ -4,7 +4,7 @@
 #include "kivResource/ResolveSection.h"
 #include "kivResource/VUVDataSection.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 

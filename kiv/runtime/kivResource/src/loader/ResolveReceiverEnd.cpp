@@ -1,14 +1,14 @@
 // The end of a DRM load: completion, failure and cancellation of a
 // ResolveReceiver, and the waiting parents it lets go on.
 
-#include "ResolveReceiver.h"
+#include "loader/ResolveReceiver.h"
 
 #include "kivResource/Resolve.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
 #include "kivResource/SectionBatcher.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivFile/FileSystem.h"
 

@@ -3,9 +3,9 @@
 
 #include "kivResource/DadezSectionLoader.h"
 
-#include "DadezSectionInternal.h"
-#include "HandlerRelocationTargets.h"
-#include "ResourceLog.h"
+#include "jobs/DadezSectionInternal.h"
+#include "jobs/HandlerRelocationTargets.h"
+#include "loader/ResourceLog.h"
 
 #include "kivResource/Relocation.h"
 #include "kivResource/SectionBatch.h"

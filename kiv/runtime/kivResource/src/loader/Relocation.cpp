@@ -1,6 +1,6 @@
 #include "kivResource/Relocation.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include <cstring>
 

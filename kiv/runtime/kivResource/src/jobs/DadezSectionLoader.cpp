@@ -1,7 +1,7 @@
 #include "kivResource/DadezSectionLoader.h"
 
-#include "DadezSectionInternal.h"
-#include "ResourceLog.h"
+#include "jobs/DadezSectionInternal.h"
+#include "loader/ResourceLog.h"
 
 #include "kivResource/SectionBatch.h"
 #include "kivSys/Alloc.h"

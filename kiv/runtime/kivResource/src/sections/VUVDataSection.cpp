@@ -4,8 +4,8 @@
 #include "kivResource/DRMFormat.h"
 #include "kivResource/Sound.h"
 
-#include "ResourceLog.h"
-#include "VUVDataTable.h"
+#include "loader/ResourceLog.h"
+#include "sections/VUVDataTable.h"
 
 #include "kivSys/DebugTimer.h"
 

@@ -1,4 +1,4 @@
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include <cstdarg>
 #include <cstdio>

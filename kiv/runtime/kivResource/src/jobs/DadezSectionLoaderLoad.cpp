@@ -4,8 +4,8 @@
 
 #include "kivResource/DadezSectionLoader.h"
 
-#include "DadezSectionInternal.h"
-#include "ResourceLog.h"
+#include "jobs/DadezSectionInternal.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/ErrorManager.h"

@@ -4,8 +4,8 @@
 #include "kivResource/RenderDeviceInterface.h"
 #include "kivResource/Resolve.h"
 
-#include "ResourceLog.h"
-#include "SharedSectionEntries.h"
+#include "loader/ResourceLog.h"
+#include "sections/SharedSectionEntries.h"
 
 #include "kivFile/FileOptions.h"
 #include "kivSys/Alloc.h"

@@ -4,11 +4,11 @@
 #include "kivResource/ResourceModule.h"
 #include "kivResource/SectionBatcher.h"
 
-#include "ResolveNames.h"
-#include "ResolveReceiver.h"
+#include "loader/ResolveNames.h"
+#include "loader/ResolveReceiver.h"
 
 #include "kivResource/DadezSectionLoader.h"
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivFile/FileSystem.h"
 #include "kivSys/Alloc.h"

@@ -3,7 +3,7 @@
 #include "kivResource/ResourceModule.h"
 #include "kivResource/Resolve.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 

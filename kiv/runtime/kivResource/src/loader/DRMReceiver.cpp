@@ -2,7 +2,7 @@
 
 #include "kivResource/ResourceModule.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivFile/FileSystemStack.h"
 

@@ -3,7 +3,7 @@
 #include "kivResource/Relocation.h"
 #include "kivResource/ResourceModule.h"
 
-#include "ResourceLog.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
 // Reloads after a specialisation-mask change: the same file read again under
 // the new mask, keeping what both masks load.
 
-#include "ResolveReceiver.h"
+#include "loader/ResolveReceiver.h"
 
 #include "kivResource/DadezSectionFSLayer.h"
 
@@ -9,8 +9,8 @@
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
 
-#include "ResolveNames.h"
-#include "ResourceLog.h"
+#include "loader/ResolveNames.h"
+#include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
 
