@@ -1,6 +1,6 @@
 #include "libjpeg/JpegErrorHandler.h"
 
-#include "kivSys/DebugPrintf.h"
+#include "kivSys/TraceLog.h"
 
 #include <cstdarg>
 
@@ -32,10 +32,8 @@ void JpegReportMessage(j_common_ptr cinfo)
 
 void JpegLogLine(const char* format, ...)
 {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    kiv::TraceLogVPrintf(kiv::uint32(kiv::g_defaultLog.GetIndex()), format, args);
     va_end(args);
-    kiv::DebugPrintf("%s", text);
 }

@@ -4,7 +4,6 @@
 #include "kivSys/TraceLog.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -52,12 +51,10 @@ bool EventLogWanted(const kiv::GlobalEnum& eventId)
 
 void EventLogPrintf(const char* format, ...)
 {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    kiv::TraceLogVPrintf(kiv::uint32(EventTraceLog().GetIndex()), format, args);
     va_end(args);
-    kiv::TraceLogPrintf(kiv::uint32(EventTraceLog().GetIndex()), "%s", text);
 }
 
 void EventLogSetEnabled(bool on, const char* filter)

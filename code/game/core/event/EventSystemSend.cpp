@@ -208,17 +208,27 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, kiv::Instance* instan
     m_currentEventHash = 0;
 }
 
-void EventSystem::SendEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, const void* data,
-                            kiv::int32 size, kiv::uint64 senderValue)
+namespace
 {
-    Msg* msg = CreateMsg(size);
+// CreateMsg(size) with `size` bytes of `data` copied into its payload.
+Msg* CreateMsgWithData(const void* data, kiv::int32 size)
+{
+    Msg* msg = EventSystem::CreateMsg(size);
     if (!msg)
-        return;
+        return nullptr;
     if (size > 0 && !data)
         KIV_ASSERT_MSG(false, "Event System: Tried to send an event with data that was NULL.");
     else if (size > 0 && msg->GetData())
         std::memcpy(msg->GetData(), data, size_t(size));
-    SendEventMain(eventId, instance, msg, senderValue);
+    return msg;
+}
+} // namespace
+
+void EventSystem::SendEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, const void* data,
+                            kiv::int32 size, kiv::uint64 senderValue)
+{
+    if (Msg* msg = CreateMsgWithData(data, size))
+        SendEventMain(eventId, instance, msg, senderValue);
 }
 
 void EventSystem::SendEventByName(const char* eventName, kiv::Instance* instance, const void* data,
@@ -261,14 +271,8 @@ void EventSystem::SendInstanceEventMainByName(const char* eventName, kiv::Instan
 void EventSystem::SendInstanceEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, const void* data,
                                     kiv::int32 size, kiv::uint64 senderValue)
 {
-    Msg* msg = CreateMsg(size);
-    if (!msg)
-        return;
-    if (size > 0 && !data)
-        KIV_ASSERT_MSG(false, "Event System: Tried to send an event with data that was NULL.");
-    else if (size > 0 && msg->GetData())
-        std::memcpy(msg->GetData(), data, size_t(size));
-    SendInstanceEventMain(eventId, instance, msg, senderValue);
+    if (Msg* msg = CreateMsgWithData(data, size))
+        SendInstanceEventMain(eventId, instance, msg, senderValue);
 }
 
 void EventSystem::SendInstanceEventByName(const char* eventName, kiv::Instance* instance, const void* data,

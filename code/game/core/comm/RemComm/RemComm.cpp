@@ -4,7 +4,6 @@
 #include "kivSys/TraceLog.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -34,12 +33,10 @@ kiv::uint32 RemComm::GetLogId()
 
 void RemCommLog(const char* format, ...)
 {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    kiv::TraceLogVPrintf(RemComm::GetLogId(), format, args);
     va_end(args);
-    kiv::TraceLogPrintf(RemComm::GetLogId(), "%s", text);
 }
 
 RemComm::RemComm(kiv::uint16 port) : m_port(port), m_numCallbacks(0), m_storeEnd(0)
