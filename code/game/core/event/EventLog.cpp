@@ -26,21 +26,31 @@ kiv::TraceLog& EventTraceLog()
     return s_log;
 }
 
+// The option's value, kept where every delivery can test it cheaply.
+bool s_eventLogOn = false;
+
+void OnEventLogChanged(kiv::Option<bool>* option)
+{
+    s_eventLogOn = option->Get();
+}
+
 // Registered while static initialisers run, as every game option is.
 struct EventLogRegistration
 {
     EventLogRegistration()
     {
         EventLogOption().SetFlags(2);
+        EventLogOption().SetOnPostModify(&OnEventLogChanged);
         EventLogFilterOption().SetFlags(2);
         EventTraceLog();
+        s_eventLogOn = EventLogOption().Get();
     }
 } s_eventLogRegistration;
 } // namespace
 
 bool EventLogWanted(const kiv::GlobalEnum& eventId)
 {
-    if (!EventLogOption().Get())
+    if (!s_eventLogOn)
         return false;
     const char* filter = EventLogFilterOption().Get();
     if (!filter || !*filter)

@@ -8,7 +8,7 @@
 
 struct EventCallbackRecord;
 
-class Msg : public ObjBase
+class Msg final : public ObjBase
 {
 public:
     Msg() : m_senderValue(0), m_payload(nullptr), m_introUniqueIDFilter(0), m_payloadSize(0), m_payloadData(nullptr) {}
@@ -41,7 +41,7 @@ public:
     void* m_payloadData;
 };
 
-class DeferredUnRegister : public ObjBase
+class DeferredUnRegister final : public ObjBase
 {
 public:
     enum

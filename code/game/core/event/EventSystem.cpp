@@ -123,11 +123,10 @@ bool EventSystem::IsKnownEvent(const kiv::GlobalEnum& eventId) const
     // Before the design data are in, no event can be refused yet.
     if (!db || !db->IsLoaded())
         return true;
-    if (m_enumDatabase != db || m_enumTableCount != db->GetNumTables())
+    if (m_enumDatabase != db)
     {
         m_enumDatabase = db;
-        m_enumTableCount = db->GetNumTables();
-        m_enumTable = db->FindTable("event");
+        m_enumTableCount = ~0u;
         std::memset(m_knownEvents, 0, sizeof(m_knownEvents));
     }
     // The tables only grow while loaded: a hash found once stays found, so
@@ -136,6 +135,11 @@ bool EventSystem::IsKnownEvent(const kiv::GlobalEnum& eventId) const
     kiv::uint32& cached = m_knownEvents[hash & (kKnownEventCacheSize - 1)];
     if (cached == hash && hash != 0)
         return true;
+    if (m_enumTableCount != db->GetNumTables())
+    {
+        m_enumTableCount = db->GetNumTables();
+        m_enumTable = db->FindTable("event");
+    }
     const bool known = m_enumTable >= 0 && db->FindInTable(kiv::uint32(m_enumTable), hash) != nullptr;
     if (known)
         cached = hash;

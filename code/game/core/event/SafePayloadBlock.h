@@ -37,7 +37,7 @@ public:
 };
 
 template <kiv::uint32 N>
-class alignas(16) SafePayloadBlock : public ISafePayloadBlock
+class alignas(16) SafePayloadBlock final : public ISafePayloadBlock
 {
 public:
     void* GetData() override { return m_data; }

@@ -22,7 +22,8 @@ kiv::uint32 ObjPoolGrowCount(kiv::uint32 size)
 } // namespace
 
 ObjMgr::ObjMgr(const ObjTypeRow& row)
-    : m_name(row.m_name), m_destroyList(GetFreelistMemTag()), m_needToDestroyAll(0), m_create(row.m_create),
+    : m_name(row.m_name), m_destroyList(nullptr), m_destroyCount(0), m_destroyCapacity(0), m_needToDestroyAll(0),
+      m_create(row.m_create),
       m_free(row.m_free), m_destroyDelay(0), m_iterator(nullptr), m_blocks(nullptr)
 {
     const kiv::uint32 align = row.m_alignment < 4 ? 4 : row.m_alignment;
@@ -33,7 +34,29 @@ ObjMgr::ObjMgr(const ObjTypeRow& row)
 
 ObjMgr::~ObjMgr()
 {
-    KIV_DELETE(static_cast<kiv::FixedAllocator*>(m_blocks));
+    if (m_destroyList)
+        kiv::Alloc::GetDefaultAllocator()->Free(m_destroyList);
+    KIV_DELETE(m_blocks);
+}
+
+bool ObjMgr::ReserveDestroyList(kiv::uint32 capacity)
+{
+    DestroyEntry* entries = nullptr;
+    if (capacity)
+    {
+        entries = static_cast<DestroyEntry*>(KIV_ALLOC(kiv::Alloc::GetDefaultAllocator(),
+                                                       capacity * kiv::uint32(sizeof(DestroyEntry)),
+                                                       GetFreelistMemTag()));
+        if (!entries)
+            return false;
+        for (kiv::uint32 i = 0; i < m_destroyCount; ++i)
+            entries[i] = m_destroyList[i];
+    }
+    if (m_destroyList)
+        kiv::Alloc::GetDefaultAllocator()->Free(m_destroyList);
+    m_destroyList = entries;
+    m_destroyCapacity = capacity;
+    return true;
 }
 
 ObjBase* ObjMgr::CreateObj()
@@ -66,9 +89,15 @@ void ObjMgr::DestroyObj(ObjBase* obj)
         kiv::DebugPrintf("Tried to destroy a dyn obj not in use!!! -- %x\n", unsigned(uintptr_t(obj)));
         return;
     }
+    if (m_destroyCount == m_destroyCapacity &&
+        !ReserveDestroyList(m_destroyCapacity ? m_destroyCapacity * 2 : 16))
+    {
+        // No room to wait: destroyed at once rather than never.
+        DestroyOne(obj);
+        return;
+    }
     obj->m_isInDestroyList = 1;
-    DestroyEntry e = {m_destroyDelay, obj};
-    m_destroyList.push_back(e);
+    m_destroyList[m_destroyCount++] = {m_destroyDelay, obj};
 }
 
 void ObjMgr::DestroyOne(ObjBase* obj)
@@ -85,15 +114,10 @@ void ObjMgr::DestroyOne(ObjBase* obj)
 
 void ObjMgr::CapDestroyList()
 {
-    if (m_destroyList.capacity() <= kDestroyListCapacityCap)
+    if (m_destroyCapacity <= kDestroyListCapacityCap)
         return;
-    kiv::Array<DestroyEntry> smaller(GetFreelistMemTag());
-    const kiv::uint32 keep = m_destroyList.size() > kDestroyListCapacityCap ? m_destroyList.size()
-                                                                            : kiv::uint32(kDestroyListCapacityCap);
-    smaller.reserve(keep);
-    for (const DestroyEntry& e : m_destroyList)
-        smaller.push_back(e);
-    m_destroyList = static_cast<kiv::Array<DestroyEntry>&&>(smaller);
+    ReserveDestroyList(m_destroyCount > kDestroyListCapacityCap ? m_destroyCount
+                                                                 : kiv::uint32(kDestroyListCapacityCap));
 }
 
 void ObjMgr::ProcessDestroyList()
@@ -101,23 +125,23 @@ void ObjMgr::ProcessDestroyList()
     if (m_destroyDelay <= 0)
     {
         // Entries may be added by OnFree of the records destroyed here: walk by index.
-        for (kiv::uint32 i = 0; i < m_destroyList.size(); ++i)
+        for (kiv::uint32 i = 0; i < m_destroyCount; ++i)
             DestroyOne(m_destroyList[i].m_obj);
-        m_destroyList.clear();
+        m_destroyCount = 0;
     }
     else
     {
         kiv::int32 i = 0;
-        while (i < kiv::int32(m_destroyList.size()))
+        while (i < kiv::int32(m_destroyCount))
         {
-            DestroyEntry& e = m_destroyList[kiv::uint32(i)];
+            DestroyEntry& e = m_destroyList[i];
             if (--e.m_framesToWait <= 0)
             {
                 DestroyOne(e.m_obj);
-                KIV_ASSERT_MSG((i < kiv::int32(m_destroyList.size())) && (i >= 0),
+                KIV_ASSERT_MSG((i < kiv::int32(m_destroyCount)) && (i >= 0),
                                "(i < m_destroyList.size()) && (i >= 0)");
-                m_destroyList[kiv::uint32(i)] = m_destroyList.back();
-                m_destroyList.pop_back();
+                m_destroyList[i] = m_destroyList[m_destroyCount - 1];
+                --m_destroyCount;
                 continue; // the moved last entry is examined in this pass
             }
             ++i;
@@ -141,7 +165,7 @@ void ObjMgr::DestroyAll()
     }
     m_iterator = nullptr;
     // Records that were still counting down are gone with the rest.
-    m_destroyList.clear();
+    m_destroyCount = 0;
 }
 
 void ObjMgr::RequestDestroyAll()
@@ -153,7 +177,7 @@ void ObjMgr::RequestDestroyAll()
 void ObjMgr::Reset()
 {
     m_needToDestroyAll = 0;
-    m_destroyList.clear();
+    m_destroyCount = 0;
     CapDestroyList();
     if (m_head.m_next == nullptr)
     {

@@ -12,12 +12,6 @@
 #include "core/object/ObjBase.h"
 #include "core/object/ObjTypeTable.h"
 
-#include "kivSys/Array.h"
-
-namespace kiv
-{
-class Allocator;
-}
 
 class ObjMgr
 {
@@ -59,8 +53,8 @@ public:
 
     void SetDestroyDelay(kiv::int32 delay) { m_destroyDelay = delay; }
     kiv::int32 GetDestroyDelay() const { return m_destroyDelay; }
-    kiv::uint32 GetDestroyListSize() const { return m_destroyList.size(); }
-    kiv::uint32 GetDestroyListCapacity() const { return m_destroyList.capacity(); }
+    kiv::uint32 GetDestroyListSize() const { return m_destroyCount; }
+    kiv::uint32 GetDestroyListCapacity() const { return m_destroyCapacity; }
     const char* GetName() const { return m_name; }
 
 private:
@@ -71,16 +65,23 @@ private:
     };
 
     void DestroyOne(ObjBase* obj);
+    // Resizes the destroy list's storage to `capacity` entries (>= its count);
+    // false when that failed (the list keeps its storage).
+    bool ReserveDestroyList(kiv::uint32 capacity);
     void CapDestroyList();
 
     const char* m_name;
     ObjBase m_head;
     ObjBase m_tail;
-    kiv::Array<DestroyEntry> m_destroyList;
+    // The destroy list: a growable array (doubling), kept by hand because a
+    // request is made for every released event message.
+    DestroyEntry* m_destroyList;
+    kiv::uint32 m_destroyCount;
+    kiv::uint32 m_destroyCapacity;
     kiv::uint8 m_needToDestroyAll;
     ObjCreateFn m_create;
     ObjFreeFn m_free;
     kiv::int32 m_destroyDelay;
     ObjBase* m_iterator;
-    kiv::Allocator* m_blocks;
+    kiv::FixedAllocator* m_blocks;
 };

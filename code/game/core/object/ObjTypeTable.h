@@ -12,14 +12,14 @@
 // block allocator and its free function destroys the record and returns the
 // block, so records of one type are recycled without going back to the heap.
 
-#include "kivSys/Allocator.h"
+#include "kivSys/FixedAllocator.h"
 
 #include <new>
 
 class ObjBase;
 
-typedef ObjBase* (*ObjCreateFn)(kiv::Allocator* blocks);
-typedef void (*ObjFreeFn)(ObjBase* obj, kiv::Allocator* blocks);
+typedef ObjBase* (*ObjCreateFn)(kiv::FixedAllocator* blocks);
+typedef void (*ObjFreeFn)(ObjBase* obj, kiv::FixedAllocator* blocks);
 
 struct ObjTypeRow
 {
@@ -34,18 +34,20 @@ struct ObjTypeRow
 // The memory tag of every pooled record ("Freelist 2 Mem"), registered on first use.
 kiv::uint32 GetFreelistMemTag();
 
+// The pool's own block allocator is called directly (not through the
+// allocator interface): records are created and released once per event.
 template <class T>
-ObjBase* CreatePooledObj(kiv::Allocator* blocks)
+ObjBase* CreatePooledObj(kiv::FixedAllocator* blocks)
 {
-    void* mem = blocks->Alloc(sizeof(T), GetFreelistMemTag());
+    void* mem = blocks->kiv::FixedAllocator::Alloc(sizeof(T), GetFreelistMemTag());
     return mem ? new (mem) T() : nullptr;
 }
 
 template <class T>
-void FreePooledObj(ObjBase* obj, kiv::Allocator* blocks)
+void FreePooledObj(ObjBase* obj, kiv::FixedAllocator* blocks)
 {
     static_cast<T*>(obj)->~T();
-    blocks->Free(obj);
+    blocks->kiv::FixedAllocator::Free(obj);
 }
 
 #define OBJ_TYPE_ROW(index, T) {(index), &CreatePooledObj<T>, &FreePooledObj<T>, #T, sizeof(T), alignof(T)}

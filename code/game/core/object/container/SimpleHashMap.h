@@ -14,7 +14,7 @@
 class SimpleLinkedList;
 class SystemObjMgr;
 
-class SimpleHashMapNode : public ObjBase
+class SimpleHashMapNode final : public ObjBase
 {
 public:
     enum

@@ -10,7 +10,7 @@
 
 class SystemObjMgr;
 
-class SimpleLinkedListNode : public ObjBase
+class SimpleLinkedListNode final : public ObjBase
 {
 public:
     SimpleLinkedListNode() : m_data(nullptr), m_nextNode(nullptr), m_prevNode(nullptr) {}
