@@ -1,6 +1,6 @@
 #include "kivObjects/ComponentSparseArray.h"
 
-#include "testsupport/AssertRecorder.h"
+#include "ObjectAsserts.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(DataArrayTest, FullArrayRefusesAndChangesNothing)
     const std::vector<uint32> before = Slots(a);
     test::ScopedAssertRecorder asserts;
     EXPECT_EQ(nullptr, a.Create());
-    EXPECT_TRUE(asserts.Contains("Data Array Full: I'm full"));
+    EXPECT_REPORTED(asserts, "Data Array Full: I'm full");
     EXPECT_EQ(5u, a.GetCount());
     EXPECT_EQ(5u, a.GetHighWater());
     EXPECT_EQ(5u, a.GetFreeHead());
@@ -139,8 +139,8 @@ TEST(DataArrayTest, ForeignOrStalePointersAreReportedAndIgnored)
     test::ScopedAssertRecorder asserts;
     a.Destroy(e);
     a.Destroy(foreign);
-    EXPECT_EQ(2u, asserts.Count());
-    EXPECT_TRUE(asserts.Contains("ID doesn't match"));
+    EXPECT_REPORT_COUNT(asserts, 2);
+    EXPECT_REPORTED(asserts, "ID doesn't match");
     EXPECT_EQ(0u, a.GetCount());
     EXPECT_EQ(1u, other.GetCount());
     other.Shutdown();
@@ -152,7 +152,7 @@ TEST(DataArrayTest, NeverInitialisedRefusesCreation)
     static SmallData a;
     test::ScopedAssertRecorder asserts;
     EXPECT_EQ(nullptr, a.Create());
-    EXPECT_TRUE(asserts.Contains("was never Init()"));
+    EXPECT_REPORTED(asserts, "was never Init()");
 }
 
 TEST(DataArrayTest, WalkSurvivesDestroyingTheCurrentElement)
@@ -190,7 +190,7 @@ TEST(ComponentArrayTest, CreateGetAndStaleHandles)
     {
         test::ScopedAssertRecorder asserts;
         EXPECT_EQ(nullptr, d.Create(InstanceHandle(12, 0xD0000003u)));
-        EXPECT_TRUE(asserts.Contains("an index already used"));
+        EXPECT_REPORTED(asserts, "an index already used");
         EXPECT_EQ(nullptr, d.Create(InstanceHandle()));
         EXPECT_EQ(nullptr, d.Get(InstanceHandle(3000, 1)));
     }
@@ -225,9 +225,9 @@ TEST(ComponentSparseArrayTest, PoolAndEntriesStayInStep)
         EXPECT_EQ(nullptr, s.Create(InstanceHandle(1, 100)));
         EXPECT_EQ(2u, s.GetCount());
         EXPECT_EQ(nullptr, s.Get(InstanceHandle(7, 1)));
-        EXPECT_TRUE(asserts.Contains("returned NULL"));
+        EXPECT_REPORTED(asserts, "returned NULL");
         s.Destroy(nullptr);
-        EXPECT_TRUE(asserts.Contains("Element to Delete is empty"));
+        EXPECT_REPORTED(asserts, "Element to Delete is empty");
     }
     s.Destroy(a);
     EXPECT_EQ(nullptr, s.TryToGet(1, 100));
@@ -237,7 +237,7 @@ TEST(ComponentSparseArrayTest, PoolAndEntriesStayInStep)
     {
         test::ScopedAssertRecorder asserts;
         EXPECT_EQ(nullptr, s.Create(InstanceHandle(6, 600)));
-        EXPECT_TRUE(asserts.Contains("Failed to create Packed element"));
+        EXPECT_REPORTED(asserts, "Failed to create Packed element");
     }
     EXPECT_EQ(4u, s.GetPeak());
     s.Shutdown();

@@ -1,0 +1,62 @@
+#pragma once
+// A world for tests: the loader on a temporary folder, the object manager
+// reading that folder's object list, the instance table and the component
+// arrays built. Objects are written with the content writer and loaded by id.
+
+#include "kivObjects/ComponentObjectSys.h"
+#include "kivObjects/Instance.h"
+#include "kivObjects/InstanceManager.h"
+#include "kivObjects/ObjectManager.h"
+
+#include "contentwriter/ObjectWriter.h"
+#include "testsupport/ResolveFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kiv
+{
+namespace test
+{
+class ObjectsFixture : public ResolveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ResolveFixture::SetUp();
+        ObjectManager::Create();
+        ObjectManager::SetListDirectory(nullptr);
+        ObjectManager::RegisterStandardFamilies();
+        InstanceManager::Get().Init();
+    }
+    void TearDown() override
+    {
+        InstanceManager::Get().Shutdown();
+        ObjectManager::ReleaseAllObjects();
+        Drain();
+        ObjectManager::Destroy();
+        ResolveFixture::TearDown();
+    }
+
+    // Writes "objectlist.txt" and reads it.
+    bool WriteList(const std::vector<std::pair<int32_t, std::string>>& entries, int32_t declared = -1)
+    {
+        const std::string text = content::ObjectListText(entries, declared);
+        Write("objectlist.txt", content::Bytes(text.begin(), text.end()));
+        return ObjectManager::Init();
+    }
+    // Writes the object's file under its name.
+    void WriteObject(const content::ObjectWriter& w, uint32 id) { Write(w.Name(), w.BuildDrm(id)); }
+    // Requests the object and drives the loader until it is loaded.
+    Object* Load(uint32 id)
+    {
+        ObjectManager::LoadObject(id);
+        PumpUntil([id] { return ObjectManager::GetLoadedObject(id) != nullptr; });
+        return ObjectManager::GetLoadedObject(id);
+    }
+};
+} // namespace test
+} // namespace kiv
