@@ -67,6 +67,14 @@ uint32_t ObjectWriter::Append(const Bytes& data)
     return at;
 }
 
+uint32_t ObjectWriter::Append(const DataBlock& block)
+{
+    const uint32_t at = Append(block.GetBytes());
+    for (const auto& p : block.GetPointers())
+        Point(at + p.first, at + p.second);
+    return at;
+}
+
 uint32_t ObjectWriter::AppendText(const std::string& text)
 {
     Bytes b(text.begin(), text.end());
@@ -175,6 +183,21 @@ uint32_t ObjectWriter::AddModel(const ObjectModelDesc& model)
 uint32_t ObjectWriter::AddComponent(const std::string& type, const Bytes& data)
 {
     return AddComponentHash(ComponentTypeHash(type.c_str()), type, data);
+}
+
+uint32_t ObjectWriter::AddComponent(const std::string& type, const DataBlock& data)
+{
+    const uint32_t nameAt = AppendText(type);
+    const uint32_t dataAt = Append(data);
+    m_components.push_back({ComponentTypeHash(type.c_str()), nameAt, dataAt});
+    return dataAt;
+}
+
+uint32_t ObjectWriter::SetUberProp(const DataBlock& block)
+{
+    const uint32_t at = Append(block);
+    Point(DesignOffset(kDesUberProp), at);
+    return at;
 }
 
 uint32_t ObjectWriter::AddComponentHash(uint32_t hash, const std::string& name, const Bytes& data)

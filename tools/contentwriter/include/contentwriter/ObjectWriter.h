@@ -11,6 +11,7 @@
 //   kiv::content::Bytes drm = w.BuildDrm(17);          // object id 17
 #pragma once
 
+#include "contentwriter/DataBlock.h"
 #include "contentwriter/DrmBuilder.h"
 
 #include <string>
@@ -64,11 +65,13 @@ public:
     void SetScriptData(const Bytes& data);
     // The uber-object design data (family 2).
     uint32_t SetUberProp(const Bytes& data);
+    uint32_t SetUberProp(const DataBlock& block);
     // Adds a model to the model table; answers its index.
     uint32_t AddModel(const ObjectModelDesc& model);
     // Adds a component list entry of `type` with its design data; answers the
     // data's offset in the section (for Point).
     uint32_t AddComponent(const std::string& type, const Bytes& data);
+    uint32_t AddComponent(const std::string& type, const DataBlock& data);
     // An entry whose hash is given as is (unknown types, damaged lists).
     uint32_t AddComponentHash(uint32_t hash, const std::string& name, const Bytes& data);
 
@@ -76,6 +79,7 @@ public:
     // (4-aligned) and answers its offset; Point makes the word at `at` point
     // to offset `to` of the section; Put writes bytes.
     uint32_t Append(const Bytes& data);
+    uint32_t Append(const DataBlock& block);
     uint32_t AppendText(const std::string& text);
     void Point(uint32_t at, uint32_t to);
     void Put32(uint32_t at, uint32_t value);

@@ -2,6 +2,7 @@
 
 #include "kivObjects/ComponentObjectSys.h"
 #include "kivObjects/DrawableComponentManager.h"
+#include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/CoreComponents.h"
 #include "kivObjects/Instance.h"
 
@@ -26,16 +27,19 @@ void* CreatePhysical(Instance* instance, const void* data)
 void ComponentKinds::BuildArrays()
 {
     ComponentObjectSys::SetCreator(ComponentObjectSys::kPhysical, &CreatePhysical);
+    ComponentObjectSys::SetCreator(ComponentObjectSys::kHealth, &HealthComponentManager::CreateFromData);
+    HealthComponentManager::Build();
     ComponentObjectSys::SetCreator(ComponentObjectSys::kDrawable, &DrawableComponentManager::CreateFromData);
 }
 
 void ComponentKinds::ShutdownArrays()
 {
+    HealthComponentManager::Shutdown();
 }
 
 void ComponentKinds::DestroyComponents(Instance* instance)
 {
-    KIV_UNUSED(instance);
+    HealthComponentManager::Destroy(instance);
 }
 
 void ComponentKinds::DeleteOwnedMembers(Instance* instance)
