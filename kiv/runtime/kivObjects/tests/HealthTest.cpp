@@ -21,7 +21,6 @@ protected:
         ObjectsFixture::SetUp();
         HealthComponentManager::SetNow(100000);
         HealthComponentManager::SetDifficulty(HealthComponentManager::kNormal);
-        m_nextId = 1;
     }
     void TearDown() override
     {
@@ -32,17 +31,8 @@ protected:
     // An instance of a component object whose health data are `desc`.
     HealthComponent* Make(const HealthDesc& desc)
     {
-        const uint32 id = m_nextId++;
-        const std::string name = "thing" + std::to_string(id);
-        m_list.push_back({int32_t(id), name});
-        WriteList(m_list);
-        content::ObjectWriter w(name);
-        w.SetFamily(3);
-        w.AddComponent("HealthComponent", content::HealthData(desc));
-        WriteObject(w, id);
-        Object* object = Load(id);
-        EXPECT_NE(nullptr, object);
-        Instance* i = ComponentObjectSys::BirthInstance(nullptr, object, 0, nullptr, nullptr, 0, nullptr, false, nullptr);
+        Instance* i = BirthObject(
+            [&desc](content::ObjectWriter& w) { w.AddComponent("HealthComponent", content::HealthData(desc)); });
         EXPECT_NE(nullptr, i);
         return i ? HealthComponentManager::Get(i) : nullptr;
     }
@@ -71,9 +61,6 @@ protected:
         d.states = {s0, s1, s2};
         return d;
     }
-
-    uint32 m_nextId;
-    std::vector<std::pair<int32_t, std::string>> m_list;
 };
 
 TEST_F(HealthTest, HitPointsFollowTheDifficulty)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,26 @@ protected:
     }
     // Writes the object's file under its name.
     void WriteObject(const content::ObjectWriter& w, uint32 id) { Write(w.Name(), w.BuildDrm(id)); }
+    // Writes, loads and births a new component object (family 3) that `fill`
+    // describes; null when any step fails.
+    Instance* BirthObject(const std::function<void(content::ObjectWriter&)>& fill)
+    {
+        const uint32 id = uint32(m_objects.size()) + 1;
+        const std::string name = "thing" + std::to_string(id);
+        m_objects.push_back({int32_t(id), name});
+        WriteList(m_objects);
+        content::ObjectWriter w(name);
+        w.SetFamily(3);
+        fill(w);
+        WriteObject(w, id);
+        Object* object = Load(id);
+        EXPECT_NE(nullptr, object);
+        return object ? ComponentObjectSys::BirthInstance(nullptr, object, 0, nullptr, nullptr, 0, nullptr, false,
+                                                          nullptr)
+                      : nullptr;
+    }
+    std::vector<std::pair<int32_t, std::string>> m_objects;
+
     // Requests the object and drives the loader until it is loaded.
     Object* Load(uint32 id)
     {

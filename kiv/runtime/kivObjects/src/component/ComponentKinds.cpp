@@ -1,6 +1,7 @@
 #include "kivObjects/ComponentKinds.h"
 
 #include "kivObjects/ComponentObjectSys.h"
+#include "kivObjects/DamageComponent.h"
 #include "kivObjects/DrawableComponentManager.h"
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/CoreComponents.h"
@@ -29,17 +30,21 @@ void ComponentKinds::BuildArrays()
     ComponentObjectSys::SetCreator(ComponentObjectSys::kPhysical, &CreatePhysical);
     ComponentObjectSys::SetCreator(ComponentObjectSys::kHealth, &HealthComponentManager::CreateFromData);
     HealthComponentManager::Build();
+    ComponentObjectSys::SetCreator(ComponentObjectSys::kDamage, &DamageComponentManager::CreateFromData);
+    DamageComponentManager::Build();
     ComponentObjectSys::SetCreator(ComponentObjectSys::kDrawable, &DrawableComponentManager::CreateFromData);
 }
 
 void ComponentKinds::ShutdownArrays()
 {
+    DamageComponentManager::Shutdown();
     HealthComponentManager::Shutdown();
 }
 
 void ComponentKinds::DestroyComponents(Instance* instance)
 {
     HealthComponentManager::Destroy(instance);
+    DamageComponentManager::Destroy(instance);
 }
 
 void ComponentKinds::DeleteOwnedMembers(Instance* instance)
