@@ -14,6 +14,7 @@
 #include "kivObjects/UserDataComponent.h"
 
 #include "kivAnim/TransformComponent.h"
+#include "kivResource/GameNotifier.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/TraceLog.h"
@@ -225,6 +226,7 @@ void InstanceManager::ReleaseComponents(Instance* instance, bool keepSaveRecord,
     ObjectComponent* oc = instance->GetObjectComponent();
     if (oc)
         oc->m_flags |= ObjectComponent::kBeingReleased;
+    IGameNotifier::GetInstance()->OnInstanceReleasing(instance);
 
     if (HierarchyComponent* hc = instance->GetHierarchyComponent())
     {

@@ -11,6 +11,8 @@
 #include "kivObjects/UserDataComponent.h"
 
 #include "kivAnim/TransformComponent.h"
+#include "kivResource/GameNotifier.h"
+#include "kivObjects/InstanceDrawable.h"
 #include "kivCollide/CollideComponent.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Array.h"
@@ -265,6 +267,7 @@ void ComponentObjectSys::InitInstance(Instance* instance, Object* object, int32 
         instance->rotation = Vector3(0.0f, 0.0f, instance->rotation.z, 0.0f);
     instance->introUniqueID = uniqueId;
     InstanceManager::Get().EnterUniqueId(instance);
+    IGameNotifier::GetInstance()->OnInstanceCreated(instance);
 
     const InstanceHandle h = instance->handle;
     TransformComponent* tc = CoreComponents::Transforms().Create(h);
@@ -315,6 +318,7 @@ void ComponentObjectSys::InitInstance(Instance* instance, Object* object, int32 
         oc->m_family.m_message = &ComponentObjectSys::Message;
     }
     KIV_UNUSED(modelIndex);
+    IGameNotifier::GetInstance()->OnInstanceComponentsCreated(instance);
     instance->radius = objdata::RadiusOf(object);
     instance->netHandle = 0;
 }
@@ -538,6 +542,15 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
         tc->m_scale = scale;
     if (family == kFamilyUberObject)
         UberInit(instance, intro->scriptData);
+    InstanceDrawable* drawable = instance->GetDrawableComponent();
+    const bool deferred = (intro->flagsC & Intro::kC_DeferredInit) &&
+                          !IGameNotifier::GetInstance()->TakesDeferredInit(instance);
+    if (drawable && (deferred || (objdata::Flags1Of(object) & objdata::kF1DrawableToScene)))
+    {
+        drawable->AddToScene(InstanceDrawable::kSceneEntity);
+        if (CollideComponent* cc = instance->GetCollideComponent())
+            cc->MarkDirty();
+    }
     if (oc)
     {
         oc->m_flags |= ObjectComponent::kInitialised | ObjectComponent::kInitCalled;

@@ -1,6 +1,5 @@
 #include "kivResource/ObjectTrackerRegistry.h"
 
-
 #include "loader/ResourceLog.h"
 
 #include "kivSys/Alloc.h"
