@@ -1,4 +1,4 @@
-#include "ObjectsFixture.h"
+#include "testsupport/ObjectsFixture.h"
 
 #include "kivObjects/DamageComponent.h"
 #include "kivObjects/DamageInfo.h"

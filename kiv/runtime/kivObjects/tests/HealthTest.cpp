@@ -1,4 +1,4 @@
-#include "ObjectsFixture.h"
+#include "testsupport/ObjectsFixture.h"
 
 #include "kivObjects/HealthComponent.h"
 #include "kivObjects/HealthComponentManager.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A world for tests: the loader on a temporary folder, the object manager
+// A world for tests (header-only; the tests that include it link kivObjects): the loader on a temporary folder, the object manager
 // reading that folder's object list, the instance table and the component
 // arrays built. Objects are written with the content writer and loaded by id.
 
