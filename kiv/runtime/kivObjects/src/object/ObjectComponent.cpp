@@ -5,6 +5,7 @@
 #include "kivObjects/IntroComponent.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectManager.h"
+#include "kivObjects/TransformBuild.h"
 #include "kivObjects/UserDataComponent.h"
 
 #include "kivSys/Assert.h"
@@ -58,6 +59,7 @@ bool ObjectComponent::Init()
     ObjectManager* om = ObjectManager::GetManager();
     if (om && om->m_preInitHook)
         om->m_preInitHook(m_instance, &none);
+    TransformBuild::BuildInitialMatrices(m_instance);
     if (m_family.m_init)
         m_family.m_init(m_instance, &none);
     const IntroComponent* ic = m_instance ? m_instance->GetIntroComponent() : nullptr;
