@@ -165,11 +165,16 @@ inline bool InPlanes(const CullingFrustum& f, const Vector3& p, float grow)
     return true;
 }
 
-// The range of s for which base + s * dir satisfies every plane (s in [lo, hi]).
-inline void ClipLineToPlanes(const CullingFrustum& f, const Vector3& base, const Vector3& dir, float grow, float& lo,
-                             float& hi)
+inline std::vector<CullingPlane> PlanesOf(const CullingFrustum& f)
 {
-    for (const CullingPlane& plane : f.GetPlanes())
+    return std::vector<CullingPlane>(f.GetPlanes().begin(), f.GetPlanes().end());
+}
+
+// The range of s for which base + s * dir satisfies every plane (s in [lo, hi]).
+inline void ClipLineToPlanes(const std::vector<CullingPlane>& planes, const Vector3& base, const Vector3& dir,
+                             float grow, float& lo, float& hi)
+{
+    for (const CullingPlane& plane : planes)
     {
         const float a = Dot3f(plane, dir);
         const float b = plane.DistanceTo(base) - grow; // need b + s a <= 0
@@ -187,26 +192,37 @@ inline void ClipLineToPlanes(const CullingFrustum& f, const Vector3& base, const
     }
 }
 
-// x in the convex hull of the frustum and the point P: some P + s (x - P),
-// s >= 1, lies in the frustum (x = P itself counts).
-inline bool InFrustumAndPoint(const CullingFrustum& f, const Vector3& point, const Vector3& x, float grow)
+// x in the convex hull of a convex polytope (its outward planes) and the point
+// P: some P + s (x - P), s >= 1, lies in the polytope (x = P itself counts).
+inline bool InPlanesAndPoint(const std::vector<CullingPlane>& planes, const Vector3& point, const Vector3& x,
+                             float grow)
 {
     const Vector3 d = x - point;
     if (Dot3f(d, d) <= grow * grow)
         return true;
     float lo = 1.0f;
     float hi = 3.0e38f;
-    ClipLineToPlanes(f, point, d, grow, lo, hi);
+    ClipLineToPlanes(planes, point, d, grow, lo, hi);
     return lo <= hi;
 }
 
-// x in the frustum swept along V: some x - t V, t in [0, 1], lies in the frustum.
-inline bool InFrustumSwept(const CullingFrustum& f, const Vector3& sweep, const Vector3& x, float grow)
+// x in the polytope swept along V: some x - t V, t in [0, 1], lies in it.
+inline bool InPlanesSwept(const std::vector<CullingPlane>& planes, const Vector3& sweep, const Vector3& x, float grow)
 {
     float lo = 0.0f;
     float hi = 1.0f;
-    ClipLineToPlanes(f, x, -sweep, grow, lo, hi);
+    ClipLineToPlanes(planes, x, -sweep, grow, lo, hi);
     return lo <= hi;
+}
+
+inline bool InFrustumAndPoint(const CullingFrustum& f, const Vector3& point, const Vector3& x, float grow)
+{
+    return InPlanesAndPoint(PlanesOf(f), point, x, grow);
+}
+
+inline bool InFrustumSwept(const CullingFrustum& f, const Vector3& sweep, const Vector3& x, float grow)
+{
+    return InPlanesSwept(PlanesOf(f), sweep, x, grow);
 }
 
 // A random point of the convex hull of some points.
