@@ -188,3 +188,41 @@ TEST(SeparatingAxisVolume, MovedBuildsMatchBuildsOfMovedSources)
     f.Release();
     EXPECT_EQ(0u, alloc.LiveBlocks());
 }
+
+// The axis-aligned classification runs two axes at a time in four lanes; it
+// must answer exactly as the oriented form does for the same box.
+TEST(SeparatingAxisVolume, FourLaneAabbClassificationMatchesTheOrientedForm)
+{
+    CountingCullingAllocator alloc;
+    CullRng rng(47);
+    int counts[3] = {0, 0, 0};
+    for (int n = 0; n < 50; ++n)
+    {
+        CullingFrustum f(&alloc);
+        f.BuildFromCamera(0.5f, 40.0f, rng.Range(0.5f, 2.0f), 1.3f, 0.0f, 0.0f, rng.RigidMatrix(10.0f));
+        CullingHull hull(&alloc);
+        hull.BuildFromFrustumAndPoint(f, rng.Point(-30.0f, 30.0f), true);
+        SeparatingAxisVolume sav(&alloc);
+        if (n & 1)
+            sav.Build(f);
+        else
+            sav.Build(hull);
+        FixedSeparatingAxisVolume fixed;
+        sav.Freeze(fixed);
+        for (int b = 0; b < 200; ++b)
+        {
+            const CullingAabb aabb(rng.Point(-40.0f, 40.0f),
+                                   Vector3(rng.Range(0.0f, 8.0f), rng.Range(0.0f, 8.0f), rng.Range(0.0f, 8.0f), 0.0f));
+            const CullingResult r = Classify(aabb, sav);
+            ASSERT_EQ(r, Classify(CullingBox::FromAabb(aabb), sav));
+            ASSERT_EQ(r, Classify(aabb, fixed));
+            ++counts[int(r)];
+        }
+        sav.Release();
+        hull.Release();
+        f.Release();
+    }
+    EXPECT_GT(counts[0], 100);
+    EXPECT_GT(counts[1], 100);
+    EXPECT_GT(counts[2], 100);
+}
