@@ -236,8 +236,8 @@ TEST(CullingHull, RandomClippedHullsHoldTheKeptPartAndNothingElse)
         hull.BuildFromFrustumPointAndPlane(f, plane, p, isPoint);
         ASSERT_FALSE(hull.GetVertices().empty());
         ExpectIntervalsMatchVertices(hull, 1e-2f);
-        std::vector<CullingPlane> kept = test::PlanesOf(f);
-        kept.push_back(CullingPlane(-plane.x, -plane.y, -plane.z, -plane.w));
+        test::PlaneList kept = test::PlanesOf(f);
+        kept.Add(CullingPlane(-plane.x, -plane.y, -plane.z, -plane.w));
         const float grow = 2e-3f * (1.0f + p.Length3());
         for (int i = 0; i < 40; ++i)
         {

@@ -357,7 +357,7 @@ TEST(CullingRandom, BoxesAgainstHullsAndPreparedFrustaAgreeWithBruteForce)
         FixedSeparatingAxisVolume fixed;
         frustumAxes.Freeze(fixed);
 
-        const std::vector<CullingPlane> planes = test::PlanesOf(f);
+        const test::PlaneList planes = test::PlanesOf(f);
         const auto inHull = [&](const Vector3& x, float grow) {
             return isPoint ? test::InPlanesAndPoint(planes, p, x, grow) : test::InPlanesSwept(planes, p, x, grow);
         };

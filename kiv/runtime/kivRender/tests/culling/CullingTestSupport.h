@@ -107,6 +107,8 @@ inline float Dot3f(const Vector3& a, const Vector3& b)
 
 // ---- Brute-force membership. `grow` > 0 enlarges a shape by about that much,
 // < 0 shrinks it.
+constexpr uint32 kMaxPlaneList = 40;
+
 inline bool InSphere(const CullingSphere& s, const Vector3& p, float grow)
 {
     const Vector3 d = p - s.GetCentre();
@@ -165,13 +167,31 @@ inline bool InPlanes(const CullingFrustum& f, const Vector3& p, float grow)
     return true;
 }
 
-inline std::vector<CullingPlane> PlanesOf(const CullingFrustum& f)
+// A few planes by value (a frustum's, perhaps with one more).
+struct PlaneList
 {
-    return std::vector<CullingPlane>(f.GetPlanes().begin(), f.GetPlanes().end());
+    CullingPlane m_planes[kMaxPlaneList];
+    uint32 m_count = 0;
+
+    void Add(const CullingPlane& p)
+    {
+        if (m_count < kMaxPlaneList)
+            m_planes[m_count++] = p;
+    }
+    const CullingPlane* begin() const { return m_planes; }
+    const CullingPlane* end() const { return m_planes + m_count; }
+};
+
+inline PlaneList PlanesOf(const CullingFrustum& f)
+{
+    PlaneList out;
+    for (const CullingPlane& p : f.GetPlanes())
+        out.Add(p);
+    return out;
 }
 
 // The range of s for which base + s * dir satisfies every plane (s in [lo, hi]).
-inline void ClipLineToPlanes(const std::vector<CullingPlane>& planes, const Vector3& base, const Vector3& dir,
+inline void ClipLineToPlanes(const PlaneList& planes, const Vector3& base, const Vector3& dir,
                              float grow, float& lo, float& hi)
 {
     for (const CullingPlane& plane : planes)
@@ -194,7 +214,7 @@ inline void ClipLineToPlanes(const std::vector<CullingPlane>& planes, const Vect
 
 // x in the convex hull of a convex polytope (its outward planes) and the point
 // P: some P + s (x - P), s >= 1, lies in the polytope (x = P itself counts).
-inline bool InPlanesAndPoint(const std::vector<CullingPlane>& planes, const Vector3& point, const Vector3& x,
+inline bool InPlanesAndPoint(const PlaneList& planes, const Vector3& point, const Vector3& x,
                              float grow)
 {
     const Vector3 d = x - point;
@@ -207,7 +227,7 @@ inline bool InPlanesAndPoint(const std::vector<CullingPlane>& planes, const Vect
 }
 
 // x in the polytope swept along V: some x - t V, t in [0, 1], lies in it.
-inline bool InPlanesSwept(const std::vector<CullingPlane>& planes, const Vector3& sweep, const Vector3& x, float grow)
+inline bool InPlanesSwept(const PlaneList& planes, const Vector3& sweep, const Vector3& x, float grow)
 {
     float lo = 0.0f;
     float hi = 1.0f;
