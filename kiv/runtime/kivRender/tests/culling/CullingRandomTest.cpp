@@ -14,8 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <string>
+#include <vector>
 
 using namespace kiv;
 using kiv::test::CullRng;
@@ -24,14 +23,6 @@ using kiv::test::Dot3f;
 namespace
 {
 constexpr float kMargin = 1e-3f;
-
-// A volume with its brute-force membership and a sampler of its inside.
-struct RandomVolume
-{
-    BasicCullingVolume m_volume;
-    std::function<bool(const Vector3&, float)> m_contains;
-    std::function<Vector3(CullRng&)> m_sample;
-};
 
 Vector3 PerpendicularTo(const Vector3& axis)
 {
@@ -64,70 +55,93 @@ Vector3 InBoxSample(CullRng& rng, const CullingBox& box)
            box.GetAxis(2) * rng.Range(-1.0f, 1.0f);
 }
 
-RandomVolume MakeRandomVolume(CullRng& rng, int kind)
+// A volume with its brute-force membership and a sampler of its inside.
+struct RandomVolume
 {
-    RandomVolume out;
+    int m_kind = 0;
+    BasicCullingVolume m_volume;
+    CullingSphere m_sphere;
+    CullingCone m_cone;
+    CullingCylinder m_cylinder;
+    CullingBox m_box;
+
+    bool Contains(const Vector3& p, float grow) const
+    {
+        switch (m_kind)
+        {
+        case 0:
+            return test::InSphere(m_sphere, p, grow);
+        case 1:
+        case 2:
+            return test::InConeShape(m_cone, p, grow);
+        case 3:
+        case 4:
+            return test::InCylinder(m_cylinder, p, grow);
+        default:
+            return test::InBox(m_box, p, grow);
+        }
+    }
+
+    Vector3 Sample(CullRng& r) const
+    {
+        switch (m_kind)
+        {
+        case 0:
+            return m_sphere.GetCentre() + r.UnitVector() * (m_sphere.GetRadius() * std::cbrt(r.Range(0.0f, 1.0f)));
+        case 1:
+        case 2:
+            for (int tries = 0; tries < 16; ++tries)
+            {
+                const float t = r.Range(m_cone.m_apexOffset, m_cone.GetRange());
+                const float radius = t * (m_cone.m_farRadius / m_cone.GetRange());
+                const Vector3 p = m_cone.GetApex() + m_cone.m_axis * t + InDisc(r, m_cone.m_axis, radius);
+                if (test::InConeShape(m_cone, p, 0.0f))
+                    return p;
+            }
+            return m_cone.m_origin + m_cone.m_axis * (0.5f * m_cone.m_length);
+        case 3:
+        case 4:
+            return m_cylinder.m_base + m_cylinder.m_axis * r.Range(0.0f, m_cylinder.m_length) +
+                   InDisc(r, m_cylinder.m_axis, m_cylinder.m_radius);
+        default:
+            return InBoxSample(r, m_box);
+        }
+    }
+};
+
+void MakeRandomVolume(CullRng& rng, int kind, RandomVolume& out)
+{
+    out.m_kind = kind;
     const Vector3 centre = rng.Point(-8.0f, 8.0f);
     switch (kind)
     {
     case 0:
-    {
-        const CullingSphere sphere(centre, rng.Range(0.2f, 8.0f));
-        out.m_volume = BasicCullingVolume(sphere);
-        out.m_contains = [sphere](const Vector3& p, float grow) { return test::InSphere(sphere, p, grow); };
-        out.m_sample = [sphere](CullRng& r) {
-            return sphere.GetCentre() + r.UnitVector() * (sphere.GetRadius() * std::cbrt(r.Range(0.0f, 1.0f)));
-        };
+        out.m_sphere = CullingSphere(centre, rng.Range(0.2f, 8.0f));
+        out.m_volume = BasicCullingVolume(out.m_sphere);
         break;
-    }
     case 1:
     case 2:
     {
-        CullingCone cone;
         const float length = rng.Range(0.5f, 12.0f);
         const float nearRadius = rng.Below(2) ? 0.0f : rng.Range(0.0f, 3.0f);
-        cone.Setup(centre, rng.UnitVector(), length, nearRadius + rng.Range(0.1f, 10.0f), nearRadius);
-        out.m_volume = BasicCullingVolume(cone);
+        out.m_cone.Setup(centre, rng.UnitVector(), length, nearRadius + rng.Range(0.1f, 10.0f), nearRadius);
+        out.m_volume = BasicCullingVolume(out.m_cone);
         if (kind == 2)
             BasicCullingVolume::Prepare(out.m_volume, out.m_volume);
-        out.m_contains = [cone](const Vector3& p, float grow) { return test::InConeShape(cone, p, grow); };
-        out.m_sample = [cone](CullRng& r) {
-            for (int tries = 0; tries < 16; ++tries)
-            {
-                const float t = r.Range(cone.m_apexOffset, cone.GetRange());
-                const float radius = t * (cone.m_farRadius / cone.GetRange());
-                const Vector3 p = cone.GetApex() + cone.m_axis * t + InDisc(r, cone.m_axis, radius);
-                if (test::InConeShape(cone, p, 0.0f))
-                    return p;
-            }
-            return cone.m_origin + cone.m_axis * (0.5f * cone.m_length);
-        };
         break;
     }
     case 3:
     case 4:
-    {
-        const CullingCylinder cylinder(centre, rng.UnitVector(), rng.Range(0.2f, 6.0f), rng.Range(0.2f, 12.0f));
-        out.m_volume = BasicCullingVolume(cylinder);
+        out.m_cylinder = CullingCylinder(centre, rng.UnitVector(), rng.Range(0.2f, 6.0f), rng.Range(0.2f, 12.0f));
+        out.m_volume = BasicCullingVolume(out.m_cylinder);
         if (kind == 4)
             BasicCullingVolume::Prepare(out.m_volume, out.m_volume);
-        out.m_contains = [cylinder](const Vector3& p, float grow) { return test::InCylinder(cylinder, p, grow); };
-        out.m_sample = [cylinder](CullRng& r) {
-            return cylinder.m_base + cylinder.m_axis * r.Range(0.0f, cylinder.m_length) +
-                   InDisc(r, cylinder.m_axis, cylinder.m_radius);
-        };
         break;
-    }
     default:
-    {
-        const CullingBox box = RandomBox(rng, centre, 6.0f);
-        out.m_volume = BasicCullingVolume(box);
-        out.m_contains = [box](const Vector3& p, float grow) { return test::InBox(box, p, grow); };
-        out.m_sample = [box](CullRng& r) { return InBoxSample(r, box); };
+        out.m_box = RandomBox(rng, centre, 6.0f);
+        out.m_volume = BasicCullingVolume(out.m_box);
         break;
     }
-    }
-    return out;
 }
 
 // Points of a box: corners, centre, face centres, edge middles and a few inside.
@@ -149,11 +163,27 @@ struct Tally
     void Add(CullingResult r) { ++m_count[int(r)]; }
 };
 
-// The checks of one classification: `inVolume` and `inBox` are the brute-force
-// memberships, `witnesses` points of both shapes, `corners` the box's corners.
-void CheckClassification(const char* what, CullingResult result, const std::vector<Vector3>& witnesses,
-                         const std::function<bool(const Vector3&, float)>& inVolume,
-                         const std::function<bool(const Vector3&, float)>& inBox, const std::vector<Vector3>& corners)
+struct BoxCorners
+{
+    explicit BoxCorners(const CullingBox& box)
+    {
+        for (int k = 0; k < 8; ++k)
+            m_corner[k] = box.GetCentre() + box.GetAxis(0) * ((k & 1) ? 1.0f : -1.0f) +
+                          box.GetAxis(1) * ((k & 2) ? 1.0f : -1.0f) + box.GetAxis(2) * ((k & 4) ? 1.0f : -1.0f);
+    }
+    const Vector3* begin() const { return m_corner; }
+    const Vector3* end() const { return m_corner + 8; }
+
+    Vector3 m_corner[8];
+};
+
+// The checks of one classification: `inVolume(p, grow)` and `inBox(p, grow)` are
+// the brute-force memberships, `witnesses` points of both shapes. The label and
+// case number name a failure.
+template <class InVolume, class InBox>
+void CheckClassification(const char* label, int caseNumber, CullingResult result,
+                         const std::vector<Vector3>& witnesses, const InVolume& inVolume, const InBox& inBox,
+                         const BoxCorners& corners)
 {
     if (result == CullingResult::Outside)
     {
@@ -161,7 +191,8 @@ void CheckClassification(const char* what, CullingResult result, const std::vect
         {
             if (inVolume(w, -kMargin) && inBox(w, -kMargin))
             {
-                ADD_FAILURE() << what << ": outside, yet (" << w.x << ", " << w.y << ", " << w.z << ") is in both";
+                ADD_FAILURE() << label << " case " << caseNumber << ": outside, yet (" << w.x << ", " << w.y << ", "
+                              << w.z << ") is in both";
                 return;
             }
         }
@@ -172,20 +203,12 @@ void CheckClassification(const char* what, CullingResult result, const std::vect
         {
             if (!inVolume(c, kMargin))
             {
-                ADD_FAILURE() << what << ": inside, yet corner (" << c.x << ", " << c.y << ", " << c.z << ") is not";
+                ADD_FAILURE() << label << " case " << caseNumber << ": inside, yet corner (" << c.x << ", " << c.y
+                              << ", " << c.z << ") is not";
                 return;
             }
         }
     }
-}
-
-std::vector<Vector3> Corners(const CullingBox& box)
-{
-    std::vector<Vector3> out;
-    for (int k = 0; k < 8; ++k)
-        out.push_back(box.GetCentre() + box.GetAxis(0) * ((k & 1) ? 1.0f : -1.0f) +
-                      box.GetAxis(1) * ((k & 2) ? 1.0f : -1.0f) + box.GetAxis(2) * ((k & 4) ? 1.0f : -1.0f));
-    return out;
 }
 
 const char* const kKindNames[6] = {"sphere", "cone", "prepared cone", "cylinder", "prepared cylinder", "box"};
@@ -197,24 +220,26 @@ TEST(CullingRandom, BoxesAgainstVolumesAgreeWithBruteForce)
     Tally boxTally[6];
     Tally aabbTally[6];
     std::vector<Vector3> witnesses;
+    std::vector<Vector3> fromVolume;
+    RandomVolume volume;
     const int kCases = 100000;
     for (int n = 0; n < kCases; ++n)
     {
         const int kind = n % 6;
-        const RandomVolume volume = MakeRandomVolume(rng, kind);
+        MakeRandomVolume(rng, kind, volume);
         // A third of the boxes are small ones around a point of the volume, so
         // that "inside" is answered often too.
         const bool small = (n / 6) % 3 == 0;
-        const Vector3 centre = small ? volume.m_sample(rng) : rng.Point(-12.0f, 12.0f);
+        const Vector3 centre = small ? volume.Sample(rng) : rng.Point(-12.0f, 12.0f);
         const float maxHalf = small ? 1.0f : 6.0f;
         const CullingAabb aabb(centre, Vector3(rng.Range(0.02f, maxHalf), rng.Range(0.02f, maxHalf),
                                                rng.Range(0.02f, maxHalf), 0.0f));
         const CullingBox box = (n & 1) ? RandomBox(rng, centre, maxHalf) : CullingBox::FromAabb(aabb);
-        const std::string trace = std::string(kKindNames[kind]) + " case " + std::to_string(n);
+        const auto inVolume = [&](const Vector3& p, float g) { return volume.Contains(p, g); };
         // Both boxes share the centre: one set of volume witnesses serves both.
-        std::vector<Vector3> fromVolume;
+        fromVolume.clear();
         for (int i = 0; i < 8; ++i)
-            fromVolume.push_back(volume.m_sample(rng));
+            fromVolume.push_back(volume.Sample(rng));
 
         if (kind != 4) // an oriented box against a prepared cylinder is not supported
         {
@@ -222,18 +247,19 @@ TEST(CullingRandom, BoxesAgainstVolumesAgreeWithBruteForce)
             boxTally[kind].Add(r);
             BoxWitnesses(rng, box, witnesses);
             witnesses.insert(witnesses.end(), fromVolume.begin(), fromVolume.end());
-            CheckClassification(("box against " + trace).c_str(), r, witnesses, volume.m_contains,
-                                [&](const Vector3& p, float g) { return test::InBox(box, p, g); }, Corners(box));
+            CheckClassification(kKindNames[kind], n, r, witnesses, inVolume,
+                                [&](const Vector3& p, float g) { return test::InBox(box, p, g); }, BoxCorners(box));
         }
         if (kind != 5) // an axis-aligned box against a box is not supported
         {
             const CullingResult r = Classify(aabb, volume.m_volume);
             aabbTally[kind].Add(r);
-            BoxWitnesses(rng, CullingBox::FromAabb(aabb), witnesses);
+            const CullingBox aabbBox = CullingBox::FromAabb(aabb);
+            BoxWitnesses(rng, aabbBox, witnesses);
             witnesses.insert(witnesses.end(), fromVolume.begin(), fromVolume.end());
-            CheckClassification(("aabb against " + trace).c_str(), r, witnesses, volume.m_contains,
+            CheckClassification(kKindNames[kind], n, r, witnesses, inVolume,
                                 [&](const Vector3& p, float g) { return test::InAabb(aabb, p, g); },
-                                Corners(CullingBox::FromAabb(aabb)));
+                                BoxCorners(aabbBox));
         }
         if (HasFailure())
             break;
@@ -267,7 +293,8 @@ TEST(CullingRandom, SpheresAgainstVolumesAgreeWithBruteForce)
         const int kind = n % 6;
         if (kind == 2 || kind == 4)
             continue; // prepared kinds are not supported against spheres
-        const RandomVolume volume = MakeRandomVolume(rng, kind);
+        RandomVolume volume;
+        MakeRandomVolume(rng, kind, volume);
         const CullingSphere sphere(rng.Point(-12.0f, 12.0f), rng.Range(0.1f, 6.0f));
         if (Intersects(sphere, volume.m_volume))
             continue;
@@ -276,9 +303,9 @@ TEST(CullingRandom, SpheresAgainstVolumesAgreeWithBruteForce)
         {
             const Vector3 fromSphere =
                 sphere.GetCentre() + rng.UnitVector() * (sphere.GetRadius() * std::cbrt(rng.Range(0.0f, 1.0f)));
-            const Vector3 fromVolume = volume.m_sample(rng);
+            const Vector3 fromVolume = volume.Sample(rng);
             for (const Vector3& w : {fromSphere, fromVolume})
-                ASSERT_FALSE(volume.m_contains(w, -kMargin) && test::InSphere(sphere, w, -kMargin))
+                ASSERT_FALSE(volume.Contains(w, -kMargin) && test::InSphere(sphere, w, -kMargin))
                     << kKindNames[kind] << " case " << n << ": apart, yet a point is in both";
         }
     }
@@ -311,16 +338,17 @@ TEST(CullingRandom, VolumesAgainstFrustaAgreeWithBruteForce)
         {
             static const int kKinds[4] = {0, 1, 3, 5}; // sphere, cone, cylinder, box
             const int kind = kKinds[v % 4];
-            const RandomVolume volume = MakeRandomVolume(rng, kind);
+            RandomVolume volume;
+            MakeRandomVolume(rng, kind, volume);
             if (Intersects(f, volume.m_volume))
                 continue;
             ++apart;
             for (int i = 0; i < 12; ++i)
             {
                 const Vector3 fromFrustum = test::RandomConvexCombination(rng, f.GetVertices().data(), 8);
-                const Vector3 fromVolume = volume.m_sample(rng);
+                const Vector3 fromVolume = volume.Sample(rng);
                 for (const Vector3& w : {fromFrustum, fromVolume})
-                    ASSERT_FALSE(volume.m_contains(w, -kMargin) && test::InPlanes(f, w, -kMargin))
+                    ASSERT_FALSE(volume.Contains(w, -kMargin) && test::InPlanes(f, w, -kMargin))
                         << kKindNames[kind] << " case " << n << ": apart, yet a point is in both";
             }
         }
@@ -383,37 +411,36 @@ TEST(CullingRandom, BoxesAgainstHullsAndPreparedFrustaAgreeWithBruteForce)
                 fromFrustum.push_back(q);
                 fromHull.push_back(isPoint ? p + (q - p) * rng.Range(0.0f, 1.0f) : q + p * rng.Range(0.0f, 1.0f));
             }
-            const std::string trace = "hull case " + std::to_string(n) + "." + std::to_string(b);
 
             BoxWitnesses(rng, aabbBox, witnesses);
             witnesses.insert(witnesses.end(), fromHull.begin(), fromHull.end());
             const CullingResult ra = Classify(aabb, hull);
             tally.Add(ra);
-            CheckClassification(("aabb/hull " + trace).c_str(), ra, witnesses, inHullTight, inAabb, Corners(aabbBox));
-            CheckClassification(("aabb/hull axes " + trace).c_str(), Classify(aabb, hullAxes), witnesses, inHullTight,
-                                inAabb, Corners(aabbBox));
+            CheckClassification("aabb/hull", n * 100 + b, ra, witnesses, inHullTight, inAabb, BoxCorners(aabbBox));
+            CheckClassification("aabb/hull axes", n * 100 + b, Classify(aabb, hullAxes), witnesses, inHullTight,
+                                inAabb, BoxCorners(aabbBox));
 
             BoxWitnesses(rng, box, witnesses);
             witnesses.insert(witnesses.end(), fromHull.begin(), fromHull.end());
-            CheckClassification(("box/hull " + trace).c_str(), Classify(box, hull), witnesses, inHullTight, inBox,
-                                Corners(box));
-            CheckClassification(("box/packed hull " + trace).c_str(), Classify(box, *packed), witnesses, inHullTight,
-                                inBox, Corners(box));
-            CheckClassification(("box/hull axes " + trace).c_str(), Classify(box, hullAxes), witnesses, inHullTight,
-                                inBox, Corners(box));
+            CheckClassification("box/hull", n * 100 + b, Classify(box, hull), witnesses, inHullTight, inBox,
+                                BoxCorners(box));
+            CheckClassification("box/packed hull", n * 100 + b, Classify(box, *packed), witnesses, inHullTight,
+                                inBox, BoxCorners(box));
+            CheckClassification("box/hull axes", n * 100 + b, Classify(box, hullAxes), witnesses, inHullTight,
+                                inBox, BoxCorners(box));
 
             BoxWitnesses(rng, aabbBox, witnesses);
             witnesses.insert(witnesses.end(), fromFrustum.begin(), fromFrustum.end());
-            CheckClassification(("aabb/frustum axes " + trace).c_str(), Classify(aabb, fixed), witnesses, inFrustum,
-                                inAabb, Corners(aabbBox));
+            CheckClassification("aabb/frustum axes", n * 100 + b, Classify(aabb, fixed), witnesses, inFrustum,
+                                inAabb, BoxCorners(aabbBox));
             BoxWitnesses(rng, box, witnesses);
             witnesses.insert(witnesses.end(), fromFrustum.begin(), fromFrustum.end());
-            CheckClassification(("box/frustum axes " + trace).c_str(), Classify(box, fixed), witnesses, inFrustum,
-                                inBox, Corners(box));
+            CheckClassification("box/frustum axes", n * 100 + b, Classify(box, fixed), witnesses, inFrustum,
+                                inBox, BoxCorners(box));
             const bool meets = Intersects(f, BasicCullingVolume(box));
-            CheckClassification(("box/frustum planes " + trace).c_str(),
+            CheckClassification("box/frustum planes", n * 100 + b,
                                 meets ? CullingResult::Intersecting : CullingResult::Outside, witnesses, inFrustum,
-                                inBox, Corners(box));
+                                inBox, BoxCorners(box));
         }
         hullAxes.Release();
         frustumAxes.Release();
