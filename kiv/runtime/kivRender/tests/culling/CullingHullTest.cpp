@@ -60,16 +60,6 @@ bool HullHoldsPoint(const CullingHull& hull, const Vector3& p, float grow)
     }
     return true;
 }
-
-void BuildRandomFrustum(CullRng& rng, CullingFrustum& f)
-{
-    if (rng.Below(4) == 0)
-        f.BuildFromCamera(rng.Range(0.5f, 2.0f), rng.Range(5.0f, 30.0f), 0.0f, 1.0f, rng.Range(2.0f, 10.0f),
-                          rng.Range(2.0f, 10.0f), rng.RigidMatrix(10.0f));
-    else
-        f.BuildFromCamera(rng.Range(0.2f, 2.0f), rng.Range(5.0f, 30.0f), rng.Range(0.4f, 2.2f), rng.Range(0.5f, 2.0f),
-                          0.0f, 0.0f, rng.RigidMatrix(10.0f));
-}
 } // namespace
 
 TEST(CullingHull, PointInsideGivesTheFrustumItself)
@@ -144,7 +134,7 @@ TEST(CullingHull, RandomHullsHoldTheirSourceAndNothingElse)
     {
         SCOPED_TRACE(iteration);
         CullingFrustum f(&alloc);
-        BuildRandomFrustum(rng, f);
+        test::BuildRandomCamera(rng, f);
         CullingHull hull(&alloc);
         const bool isPoint = iteration % 3 != 0;
         const Vector3 p = isPoint ? rng.Point(-30.0f, 30.0f) : rng.UnitVector() * rng.Range(1.0f, 1000.0f);
@@ -226,7 +216,7 @@ TEST(CullingHull, RandomClippedHullsHoldTheKeptPartAndNothingElse)
     {
         SCOPED_TRACE(iteration);
         CullingFrustum f(&alloc);
-        BuildRandomFrustum(rng, f);
+        test::BuildRandomCamera(rng, f);
         const Vector3 inside = test::RandomConvexCombination(rng, f.GetVertices().data(), 8);
         const Vector3 normal = rng.UnitVector();
         const CullingPlane plane(normal.x, normal.y, normal.z, Dot3f(normal, inside));
@@ -266,7 +256,7 @@ TEST(CullingHull, TranslateAndTransformKeepIntervalsInStep)
     CountingCullingAllocator alloc;
     CullRng rng(23);
     CullingFrustum f(&alloc);
-    BuildRandomFrustum(rng, f);
+    test::BuildRandomCamera(rng, f);
     CullingHull hull(&alloc);
     hull.BuildFromFrustumAndPoint(f, rng.Point(-30.0f, 30.0f), true);
     const std::vector<Vector3> before(hull.GetVertices().begin(), hull.GetVertices().end());
@@ -290,7 +280,7 @@ TEST(CullingHull, PackedHullAnswersLikeTheHull)
     CountingCullingAllocator alloc;
     CullRng rng(29);
     CullingFrustum f(&alloc);
-    BuildRandomFrustum(rng, f);
+    test::BuildRandomCamera(rng, f);
     CullingHull hull(&alloc);
     hull.BuildFromFrustumAndPoint(f, rng.Point(-30.0f, 30.0f), true);
     const uint32 size = PackedConvexHull::GetPackedSize(hull);

@@ -312,19 +312,6 @@ TEST(CullingRandom, SpheresAgainstVolumesAgreeWithBruteForce)
     EXPECT_GT(apart, 2000);
 }
 
-namespace
-{
-void BuildRandomCamera(CullRng& rng, CullingFrustum& f)
-{
-    if (rng.Below(4) == 0)
-        f.BuildFromCamera(rng.Range(0.5f, 2.0f), rng.Range(5.0f, 25.0f), 0.0f, 1.0f, rng.Range(2.0f, 12.0f),
-                          rng.Range(2.0f, 12.0f), rng.RigidMatrix(8.0f));
-    else
-        f.BuildFromCamera(rng.Range(0.2f, 2.0f), rng.Range(5.0f, 25.0f), rng.Range(0.4f, 2.2f), rng.Range(0.5f, 2.0f),
-                          0.0f, 0.0f, rng.RigidMatrix(8.0f));
-}
-} // namespace
-
 TEST(CullingRandom, VolumesAgainstFrustaAgreeWithBruteForce)
 {
     test::CountingCullingAllocator alloc;
@@ -333,7 +320,7 @@ TEST(CullingRandom, VolumesAgainstFrustaAgreeWithBruteForce)
     for (int n = 0; n < 2000; ++n)
     {
         CullingFrustum f(&alloc);
-        BuildRandomCamera(rng, f);
+        test::BuildRandomCamera(rng, f);
         for (int v = 0; v < 10; ++v)
         {
             static const int kKinds[4] = {0, 1, 3, 5}; // sphere, cone, cylinder, box
@@ -369,7 +356,7 @@ TEST(CullingRandom, BoxesAgainstHullsAndPreparedFrustaAgreeWithBruteForce)
     for (int n = 0; n < 500; ++n)
     {
         CullingFrustum f(&alloc);
-        BuildRandomCamera(rng, f);
+        test::BuildRandomCamera(rng, f);
         const bool isPoint = n % 3 != 0;
         const Vector3 p = isPoint ? rng.Point(-25.0f, 25.0f) : rng.UnitVector() * rng.Range(1.0f, 40.0f);
         CullingHull hull(&alloc);

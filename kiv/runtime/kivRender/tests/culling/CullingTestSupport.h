@@ -105,6 +105,17 @@ inline float Dot3f(const Vector3& a, const Vector3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// A random camera frustum in world space: one in four orthographic.
+inline void BuildRandomCamera(CullRng& rng, CullingFrustum& f)
+{
+    if (rng.Below(4) == 0)
+        f.BuildFromCamera(rng.Range(0.5f, 2.0f), rng.Range(5.0f, 25.0f), 0.0f, 1.0f, rng.Range(2.0f, 12.0f),
+                          rng.Range(2.0f, 12.0f), rng.RigidMatrix(8.0f));
+    else
+        f.BuildFromCamera(rng.Range(0.2f, 2.0f), rng.Range(5.0f, 25.0f), rng.Range(0.4f, 2.2f), rng.Range(0.5f, 2.0f),
+                          0.0f, 0.0f, rng.RigidMatrix(8.0f));
+}
+
 // ---- Brute-force membership. `grow` > 0 enlarges a shape by about that much,
 // < 0 shrinks it.
 constexpr uint32 kMaxPlaneList = 40;
