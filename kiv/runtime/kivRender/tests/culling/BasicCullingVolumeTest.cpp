@@ -15,13 +15,6 @@ using kiv::test::Dot3f;
 
 namespace
 {
-CullingCone MakeCone(const Vector3& origin, const Vector3& axis, float length, float farRadius, float nearRadius)
-{
-    CullingCone cone;
-    cone.Setup(origin, axis, length, farRadius, nearRadius);
-    return cone;
-}
-
 // Points of the cone's surface as the tests see it: the near cap disc, the side
 // up to the far rim, and the spherical far cap.
 std::vector<Vector3> ConeSurfaceSamples(const CullingCone& cone)
@@ -80,7 +73,7 @@ TEST(BasicCullingVolume, DefaultsOfEachKind)
 
 TEST(BasicCullingVolume, ConeDerivedFieldsFollowTheNearRadius)
 {
-    const CullingCone cone = MakeCone(Vector3(1.0f, 2.0f, 3.0f, 0.0f), VecConst::kAxisX, 4.0f, 3.0f, 1.0f);
+    const CullingCone cone = test::MakeCone(Vector3(1.0f, 2.0f, 3.0f, 0.0f), VecConst::kAxisX, 4.0f, 3.0f, 1.0f);
     EXPECT_FLOAT_EQ(2.0f, cone.m_apexOffset); // 4 * 1 / (3 - 1)
     EXPECT_FLOAT_EQ(16.0f, cone.m_lengthSq);
     EXPECT_FLOAT_EQ(9.0f, cone.m_farRadiusSq);
@@ -113,7 +106,7 @@ TEST(BasicCullingVolume, WrongKindsAreReportedAndTheCallGoesOn)
 
 TEST(BasicCullingVolume, PrepareTurnsConesAndCylindersIntoTheirFastForms)
 {
-    const CullingCone cone = MakeCone(Vector3(1.0f, 0.0f, 0.0f, 0.0f), VecConst::kAxisY, 4.0f, 3.0f, 1.0f);
+    const CullingCone cone = test::MakeCone(Vector3(1.0f, 0.0f, 0.0f, 0.0f), VecConst::kAxisY, 4.0f, 3.0f, 1.0f);
     BasicCullingVolume prepared;
     BasicCullingVolume::Prepare(prepared, BasicCullingVolume(cone));
     ASSERT_EQ(CullingVolumeType::PreparedCone, prepared.GetType());
@@ -240,7 +233,7 @@ TEST(BasicCullingVolume, ConeIntervalIsTheExtentOfTheConeInEveryBranch)
     for (const Case& k : kCases)
     {
         SCOPED_TRACE(testing::Message() << "length " << k.length << " far " << k.farRadius << " near " << k.nearRadius);
-        const CullingCone cone = MakeCone(rng.Point(-5.0f, 5.0f), rng.UnitVector(), k.length, k.farRadius, k.nearRadius);
+        const CullingCone cone = test::MakeCone(rng.Point(-5.0f, 5.0f), rng.UnitVector(), k.length, k.farRadius, k.nearRadius);
         const std::vector<Vector3> samples = ConeSurfaceSamples(cone);
         std::vector<Vector3> dirs = {cone.m_axis, -cone.m_axis, VecConst::kAxisX, VecConst::kAxisY, VecConst::kAxisZ};
         for (int i = 0; i < 200; ++i)

@@ -17,13 +17,6 @@ using namespace kiv;
 
 namespace
 {
-CullingCone MakeCone(const Vector3& origin, const Vector3& axis, float length, float farRadius, float nearRadius)
-{
-    CullingCone cone;
-    cone.Setup(origin, axis, length, farRadius, nearRadius);
-    return cone;
-}
-
 BasicCullingVolume Prepared(const BasicCullingVolume& v)
 {
     BasicCullingVolume out;
@@ -36,7 +29,7 @@ struct VolumeSet
 {
     explicit VolumeSet(CullingAllocator* alloc)
     {
-        const CullingCone cone = MakeCone(VecConst::kZero, VecConst::kAxisZ, 2.0f, 1.0f, 0.0f);
+        const CullingCone cone = test::MakeCone(VecConst::kZero, VecConst::kAxisZ, 2.0f, 1.0f, 0.0f);
         const CullingCylinder cylinder(VecConst::kZero, VecConst::kAxisZ, 1.0f, 2.0f);
         m_volumes[0] = BasicCullingVolume(CullingSphere(VecConst::kZero, 1.0f));
         m_volumes[1] = BasicCullingVolume(cone);
@@ -66,7 +59,7 @@ TEST(CullingIntersection, EntryPointsDispatchOnTheVolumeKind)
     VolumeSet set(&alloc);
     const Vector3 far(100.0f, 100.0f, 100.0f, 0.0f);
     const CullingSphere sphere(far, 1.0f);
-    const CullingCone cone = MakeCone(far, VecConst::kAxisZ, 2.0f, 1.0f, 0.0f);
+    const CullingCone cone = test::MakeCone(far, VecConst::kAxisZ, 2.0f, 1.0f, 0.0f);
     const CullingCylinder cylinder(far, VecConst::kAxisZ, 1.0f, 2.0f);
     const CullingBox box = CullingBox::FromAabb(CullingAabb(far, Vector3(1.0f, 1.0f, 1.0f, 0.0f)));
     const CullingAabb aabb(far, Vector3(1.0f, 1.0f, 1.0f, 0.0f));
@@ -191,7 +184,7 @@ TEST(CullingIntersection, CylinderCornersOnTheSurfaceCountAsInside)
 // outside the cone the classifications describe.
 TEST(CullingIntersection, ConeClassificationsAreNotFooledByTheFlatFarCap)
 {
-    const CullingCone cone = MakeCone(VecConst::kZero, VecConst::kAxisZ, 10.0f, 10.0f, 0.0f);
+    const CullingCone cone = test::MakeCone(VecConst::kZero, VecConst::kAxisZ, 10.0f, 10.0f, 0.0f);
     const BasicCullingVolume prepared = Prepared(BasicCullingVolume(cone));
     const CullingAabb nearFarCap(Vector3(0.0f, 0.0f, 9.5f, 0.0f), Vector3(2.0f, 2.0f, 0.4f, 0.0f));
     const CullingBox box = CullingBox::FromAabb(nearFarCap);
@@ -255,17 +248,17 @@ TEST(CullingIntersection, AConeIsInFrontOfAPlaneOnlyWithItsNearRim)
 {
     const CullingPlane ground(0.0f, 0.0f, 1.0f, 0.0f);
     const Vector3 tilted(0.70710678f, 0.0f, 0.70710678f, 0.0f);
-    const CullingCone cut = MakeCone(Vector3(0.0f, 0.0f, 0.1f, 0.0f), tilted, 10.0f, 2.0f, 1.0f);
+    const CullingCone cut = test::MakeCone(Vector3(0.0f, 0.0f, 0.1f, 0.0f), tilted, 10.0f, 2.0f, 1.0f);
     EXPECT_FALSE(IsEntirelyInFront(ground, cut));
-    const CullingCone pointed = MakeCone(Vector3(0.0f, 0.0f, 0.1f, 0.0f), tilted, 10.0f, 2.0f, 0.0f);
+    const CullingCone pointed = test::MakeCone(Vector3(0.0f, 0.0f, 0.1f, 0.0f), tilted, 10.0f, 2.0f, 0.0f);
     EXPECT_TRUE(IsEntirelyInFront(ground, pointed));
-    const CullingCone raised = MakeCone(Vector3(0.0f, 0.0f, 1.1f, 0.0f), tilted, 10.0f, 2.0f, 1.0f);
+    const CullingCone raised = test::MakeCone(Vector3(0.0f, 0.0f, 1.1f, 0.0f), tilted, 10.0f, 2.0f, 1.0f);
     EXPECT_TRUE(IsEntirelyInFront(ground, raised));
 }
 
 TEST(CullingIntersection, PointTests)
 {
-    const CullingCone cone = MakeCone(VecConst::kZero, VecConst::kAxisZ, 4.0f, 2.0f, 1.0f);
+    const CullingCone cone = test::MakeCone(VecConst::kZero, VecConst::kAxisZ, 4.0f, 2.0f, 1.0f);
     EXPECT_TRUE(ContainsPoint(cone, Vector3(0.0f, 1.4f, 2.0f, 0.0f)));   // radius 1.5 at t = 2
     EXPECT_FALSE(ContainsPoint(cone, Vector3(0.0f, 1.6f, 2.0f, 0.0f)));
     EXPECT_FALSE(ContainsPoint(cone, Vector3(0.0f, 0.0f, 4.0f, 0.0f)));  // the far cap is open

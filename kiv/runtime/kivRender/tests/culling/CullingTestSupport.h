@@ -100,6 +100,14 @@ private:
     HighQualityRandomNumbers m_rng;
 };
 
+inline CullingCone MakeCone(const Vector3& origin, const Vector3& axis, float length, float farRadius,
+                            float nearRadius)
+{
+    CullingCone cone;
+    cone.Setup(origin, axis, length, farRadius, nearRadius);
+    return cone;
+}
+
 inline float Dot3f(const Vector3& a, const Vector3& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
