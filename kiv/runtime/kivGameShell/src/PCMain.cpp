@@ -87,9 +87,12 @@ void PaceFrame(uint64& next)
     next = (next > now ? next : now) + 33;
 }
 
-// The game's loop until the game registers its own.
-void RunDefaultMainLoop()
+// The game's loop until the game registers its own: the argument file (which
+// the game's start-up reads), then frames until the shell says stop.
+void RunDefaultMainLoop(PCGameShell* shell)
 {
+    if (shell->ReadArgFile())
+        return; // the help text was printed
     uint64 next = 0;
     for (;;)
     {
@@ -507,7 +510,7 @@ int PCMain(int argc, char** argv)
     if (s_mainLoop)
         s_mainLoop->Run();
     else
-        RunDefaultMainLoop();
+        RunDefaultMainLoop(shell);
 
     // Shut-down, in reverse.
     Step("ShutdownFileSystem");
