@@ -129,6 +129,20 @@ void ShutDownFileSystems()
     if (g_pFS)
         ShutdownFileSystem();
 }
+
+// An early return after the file systems are up takes down what was built
+// (the shell object and the log stay, as the process ends next).
+void AbandonStartup()
+{
+    ShutDownFileSystems();
+    ReleasePCDeviceManagers();
+    if (JobSystem::GetWorkerCount() > 0)
+        JobSystem::Shutdown();
+    ShutdownVideo();
+    ShutdownSteam();
+    LocalizationTable::Unload();
+    OptionManager::Get()->SetOnUserSyntax(nullptr);
+}
 } // namespace
 
 void SetGameMainLoop(IGameMainLoop* loop)
@@ -367,6 +381,7 @@ int PCMain(int argc, char** argv)
             }
             waiter.Release();
             DebugPrintf("Game terminated.\n");
+            AbandonStartup();
             return 1;
         }
     }
@@ -416,6 +431,7 @@ int PCMain(int argc, char** argv)
     if (!__builtin_cpu_supports("sse"))
     {
         ShowStartupMessage(LocalizationTable::GetFixedString(9));
+        AbandonStartup();
         return 0;
     }
 
@@ -426,6 +442,7 @@ int PCMain(int argc, char** argv)
     {
         const char* remote = std::getenv("SSH_CONNECTION");
         ShowStartupMessage(LocalizationTable::GetFixedString(remote && *remote ? 7 : 8));
+        AbandonStartup();
         return 0;
     }
 
@@ -436,6 +453,7 @@ int PCMain(int argc, char** argv)
     if (os.m_family == platform::OSVersion::kFamilyWindows && os.m_major < 5)
     {
         ShowStartupMessage(LocalizationTable::GetFixedString(11));
+        AbandonStartup();
         return 0;
     }
 
@@ -451,9 +469,7 @@ int PCMain(int argc, char** argv)
         if (!launcher.Run())
         {
             Step("LauncherLeft");
-            ShutDownFileSystems();
-            ReleasePCDeviceManagers();
-            ShutdownVideo();
+            AbandonStartup();
             return 0;
         }
     }
@@ -485,10 +501,7 @@ int PCMain(int argc, char** argv)
             continue;
         }
         Step("WindowAbandoned");
-        ShutDownFileSystems();
-        ReleasePCDeviceManagers();
-        JobSystem::Shutdown();
-        ShutdownVideo();
+        AbandonStartup();
         return 0;
     }
 

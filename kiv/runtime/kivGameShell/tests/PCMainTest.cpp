@@ -7,6 +7,7 @@
 #include "kivLocale/DataPaths.h"
 #include "kivLocale/LocalizationTable.h"
 #include "kivRender/pcshared/PCDeviceManager.h"
+#include "kivSys/AllocConfigure.h"
 #include "kivSys/GameShell.h"
 #include "kivSys/OptionManager.h"
 #include "testsupport/AssertRecorder.h"
@@ -71,6 +72,7 @@ int RunPCMain(std::vector<const char*> args, IGameMainLoop* loop)
     SetStartupMessageHook(nullptr);
     OptionManager::Get()->SetOnUserSyntax(nullptr);
     g_pGameShell = testShell;
+    Alloc::SetMainReturnedNormally(false); // the test program's own exit reports nothing
     return result;
 }
 
