@@ -64,17 +64,19 @@ void ApplyTraceLogFilters(const char* text, uint32 size)
     int current = TraceLog::kInherit;
     char token[32];
     uint32 length = 0;
+    uint32 seen = 0;
     bool tooLong = false;
     for (uint32 i = 0; i <= size; ++i)
     {
         const char c = i < size ? text[i] : '\0';
         if (!IsFilterSeparator(c))
         {
-            KIV_ASSERT_MSG(length < 32, "sz < 32");
+            KIV_ASSERT_MSG(seen < 32, "sz < 32");
+            ++seen;
             if (length < sizeof(token) - 1)
                 token[length++] = c;
             else
-                tooLong = true; // the rest of an over-long token is dropped
+                tooLong = true; // an over-long token is dropped whole
             continue;
         }
         if (length > 0 && !tooLong)
@@ -83,6 +85,7 @@ void ApplyTraceLogFilters(const char* text, uint32 size)
             ApplyFilterToken(token, current);
         }
         length = 0;
+        seen = 0;
         tooLong = false;
     }
 }
