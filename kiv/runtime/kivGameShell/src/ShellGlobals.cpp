@@ -103,6 +103,11 @@ void RequestExit()
     s_exitRequested = 1;
 }
 
+void ClearExitRequestForTests()
+{
+    s_exitRequested = 0;
+}
+
 void InstallExitSignals()
 {
     struct sigaction action;

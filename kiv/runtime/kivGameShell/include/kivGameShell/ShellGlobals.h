@@ -37,6 +37,8 @@ void SetFloatingPointMode();
 // cleared. The frame ends the program when it is set.
 bool IsExitRequested();
 void RequestExit();
+// Tests only: lets one process end several frame loops.
+void ClearExitRequestForTests();
 // Routes SIGINT and SIGTERM to RequestExit (the second one ends the process
 // at once, for a program that no longer reaches its frame).
 void InstallExitSignals();
