@@ -169,6 +169,7 @@ TEST(RealDisplayTest, LauncherAndGameWindowDrawOnAnXServer)
     kiv::test::ShellGameFolder folder;
     VirtualDisplay display;
     ASSERT_TRUE(display.Start(xvfb)) << "the virtual X server did not start";
+    kiv::ShutdownVideo();
     setenv("DISPLAY", display.Name().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     ASSERT_TRUE(kiv::SetPlatformConfig("PC-W", false));

@@ -106,6 +106,7 @@ bool InitVideo()
     const bool haveDisplay = (display && *display) || (wayland && *wayland);
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     bool up = false;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER); // a headless choice of an earlier start does not stick
     if ((chosen && *chosen) || haveDisplay)
         up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!up)
