@@ -14,7 +14,7 @@ namespace kiv
 {
 namespace
 {
-ObjectManager* s_registered;
+ObjectManager* s_registeredManager;
 } // namespace
 
 ObjectManager::ObjectManager()
@@ -130,11 +130,11 @@ ObjectManager* ObjectManager::Get()
 {
     // The engine's own lives for the whole run, like the handlers' statics.
     static ObjectManager* s_own = KIV_NEW(ObjectManager, kMemTagMisc);
-    return s_registered ? s_registered : s_own;
+    return s_registeredManager ? s_registeredManager : s_own;
 }
 
 void ObjectManager::SetInstance(ObjectManager* manager)
 {
-    s_registered = manager;
+    s_registeredManager = manager;
 }
 } // namespace kiv
