@@ -6,6 +6,9 @@
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/CoreComponents.h"
 #include "kivObjects/Instance.h"
+#include "kivObjects/Object.h"
+#include "kivObjects/RigidbodyComponentManager.h"
+#include "kivObjects/UberObjectComposite.h"
 
 #include "kivCollide/CollideComponent.h"
 
@@ -21,6 +24,15 @@ void* CreatePhysical(Instance* instance, const void* data)
     if (!cc)
         cc = CoreComponents::Collides().Create(instance->handle);
     instance->SetTableEntry(Instance::kPosCollide, cc);
+    // Physical data ask for a rigid body with bit 1 of their flag byte.
+    if (data && (*static_cast<const uint8*>(data) & RigidbodyComponentManager::kPhysicalRigidBody) &&
+        !RigidbodyComponentManager::GetComponent(instance))
+        RigidbodyComponentManager::Create(instance);
+    // The hit primitives of the model the instance shows.
+    const uint8* model = objdata::ModelOf(instance->object, 0);
+    if (cc && model && objdata::ReadPtr(model, objdata::kModelHitPrims))
+        cc->SetHitPrimList(reinterpret_cast<HitPrim*>(objdata::ReadPtr(model, objdata::kModelHitPrims)),
+                           objdata::Read<uint32>(model, objdata::kModelHitPrimCount));
     return cc;
 }
 } // namespace
@@ -32,6 +44,7 @@ void ComponentKinds::BuildArrays()
     HealthComponentManager::Build();
     ComponentObjectSys::SetCreator(ComponentObjectSys::kDamage, &DamageComponentManager::CreateFromData);
     DamageComponentManager::Build();
+    RigidbodyComponentManager::Build();
     ComponentObjectSys::SetCreator(ComponentObjectSys::kDrawable, &DrawableComponentManager::CreateFromData);
 }
 
@@ -39,12 +52,14 @@ void ComponentKinds::ShutdownArrays()
 {
     DamageComponentManager::Shutdown();
     HealthComponentManager::Shutdown();
+    RigidbodyComponentManager::Shutdown();
 }
 
 void ComponentKinds::DestroyComponents(Instance* instance)
 {
     HealthComponentManager::Destroy(instance);
     DamageComponentManager::Destroy(instance);
+    RigidbodyComponentManager::Destroy(instance);
 }
 
 void ComponentKinds::DeleteOwnedMembers(Instance* instance)
