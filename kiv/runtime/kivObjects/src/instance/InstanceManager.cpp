@@ -301,9 +301,10 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
             instance = next;
             continue;
         }
-        ObjectComponent* oc = instance->GetObjectComponent();
-        HierarchyComponent* hc = instance->GetHierarchyComponent();
-        TransformComponent* tc = instance->GetTransformComponent();
+        // The slot's component table reaches the core components without a look-up.
+        ObjectComponent* oc = static_cast<ObjectComponent*>(instance->GetTableEntry(Instance::kPosObject));
+        HierarchyComponent* hc = static_cast<HierarchyComponent*>(instance->GetTableEntry(Instance::kPosHierarchy));
+        TransformComponent* tc = static_cast<TransformComponent*>(instance->GetTableEntry(Instance::kPosTransform));
         const bool alwaysActive = IsAlwaysActive(instance, oc, hc);
         const Vector3 d = instance->position - m_focus;
         const float d1 = d.x * d.x + d.y * d.y + d.z * d.z;

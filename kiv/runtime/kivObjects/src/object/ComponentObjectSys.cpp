@@ -564,7 +564,7 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
 
 void ComponentObjectSys::ProcessInstance(Instance* instance, const MessageParams& frame)
 {
-    ObjectComponent* oc = instance->GetObjectComponent();
+    ObjectComponent* oc = static_cast<ObjectComponent*>(instance->GetTableEntry(Instance::kPosObject));
     if (!oc || (oc->m_flags & ObjectComponent::kSuspended))
         return;
     if (oc->m_family.m_process)
@@ -577,7 +577,8 @@ void ComponentObjectSys::ProcessInstance(Instance* instance, const MessageParams
     if (objdata::Flags2Of(instance->object) & (objdata::kF2Carrier | objdata::kF2FallExempt))
         return;
     uint32 guard = 0;
-    for (const HierarchyComponent* hc = instance->GetHierarchyComponent(); hc && guard < kMaxInstances; ++guard)
+    for (const HierarchyComponent* hc = static_cast<HierarchyComponent*>(instance->GetTableEntry(Instance::kPosHierarchy));
+         hc && guard < kMaxInstances; ++guard)
     {
         Instance* up = hc->GetParent();
         if (!up)
