@@ -187,7 +187,7 @@ TEST_F(BirthTest, AStaleHandleResolvesToNullAfterItsSlotIsReused)
     EXPECT_EQ(nullptr, old.GetInstance());
     Instance* b = ComponentObjectSys::BirthInstance(nullptr, crate, 0, nullptr, nullptr, 0, nullptr, false, nullptr);
     ASSERT_NE(nullptr, b);
-    EXPECT_EQ(old.m_slot, b->GetHandle().m_slot);
+    EXPECT_EQ(old.m_index, b->GetHandle().m_index);
     EXPECT_EQ(nullptr, old.GetInstance());
     EXPECT_EQ(nullptr, InstanceHandle().GetInstance());
     EXPECT_EQ(nullptr, InstanceHandle(3000, b->GetHandle().m_uniqueId).GetInstance());

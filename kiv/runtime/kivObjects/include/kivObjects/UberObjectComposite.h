@@ -13,7 +13,7 @@
 // set and watch index is checked before use; a bad one is reported and
 // skipped.
 
-#include "kivObjects/InstanceHandle.h"
+#include "kivSys/InstanceHandle.h"
 #include "kivObjects/SaveStream.h"
 #include "kivObjects/UserDataComponent.h"
 

@@ -107,7 +107,7 @@ void InstanceDrawable::Init(Instance* instance)
         {
             const uint32 bones = objdata::Read<uint32>(model, objdata::kModelBoneCount);
             const uint32 segments = objdata::Read<uint32>(model, objdata::kModelSegmentCount);
-            rmi = KIV_NEW(RenderModelInstance, DrawableTag(), model, bones, instance->handle.m_slot);
+            rmi = KIV_NEW(RenderModelInstance, DrawableTag(), model, bones, instance->handle.m_index);
             if (bones > maxBones)
                 maxBones = bones;
             if (segments > maxSegments)
@@ -445,7 +445,7 @@ void InstanceDrawable::PrepareDraw(float distance, uint32 requestFlags)
     if (!(m_flags & kUseSkeletonJob) || !tc || !tc->HasMatrices() || !m_pMatrixState)
         return;
     const uint8* modelData = static_cast<const uint8*>(model->GetModelData());
-    SkeletonJobInput& in = s_jobInputs[m_pInstance->handle.m_slot];
+    SkeletonJobInput& in = s_jobInputs[m_pInstance->handle.m_index];
     in.m_pCurrMatrices = tc->GetCurrentPool();
     in.m_pPrevMatrices = tc->GetPreviousPool();
     in.m_numMatrices = model->GetNumBones();

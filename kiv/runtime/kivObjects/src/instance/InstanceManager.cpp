@@ -257,7 +257,7 @@ void InstanceManager::ReleaseComponents(Instance* instance, bool keepSaveRecord,
         hc->Detach();
         while (Instance* child = hc->GetFirstChild())
         {
-            Instance::Post(instance, 0x4952177Cu, child->handle.m_slot);
+            Instance::Post(instance, 0x4952177Cu, child->handle.m_index);
             if (HierarchyComponent* chc = child->GetHierarchyComponent())
                 chc->Detach();
             else
@@ -301,7 +301,7 @@ void InstanceManager::RemoveInstance(InstanceHandle handle)
     {
         // The slot may hold another instance now: freeing it would remove an
         // unrelated instance.
-        KIV_ASSERTF(false, "InstanceManager::RemoveInstance(): Instance with id %i doesn't exist!", int(handle.m_slot));
+        KIV_ASSERTF(false, "InstanceManager::RemoveInstance(): Instance with id %i doesn't exist!", int(handle.m_index));
         return;
     }
     UnqueueRemoval(instance);
