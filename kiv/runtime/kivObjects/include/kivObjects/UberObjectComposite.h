@@ -192,6 +192,7 @@ private:
     const uint8* Prop() const;
     const uint8* SectionRecord(int32 index) const;
     Instance* CreateSectionInstance(const uint8* record, int32 index);
+    LiveJoint* FindJointForSet(const uint8* record, const uint8* set, uint32 countAt, uint32 pointerAt, uint32 size);
     int32 IndexOf(const uint8* base, uint32 countAt, uint32 pointerAt, uint32 size, const uint8* record) const;
 
     static JointEventObserver s_jointObserver;

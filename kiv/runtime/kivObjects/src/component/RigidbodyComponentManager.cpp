@@ -1,22 +1,19 @@
 #include "kivObjects/RigidbodyComponentManager.h"
 
-#include "kivObjects/ComponentSparseArray.h"
-#include "kivObjects/Instance.h"
+#include "kivObjects/SparseComponentStore.h"
 
 #include "kivPhysics/RigidbodyComponent.h"
-#include "kivSys/Alloc.h"
 
 namespace kiv
 {
 namespace
 {
-ComponentSparseArray<RigidbodyComponent, RigidbodyComponentManager::kCapacity> s_rigidbodies;
+SparseComponentStore<RigidbodyComponent, RigidbodyComponentManager::kCapacity, Instance::kPosRigidbody> s_rigidbodies;
 } // namespace
 
 void RigidbodyComponentManager::Build()
 {
-    static const uint32 s_tag = Alloc::AddMemTag("kivObjects/RigidbodyComponentManager.h");
-    s_rigidbodies.Init(s_tag, "RigidbodyComponentArray");
+    s_rigidbodies.Build("kivObjects/RigidbodyComponentManager.h", "RigidbodyComponentArray");
 }
 
 void RigidbodyComponentManager::Shutdown()
@@ -26,23 +23,19 @@ void RigidbodyComponentManager::Shutdown()
 
 RigidbodyComponent* RigidbodyComponentManager::Create(Instance* instance)
 {
-    RigidbodyComponent* c = s_rigidbodies.Create(instance->GetHandle());
-    if (!c)
-        return nullptr;
-    c->m_body.m_position = instance->position;
-    instance->SetTableEntry(Instance::kPosRigidbody, c);
+    RigidbodyComponent* c = s_rigidbodies.Create(instance);
+    if (c)
+        c->m_body.m_position = instance->position;
     return c;
 }
 
 void RigidbodyComponentManager::Destroy(Instance* instance)
 {
-    if (RigidbodyComponent* c = s_rigidbodies.TryToGet(instance->GetHandle()))
-        s_rigidbodies.Destroy(c);
-    instance->SetTableEntry(Instance::kPosRigidbody, nullptr);
+    s_rigidbodies.Destroy(instance);
 }
 
 RigidbodyComponent* RigidbodyComponentManager::GetComponent(const Instance* instance)
 {
-    return instance ? s_rigidbodies.TryToGet(instance->GetHandle()) : nullptr;
+    return s_rigidbodies.Get(instance);
 }
 } // namespace kiv

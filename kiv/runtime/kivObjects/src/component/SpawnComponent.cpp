@@ -1,22 +1,18 @@
 #include "kivObjects/SpawnComponent.h"
 
-#include "kivObjects/ComponentSparseArray.h"
-#include "kivObjects/Instance.h"
 #include "kivObjects/Object.h"
-
-#include "kivSys/Alloc.h"
+#include "kivObjects/SparseComponentStore.h"
 
 namespace kiv
 {
 namespace
 {
-ComponentSparseArray<SpawnComponent, SpawnComponentManager::kCapacity> s_spawns;
+SparseComponentStore<SpawnComponent, SpawnComponentManager::kCapacity, Instance::kPosSpawn> s_spawns;
 } // namespace
 
 void SpawnComponentManager::Build()
 {
-    static const uint32 s_tag = Alloc::AddMemTag("kivObjects/SpawnComponentManager.h");
-    s_spawns.Init(s_tag, "SpawnComponentArray");
+    s_spawns.Build("kivObjects/SpawnComponentManager.h", "SpawnComponentArray");
 }
 
 void SpawnComponentManager::Shutdown()
@@ -28,11 +24,9 @@ SpawnComponent* SpawnComponentManager::CreateComponent(Instance* instance, uint3
 {
     if (value == 0)
         return nullptr;
-    SpawnComponent* c = s_spawns.Create(instance->GetHandle());
-    if (!c)
-        return nullptr;
-    c->m_value = value;
-    instance->SetTableEntry(Instance::kPosSpawn, c);
+    SpawnComponent* c = s_spawns.Create(instance);
+    if (c)
+        c->m_value = value;
     return c;
 }
 
@@ -43,13 +37,11 @@ void* SpawnComponentManager::CreateFromData(Instance* instance, const void* data
 
 void SpawnComponentManager::Destroy(Instance* instance)
 {
-    if (SpawnComponent* c = s_spawns.TryToGet(instance->GetHandle()))
-        s_spawns.Destroy(c);
-    instance->SetTableEntry(Instance::kPosSpawn, nullptr);
+    s_spawns.Destroy(instance);
 }
 
 SpawnComponent* SpawnComponentManager::Get(const Instance* instance)
 {
-    return instance ? s_spawns.TryToGet(instance->GetHandle()) : nullptr;
+    return s_spawns.Get(instance);
 }
 } // namespace kiv

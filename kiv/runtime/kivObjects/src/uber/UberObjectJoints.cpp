@@ -227,10 +227,20 @@ bool UberObjectComposite::EngageJoint(const uint8* record, bool engage)
     return true;
 }
 
-bool UberObjectComposite::SetJointLimits(const uint8* record, const uint8* limits)
+UberObjectComposite::LiveJoint* UberObjectComposite::FindJointForSet(const uint8* record, const uint8* set,
+                                                                     uint32 countAt, uint32 pointerAt, uint32 size)
 {
     LiveJoint* live = FindLiveJoint(record);
-    if (!live || (limits && IndexOf(Prop(), uberprop::kLimitCount, uberprop::kLimits, uberprop::kLimitBytes, limits) < 0))
+    // A set must be one of the design data's own records (or none).
+    if (!live || (set && IndexOf(Prop(), countAt, pointerAt, size, set) < 0))
+        return nullptr;
+    return live;
+}
+
+bool UberObjectComposite::SetJointLimits(const uint8* record, const uint8* limits)
+{
+    LiveJoint* live = FindJointForSet(record, limits, uberprop::kLimitCount, uberprop::kLimits, uberprop::kLimitBytes);
+    if (!live)
         return false;
     live->m_limits = limits;
     if (live->m_joint)
@@ -240,21 +250,19 @@ bool UberObjectComposite::SetJointLimits(const uint8* record, const uint8* limit
 
 bool UberObjectComposite::SetJointMotor(const uint8* record, const uint8* motors)
 {
-    LiveJoint* live = FindLiveJoint(record);
-    if (!live || (motors && IndexOf(Prop(), uberprop::kMotorCount, uberprop::kMotors, uberprop::kMotorBytes, motors) < 0))
-        return false;
-    live->m_motors = motors;
-    return true;
+    LiveJoint* live = FindJointForSet(record, motors, uberprop::kMotorCount, uberprop::kMotors, uberprop::kMotorBytes);
+    if (live)
+        live->m_motors = motors;
+    return live != nullptr;
 }
 
 bool UberObjectComposite::SetJointRangeProfile(const uint8* record, const uint8* profile)
 {
-    LiveJoint* live = FindLiveJoint(record);
-    if (!live ||
-        (profile && IndexOf(Prop(), uberprop::kProfileCount, uberprop::kProfiles, uberprop::kProfileBytes, profile) < 0))
-        return false;
-    live->m_profile = profile;
-    return true;
+    LiveJoint* live =
+        FindJointForSet(record, profile, uberprop::kProfileCount, uberprop::kProfiles, uberprop::kProfileBytes);
+    if (live)
+        live->m_profile = profile;
+    return live != nullptr;
 }
 
 bool UberObjectComposite::WatchJointRange(uint32 kind, uint32 section, const uint8* record, const uint8* range,
