@@ -1,6 +1,6 @@
 #include "kivScene/Scene.h"
 
-#include "kivRender/common/RenderDevice.h"
+#include "kivRender/common/CommonRenderDevice.h"
 #include "kivScene/CellData.h"
 #include "kivScene/CellDataLoader.h"
 #include "kivScene/OcclusionTree.h"
@@ -42,7 +42,7 @@ int CompareUnitNames(const char* a, const char* b)
 }
 } // namespace
 
-Scene::Scene(RenderDevice* device)
+Scene::Scene(CommonRenderDevice* device)
     : m_pRenderDevice(device),
       m_sceneHeap(kSceneHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_jobHeap(kSceneJobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),

@@ -1,6 +1,6 @@
 #include "kivScene/SceneLight.h"
 
-#include "kivRender/common/RenderDevice.h"
+#include "kivRender/common/CommonRenderDevice.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
@@ -16,7 +16,7 @@ SceneLight::SceneLight(Scene* scene, int32 type, float range)
 {
     m_enabled = 0;
     scene->AddLight(this);
-    if (RenderDevice* device = scene->GetRenderDevice())
+    if (CommonRenderDevice* device = scene->GetRenderDevice())
         m_pRenderLight = device->CreateRenderLight(type, range, m_name);
     RebuildVolume();
 }

@@ -23,7 +23,7 @@ void SceneManager::Destroy()
     KIV_DELETE(instance);
 }
 
-Scene* SceneManager::CreateScene(RenderDevice* device, int32 keyA, int32 keyB)
+Scene* SceneManager::CreateScene(CommonRenderDevice* device, int32 keyA, int32 keyB)
 {
     Scene* scene = KIV_NEW(Scene, SceneMemTags::Scene(), device);
     if (!scene)

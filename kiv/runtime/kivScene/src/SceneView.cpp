@@ -2,7 +2,7 @@
 // cell-portal traversal with its jobs, the per-cell occlusion jobs, the light
 // pass with its jobs, and the lit draw through the render device.
 
-#include "kivRender/common/RenderDevice.h"
+#include "kivRender/common/CommonRenderDevice.h"
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"

@@ -28,7 +28,7 @@ content::CellGroupDesc ThreeCells()
 TEST(CellData, ThreeCellLevelFindsCellsAndGathers)
 {
     test::CellBlock block(content::WriteCellGroup(ThreeCells()));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);
@@ -97,7 +97,7 @@ TEST(CellData, SubCellGridIndicesAndBoxes)
     g.unitName = "grid";
     g.cells.push_back(content::MakeBoxCell("box", 1, CellVec4{0, 0, 0, 0}, CellVec4{8, 4, 2, 0}, 2, 1, 0));
     test::CellBlock block(content::WriteCellGroup(g));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);
@@ -117,7 +117,7 @@ TEST(CellData, CellWithoutExtentsKeepsOneSubCell)
     g.unitName = "flat";
     g.cells.push_back(content::MakeBoxCell("flat", 1, CellVec4{0, 0, 0, 0}, CellVec4{0, 0, 0, 0}, 2, 2, 2));
     test::CellBlock block(content::WriteCellGroup(g));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);
@@ -129,7 +129,7 @@ TEST(CellData, BoundBlockIsNotConvertedTwiceAndCopiesRebind)
 {
     content::Bytes bytes = content::WriteCellGroup(ThreeCells());
     test::CellBlock block(bytes);
-    RenderDevice device;
+    CommonRenderDevice device;
     {
         Scene scene(&device);
         SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
@@ -271,7 +271,7 @@ TEST(CellData, DamagedBlocksAreRefusedCleanly)
         {"pointer outside the block", "outside",
          [](BlockView& b) { b.SetWord(b.CellData(2) + 8, 0x7FFFFFF0); }},
     };
-    RenderDevice device;
+    CommonRenderDevice device;
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
@@ -302,7 +302,7 @@ TEST(CellData, NameTreeFindsEveryCell)
     content::CorridorLevelDesc d;
     d.numCells = 11;
     test::CellBlock block(content::WriteCellGroup(content::MakeCorridorLevel(d)));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);

@@ -14,7 +14,7 @@ using content::CellVec4;
 
 TEST(Scene, FreshSceneHasItsTwoGroups)
 {
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     ASSERT_EQ(2u, scene.GetNumCellGroups());
     EXPECT_STREQ("Global Cellgroup", scene.GetCellGroup(0)->GetName());
@@ -33,7 +33,7 @@ TEST(Scene, IdsOfCellsAndOccluders)
     content::CellGroupDesc g = content::MakeCorridorLevel(d);
     g.cells[0].occluders.push_back(content::MakeAxisOccluder(700, "wall", 0, 10, -1, 1, -1, 1));
     test::CellBlock block(content::WriteCellGroup(g));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);
@@ -74,7 +74,7 @@ TEST(Scene, CrossUnitPortalBindsWhenTheSecondUnitLoads)
 {
     test::CellBlock a(content::WriteCellGroup(TwoUnitLevel("alpha", "beta", 0, 10)));
     test::CellBlock b(content::WriteCellGroup(TwoUnitLevel("beta", "gamma", 20, 20)));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* ga = scene.AddCellGroup(a.Data(), a.Size());
     ASSERT_NE(nullptr, ga);
@@ -101,7 +101,7 @@ TEST(Scene, PortalLinksOpenAndCloseBothSides)
     d.numCells = 3;
     content::CellGroupDesc g = content::MakeCorridorLevel(d);
     test::CellBlock block(content::WriteCellGroup(g));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);
@@ -129,7 +129,7 @@ TEST(Scene, DynamicPortals)
     content::CorridorLevelDesc d;
     d.numCells = 2;
     test::CellBlock block(content::WriteCellGroup(content::MakeCorridorLevel(d)));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);
@@ -159,7 +159,7 @@ TEST(Scene, DynamicPortals)
 
 TEST(SceneSubCell, StaticEntitiesComeFirst)
 {
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneEntity* s = scene.CreateEntity();
     SceneEntity* d1 = scene.CreateEntity();
@@ -184,7 +184,7 @@ TEST(SceneSubCell, StaticEntitiesComeFirst)
 TEST(SceneManager, KeyedAndUnnamedScenes)
 {
     SceneManager::Create();
-    RenderDevice device;
+    CommonRenderDevice device;
     SceneManager* manager = SceneManager::Get();
     Scene* a = manager->CreateScene(&device);
     Scene* b = manager->CreateScene(&device);
@@ -207,7 +207,7 @@ TEST(SceneEntity, PlacementFollowsTheEntity)
     content::CorridorLevelDesc d;
     d.numCells = 3;
     test::CellBlock block(content::WriteCellGroup(content::MakeCorridorLevel(d)));
-    RenderDevice device;
+    CommonRenderDevice device;
     Scene scene(&device);
     SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
     ASSERT_NE(nullptr, group);

@@ -4,7 +4,7 @@
 
 #include "contentwriter/CellGroupWriter.h"
 #include "contentwriter/SceneLevels.h"
-#include "kivRender/common/RenderDevice.h"
+#include "kivRender/common/CommonRenderDevice.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"

@@ -60,7 +60,7 @@ public:
 
     test::BoxDrawable m_drawable{Vector3(0.5f, 0.5f, 0.5f, 0)};
     test::CellBlock m_block;
-    RenderDevice m_device;
+    CommonRenderDevice m_device;
     Scene m_scene;
     SceneCellGroup* m_group = nullptr;
 };

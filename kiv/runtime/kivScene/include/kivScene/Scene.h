@@ -17,7 +17,7 @@
 namespace kiv
 {
 class OcclusionTree;
-class RenderDevice;
+class CommonRenderDevice;
 class SceneCell;
 class SceneCellGroup;
 class SceneEntity;
@@ -43,12 +43,12 @@ class Scene
 {
 public:
     // Made by SceneManager::CreateScene.
-    explicit Scene(RenderDevice* device);
+    explicit Scene(CommonRenderDevice* device);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    RenderDevice* GetRenderDevice() const { return m_pRenderDevice; }
+    CommonRenderDevice* GetRenderDevice() const { return m_pRenderDevice; }
 
     // --- Cell groups
     // Binds the unit's cell-group block (CellDataLoader.h) and adds its group.
@@ -187,7 +187,7 @@ private:
     void DrawGathered();
     void EndView();
 
-    RenderDevice* m_pRenderDevice;
+    CommonRenderDevice* m_pRenderDevice;
     TransientHeapAllocator m_sceneHeap;
     TransientHeapAllocator m_jobHeap;
     SceneJobManager m_viewJobManager;

@@ -7,7 +7,7 @@
 
 namespace kiv
 {
-class RenderDevice;
+class CommonRenderDevice;
 class Scene;
 
 class SceneManager
@@ -18,7 +18,7 @@ public:
     // The instance, or null before Create.
     static SceneManager* Get() { return s_instance; }
 
-    Scene* CreateScene(RenderDevice* device, int32 keyA = -1, int32 keyB = -1);
+    Scene* CreateScene(CommonRenderDevice* device, int32 keyA = -1, int32 keyB = -1);
     // Called by the scene's destructor.
     void RemoveScene(Scene* scene);
     Scene* FindScene(int32 keyA, int32 keyB) const;

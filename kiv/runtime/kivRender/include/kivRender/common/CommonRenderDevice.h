@@ -1,9 +1,12 @@
 #pragma once
-// The render device as the scene uses it: lighting for the next draw and the
-// draw itself. This device keeps a record of both calls (the back-ends that
-// submit to a graphics API replace it); tests and tools read the record.
+// The device-independent part of the render device as the scene uses it:
+// lighting for the next draw and the draw itself. This device keeps a record of
+// both calls (the back-ends that submit to a graphics API derive from it);
+// tests and tools read the record. The resource factory of the base makes
+// nothing yet.
 
 #include "kivMath/Matrix.h"
+#include "kivResource/RenderDeviceInterface.h"
 #include "kivRender/common/IDrawable.h"
 #include "kivSys/Array.h"
 
@@ -30,11 +33,16 @@ struct RenderDrawRecord
     uint32 m_regionMask;
 };
 
-class RenderDevice
+class CommonRenderDevice : public RenderDevice
 {
 public:
-    RenderDevice();
-    virtual ~RenderDevice();
+    CommonRenderDevice();
+    ~CommonRenderDevice() override;
+
+    TextureMap* CreateTexture(uint32) override { return nullptr; }
+    RenderMesh* CreateRenderModel(uint32) override { return nullptr; }
+    IRenderTerrain* CreateRenderTerrain(uint32) override { return nullptr; }
+    IShaderLib* CreateShaderLib(uint32) override { return nullptr; }
 
     // Creates the render light of a light resource (type and range).
     RenderLight* CreateRenderLight(int32 type, float range, const char* name);

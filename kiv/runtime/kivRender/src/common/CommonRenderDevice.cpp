@@ -1,27 +1,27 @@
-#include "kivRender/common/RenderDevice.h"
+#include "kivRender/common/CommonRenderDevice.h"
 
 #include "kivSys/Alloc.h"
 
 namespace kiv
 {
-RenderDevice::RenderDevice()
+CommonRenderDevice::CommonRenderDevice()
     : m_recording(true), m_lit(false), m_regionMask(0), m_numSetLighting(0), m_pendingShadowCount(0)
 {
 }
 
-RenderDevice::~RenderDevice() {}
+CommonRenderDevice::~CommonRenderDevice() {}
 
-RenderLight* RenderDevice::CreateRenderLight(int32 type, float range, const char* name)
+RenderLight* CommonRenderDevice::CreateRenderLight(int32 type, float range, const char* name)
 {
     return KIV_NEW(RenderLight, kMemTagMisc, RenderLight{type, range, name});
 }
 
-void RenderDevice::ReleaseRenderLight(RenderLight* light)
+void CommonRenderDevice::ReleaseRenderLight(RenderLight* light)
 {
     KIV_DELETE(light);
 }
 
-void RenderDevice::SetLighting(bool lit, RenderLight* const* lights, uint32 numLights,
+void CommonRenderDevice::SetLighting(bool lit, RenderLight* const* lights, uint32 numLights,
                                RenderLight* const* shadowLights, uint32 numShadowLights, uint32 regionMask, bool)
 {
     ++m_numSetLighting;
@@ -35,7 +35,7 @@ void RenderDevice::SetLighting(bool lit, RenderLight* const* lights, uint32 numL
     m_pendingShadowCount = numShadowLights;
 }
 
-void RenderDevice::Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params)
+void CommonRenderDevice::Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params)
 {
     if (m_recording)
     {
@@ -59,7 +59,7 @@ void RenderDevice::Draw(IDrawable* drawable, const Matrix& transform, const Draw
     m_lit = false;
 }
 
-void RenderDevice::ClearRecord()
+void CommonRenderDevice::ClearRecord()
 {
     m_draws.clear();
     m_lightRecord.clear();
