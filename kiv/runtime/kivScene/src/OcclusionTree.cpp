@@ -468,14 +468,14 @@ void OcclusionTree::Merge(const OcclusionTree& other)
 
 namespace
 {
-bool OcclusionNodeVisible(const OcclusionTree::Node* node, const SceneBounds& volume, uint32 depth)
+bool OcclusionNodeVisible(const OcclusionTree::Node* node, const BasicCullingVolume& volume, uint32 depth)
 {
     while (node && depth < 4096)
     {
         if (node->m_flags & OcclusionTree::kLeaf)
             return !(node->m_flags & OcclusionTree::kSolid);
         float lo, hi;
-        volume.Interval(node->m_plane, &lo, &hi);
+        VolumeInterval(volume, node->m_plane, &lo, &hi);
         const float d = node->m_plane.w;
         const bool front = hi >= d;
         const bool back = lo <= d;
@@ -525,7 +525,7 @@ uint32 CountOcclusionNodes(const OcclusionTree::Node* node)
 }
 } // namespace
 
-bool OcclusionTree::IsVisible(const SceneBounds& volume) const
+bool OcclusionTree::IsVisible(const BasicCullingVolume& volume) const
 {
     return OcclusionNodeVisible(m_root, volume, 0);
 }

@@ -445,7 +445,7 @@ SceneCell* Scene::FindCell(const Vector3& position) const
     return nullptr;
 }
 
-uint32 Scene::GetCellsIntersectingVolume(const SceneBounds& volume, SceneCell** cells, uint32 max,
+uint32 Scene::GetCellsIntersectingVolume(const BasicCullingVolume& volume, SceneCell** cells, uint32 max,
                                          bool centerTakesPrecedence, const char* name)
 {
     SceneCell* local[10];
@@ -456,7 +456,7 @@ uint32 Scene::GetCellsIntersectingVolume(const SceneBounds& volume, SceneCell** 
         out = local;
         limit = 10;
     }
-    if (centerTakesPrecedence && volume.m_kind != SceneBounds::kSphere)
+    if (centerTakesPrecedence && volume.GetType() != CullingVolumeType::Sphere && volume.GetType() != CullingVolumeType::Cone)
     {
         KIV_ASSERT_MSG(false, "centerTakesPrecedence cannot be true for volumes other than spheres and cones");
         centerTakesPrecedence = false;
@@ -465,11 +465,11 @@ uint32 Scene::GetCellsIntersectingVolume(const SceneBounds& volume, SceneCell** 
     for (uint32 g = 2; g < m_cellGroups.size(); ++g)
     {
         SceneCellGroup* group = m_cellGroups[g];
-        if (!group->HasBSP() || group->GetParentCell() || !volume.Overlaps(group->GetVolume()))
+        if (!group->HasBSP() || group->GetParentCell() || !VolumesMeet(volume, group->GetVolume()))
             continue;
         if (centerTakesPrecedence)
         {
-            if (SceneCell* cell = group->FindCell(volume.m_centre))
+            if (SceneCell* cell = group->FindCell(VolumeCentre(volume)))
             {
                 if (count < limit)
                     out[count] = cell;
@@ -481,6 +481,7 @@ uint32 Scene::GetCellsIntersectingVolume(const SceneBounds& volume, SceneCell** 
     }
     if (count > limit)
     {
+        const Vector3 centre = VolumeCentre(volume);
         char text[512];
         text[0] = 0;
         for (uint32 i = 0; i < limit && i < 10; ++i)
@@ -493,14 +494,12 @@ uint32 Scene::GetCellsIntersectingVolume(const SceneBounds& volume, SceneCell** 
             TraceLogPrintf(GetSceneLogId(),
                            "Object \"%s\" intersects too many cells (%u > %u). Volume center at (%g, %g, %g).\n"
                            "The cells were: %s\n",
-                           name, count, limit, double(volume.m_centre.x), double(volume.m_centre.y),
-                           double(volume.m_centre.z), text);
+                           name, count, limit, double(centre.x), double(centre.y), double(centre.z), text);
         else
             TraceLogPrintf(GetSceneLogId(),
                            "Something intersects too many cells (%u > %u). Volume center at (%g, %g, %g).\n"
                            "The cells were: %s\n",
-                           count, limit, double(volume.m_centre.x), double(volume.m_centre.y),
-                           double(volume.m_centre.z), text);
+                           count, limit, double(centre.x), double(centre.y), double(centre.z), text);
     }
     const uint32 result = count < max ? count : max;
     if (out != cells)
@@ -567,7 +566,7 @@ void Scene::PlaceLight(SceneLight* light)
     }
     SceneCell* cells[kCellBufferSize];
     const Vector3& p = light->GetTransform().GetRow(3);
-    uint32 n = GetCellsIntersectingVolume(SceneBounds::Sphere(Vector3(p.x, p.y, p.z, 0), 1.0f), cells, 2, true,
+    uint32 n = GetCellsIntersectingVolume(MakeSphereVolume(Vector3(p.x, p.y, p.z, 0), 1.0f), cells, 2, true,
                                           light->GetName());
     for (uint32 i = 1; i < n; ++i)
     {
@@ -586,8 +585,8 @@ void Scene::PlaceLight(SceneLight* light)
 
 void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
 {
-    const SceneBounds& volume = entity->GetBoundingVolume();
-    const Vector3 c = volume.m_centre;
+    const BasicCullingVolume& volume = entity->GetBoundingVolume();
+    const Vector3 c = VolumeCentre(volume);
     if (!force && !SceneOptions::DisableEntityBSPCache() && entity->m_cacheRadiusSq > 0.0f)
     {
         Vector3 d = c - entity->m_cacheCentre;
@@ -599,7 +598,7 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
     uint32 count = 0;
     float nearest = 3.4028235e38f;
     bool looked = false;
-    if (volume.m_kind == SceneBounds::kSphere || volume.m_kind == SceneBounds::kBox)
+    if (volume.GetType() == CullingVolumeType::Sphere || volume.GetType() == CullingVolumeType::Box)
     {
         for (uint32 g = 2; g < m_cellGroups.size(); ++g)
         {
@@ -607,7 +606,7 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
             if (!group->HasBSP() || group->GetParentCell())
                 continue;
             looked = true;
-            if (!volume.Overlaps(group->GetVolume()))
+            if (!VolumesMeet(volume, group->GetVolume()))
             {
                 // Distance from the volume to the group's box.
                 float lo, hi;
@@ -615,9 +614,9 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
                 for (int a = 0; a < 3; ++a)
                 {
                     Vector3 axis(a == 0, a == 1, a == 2, 0);
-                    volume.Interval(axis, &lo, &hi);
+                    VolumeInterval(volume, axis, &lo, &hi);
                     float glo, ghi;
-                    group->GetVolume().Interval(axis, &glo, &ghi);
+                    VolumeInterval(group->GetVolume(), axis, &glo, &ghi);
                     gap = std::max(gap, std::max(glo - hi, lo - ghi));
                 }
                 nearest = std::min(nearest, gap);

@@ -393,7 +393,7 @@ void SceneCell::UpdateLightsForPortal(const ScenePortalRecord& portal)
     uint32 count = 0;
     for (SceneLight* light : m_lights)
     {
-        if (count < kCellLightBuffer && light->GetVolume().OverlapsBox(portal.m_boxCentre, portal.m_boxHalfExtents))
+        if (count < kCellLightBuffer && VolumeMeetsAabb(light->GetVolume(), portal.m_boxCentre, portal.m_boxHalfExtents))
             lights[count++] = light;
     }
     ReplaceLights(lights, count);

@@ -11,8 +11,8 @@ namespace kiv
 {
 struct SceneCellContainer::GatherRequest
 {
-    SceneBounds m_local;      // the volume in the owner group's coordinates
-    SceneBounds m_world;
+    BasicCullingVolume m_local;      // the volume in the owner group's coordinates
+    BasicCullingVolume m_world;
     Vector3 m_offset;
     bool m_gatherSubCells;
     bool m_skipAttached;
@@ -99,10 +99,21 @@ SceneCell* SceneCellContainer::FindChildAtPoint(const Vector3& point, bool inclu
 
 bool SceneCellContainer::Gather(GatherRequest& request)
 {
-    if (request.m_world.m_kind == SceneBounds::kInfinite)
-        return true;
-    if (request.m_world.m_kind == SceneBounds::kEmpty)
+    switch (request.m_world.GetType())
+    {
+    case CullingVolumeType::Sphere:
+    case CullingVolumeType::Box:
+    case CullingVolumeType::Cone:
+    case CullingVolumeType::Cylinder:
+        break;
+    case CullingVolumeType::Empty:
         return false;
+    case CullingVolumeType::Infinite:
+        return true;
+    default:
+        KIV_ASSERT_MSG(false, "Error: unsupported volume!");
+        return true;
+    }
     if (m_pSelfCell && !request.m_skipAttached)
     {
         const Vector3 saved = request.m_offset;
@@ -136,12 +147,12 @@ bool SceneCellContainer::Gather(GatherRequest& request)
 bool SceneCellContainer::Walk(const CookedBSPNode* node, GatherRequest& request)
 {
     bool result = false;
-    const SceneBounds& v = request.m_local;
+    const BasicCullingVolume& v = request.m_local;
     for (uint32 steps = 0; node && steps <= m_bsp.GetCount(); ++steps)
     {
         const Vector3 n(node->plane.x, node->plane.y, node->plane.z, 0);
         float lo, hi;
-        v.Interval(n, &lo, &hi);
+        VolumeInterval(v, n, &lo, &hi);
         const float d = node->plane.w;
         const float s = 0.5f * (lo + hi) - d;
         const float r = 0.5f * (hi - lo);
@@ -213,7 +224,7 @@ bool SceneCellContainer::ReceiveSubCell(uint32 index, GatherRequest& request)
     return false;
 }
 
-bool SceneCellContainer::GatherCells(const SceneBounds& volume, SceneCell** out, uint32* count, uint32 max,
+bool SceneCellContainer::GatherCells(const BasicCullingVolume& volume, SceneCell** out, uint32* count, uint32 max,
                                      bool skipAttached)
 {
     if (m_numChildren == 0 && !m_pSelfCell)
@@ -238,7 +249,7 @@ bool SceneCellContainer::GatherCells(const SceneBounds& volume, SceneCell** out,
     return result;
 }
 
-bool SceneCellContainer::GatherSubCells(const SceneBounds& volume, SceneSubCell** out, uint32* count, uint32 max,
+bool SceneCellContainer::GatherSubCells(const BasicCullingVolume& volume, SceneSubCell** out, uint32* count, uint32 max,
                                         bool ignoreOverflow, float* nearest, bool skipAttached)
 {
     const uint32 first = *count;

@@ -69,7 +69,7 @@ SceneCellGroup::SceneCellGroup(Scene* scene, BuiltIn type)
 {
     m_pScene = scene;
     m_pOwnerGroup = this;
-    m_volume = SceneBounds::Infinite();
+    m_volume = MakeInfiniteVolume();
 }
 
 SceneCellGroup::SceneCellGroup(Scene* scene, CellGroupData* data)
@@ -77,7 +77,7 @@ SceneCellGroup::SceneCellGroup(Scene* scene, CellGroupData* data)
 {
     m_pScene = scene;
     m_pOwnerGroup = this;
-    m_volume = SceneBounds::Infinite();
+    m_volume = MakeInfiniteVolume();
 }
 
 void SceneCellGroup::Init()
@@ -102,7 +102,7 @@ void SceneCellGroup::Init()
 
 void SceneCellGroup::InitVolume()
 {
-    m_volume = SceneBounds::Infinite();
+    m_volume = MakeInfiniteVolume();
     if (IsBuiltIn() || m_cells.empty())
         return;
     Vector3 lo(3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0), hi = lo * -1.0f;
@@ -114,7 +114,7 @@ void SceneCellGroup::InitVolume()
         lo = MinPerElem(lo, c - e);
         hi = MaxPerElem(hi, c + e);
     }
-    m_volume = SceneBounds::AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+    m_volume = MakeAabbVolume((lo + hi) * 0.5f, (hi - lo) * 0.5f);
 }
 
 SceneCellGroup::~SceneCellGroup()
@@ -150,7 +150,7 @@ const char* SceneCellGroup::GetUnitName() const
     return m_pData->GetSymbol(0);
 }
 
-uint32 SceneCellGroup::GetCellsInVolume(const SceneBounds& volume, SceneCell** cells, uint32 max)
+uint32 SceneCellGroup::GetCellsInVolume(const BasicCullingVolume& volume, SceneCell** cells, uint32 max)
 {
     uint32 count = 0;
     GatherCells(volume, cells, &count, max, false);

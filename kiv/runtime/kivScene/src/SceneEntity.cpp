@@ -1,6 +1,7 @@
 #include "kivScene/SceneEntity.h"
 
 #include "kivRender/common/IDrawable.h"
+#include "kivRender/culling/CullingShapes.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
@@ -57,20 +58,20 @@ void SceneEntity::UpdateBounds()
     if (m_pDrawable && m_pDrawable->GetBoundingBox(&centre, &half))
     {
         // The local box placed by the transform: an oriented box.
-        SceneBounds b;
-        b.m_kind = SceneBounds::kBox;
-        b.m_centre = m_transform.TransformPoint(Vector3(centre.x, centre.y, centre.z, 1.0f));
-        b.m_centre.w = 1.0f;
+        Matrix box;
         for (int i = 0; i < 3; ++i)
         {
             Vector3 axis = m_transform.GetRow(i) * half[i];
             axis.w = 0.0f;
-            b.m_axes[i] = axis;
+            box.SetRow(i, axis);
         }
-        m_volume = b;
+        Vector3 c = m_transform.TransformPoint(Vector3(centre.x, centre.y, centre.z, 1.0f));
+        c.w = 1.0f;
+        box.SetRow(3, c);
+        m_volume = BasicCullingVolume(CullingBox(box));
     }
     else if (!IsLight())
-        m_volume.m_kind = SceneBounds::kEmpty;
+        m_volume = BasicCullingVolume();
     RefreshCells(false);
 }
 

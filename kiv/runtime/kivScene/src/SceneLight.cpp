@@ -2,6 +2,7 @@
 
 #include "kivRender/common/CommonRenderDevice.h"
 #include "kivScene/Scene.h"
+#include "kivRender/culling/CullingShapes.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
 #include "kivScene/SceneOptions.h"
@@ -33,9 +34,9 @@ void SceneLight::RebuildVolume()
 {
     const Vector3& p = m_transform.GetRow(3);
     if (m_type == kDirectional || m_type == kDirectionalVariant)
-        m_volume = SceneBounds::Infinite();
+        m_volume = MakeInfiniteVolume();
     else
-        m_volume = SceneBounds::Sphere(Vector3(p.x, p.y, p.z, 0), m_range);
+        m_volume = MakeSphereVolume(Vector3(p.x, p.y, p.z, 0), m_range);
 }
 
 void SceneLight::SetTransform(const Matrix& matrix)
@@ -222,7 +223,7 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path)
                 passes = Dot3Scalar(p->m_plane, m_transform.GetRow(2)) <= 0.0f;
             else
                 passes = PlaneDistance(p->m_plane, pos) > 0.0f;
-            if (!passes || !m_volume.OverlapsBox(p->m_boxCentre, p->m_boxHalfExtents))
+            if (!passes || !VolumeMeetsAabb(m_volume, p->m_boxCentre, p->m_boxHalfExtents))
                 continue;
             p->m_inUse = 1;
             RegisterWalk(p->m_pTarget, path);

@@ -23,18 +23,6 @@ namespace
 {
 const uint32 kMaxDrawLights = 64;
 
-bool SceneVolumeInPlanes(const SceneBounds& volume, const Vector3* planes, uint32 numPlanes)
-{
-    for (uint32 i = 0; i < numPlanes; ++i)
-    {
-        float lo, hi;
-        volume.Interval(planes[i], &lo, &hi);
-        if (lo > planes[i].w)
-            return false;
-    }
-    return true;
-}
-
 Vector3 OutwardPlaneThroughEye(const Vector3& eye, const Vector3& a, const Vector3& b, const Vector3& inside)
 {
     Vector3 n = Cross3(a, b);
@@ -161,7 +149,7 @@ void Scene::FindCameraCells()
     else
     {
         const Vector3 eye = m_view.m_camera.GetRow(3);
-        n = GetCellsIntersectingVolume(SceneBounds::Sphere(Vector3(eye.x, eye.y, eye.z, 0), 1.0f), found, 2, true,
+        n = GetCellsIntersectingVolume(MakeSphereVolume(Vector3(eye.x, eye.y, eye.z, 0), 1.0f), found, 2, true,
                                        "Camera");
     }
     m_cameraFallback = n == 0;
@@ -210,7 +198,7 @@ void Scene::GatherVisible()
         for (SceneEntity* e = m_pFirstFrustumEntity; e; e = e->m_pNextFrustum)
         {
             if (e->IsEnabled() && e->GetDrawable() &&
-                SceneVolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, m_numViewPlanes + 1))
+                VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, m_numViewPlanes + 1))
                 AddVisibleEntity(e);
         }
     }
@@ -230,12 +218,12 @@ void Scene::GatherBruteForce()
     const uint32 numPlanes = m_numViewPlanes + 1;
     for (SceneEntity* e : m_entities)
     {
-        if (e->IsEnabled() && e->GetDrawable() && SceneVolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, numPlanes))
+        if (e->IsEnabled() && e->GetDrawable() && VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, numPlanes))
             AddVisibleEntity(e);
     }
     for (SceneLight* l : m_lights)
     {
-        if (l->IsEnabled() && SceneVolumeInPlanes(l->GetVolume(), m_viewPlanes, numPlanes))
+        if (l->IsEnabled() && VolumeInPlanes(l->GetVolume(), m_viewPlanes, numPlanes))
             AddVisibleLight(l);
     }
     for (SceneCellGroup* group : m_cellGroups)
@@ -246,7 +234,7 @@ void Scene::GatherBruteForce()
             cell->ResetViewState();
             Vector3 c, h;
             if (!cell->GetBounds(&c, &h) ||
-                SceneVolumeInPlanes(SceneBounds::AABB(c, h), m_viewPlanes, numPlanes))
+                VolumeInPlanes(MakeAabbVolume(c, h), m_viewPlanes, numPlanes))
             {
                 cell->m_pCombinedTree = m_pViewTree;
                 cell->m_visibleStamp = m_frame;
@@ -325,7 +313,7 @@ void Scene::WalkDynamicLight(SceneLight* light, SceneCell* cell, Array<SceneCell
                 continue;
             const bool passes = light->IsInfinite() ? Dot3Scalar(p->m_plane, light->GetTransform().GetRow(2)) <= 0.0f
                                                     : PlaneDistance(p->m_plane, pos) > 0.0f;
-            if (passes && light->GetVolume().OverlapsBox(p->m_boxCentre, p->m_boxHalfExtents))
+            if (passes && VolumeMeetsAabb(light->GetVolume(), p->m_boxCentre, p->m_boxHalfExtents))
                 WalkDynamicLight(light, p->m_pTarget, path, reached);
         }
     }

@@ -5,7 +5,7 @@ namespace kiv
 namespace
 {
 bool StaticNodeVisible(const StaticOcclusionTree::Node* nodes, uint32 count, uint32 index,
-                       const SceneBounds& volume, uint32 depth)
+                       const BasicCullingVolume& volume, uint32 depth)
 {
     while (index < count && depth < 4096)
     {
@@ -13,7 +13,7 @@ bool StaticNodeVisible(const StaticOcclusionTree::Node* nodes, uint32 count, uin
         if (n.m_word & StaticOcclusionTree::kLeafBit)
             return !(n.m_word & StaticOcclusionTree::kOccludedBit);
         float lo, hi;
-        volume.Interval(Vector3(n.m_plane[0], n.m_plane[1], n.m_plane[2], 0), &lo, &hi);
+        VolumeInterval(volume, Vector3(n.m_plane[0], n.m_plane[1], n.m_plane[2], 0), &lo, &hi);
         const float d = n.m_plane[3];
         const uint32 negative = n.m_word & StaticOcclusionTree::kChildMask;
         const bool visitNegative = lo <= d;
@@ -32,7 +32,7 @@ bool StaticNodeVisible(const StaticOcclusionTree::Node* nodes, uint32 count, uin
 }
 } // namespace
 
-bool StaticOcclusionTree::IsVisible(const SceneBounds& volume) const
+bool StaticOcclusionTree::IsVisible(const BasicCullingVolume& volume) const
 {
     const uint32 count = GetNodeCount();
     if (count == 0)

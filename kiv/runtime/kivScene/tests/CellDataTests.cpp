@@ -59,15 +59,15 @@ TEST(CellData, ThreeCellLevelFindsCellsAndGathers)
 
     struct GatherCase
     {
-        SceneBounds volume;
+        BasicCullingVolume volume;
         std::vector<std::string> cells;
         uint32 subCellsOfMiddle;  // sub-cells of cell1 the volume reaches
     } kGathers[] = {
-        {SceneBounds::Sphere(Vector3(10, 0, 0, 0), 1), {"cell0"}, 0},
-        {SceneBounds::Sphere(Vector3(20, 0, 0, 0), 2), {"cell0", "cell1"}, 2},
-        {SceneBounds::AABB(Vector3(30, 0, 0, 0), Vector3(15, 1, 1, 0)), {"cell0", "cell1", "cell2"}, 8},
-        {SceneBounds::AABB(Vector3(31, 2, 0, 0), Vector3(0.5f, 0.5f, 0.5f, 0)), {"cell1"}, 1},
-        {SceneBounds::Sphere(Vector3(100, 0, 0, 0), 1), {}, 0},
+        {MakeSphereVolume(Vector3(10, 0, 0, 0), 1), {"cell0"}, 0},
+        {MakeSphereVolume(Vector3(20, 0, 0, 0), 2), {"cell0", "cell1"}, 2},
+        {MakeAabbVolume(Vector3(30, 0, 0, 0), Vector3(15, 1, 1, 0)), {"cell0", "cell1", "cell2"}, 8},
+        {MakeAabbVolume(Vector3(31, 2, 0, 0), Vector3(0.5f, 0.5f, 0.5f, 0)), {"cell1"}, 1},
+        {MakeSphereVolume(Vector3(100, 0, 0, 0), 1), {}, 0},
     };
     for (const GatherCase& c : kGathers)
     {
@@ -84,7 +84,7 @@ TEST(CellData, ThreeCellLevelFindsCellsAndGathers)
         uint32 inMiddle = 0;
         for (uint32 i = 0; i < count; ++i)
             inMiddle += subs[i]->m_pOwner == group->GetCell(1);
-        if (c.volume.Overlaps(SceneBounds::AABB(Vector3(30, 0, 0, 0), Vector3(10, 5, 5, 0))))
+        if (VolumesMeet(c.volume, MakeAabbVolume(Vector3(30, 0, 0, 0), Vector3(10, 5, 5, 0))))
         {
             EXPECT_EQ(c.subCellsOfMiddle, inMiddle);
         }

@@ -10,7 +10,7 @@
 // occluder planes are handled conservatively: a tree never hides what its view
 // can see.
 
-#include "kivScene/SceneBounds.h"
+#include "kivScene/SceneVolumes.h"
 
 namespace kiv
 {
@@ -62,7 +62,7 @@ public:
     void Merge(const OcclusionTree& other);
 
     // Whether any part of the volume lies in an open region.
-    bool IsVisible(const SceneBounds& volume) const;
+    bool IsVisible(const BasicCullingVolume& volume) const;
     bool IsEmpty() const { return !m_root || (m_root->m_flags & (kLeaf | kSolid)) == (kLeaf | kSolid); }
     const Vector3& GetEye() const { return m_eye; }
     const Node* GetRoot() const { return m_root; }

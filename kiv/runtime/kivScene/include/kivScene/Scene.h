@@ -9,7 +9,7 @@
 // device with their lights.
 
 #include "kivScene/CameraViewParams.h"
-#include "kivScene/SceneBounds.h"
+#include "kivScene/SceneVolumes.h"
 #include "kivScene/SceneJobManager.h"
 #include "kivSys/Array.h"
 #include "kivSys/TransientHeapAllocator.h"
@@ -93,7 +93,7 @@ public:
     // Cells of the unit groups the volume meets; at most `max` written, returns
     // how many. With `centerTakesPrecedence` (spheres only) a group answers with
     // the cell containing the centre when there is one.
-    uint32 GetCellsIntersectingVolume(const SceneBounds& volume, SceneCell** cells, uint32 max,
+    uint32 GetCellsIntersectingVolume(const BasicCullingVolume& volume, SceneCell** cells, uint32 max,
                                       bool centerTakesPrecedence, const char* name);
 
     // --- Light flushes

@@ -6,7 +6,7 @@
 // sub-cells a volume reaches.
 
 #include "kivScene/CookedBSP.h"
-#include "kivScene/SceneBounds.h"
+#include "kivScene/SceneVolumes.h"
 
 namespace kiv
 {
@@ -26,10 +26,10 @@ public:
     // Appends the cells the volume reaches to out[0 .. max); *count counts past
     // max without storing (callers read min(count, max)). Returns true when the
     // volume also reaches space that no child covers.
-    bool GatherCells(const SceneBounds& volume, SceneCell** out, uint32* count, uint32 max, bool skipAttached);
+    bool GatherCells(const BasicCullingVolume& volume, SceneCell** out, uint32* count, uint32 max, bool skipAttached);
     // The same for sub-cells; lowers *nearest to the distance the volume can move
     // before it may reach other sub-cells.
-    bool GatherSubCells(const SceneBounds& volume, SceneSubCell** out, uint32* count, uint32 max,
+    bool GatherSubCells(const BasicCullingVolume& volume, SceneSubCell** out, uint32* count, uint32 max,
                         bool ignoreOverflow, float* nearest, bool skipAttached);
 
     SceneCellGroup* GetOwnerGroup() const { return m_pOwnerGroup; }

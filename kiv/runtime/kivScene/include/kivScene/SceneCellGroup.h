@@ -43,13 +43,13 @@ public:
     bool IsExteriorCellGroup() const { return m_builtIn == kExterior; }
     bool IsBuiltIn() const { return m_builtIn >= 0; }
     bool HasBSP() const { return m_bsp.HasData(); }
-    const SceneBounds& GetVolume() const { return m_volume; }
+    const BasicCullingVolume& GetVolume() const { return m_volume; }
     const Vector3& GetOffset() const { return m_offset; }
 
     // The cell containing the point, through the cooked BSPs; null when none.
     SceneCell* FindCell(const Vector3& point) const { return FindChildAtPoint(point, false); }
     // Cells the volume meets, at most `max` stored; returns the number met.
-    uint32 GetCellsInVolume(const SceneBounds& volume, SceneCell** cells, uint32 max);
+    uint32 GetCellsInVolume(const BasicCullingVolume& volume, SceneCell** cells, uint32 max);
     // The cell of the unit called `name` (cell-name tree search); *value receives
     // the 16-bit value stored with the name. Null when there is none.
     SceneCell* FindCellByName(const char* name, uint16* value) const;
@@ -66,7 +66,7 @@ private:
     void InitVolume();
 
     Array<SceneCell*> m_cells;
-    SceneBounds m_volume;
+    BasicCullingVolume m_volume;
     CellGroupData* m_pData;
     Vector3 m_offset;
     const char* m_name;

@@ -5,7 +5,7 @@
 // entities too. Entities are made and destroyed through the scene.
 
 #include "kivMath/Matrix.h"
-#include "kivScene/SceneBounds.h"
+#include "kivScene/SceneVolumes.h"
 #include "kivSys/Array.h"
 
 namespace kiv
@@ -56,7 +56,7 @@ public:
     virtual void SetCellGroup(SceneCellGroup* group);
     SceneCellGroup* GetCellGroup() const { return m_pCellGroup; }
     Scene* GetScene() const { return m_pScene; }
-    const SceneBounds& GetBoundingVolume() const { return m_volume; }
+    const BasicCullingVolume& GetBoundingVolume() const { return m_volume; }
     const char* GetName() const { return m_name; }
     virtual void SetName(const char* name) { m_name = name; }
     uint32 GetId() const { return m_id; }
@@ -95,7 +95,7 @@ protected:
     IDrawable* m_pDrawable;
     SceneCellGroup* m_pCellGroup;
     Array<SceneSubCell*> m_subCells;   // sorted by address
-    SceneBounds m_volume;
+    BasicCullingVolume m_volume;
     Vector3 m_cacheCentre;             // BSP cache sphere: the sub-cells cannot change
     float m_cacheRadiusSq;             // while the volume's centre stays inside it
     SceneEntity* m_pPrevFrustum;

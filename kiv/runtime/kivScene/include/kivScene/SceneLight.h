@@ -42,8 +42,8 @@ public:
     float GetRange() const { return m_range; }
     int32 GetType() const { return m_type; }
     bool IsSun() const { return m_type == kDirectional; }
-    bool IsInfinite() const { return m_volume.m_kind == SceneBounds::kInfinite; }
-    const SceneBounds& GetVolume() const { return m_volume; }
+    bool IsInfinite() const { return m_volume.GetType() == CullingVolumeType::Infinite; }
+    const BasicCullingVolume& GetVolume() const { return m_volume; }
     RenderLight* GetRenderLight() const { return m_pRenderLight; }
     uint32 GetShadowMask() const { return m_shadowMask; }
     void SetShadowMask(uint32 mask) { m_shadowMask = mask; }

@@ -4,7 +4,7 @@
 // root at index 0. An inner node's positive child (front, dot(n, p) - d > 0)
 // follows it directly; its negative child's index is in bits 0..12 of its word.
 
-#include "kivScene/SceneBounds.h"
+#include "kivScene/SceneVolumes.h"
 
 namespace kiv
 {
@@ -40,7 +40,7 @@ struct StaticOcclusionTree
 
     // Whether any part of the volume lies in an open region; false for a tree
     // without nodes.
-    bool IsVisible(const SceneBounds& volume) const;
+    bool IsVisible(const BasicCullingVolume& volume) const;
 };
 static_assert(sizeof(StaticOcclusionTree) == 48 && sizeof(StaticOcclusionTree::Node) == 32,
               "static occlusion tree layout");

@@ -30,13 +30,13 @@ struct LightJobInput
 void JobFindDynamicEntities_Entry(const Job* job)
 {
     LightJobInput* in = const_cast<LightJobInput*>(static_cast<const LightJobInput*>(job->m_slots[0].m_input.m_buffer));
-    const SceneBounds& volume = in->m_light->GetVolume();
+    const BasicCullingVolume& volume = in->m_light->GetVolume();
     const uint32 mask = in->m_light->GetLightMask();
     uint32 n = 0;
     for (uint32 i = 0; i < in->m_numEntities; ++i)
     {
         SceneEntity* e = in->m_entities[i];
-        if ((e->GetLightMask() & mask) != 0 && volume.Overlaps(e->GetBoundingVolume()))
+        if ((e->GetLightMask() & mask) != 0 && VolumesMeet(volume, e->GetBoundingVolume()))
             in->m_output[n++] = e;
     }
     in->m_numOutput = n;
@@ -52,7 +52,7 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
     for (uint32 s = 0; s < numSubCells; ++s)
     {
         SceneSubCell* sub = cell->GetSubCell(s);
-        if (light->GetVolume().OverlapsBox(sub->m_centre, sub->m_halfExtents) || !cell->HasBounds())
+        if (VolumeMeetsAabb(light->GetVolume(), sub->m_centre, sub->m_halfExtents) || !cell->HasBounds())
             remaining += sub->GetNumEntities();
     }
     if (remaining == 0)
@@ -86,7 +86,7 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
     for (uint32 s = 0; s < numSubCells; ++s)
     {
         SceneSubCell* sub = cell->GetSubCell(s);
-        if (cell->HasBounds() && !light->GetVolume().OverlapsBox(sub->m_centre, sub->m_halfExtents))
+        if (cell->HasBounds() && !VolumeMeetsAabb(light->GetVolume(), sub->m_centre, sub->m_halfExtents))
             continue;
         for (uint32 i = 0; i < sub->GetNumEntities(); ++i)
         {
