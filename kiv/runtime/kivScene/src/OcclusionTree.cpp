@@ -436,36 +436,6 @@ void OcclusionTree::InsertOccluder(const Vector3* vertices, uint32 count)
     PushOccluder(&m_root, *poly, n, 0);
 }
 
-void OcclusionTree::GraftAtSolid(Node** slot, const Node* other)
-{
-    Node* node = *slot;
-    if (!node)
-        return;
-    if (node->m_flags & kLeaf)
-    {
-        if (node->m_flags & kSolid)
-        {
-            if (Node* copy = CopySubtree(other))
-                *slot = copy;
-        }
-        return;
-    }
-    GraftAtSolid(&node->m_front, other);
-    GraftAtSolid(&node->m_back, other);
-}
-
-void OcclusionTree::Merge(const OcclusionTree& other)
-{
-    if (!other.m_root || other.IsEmpty())
-        return;
-    if (!m_root)
-    {
-        m_root = CopySubtree(other.m_root);
-        return;
-    }
-    GraftAtSolid(&m_root, other.m_root);
-}
-
 namespace
 {
 bool OcclusionNodeVisible(const OcclusionTree::Node* node, const BasicCullingVolume& volume, uint32 depth)

@@ -23,8 +23,6 @@ namespace kiv
 {
 namespace
 {
-const uint32 kSceneHeapSize = 0x200000;
-const uint32 kSceneJobHeapSize = 0x40000;
 const uint32 kMaxEntitySubCells = 128;
 const uint32 kCellBufferSize = 80;
 
@@ -42,10 +40,10 @@ int CompareUnitNames(const char* a, const char* b)
 }
 } // namespace
 
-Scene::Scene(CommonRenderDevice* device)
+Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSize)
     : m_pRenderDevice(device),
-      m_sceneHeap(kSceneHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
-      m_jobHeap(kSceneJobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
+      m_sceneHeap(sceneHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
+      m_jobHeap(jobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false),
       m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false),
       m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_numForcedCells(0), m_cameraFallback(false),

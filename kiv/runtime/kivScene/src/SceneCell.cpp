@@ -36,7 +36,7 @@ Vector3 DebugColourFromByte(uint32 b)
 } // namespace
 
 SceneCell::SceneCell(SceneCellGroup* group)
-    : m_pCombinedTree(nullptr), m_resetStamp(0), m_visibleStamp(0), m_spinLock(0), m_excluded(0), m_viewFlags(0),
+    : m_pViewTrees(nullptr), m_numViewTrees(0), m_resetStamp(0), m_visibleStamp(0), m_spinLock(0), m_excluded(0), m_viewFlags(0),
       m_gatherMark(0), m_collectMark(0), m_orderKey(0), m_pLastViewLight(nullptr), m_subCells(nullptr), m_numSubCells(1),
       m_id(0xFFFF), m_hasBounds(false), m_enabled(true), m_boundsCentre(0, 0, 0, 0),
       m_boundsHalfExtents(1, 1, 1, 0), m_portals(nullptr), m_numPortals(0), m_omniTargets(nullptr),
@@ -499,8 +499,21 @@ void SceneCell::ResetViewState()
     m_resetStamp = frame;
     m_viewLights.clear();
     m_pLastViewLight = nullptr;
-    m_pCombinedTree = nullptr;
+    m_pViewTrees = nullptr;
+    m_numViewTrees = 0;
     m_viewFlags = 0;
+}
+
+void SceneCell::AddViewTree(const OcclusionTree* tree, void* link)
+{
+    for (ViewTree* t = m_pViewTrees; t; t = t->m_next)
+    {
+        if (t->m_tree == tree)
+            return;
+    }
+    ViewTree* entry = new (link) ViewTree{tree, m_pViewTrees};
+    m_pViewTrees = entry;
+    ++m_numViewTrees;
 }
 
 void SceneCell::ReleaseCellData()

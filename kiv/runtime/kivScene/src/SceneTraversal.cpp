@@ -139,15 +139,9 @@ void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& p
         m_visibleCells.push_back(cell);
     }
     OcclusionTree* visited = AddOccluders(cell, tree);
-    // The cell's combined tree is its own copy: the union of what reaches it on
-    // every path (trees handed along the path are never changed).
-    if (!cell->m_pCombinedTree)
-    {
-        void* mem = HeapAlloc(sizeof(OcclusionTree));
-        cell->m_pCombinedTree = new (mem) OcclusionTree(*visited, &GetSceneHeap(), false);
-    }
-    else
-        cell->m_pCombinedTree->Merge(*visited);
+    // Every path that reaches the cell adds its tree: the contents are tested
+    // against all of them, so nothing seen along a later path is lost.
+    cell->AddViewTree(visited, HeapAlloc(sizeof(SceneCell::ViewTree)));
 
     path.Push(this, cell, visited);
     if (cell->IsEnabled() && cell != GetExteriorCell())

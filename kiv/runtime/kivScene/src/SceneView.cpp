@@ -236,7 +236,7 @@ void Scene::GatherBruteForce()
             if (!cell->GetBounds(&c, &h) ||
                 VolumeInPlanes(MakeAabbVolume(c, h), m_viewPlanes, numPlanes))
             {
-                cell->m_pCombinedTree = m_pViewTree;
+                cell->AddViewTree(m_pViewTree, HeapAlloc(sizeof(SceneCell::ViewTree)));
                 cell->m_visibleStamp = m_frame;
                 m_visibleCells.push_back(cell);
             }

@@ -58,8 +58,6 @@ public:
     // Punches an occluder polygon into the tree: seen from the eye, the space
     // behind it becomes solid.
     void InsertOccluder(const Vector3* vertices, uint32 count);
-    // Adds the open region of `other` (same eye) to this tree.
-    void Merge(const OcclusionTree& other);
 
     // Whether any part of the volume lies in an open region.
     bool IsVisible(const BasicCullingVolume& volume) const;
@@ -83,7 +81,6 @@ private:
     Node* BuildWindowChain(const Polygon& poly, Node* inside);
     void PushPortal(Node** child, const Node* parent, Polygon& poly, uint32 depth);
     void PushOccluder(Node** node, Polygon& poly, const Vector3& occluderPlane, uint32 depth);
-    void GraftAtSolid(Node** node, const Node* other);
 
     TransientHeapAllocator* m_heap;
     bool m_threadSafe;

@@ -42,8 +42,14 @@ struct SceneJobContext
 class Scene
 {
 public:
-    // Made by SceneManager::CreateScene.
-    explicit Scene(CommonRenderDevice* device);
+    enum : uint32
+    {
+        kDefaultSceneHeapSize = 0x200000,  // "kivScene": per-render trees, lists and job records
+        kDefaultJobHeapSize = 0x40000,     // "kivSceneJob": trees made by traversal jobs
+    };
+    // Made by SceneManager::CreateScene. Large levels may ask for larger heaps.
+    explicit Scene(CommonRenderDevice* device, uint32 sceneHeapSize = kDefaultSceneHeapSize,
+                   uint32 jobHeapSize = kDefaultJobHeapSize);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

@@ -84,7 +84,18 @@ public:
 
     // Per-view state (reset lazily against the scene's view counter).
     void ResetViewState();
-    OcclusionTree* m_pCombinedTree;
+    // Adds a tree (once) to the view trees; `link` is room for the list entry.
+    void AddViewTree(const OcclusionTree* tree, void* link);
+    // The trees of what reaches the cell in this view, one per path that reached
+    // it (trees are never changed once handed along, so they are shared, not
+    // copied); the cell's contents are visible when any of them sees them.
+    struct ViewTree
+    {
+        const OcclusionTree* m_tree;
+        ViewTree* m_next;
+    };
+    ViewTree* m_pViewTrees;
+    uint32 m_numViewTrees;
     uint32 m_resetStamp;
     uint32 m_visibleStamp;
     volatile int32 m_spinLock;

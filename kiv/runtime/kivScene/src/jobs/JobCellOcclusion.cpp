@@ -38,14 +38,27 @@ struct CellJobEntry
 struct CellJobInput
 {
     SceneJobNode* m_node;
-    const StaticOcclusionTree* m_tree;
+    const StaticOcclusionTree* const* m_trees;
     SceneCell* m_cell;
     const CellJobEntry* m_entries;
     uint32 m_numEntries;
     SceneLight* const* m_lights;
     uint32 m_numLights;
     uint32* m_output;  // count, then the words
+    uint32 m_numTrees;
+    uint32 m_pad[3];
 };
+
+// Visible in any of the cell's view trees.
+bool CellJobVisible(const CellJobInput* in, const BasicCullingVolume& volume)
+{
+    for (uint32 t = 0; t < in->m_numTrees; ++t)
+    {
+        if (in->m_trees[t]->IsVisible(volume))
+            return true;
+    }
+    return false;
+}
 
 void JobOcclTreeIntersections_Entry(const Job* job)
 {
@@ -59,13 +72,13 @@ void JobOcclTreeIntersections_Entry(const Job* job)
         {
             if (i + 1 < entry.m_count)
                 __builtin_prefetch(entry.m_entities[i + 1]);
-            if (in->m_tree->IsVisible(entry.m_entities[i]->GetBoundingVolume()))
+            if (CellJobVisible(in, entry.m_entities[i]->GetBoundingVolume()))
                 out[1 + n++] = entry.m_code + i;
         }
     }
     for (uint32 l = 0; l < in->m_numLights; ++l)
     {
-        if (in->m_tree->IsVisible(in->m_lights[l]->GetVolume()))
+        if (CellJobVisible(in, in->m_lights[l]->GetVolume()))
             out[1 + n++] = kResultLight | l;
     }
     out[0] = n;
@@ -75,12 +88,16 @@ void JobOcclTreeIntersections_Entry(const Job* job)
 
 void Scene::KickCellJobs(SceneCell* cell)
 {
-    OcclusionTree* tree = cell->m_pCombinedTree;
-    if (!tree)
+    const uint32 numTrees = cell->m_numViewTrees;
+    if (!numTrees)
         return;
-    const uint32 treeSize = tree->GetFlattenedSize();
-    StaticOcclusionTree* flat = static_cast<StaticOcclusionTree*>(HeapAlloc(treeSize));
-    tree->Flatten(flat);
+    StaticOcclusionTree** trees = static_cast<StaticOcclusionTree**>(HeapAlloc(numTrees * sizeof(StaticOcclusionTree*)));
+    uint32 t = 0;
+    for (SceneCell::ViewTree* v = cell->m_pViewTrees; v; v = v->m_next)
+    {
+        trees[t] = static_cast<StaticOcclusionTree*>(HeapAlloc(v->m_tree->GetFlattenedSize()));
+        v->m_tree->Flatten(trees[t++]);
+    }
 
     const uint32 limit = uint32(SceneOptions::IntersectionTestsPerJob());
     const uint32 numSubCells = SceneOptions::DisableSubCells() ? 1 : cell->GetNumSubCells();
@@ -106,7 +123,8 @@ void Scene::KickCellJobs(SceneCell* cell)
         CellJobInput* in = static_cast<CellJobInput*>(HeapAlloc(sizeof(CellJobInput)));
         SceneJobNode* node = new (HeapAlloc(sizeof(SceneJobNode))) SceneJobNode();
         in->m_node = node;
-        in->m_tree = flat;
+        in->m_trees = trees;
+        in->m_numTrees = numTrees;
         in->m_cell = cell;
         in->m_entries = entries;
         in->m_numEntries = numEntries;
