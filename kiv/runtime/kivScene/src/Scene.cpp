@@ -11,6 +11,7 @@
 #include "kivScene/SceneManager.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/SceneSubCell.h"
+#include "kivScene/SceneTerrain.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
@@ -69,6 +70,9 @@ Scene::~Scene()
         m_entities.front()->Release();
     while (!m_lights.empty())
         m_lights.front()->Release();
+    for (SceneTerrain* t : m_terrains)
+        KIV_DELETE(t);
+    m_terrains.clear();
     while (!m_cellGroups.empty())
     {
         SceneCellGroup* group = m_cellGroups.back();
@@ -339,6 +343,22 @@ void Scene::ForgetCell(SceneCell* cell)
         else
             link = &unit->m_next;
     }
+}
+
+SceneTerrain* Scene::CreateTerrain(const TerrainNode* nodes, uint32 count, const Vector3& offset)
+{
+    SceneTerrain* terrain = KIV_NEW(SceneTerrain, SceneMemTags::Scene(), this, nodes, count, offset);
+    if (terrain)
+        m_terrains.push_back(terrain);
+    return terrain;
+}
+
+void Scene::DestroyTerrain(SceneTerrain* terrain)
+{
+    KIV_ASSERT(!m_isInRender);
+    if (SceneArraySwapRemove(m_terrains, terrain))
+        KIV_DELETE(terrain);
+    SceneArraySwapRemove(m_lastVisibleTerrains, terrain);
 }
 
 SceneEntity* Scene::CreateEntity()

@@ -36,7 +36,7 @@ Vector3 DebugColourFromByte(uint32 b)
 } // namespace
 
 SceneCell::SceneCell(SceneCellGroup* group)
-    : m_pViewTrees(nullptr), m_numViewTrees(0), m_resetStamp(0), m_visibleStamp(0), m_spinLock(0), m_excluded(0), m_viewFlags(0),
+    : m_pViewTrees(nullptr), m_numViewTrees(0), m_flatTrees(nullptr), m_resetStamp(0), m_visibleStamp(0), m_spinLock(0), m_excluded(0), m_viewFlags(0),
       m_gatherMark(0), m_collectMark(0), m_orderKey(0), m_pLastViewLight(nullptr), m_subCells(nullptr), m_numSubCells(1),
       m_id(0xFFFF), m_hasBounds(false), m_enabled(true), m_boundsCentre(0, 0, 0, 0),
       m_boundsHalfExtents(1, 1, 1, 0), m_portals(nullptr), m_numPortals(0), m_omniTargets(nullptr),
@@ -501,6 +501,7 @@ void SceneCell::ResetViewState()
     m_pLastViewLight = nullptr;
     m_pViewTrees = nullptr;
     m_numViewTrees = 0;
+    m_flatTrees = nullptr;
     m_viewFlags = 0;
 }
 

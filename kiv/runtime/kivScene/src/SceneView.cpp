@@ -10,11 +10,14 @@
 #include "kivScene/SceneEntity.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/SceneTerrain.h"
+#include "kivScene/StaticOcclusionTree.h"
 #include "SceneArrayUtil.h"
 #include "SceneTraversal.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace kiv
@@ -71,6 +74,7 @@ void Scene::ProcessView()
     {
         GatherVisible();
         ProcessLights();
+        QueryTerrains();
         DrawGathered();
     }
     if (m_jobHeap.GetUsed() > m_jobHeapPeak)
@@ -358,6 +362,65 @@ void Scene::ProcessLights()
         }
     }
     m_lightJobManager.Drain();
+}
+
+void Scene::QueryTerrains()
+{
+    // Each terrain gets this view's node words: the view through every tree of
+    // every visible cell that reaches it, then the visible lights (slots 0..11).
+    StaticOcclusionTree* bruteTree = nullptr;
+    if (SceneOptions::DisablePortalCulling() && m_pViewTree)
+    {
+        bruteTree = static_cast<StaticOcclusionTree*>(HeapAlloc(m_pViewTree->GetFlattenedSize()));
+        m_pViewTree->Flatten(bruteTree);
+    }
+    for (SceneTerrain* terrain : m_terrains)
+    {
+        if (!terrain->GetNumNodes())
+            continue;
+        uint32* words = static_cast<uint32*>(HeapAlloc(terrain->GetNumNodes() * 4));
+        memset(words, 0, terrain->GetNumNodes() * 4);
+        terrain->BeginView(m_frame, words);
+        Vector3 tc, th;
+        terrain->GetBounds(&tc, &th);
+        if (bruteTree)
+            terrain->KickStaticTreeQuery(bruteTree);
+        else
+        {
+            for (SceneCell* cell : m_visibleCells)
+            {
+                Vector3 c, h;
+                if (cell->GetBounds(&c, &h) && !VolumeMeetsAabb(MakeAabbVolume(c, h), tc, th))
+                    continue;
+                for (uint32 t = 0; cell->m_flatTrees && t < cell->m_numViewTrees; ++t)
+                    terrain->KickStaticTreeQuery(cell->m_flatTrees[t]);
+            }
+        }
+        if (m_view.m_hasClipPlane)
+            terrain->KickClipPlaneQuery(m_view.m_clipPlane);
+        uint32 slot = 0;
+        for (SceneLight* light : m_visibleLights)
+        {
+            if (slot >= SceneTerrain::kMaxLightSlots)
+                break;
+            if (VolumeMeetsAabb(light->GetVolume(), tc, th))
+                terrain->KickVolumeQuery(light->GetVolume(), uint16(1u << slot++), false);
+        }
+    }
+    m_viewJobManager.Drain();
+    m_lastVisibleTerrains.clear();
+    for (SceneTerrain* terrain : m_terrains)
+    {
+        const uint32* words = terrain->GetViewWords();
+        for (uint32 i = 0; words && i < terrain->GetNumNodes(); ++i)
+        {
+            if (words[i] & SceneTerrain::kViewBit)
+            {
+                m_lastVisibleTerrains.push_back(terrain);
+                break;
+            }
+        }
+    }
 }
 
 void Scene::DrawGathered()

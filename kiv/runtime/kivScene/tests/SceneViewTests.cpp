@@ -24,7 +24,8 @@ public:
             float x, y, z;
         } kEntities[] = {
             {"e0", 10, 0, 0},   {"e1", 30, 0, 0},  {"e1low", 38, 0, -3}, {"e2", 50, 0, 3},
-            {"e2low", 50, 0, -3}, {"e3", 70, 0, 0}, {"e4", 90, 0, 0},     {"e5", 110, 0, 0},
+            {"e2low", 50, 0, -3}, {"e3", 70, 0, 0}, {"e3near", 62, 0, 0}, {"e4", 90, 0, 0},
+            {"e5", 110, 0, 0},
         };
         for (const Placement& p : kEntities)
         {
@@ -77,11 +78,11 @@ struct ViewCase
 const ViewCase kCorridorViews[] = {
     {"from cell 0 along +x", 5, 0, 0, 1,
      {"__global", "cell0", "cell1", "cell2", "cell3"},
-     {"e0", "e1", "e2", "e3"},
+     {"e0", "e1", "e2", "e3", "e3near"},
      {"light2"}},
     {"from cell 0 backwards", 5, 0, 0, -1, {"__global", "cell0"}, {}, {}},
     {"from cell 5 along -x", 115, 0, 0, -1, {"__global", "cell4", "cell5"}, {"e4", "e5"}, {"light4"}},
-    {"from cell 2 along +x", 45, 0, 0, 1, {"__global", "cell2", "cell3"}, {"e2", "e2low", "e3"}, {"light2"}},
+    {"from cell 2 along +x", 45, 0, 0, 1, {"__global", "cell2", "cell3"}, {"e2", "e2low", "e3", "e3near"}, {"light2"}},
 };
 
 TEST(SceneView, CorridorVisibilityPerCamera)
@@ -102,21 +103,22 @@ TEST(SceneView, LitDrawRecordsLightsPerEntity)
     Corridor level;
     level.m_device.ClearRecord();
     level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
-    ASSERT_EQ(4u, level.m_device.GetNumDraws());
+    ASSERT_EQ(5u, level.m_device.GetNumDraws());
     for (uint32 i = 0; i < level.m_device.GetNumDraws(); ++i)
     {
         const RenderDrawRecord& r = level.m_device.GetDraw(i);
         const float x = r.m_transform.GetRow(3).x;
         SCOPED_TRACE(x);
-        // Only e2 (x = 50) lies within light2's range.
-        EXPECT_EQ(x == 50.0f ? 1u : 0u, r.m_numLights);
-        EXPECT_EQ(x == 50.0f, r.m_lit);
+        // e2 (x = 50) and, through the opening at x = 60, e3near (x = 62) lie within light2's range.
+        const bool lit = x == 50.0f || x == 62.0f;
+        EXPECT_EQ(lit ? 1u : 0u, r.m_numLights);
+        EXPECT_EQ(lit, r.m_lit);
         if (r.m_numLights)
         {
             EXPECT_STREQ("light2", level.m_device.GetRecordedLight(r.m_firstLight)->m_name);
         }
     }
-    EXPECT_EQ(4u, level.m_device.GetNumSetLighting());
+    EXPECT_EQ(5u, level.m_device.GetNumSetLighting());
 }
 
 TEST(SceneView, OpeningThePortalShowsTheFarCells)
@@ -124,12 +126,12 @@ TEST(SceneView, OpeningThePortalShowsTheFarCells)
     Corridor level;
     level.m_scene.SetPortalEnabled(level.m_group->GetCell(3)->GetStaticPortal(1)->m_pLink, true);
     level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
-    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5"}),
+    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e2", "e3", "e3near", "e4", "e5"}),
               test::Names(level.m_scene.GetVisibleEntities()));
     // With the occluder switched off, the entities behind it show too.
     level.m_scene.SetOccluderEnabled(500, false);
     level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
-    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e1low", "e2", "e2low", "e3", "e4", "e5"}),
+    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e1low", "e2", "e2low", "e3", "e3near", "e4", "e5"}),
               test::Names(level.m_scene.GetVisibleEntities()));
 }
 
@@ -168,7 +170,7 @@ TEST(SceneView, BruteForceModeSeesEveryEntityInTheFrustum)
     Corridor level;
     test::ScopedOption<bool> brute("kivScene/Cells and Portals/Disable portal culling (for view)", true);
     level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
-    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e1low", "e2", "e2low", "e3", "e4", "e5"}),
+    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e1low", "e2", "e2low", "e3", "e3near", "e4", "e5"}),
               test::Names(level.m_scene.GetVisibleEntities()));
 }
 

@@ -22,6 +22,7 @@ class SceneCell;
 class SceneCellGroup;
 class SceneEntity;
 class SceneLight;
+class SceneTerrain;
 struct CellGroupData;
 struct PortalLink;
 struct OccluderRecord;
@@ -92,6 +93,13 @@ public:
     SceneEntity* GetEntity(uint32 index) const;
     uint32 GetNumLights() const { return m_lights.size(); }
     SceneLight* GetLight(uint32 index) const;
+
+    // --- Terrain
+    // A terrain over the caller's node tree (SceneTerrain.h), placed at `offset`.
+    SceneTerrain* CreateTerrain(const struct TerrainNode* nodes, uint32 count, const Vector3& offset);
+    void DestroyTerrain(SceneTerrain* terrain);
+    // Terrains whose nodes the last view saw.
+    const Array<SceneTerrain*>& GetVisibleTerrains() const { return m_lastVisibleTerrains; }
 
     // --- Queries
     // First cell, in the unit groups, that contains the position.
@@ -191,6 +199,7 @@ private:
     void WalkDynamicLight(SceneLight* light, SceneCell* cell, Array<SceneCell*>& path, Array<SceneCell*>& reached);
     void KickLightJobs(SceneLight* light, SceneCell* cell);
     void DrawGathered();
+    void QueryTerrains();
     void EndView();
 
     CommonRenderDevice* m_pRenderDevice;
@@ -202,6 +211,7 @@ private:
     Array<IdEntry> m_idMap;
     Array<SceneEntity*> m_entities;
     Array<SceneLight*> m_lights;
+    Array<SceneTerrain*> m_terrains;
     PendingUnit* m_pendingBindings;
     bool m_flushScheduled;
     SceneLight* m_pFlushList;
@@ -227,6 +237,7 @@ private:
     Array<SceneEntity*> m_lastVisibleEntities;
     Array<SceneLight*> m_lastVisibleLights;
     Array<SceneCell*> m_lastCameraCells;
+    Array<SceneTerrain*> m_lastVisibleTerrains;
     uint32 m_sceneHeapPeak;
     uint32 m_jobHeapPeak;
 };

@@ -16,6 +16,7 @@ class SceneLight;
 struct CellData;
 struct CellStreamGroup;
 struct OccluderRecord;
+struct StaticOcclusionTree;
 
 class SceneCell : public SceneCellContainer
 {
@@ -96,6 +97,8 @@ public:
     };
     ViewTree* m_pViewTrees;
     uint32 m_numViewTrees;
+    // The view trees flattened for the jobs (on the scene heap, this view only).
+    StaticOcclusionTree** m_flatTrees;
     uint32 m_resetStamp;
     uint32 m_visibleStamp;
     volatile int32 m_spinLock;

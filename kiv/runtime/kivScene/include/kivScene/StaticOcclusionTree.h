@@ -41,6 +41,9 @@ struct StaticOcclusionTree
     // Whether any part of the volume lies in an open region; false for a tree
     // without nodes.
     bool IsVisible(const BasicCullingVolume& volume) const;
+    // An axis-aligned box: 0 hidden, 1 partly visible, 2 wholly visible (a tree
+    // without nodes gives 0).
+    uint32 ClassifyBox(const Vector3& centre, const Vector3& halfExtents) const;
 };
 static_assert(sizeof(StaticOcclusionTree) == 48 && sizeof(StaticOcclusionTree::Node) == 32,
               "static occlusion tree layout");

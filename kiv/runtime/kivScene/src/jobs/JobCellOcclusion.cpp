@@ -98,6 +98,7 @@ void Scene::KickCellJobs(SceneCell* cell)
         trees[t] = static_cast<StaticOcclusionTree*>(HeapAlloc(v->m_tree->GetFlattenedSize()));
         v->m_tree->Flatten(trees[t++]);
     }
+    cell->m_flatTrees = trees;
 
     const uint32 limit = uint32(SceneOptions::IntersectionTestsPerJob());
     const uint32 numSubCells = SceneOptions::DisableSubCells() ? 1 : cell->GetNumSubCells();
