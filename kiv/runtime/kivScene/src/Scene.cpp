@@ -46,7 +46,7 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_sceneHeap(sceneHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_jobHeap(jobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false),
-      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false),
+      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false), m_pPendingRenders(nullptr),
       m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_numForcedCells(0), m_cameraFallback(false),
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {

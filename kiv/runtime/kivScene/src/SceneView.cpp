@@ -38,20 +38,50 @@ Vector3 OutwardPlaneThroughEye(const Vector3& eye, const Vector3& a, const Vecto
 }
 } // namespace
 
-void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32 numCells)
+void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32 numCells,
+                   SceneViewCallback* callback)
 {
-    KIV_ASSERT(!m_isInRender);
-    if (m_isInRender || SceneOptions::DisableSceneDraw())
+    if (m_isInRender)
+    {
+        // Queued for the render in progress; at most two forced cells are used.
+        QueuedRender* request = new (HeapAlloc(sizeof(QueuedRender))) QueuedRender();
+        request->m_view = view;
+        request->m_callback = callback;
+        request->m_numCells = 0;
+        for (uint32 i = 0; cells && i < numCells && i < 2; ++i)
+            request->m_cells[request->m_numCells++] = cells[i];
+        request->m_next = m_pPendingRenders;
+        m_pPendingRenders = request;
+        return;
+    }
+    if (SceneOptions::DisableSceneDraw())
         return;
     m_isInRender = true;
     m_sceneHeap.Reset();
+    m_pPendingRenders = nullptr;
     m_view = view;
     m_numForcedCells = 0;
     for (uint32 i = 0; cells && i < numCells && i < 2; ++i)
         m_forcedCells[m_numForcedCells++] = cells[i];
-    ProcessView();
-    if (m_sceneHeap.GetUsed() > m_sceneHeapPeak)
-        m_sceneHeapPeak = m_sceneHeap.GetUsed();
+    for (;;)
+    {
+        if (callback)
+            callback->BeginView(&m_view);
+        ProcessView();
+        if (callback)
+            callback->EndView();
+        if (m_sceneHeap.GetUsed() > m_sceneHeapPeak)
+            m_sceneHeapPeak = m_sceneHeap.GetUsed();
+        QueuedRender* next = m_pPendingRenders;
+        if (!next)
+            break;
+        m_pPendingRenders = next->m_next;
+        m_view = next->m_view;
+        callback = next->m_callback;
+        m_numForcedCells = next->m_numCells;
+        for (uint32 i = 0; i < next->m_numCells; ++i)
+            m_forcedCells[i] = next->m_cells[i];
+    }
     m_isInRender = false;
 }
 

@@ -205,3 +205,51 @@ TEST(SceneView, CameraOutsideEveryCellFallsBack)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Records its views and, on the first one, queues two more renders.
+class QueuingCallback : public SceneViewCallback
+{
+public:
+    QueuingCallback(Scene* scene, std::vector<std::string>* log, const char* name, int queue)
+        : m_scene(scene), m_log(log), m_name(name), m_queue(queue)
+    {
+    }
+    void BeginView(const CameraViewParams* view) override
+    {
+        m_log->push_back(std::string("begin ") + m_name + " " + std::to_string(int(view->m_camera.GetRow(3).x)));
+        for (int i = 0; i < m_queue; ++i)
+            m_scene->Render(test::MakeView(Vector3(float(100 + i), 0, 0, 0), 1), nullptr, 0, m_child[i]);
+        m_queue = 0;
+    }
+    void EndView() override { m_log->push_back(std::string("end ") + m_name); }
+
+    Scene* m_scene;
+    std::vector<std::string>* m_log;
+    const char* m_name;
+    int m_queue;
+    SceneViewCallback* m_child[2] = {nullptr, nullptr};
+};
+
+TEST(SceneView, RendersQueuedDuringAViewRunAfterItLastFirst)
+{
+    Corridor level;
+    std::vector<std::string> log;
+    QueuingCallback a(&level.m_scene, &log, "a", 0), b(&level.m_scene, &log, "b", 0);
+    QueuingCallback root(&level.m_scene, &log, "root", 2);
+    root.m_child[0] = &a;
+    root.m_child[1] = &b;
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0, &root);
+    EXPECT_EQ((std::vector<std::string>{"begin root 5", "end root", "begin b 101", "end b", "begin a 100", "end a"}),
+              log);
+    // With scene drawing off, nothing is rendered and no callback is called.
+    log.clear();
+    test::ScopedOption<bool> off("kivScene/Disable Scene Draw", true);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0, &a);
+    EXPECT_TRUE(log.empty());
+}
+} // namespace
+} // namespace kiv

@@ -29,6 +29,15 @@ struct OccluderRecord;
 struct ScenePortalRecord;
 struct SceneViewState;
 
+// Told before and after each view it belongs to.
+class SceneViewCallback
+{
+public:
+    virtual ~SceneViewCallback() {}
+    virtual void BeginView(const CameraViewParams* view) = 0;
+    virtual void EndView() = 0;
+};
+
 // Per-view values every scene job reads.
 struct SceneJobContext
 {
@@ -118,8 +127,13 @@ public:
     void ReplaceLight(SceneLight* light);
 
     // --- Rendering
-    // Renders one view. `cells` (may be null) are forced camera cells.
-    void Render(const CameraViewParams& view, SceneCell* const* cells, uint32 numCells);
+    // Renders one view. `cells` (may be null) are forced camera cells; the
+    // callback (may be null) is told before and after the view. A Render made
+    // while one runs (from a callback or a drawable) is queued and processed in
+    // the same render, right after the view during which it was queued; requests
+    // queued during one view run last-queued first.
+    void Render(const CameraViewParams& view, SceneCell* const* cells, uint32 numCells,
+                SceneViewCallback* callback = nullptr);
     uint32 GetFrame() const { return m_frame; }
     // What the last view found (valid until the next Render).
     const Array<SceneCell*>& GetVisibleCells() const { return m_lastVisibleCells; }
@@ -181,6 +195,14 @@ private:
         SceneCell* m_cell;
         uint32 m_portalIndex;
     };
+    struct QueuedRender
+    {
+        CameraViewParams m_view;
+        QueuedRender* m_next;
+        SceneViewCallback* m_callback;
+        uint32 m_numCells;
+        SceneCell* m_cells[2];
+    };
     struct PendingUnit
     {
         const char* m_unitName;
@@ -218,6 +240,7 @@ private:
     SceneEntity* m_pFirstFrustumEntity;
     SceneCell* m_pLastCameraCell;
     bool m_isInRender;
+    QueuedRender* m_pPendingRenders;
     uint32 m_frame;
     SceneJobContext m_jobContext;
     CameraViewParams m_view;
