@@ -1,4 +1,5 @@
 #include "kivScene/Scene.h"
+#include "kivScene/SceneDebug.h"
 
 #include "kivRender/common/CommonRenderDevice.h"
 #include "kivScene/CellData.h"
@@ -46,7 +47,7 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_sceneHeap(sceneHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_jobHeap(jobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false),
-      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false), m_pPendingRenders(nullptr),
+      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr),
       m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_numForcedCells(0), m_cameraFallback(false),
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {
@@ -103,6 +104,8 @@ SceneCellGroup* Scene::AddCellGroup(void* block, uint32 size)
     m_cellGroups.push_back(group);
     group->Init();
     ResolvePendingPortalBindings(group);
+    if (ISceneMutationListener* listener = m_debug.GetMutationListener())
+        listener->OnCellGroupAdded(group, m_cellGroups.size() - 1);
     return group;
 }
 
@@ -116,6 +119,8 @@ void Scene::RemoveCellGroup(SceneCellGroup* group)
         if (m_cellGroups[i] == group)
         {
             m_cellGroups.erase(m_cellGroups.begin() + i);
+            if (ISceneMutationListener* listener = m_debug.GetMutationListener())
+                listener->OnCellGroupRemoved(group, i);
             break;
         }
     }
@@ -392,6 +397,8 @@ void Scene::AddEntity(SceneEntity* entity)
     }
     entity->m_index = m_entities.size();
     m_entities.push_back(entity);
+    if (ISceneMutationListener* listener = m_debug.GetMutationListener())
+        listener->OnEntityAdded(entity, entity->m_index);
 }
 
 void Scene::RemoveEntity(SceneEntity* entity)
@@ -399,6 +406,8 @@ void Scene::RemoveEntity(SceneEntity* entity)
     if (entity->IsLight() || entity->m_index >= m_entities.size())
         return;
     const uint32 i = entity->m_index;
+    if (ISceneMutationListener* listener = m_debug.GetMutationListener())
+        listener->OnEntityRemoved(entity, i);
     m_entities[i] = m_entities.back();
     m_entities[i]->m_index = i;
     m_entities.pop_back();
@@ -408,6 +417,8 @@ void Scene::AddLight(SceneLight* light)
 {
     light->m_lightIndex = int32(m_lights.size());
     m_lights.push_back(light);
+    if (ISceneMutationListener* listener = m_debug.GetMutationListener())
+        listener->OnLightAdded(light, uint32(light->m_lightIndex));
 }
 
 void Scene::RemoveLight(SceneLight* light)
@@ -427,6 +438,8 @@ void Scene::RemoveLight(SceneLight* light)
         }
     }
     const uint32 i = uint32(light->m_lightIndex);
+    if (ISceneMutationListener* listener = m_debug.GetMutationListener())
+        listener->OnLightRemoved(light, i);
     m_lights[i] = m_lights.back();
     m_lights[i]->m_lightIndex = int32(i);
     m_lights.pop_back();

@@ -4,6 +4,7 @@
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCellGroup.h"
+#include "kivScene/SceneDebug.h"
 #include "kivScene/SceneEntity.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneOptions.h"
@@ -36,7 +37,7 @@ Vector3 DebugColourFromByte(uint32 b)
 } // namespace
 
 SceneCell::SceneCell(SceneCellGroup* group)
-    : m_pViewTrees(nullptr), m_numViewTrees(0), m_flatTrees(nullptr), m_resetStamp(0), m_visibleStamp(0), m_spinLock(0), m_excluded(0), m_viewFlags(0),
+    : m_pViewTrees(nullptr), m_numViewTrees(0), m_flatTrees(nullptr), m_pTraceNode(nullptr), m_resetStamp(0), m_visibleStamp(0), m_spinLock(0), m_excluded(0), m_viewFlags(0),
       m_gatherMark(0), m_collectMark(0), m_orderKey(0), m_pLastViewLight(nullptr), m_subCells(nullptr), m_numSubCells(1),
       m_id(0xFFFF), m_hasBounds(false), m_enabled(true), m_boundsCentre(0, 0, 0, 0),
       m_boundsHalfExtents(1, 1, 1, 0), m_portals(nullptr), m_numPortals(0), m_omniTargets(nullptr),
@@ -203,7 +204,7 @@ void SceneCell::Init(CellData* data)
         m_debugColour = Vector3(h->debugColour[0] / 255.0f, h->debugColour[1] / 255.0f, h->debugColour[2] / 255.0f,
                                 h->debugColour[3] / 255.0f);
     else
-        m_debugColour = DebugColourFromByte((m_id >> 8) ^ (m_id & 0xFF));
+        m_debugColour = DebugColourFromId(((m_id >> 8) ^ (m_id & 0xFF)) & 0xFF);
 
     for (uint32 i = 0; i < h->numOccluders; ++i)
     {
@@ -502,6 +503,7 @@ void SceneCell::ResetViewState()
     m_pViewTrees = nullptr;
     m_numViewTrees = 0;
     m_flatTrees = nullptr;
+    m_pTraceNode = nullptr;
     m_viewFlags = 0;
 }
 

@@ -3,6 +3,7 @@
 #include "kivScene/CellData.h"
 #include "kivScene/CellDataLoader.h"
 #include "kivScene/Scene.h"
+#include "kivScene/SceneDebug.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneOptions.h"
 #include "kivSys/Alloc.h"
@@ -137,6 +138,13 @@ SceneCellGroup::~SceneCellGroup()
         m_pScene->FlushLights(false);
     if (!IsBuiltIn())
         ReleaseCellGroupData(m_pData);
+}
+
+void SceneCellGroup::SetName(const char* name)
+{
+    m_name = name;
+    if (ISceneMutationListener* listener = m_pScene->GetDebug().GetMutationListener())
+        listener->OnCellGroupRenamed(this);
 }
 
 SceneCell* SceneCellGroup::GetCell(uint32 index) const

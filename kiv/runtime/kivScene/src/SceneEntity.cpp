@@ -3,6 +3,7 @@
 #include "kivRender/common/IDrawable.h"
 #include "kivRender/culling/CullingShapes.h"
 #include "kivScene/Scene.h"
+#include "kivScene/SceneDebug.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
 #include "kivScene/SceneSubCell.h"
@@ -36,6 +37,13 @@ SceneEntity::~SceneEntity()
 void SceneEntity::Release()
 {
     KIV_DELETE(this);
+}
+
+void SceneEntity::SetName(const char* name)
+{
+    m_name = name;
+    if (ISceneMutationListener* listener = m_pScene->GetDebug().GetMutationListener())
+        listener->OnEntityRenamed(this, m_id);
 }
 
 void SceneEntity::SetTransform(const Matrix& matrix)

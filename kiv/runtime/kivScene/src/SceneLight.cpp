@@ -5,6 +5,7 @@
 #include "kivRender/culling/CullingShapes.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
+#include "kivScene/SceneDebug.h"
 #include "kivScene/SceneOptions.h"
 #include "SceneArrayUtil.h"
 
@@ -13,7 +14,7 @@ namespace kiv
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
     : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_pNextFlush(nullptr),
       m_onFlushList(false), m_type(type), m_range(range), m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
-      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr)
+      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr)
 {
     m_enabled = 0;
     scene->AddLight(this);
@@ -52,6 +53,11 @@ void SceneLight::SetName(const char* name)
     m_name = name;
     if (m_pRenderLight)
         m_pRenderLight->m_name = name;
+    if (ISceneMutationListener* listener = m_pScene->GetDebug().GetMutationListener())
+    {
+        listener->OnEntityRenamed(this, m_id);
+        listener->OnLightRenamed(this, uint32(m_lightIndex));
+    }
 }
 
 void SceneLight::SetRange(float range)
@@ -183,17 +189,29 @@ void SceneLight::UpdateCells(bool force)
     if (!IsDynamic())
     {
         Array<SceneCell*> path;
-        RegisterWalk(m_pHomeCell, path);
+        ISceneTraceListener* trace = m_pTraceListener;
+        if (trace)
+            trace->Begin();
+        RegisterWalk(m_pHomeCell, path, nullptr, 0, false);
+        if (trace)
+            trace->End();
     }
     else
         AddCell(m_pHomeCell);
 }
 
-void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path)
+void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCell* from, uint32 portal, bool omni)
 {
     // Registers the light with every cell its volume reaches through open
     // portals (and omni portals) from the home cell; the path keeps a walk from
     // entering a cell twice.
+    if (ISceneTraceListener* trace = m_pTraceListener)
+    {
+        if (omni)
+            trace->EnterCellThroughOmniPortal(cell, from);
+        else
+            trace->EnterCell(cell, from, from ? &portal : nullptr, from ? 1 : 0);
+    }
     path.push_back(cell);
     AddCell(cell);
     if (cell->IsEnabled() && (cell == m_pHomeCell || cell != m_pScene->GetExteriorCell()))
@@ -203,12 +221,12 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path)
         {
             SceneCell* t = cell->GetStaticOmniTarget(i);
             if (MayEnter(t) && !SceneArrayContains(path, t))
-                RegisterWalk(t, path);
+                RegisterWalk(t, path, cell, 0, true);
         }
         for (SceneCell* t : cell->GetDynamicOmniTargets())
         {
             if (MayEnter(t) && !SceneArrayContains(path, t))
-                RegisterWalk(t, path);
+                RegisterWalk(t, path, cell, 0, true);
         }
         const uint32 numStatic = cell->GetNumStaticPortals();
         const uint32 total = numStatic + cell->GetNumDynamicPortals();
@@ -226,10 +244,12 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path)
             if (!passes || !VolumeMeetsAabb(m_volume, p->m_boxCentre, p->m_boxHalfExtents))
                 continue;
             p->m_inUse = 1;
-            RegisterWalk(p->m_pTarget, path);
+            RegisterWalk(p->m_pTarget, path, cell, i, false);
             p->m_inUse = 0;
         }
     }
     path.pop_back();
+    if (m_pTraceListener)
+        m_pTraceListener->Exit();
 }
 } // namespace kiv

@@ -4,6 +4,7 @@
 // occluders inserted). Omni portals join cells without narrowing.
 
 #include "SceneTraversal.h"
+#include "SceneTrace.h"
 
 #include "kivScene/CellData.h"
 #include "kivScene/OcclusionTree.h"
@@ -130,9 +131,14 @@ void Scene::ReleaseOccluders(SceneCell* cell)
     }
 }
 
-void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& path, OcclusionTree* tree)
+void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& path, OcclusionTree* tree,
+                      SceneTraceNode* trace, SceneCell* from, const uint32* portals, uint32 numPortals, bool omni)
 {
     cell->ResetViewState();
+    SceneTraceNode* node = m_pTraceRoot ? TraceEnter(trace ? trace : m_pTraceRoot, cell, from, portals, numPortals, omni)
+                                        : nullptr;
+    if (node)
+        cell->m_pTraceNode = node;
     if (cell->m_visibleStamp != m_frame)
     {
         cell->m_visibleStamp = m_frame;
@@ -157,13 +163,13 @@ void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& p
         {
             SceneCell* t = cell->GetStaticOmniTarget(i);
             if (t->IsEnabled() && !t->m_excluded && !path.Contains(t))
-                VisitCell(t, eye, path, visited);
+                VisitCell(t, eye, path, visited, node, cell, nullptr, 0, true);
         }
         for (uint32 i = 0; i < cell->GetDynamicOmniTargets().size(); ++i)
         {
             SceneCell* t = cell->GetDynamicOmniTargets()[i];
             if (t->IsEnabled() && !t->m_excluded && !path.Contains(t))
-                VisitCell(t, eye, path, visited);
+                VisitCell(t, eye, path, visited, node, cell, nullptr, 0, true);
         }
         if (path.m_omniStart < 0)
             ProcessPortals(cell, eye, path, visited);
@@ -186,6 +192,7 @@ void Scene::ProcessPortals(SceneCell* cell, const Vector3& eye, SceneTraversalPa
         return;
     }
     ScenePortalRecord* group[64];
+    uint32 groupIndices[64];
     uint32 groupCount = 0;
     SceneCell* groupTarget = nullptr;
     const int32 maxCombined = SceneOptions::MaxCombinedPortals();
@@ -205,22 +212,22 @@ void Scene::ProcessPortals(SceneCell* cell, const Vector3& eye, SceneTraversalPa
             if (groupCount && (groupTarget != p->m_pTarget || (maxCombined > 0 && int32(groupCount) >= maxCombined) ||
                                groupCount == 64))
             {
-                ProcessPortalGroup(cell, groupTarget, tree, group, groupCount, path, eye);
+                ProcessPortalGroup(cell, groupTarget, tree, group, groupIndices, groupCount, path, eye);
                 groupCount = 0;
             }
+            groupIndices[groupCount] = i;
             group[groupCount++] = p;
             groupTarget = p->m_pTarget;
         }
         p->m_inUse = inUse;
     }
     if (groupCount)
-        ProcessPortalGroup(cell, groupTarget, tree, group, groupCount, path, eye);
+        ProcessPortalGroup(cell, groupTarget, tree, group, groupIndices, groupCount, path, eye);
 }
 
 void Scene::ProcessPortalGroup(SceneCell* cell, SceneCell* target, OcclusionTree* tree, ScenePortalRecord** portals,
-                               uint32 count, SceneTraversalPath& path, const Vector3& eye)
+                               const uint32* portalIndices, uint32 count, SceneTraversalPath& path, const Vector3& eye)
 {
-    (void)cell;
     target->ResetViewState();
     const Vector3* polygons[64];
     uint32 counts[64];
@@ -238,9 +245,79 @@ void Scene::ProcessPortalGroup(SceneCell* cell, SceneCell* target, OcclusionTree
     {
         SceneTraversalPath copy;
         copy.CopyFrom(this, path);
-        VisitCell(target, eye, copy, child);
+        VisitCell(target, eye, copy, child, cell->m_pTraceNode, cell, portalIndices, count, false);
     }
     for (uint32 i = 0; i < count; ++i)
         portals[i]->m_inUse = 0;
+}
+} // namespace kiv
+
+namespace kiv
+{
+SceneTraceNode* Scene::TraceEnter(SceneTraceNode* parent, SceneCell* cell, SceneCell* from, const uint32* portals,
+                                  uint32 numPortals, bool omni)
+{
+    SceneTraceNode* node = new (HeapAlloc(sizeof(SceneTraceNode))) SceneTraceNode();
+    node->m_cell = cell;
+    node->m_from = from;
+    node->m_numPortals = numPortals;
+    node->m_portals = numPortals ? static_cast<uint32*>(HeapAlloc(numPortals * 4)) : nullptr;
+    if (numPortals)
+        memcpy(node->m_portals, portals, numPortals * 4);
+    node->m_omni = omni;
+    if (parent->m_lastChild)
+        parent->m_lastChild->m_next = node;
+    else
+        parent->m_firstChild = node;
+    parent->m_lastChild = node;
+    return node;
+}
+
+void Scene::TraceItem(SceneCell* cell, uint32 kind, void* object)
+{
+    SceneTraceNode* node = cell->m_pTraceNode;
+    if (!m_pTraceRoot || !node)
+        return;
+    for (SceneTraceItem* item = node->m_firstItem; item; item = item->m_next)
+    {
+        if (item->m_object == object)
+            return;
+    }
+    SceneTraceItem* item = new (HeapAlloc(sizeof(SceneTraceItem))) SceneTraceItem();
+    item->m_kind = SceneTraceItem::Kind(kind);
+    item->m_object = object;
+    if (node->m_lastItem)
+        node->m_lastItem->m_next = item;
+    else
+        node->m_firstItem = item;
+    node->m_lastItem = item;
+}
+
+void Scene::ReplayTrace(ISceneTraceListener* listener, const SceneTraceNode* node)
+{
+    for (const SceneTraceNode* child = node->m_firstChild; child; child = child->m_next)
+    {
+        if (child->m_omni)
+            listener->EnterCellThroughOmniPortal(child->m_cell, child->m_from);
+        else
+            listener->EnterCell(child->m_cell, child->m_from, child->m_portals, child->m_numPortals);
+        ReplayTrace(listener, child);
+        listener->Exit();
+    }
+    for (const SceneTraceItem* item = node->m_firstItem; item; item = item->m_next)
+    {
+        switch (item->m_kind)
+        {
+        case SceneTraceItem::kEntity:
+            listener->IntersectEntity(node->m_cell, static_cast<SceneEntity*>(item->m_object));
+            break;
+        case SceneTraceItem::kLight:
+            listener->IntersectLight(node->m_cell, static_cast<SceneLight*>(item->m_object));
+            break;
+        case SceneTraceItem::kTerrain:
+            listener->IntersectTerrain(node->m_cell, static_cast<SceneTerrain*>(item->m_object));
+            break;
+        }
+    }
 }
 } // namespace kiv

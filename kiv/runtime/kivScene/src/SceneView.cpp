@@ -14,6 +14,7 @@
 #include "kivScene/StaticOcclusionTree.h"
 #include "SceneArrayUtil.h"
 #include "SceneTraversal.h"
+#include "SceneTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +215,9 @@ void Scene::GatherVisible()
     if (!hasGlobal)
         starts[numStarts++] = global;
 
+    ISceneTraceListener* listener = m_debug.GetTraceListener();
+    if (listener)
+        m_pTraceRoot = new (HeapAlloc(sizeof(SceneTraceNode))) SceneTraceNode();
     const Vector3 eye = m_jobContext.m_eye;
     SceneTraversalPath path;
     path.Init(this, 64, 0);
@@ -245,6 +249,14 @@ void Scene::GatherVisible()
     for (SceneCell* cell : m_visibleCells)
         KickCellJobs(cell);
     m_viewJobManager.Drain();
+    if (listener && m_pTraceRoot)
+    {
+        SceneTraceNode* root = m_pTraceRoot;
+        m_pTraceRoot = nullptr;
+        listener->Begin();
+        ReplayTrace(listener, root);
+        listener->End();
+    }
 }
 
 void Scene::GatherBruteForce()

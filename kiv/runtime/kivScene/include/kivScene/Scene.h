@@ -9,6 +9,7 @@
 // device with their lights.
 
 #include "kivScene/CameraViewParams.h"
+#include "kivScene/SceneDebug.h"
 #include "kivScene/SceneVolumes.h"
 #include "kivScene/SceneJobManager.h"
 #include "kivSys/Array.h"
@@ -166,10 +167,21 @@ public:
     void ResolvePendingPortalBindings(SceneCellGroup* group);
 
     // Traversal and job steps (SceneTraversal.cpp, the jobs).
-    void VisitCell(SceneCell* cell, const Vector3& eye, struct SceneTraversalPath& path, OcclusionTree* tree);
+    // `trace` is the trace node of the cell the walk came from (tracing only);
+    // `from`, `portals` and `omni` say how the cell was entered.
+    void VisitCell(SceneCell* cell, const Vector3& eye, struct SceneTraversalPath& path, OcclusionTree* tree,
+                   struct SceneTraceNode* trace = nullptr, SceneCell* from = nullptr, const uint32* portals = nullptr,
+                   uint32 numPortals = 0, bool omni = false);
     void ProcessPortals(SceneCell* cell, const Vector3& eye, struct SceneTraversalPath& path, OcclusionTree* tree);
     void ProcessPortalGroup(SceneCell* cell, SceneCell* target, OcclusionTree* tree, ScenePortalRecord** portals,
-                            uint32 count, struct SceneTraversalPath& path, const Vector3& eye);
+                            const uint32* portalIndices, uint32 count, struct SceneTraversalPath& path,
+                            const Vector3& eye);
+    // Tracing (SceneTrace.h): a node for a cell entry, an item found in a cell.
+    struct SceneTraceNode* TraceEnter(struct SceneTraceNode* parent, SceneCell* cell, SceneCell* from,
+                                      const uint32* portals, uint32 numPortals, bool omni);
+    void TraceItem(SceneCell* cell, uint32 kind, void* object);
+    bool IsTracing() const { return m_pTraceRoot != nullptr; }
+    SceneDebug& GetDebug() { return m_debug; }
     OcclusionTree* AddOccluders(SceneCell* cell, OcclusionTree* tree);
     void ReleaseOccluders(SceneCell* cell);
     void AddVisibleEntity(SceneEntity* entity);
@@ -222,6 +234,7 @@ private:
     void KickLightJobs(SceneLight* light, SceneCell* cell);
     void DrawGathered();
     void QueryTerrains();
+    void ReplayTrace(ISceneTraceListener* listener, const struct SceneTraceNode* node);
     void EndView();
 
     CommonRenderDevice* m_pRenderDevice;
@@ -241,6 +254,8 @@ private:
     SceneCell* m_pLastCameraCell;
     bool m_isInRender;
     QueuedRender* m_pPendingRenders;
+    SceneDebug m_debug;
+    struct SceneTraceNode* m_pTraceRoot;
     uint32 m_frame;
     SceneJobContext m_jobContext;
     CameraViewParams m_view;

@@ -99,6 +99,7 @@ public:
     uint32 m_numViewTrees;
     // The view trees flattened for the jobs (on the scene heap, this view only).
     StaticOcclusionTree** m_flatTrees;
+    struct SceneTraceNode* m_pTraceNode;  // the cell's latest entry in the view's trace
     uint32 m_resetStamp;
     uint32 m_visibleStamp;
     volatile int32 m_spinLock;

@@ -36,7 +36,8 @@ public:
     SceneCell* GetCell(uint32 index) const;
     CellGroupData* GetCellGroupData() const { return m_pData; }
     const char* GetName() const { return m_name; }
-    void SetName(const char* name) { m_name = name; }
+    // Tells the scene's mutation listener.
+    void SetName(const char* name);
     // The unit's name (symbol 0 of its table).
     const char* GetUnitName() const;
     bool IsGlobalCellGroup() const { return m_builtIn == kGlobal; }

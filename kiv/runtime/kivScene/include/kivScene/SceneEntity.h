@@ -58,7 +58,8 @@ public:
     Scene* GetScene() const { return m_pScene; }
     const BasicCullingVolume& GetBoundingVolume() const { return m_volume; }
     const char* GetName() const { return m_name; }
-    virtual void SetName(const char* name) { m_name = name; }
+    // Tells the scene's mutation listener.
+    virtual void SetName(const char* name);
     uint32 GetId() const { return m_id; }
     bool IsLight() const { return m_isLight != 0; }
     uint32 GetLightMask() const { return m_lightMask; }

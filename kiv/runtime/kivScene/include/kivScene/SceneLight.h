@@ -11,6 +11,8 @@ namespace kiv
 {
 struct RenderLight;
 
+class ISceneTraceListener;
+
 class SceneLight : public SceneEntity
 {
 public:
@@ -61,6 +63,9 @@ public:
     void SetHomeCells(SceneCell* home, SceneCell* alternative);
     // Registers the light with the cell (both lists).
     void AddCell(SceneCell* cell);
+    // Traces the light's next walk (SceneDebug.h); the listener usually removes itself at End.
+    void SetTraceListener(ISceneTraceListener* listener) { m_pTraceListener = listener; }
+    ISceneTraceListener* GetTraceListener() const { return m_pTraceListener; }
 
     int32 m_lightIndex;
     uint8 m_viewFlags;
@@ -71,7 +76,7 @@ public:
 private:
     void RebuildVolume();
     void UnregisterAll();
-    void RegisterWalk(SceneCell* cell, Array<SceneCell*>& path);
+    void RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCell* from, uint32 portal, bool omni);
 
     int32 m_type;
     float m_range;
@@ -81,5 +86,6 @@ private:
     SceneCell* m_pHomeCell;
     SceneCell* m_pAltCell;
     Array<SceneCell*> m_cells;
+    ISceneTraceListener* m_pTraceListener;
 };
 } // namespace kiv

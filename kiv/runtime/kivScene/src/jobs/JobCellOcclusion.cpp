@@ -13,6 +13,7 @@
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/StaticOcclusionTree.h"
+#include "SceneTrace.h"
 
 #include <new>
 
@@ -197,7 +198,11 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
                 break;
             SceneSubCell* sub = cell->GetSubCell(subCell);
             if (index < sub->GetNumEntities())
+            {
                 scene->AddVisibleEntity(sub->GetEntity(index));
+                if (scene->IsTracing())
+                    scene->TraceItem(cell, SceneTraceItem::kEntity, sub->GetEntity(index));
+            }
             break;
         }
         case kResultLight:
@@ -205,7 +210,11 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
             const uint32 index = word & 0xFFFFF;
             KIV_ASSERT(index < in->m_numLights);
             if (index < in->m_numLights)
+            {
                 scene->AddVisibleLight(in->m_lights[index]);
+                if (scene->IsTracing())
+                    scene->TraceItem(cell, SceneTraceItem::kLight, in->m_lights[index]);
+            }
             break;
         }
         default:

@@ -4,6 +4,7 @@
 // visits each target whose tree is not empty, with a copy of the path.
 
 #include "SceneTraversal.h"
+#include "SceneTrace.h"
 
 #include "kivMulticore/Job.h"
 #include "kivScene/OcclusionTree.h"
@@ -21,6 +22,7 @@ namespace
 struct PortalJobGroup
 {
     SceneCell* m_target;
+    uint32* m_portalIndices;  // the portals' indices in the cell (for the trace)
     uint32 m_first;   // into the job's portal list
     uint32 m_count;
     OcclusionTree* m_result;  // written by the job: null when nothing stays visible
@@ -70,6 +72,7 @@ void Scene::KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, SceneTra
     if (total == 0)
         return;
     ScenePortalRecord** portals = static_cast<ScenePortalRecord**>(HeapAlloc(total * sizeof(ScenePortalRecord*)));
+    uint32* indices = static_cast<uint32*>(HeapAlloc(total * sizeof(uint32)));
     PortalJobGroup* groups = static_cast<PortalJobGroup*>(HeapAlloc(total * sizeof(PortalJobGroup)));
     uint32 numPortals = 0, numGroups = 0;
     const int32 maxCombined = SceneOptions::MaxCombinedPortals();
@@ -87,9 +90,10 @@ void Scene::KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, SceneTra
         if (!last || last->m_target != p->m_pTarget || last->m_first + last->m_count != numPortals ||
             (maxCombined > 0 && int32(last->m_count) >= maxCombined) || last->m_count == 64)
         {
-            groups[numGroups++] = PortalJobGroup{p->m_pTarget, numPortals, 0, nullptr};
+            groups[numGroups++] = PortalJobGroup{p->m_pTarget, &indices[numPortals], numPortals, 0, nullptr};
             last = &groups[numGroups - 1];
         }
+        indices[numPortals] = i;
         portals[numPortals++] = p;
         ++last->m_count;
     }
@@ -113,6 +117,8 @@ void Scene::KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, SceneTra
     node->m_words[0] = in;
     node->m_words[1] = pathCopy;
     node->m_words[2] = eyeCopy;
+    node->m_words[3] = cell->m_pTraceNode;
+    node->m_words[4] = cell;
 
     Job job;
     job.m_entry = &JobCellPortalTraversal_Entry;
@@ -133,7 +139,8 @@ void Scene::OnPortalTraversalDone(Scene* scene, void* const* words)
             continue;
         SceneTraversalPath copy;
         copy.CopyFrom(scene, *path);
-        scene->VisitCell(group.m_target, eye, copy, group.m_result);
+        scene->VisitCell(group.m_target, eye, copy, group.m_result, static_cast<SceneTraceNode*>(words[3]),
+                         static_cast<SceneCell*>(words[4]), group.m_portalIndices, group.m_count, false);
     }
 }
 } // namespace kiv
