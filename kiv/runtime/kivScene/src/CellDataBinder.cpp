@@ -345,20 +345,24 @@ bool CellDataBinder::CountStreamUse(uint32 streamGroup, uint32 cell)
     return true;
 }
 
-bool CellDataBinder::CheckLink(uint32 link, const char* owner)
+bool CellDataBinder::CheckLink(uint32 link, const char* owner, bool portal)
 {
-    if (Read32(link + 8) != 0 || Read32(link + 12) != 0)
-        return Fail("%s: portal link at %u is already filled", owner, link);
     for (LinkUse& use : m_links)
     {
         if (use.m_offset == link)
         {
-            if (++use.m_uses > 2)
+            // A portal pair has room for two portal records.
+            if (portal && ++use.m_uses > 2)
                 return Fail("%s: portal link at %u is named by more than two portals", owner, link);
             return true;
         }
     }
-    m_links.push_back(LinkUse{link, 1});
+    if (Read32(link + 8) != 0 || Read32(link + 12) != 0)
+        return Fail("%s: portal link at %u is already filled", owner, link);
+    uint32 name, end;
+    if (!Pointer(link + 16, 1, 1, false, &name, "portal link name") || (name && !String(name, &end, "portal link name")))
+        return false;
+    m_links.push_back(LinkUse{link, portal ? 1u : 0u});
     return true;
 }
 
@@ -480,7 +484,7 @@ bool CellDataBinder::CheckPortals(uint32 index, uint32 cellData, uint32 header)
         uint32 link;
         if (!Pointer(rec + 0x38, sizeof(PortalLink), 4, false, &link, "portal link"))
             return false;
-        if (link && !CheckLink(link, "portal"))
+        if (link && !CheckLink(link, "portal", true))
             return false;
     }
 
@@ -496,6 +500,8 @@ bool CellDataBinder::CheckPortals(uint32 index, uint32 cellData, uint32 header)
             return Fail("cell %u omni portal %u: target cell %u of %u", index, o, Read32(targets + 4 * o), m_numCells);
         uint32 link;
         if (links && !Pointer(links + 4 * o, sizeof(PortalLink), 4, false, &link, "omni link"))
+            return false;
+        if (links && link && !CheckLink(link, "omni portal", false))
             return false;
     }
     return true;

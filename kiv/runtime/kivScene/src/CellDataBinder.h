@@ -49,7 +49,7 @@ private:
     bool CheckPortals(uint32 index, uint32 cellData, uint32 header);
     bool CheckOccluders(uint32 index, uint32 cellData, uint32 header);
     bool CheckHierarchy();
-    bool CheckLink(uint32 link, const char* owner);
+    bool CheckLink(uint32 link, const char* owner, bool portal);
     bool CountStreamUse(uint32 streamGroup, uint32 cell);
     void Apply();
 

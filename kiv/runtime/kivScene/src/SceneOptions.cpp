@@ -23,6 +23,9 @@ Option<bool> s_disableLights("kivRender/Lighting/Disable lights", false);
 Option<bool> s_makeLightsDynamic("kivScene/Lights and Entities/Make lights dynamic", false);
 Option<bool> s_disableEntityBSPCache("kivScene/Lights and Entities/Disable entity BSP cache", false);
 Option<int> s_debugSpecificLight("kivScene/Lights and Entities/Debug specific light", -1);
+Option<int> s_debugSpecificEntity("kivScene/Lights and Entities/Debug specific entity", -1);
+Option<bool> s_debugToolActive("kivScene/DebugTool/Active", false);
+Option<bool> s_debugToolNoText("kivScene/DebugTool/Private/NoDebugText", false);
 Option<int> s_testsPerJob("kivScene/Jobs/Num intersection tests per job", 256);
 Option<int> s_lookahead("kivScene/Jobs/Job availability lookahead", 32);
 Option<bool> s_outputDuringTraversal("kivScene/Jobs/Do output processing during traversal", false);
@@ -57,6 +60,11 @@ bool DisableLights() { return s_disableLights.Get(); }
 bool MakeLightsDynamic() { return s_makeLightsDynamic.Get(); }
 bool DisableEntityBSPCache() { return s_disableEntityBSPCache.Get(); }
 int DebugSpecificLight() { return s_debugSpecificLight.Get(); }
+void SetDebugSpecificLight(int index) { s_debugSpecificLight.Set(index); }
+int DebugSpecificEntity() { return s_debugSpecificEntity.Get(); }
+void SetDebugSpecificEntity(int index) { s_debugSpecificEntity.Set(index); }
+bool DebugToolActive() { return s_debugToolActive.Get(); }
+void SetDebugToolActive(bool on) { s_debugToolActive.Set(on); }
 // The job options keep their values inside their limits.
 int IntersectionTestsPerJob() { return ClampSceneInt(s_testsPerJob.Get(), 16, 1024); }
 int JobAvailabilityLookahead() { return ClampSceneInt(s_lookahead.Get(), 1, 128); }
