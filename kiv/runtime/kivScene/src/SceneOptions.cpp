@@ -37,6 +37,18 @@ Option<bool> s_enableClipPlaneCulling("kivScene/Enable clip plane culling", true
 Option<bool> s_smallerViewport("kivScene/Smaller viewport", false);
 Option<bool> s_disableSceneDraw("kivScene/Disable Scene Draw", false);
 
+// The job options keep their values within their limits.
+struct SceneJobOptionLimits
+{
+    SceneJobOptionLimits()
+    {
+        s_testsPerJob.SetLimits(OptionLimits<int>(16, 1024, 16));
+        s_lookahead.SetLimits(OptionLimits<int>(1, 128, 1));
+        s_disableLights.AddName("kivScene/Lights and Entities/Disable lights");
+    }
+};
+SceneJobOptionLimits s_jobOptionLimits;
+
 int ClampSceneInt(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
