@@ -8,7 +8,10 @@
 #include "kivScene/SceneEntity.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneOptions.h"
+#include "kivRender/culling/CullingIntersection.h"
+#include "kivScene/CellDataLoader.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
 
 #include <cmath>
@@ -473,12 +476,115 @@ void SceneCell::RegisterLight(SceneLight* light)
         if (l == light)
             return;
     }
+    if (!light->IsDynamic())
+    {
+        const int32 entry = AddLightEntry(light);
+        if (entry < 0)
+            return;
+        MarkSubCells(uint32(entry), light);
+    }
     m_lights.push_back(light);
+}
+
+int32 SceneCell::FindLightEntry(const SceneLight* light) const
+{
+    for (uint32 i = 0; i < m_staticLights.size(); ++i)
+    {
+        if (m_staticLights[i] == light)
+            return int32(i);
+    }
+    return -1;
+}
+
+int32 SceneCell::AddLightEntry(SceneLight* light)
+{
+    const uint32 n = m_staticLights.size();
+    const uint32 m = light->IsForward() ? (n < kForwardSlots ? n : uint32(kForwardSlots)) : n;
+    for (uint32 i = 0; i < m; ++i)
+    {
+        if (!m_staticLights[i])
+        {
+            m_staticLights[i] = light;
+            return int32(i);
+        }
+    }
+    if (light->IsForward() && m == kForwardSlots)
+    {
+        // A non-forward light in a forward slot moves behind them.
+        for (uint32 i = 0; i < m; ++i)
+        {
+            SceneLight* other = m_staticLights[i];
+            if (other->IsForward())
+                continue;
+            uint32 free = kForwardSlots;
+            while (free < m_staticLights.size() && m_staticLights[free])
+                ++free;
+            if (free == m_staticLights.size())
+                m_staticLights.push_back(other);
+            else
+                m_staticLights[free] = other;
+            ClearSubCellMarks(i);
+            m_staticLights[i] = light;
+            return int32(i);
+        }
+        TraceLogPrintf(GetSceneLogId(),
+                       "The number of forward lights in cell \"%s\" exceed the maximum (%d)      \n"
+                       "The light \"%s\" will have no effect in this cell\n",
+                       m_name, int(kForwardSlots), light->GetName());
+        return -1;
+    }
+    m_staticLights.push_back(light);
+    return int32(m_staticLights.size() - 1);
+}
+
+void SceneCell::MarkSubCells(uint32 entry, const SceneLight* light)
+{
+    if (entry >= kForwardSlots)
+        return;
+    const uint64 bit = uint64(1) << entry;
+    for (uint32 i = 0; i < m_numSubCells; ++i)
+    {
+        SceneSubCell& sub = m_subCells[i];
+        sub.m_fullyLitMask &= ~bit;
+        sub.m_partlyLitMask &= ~bit;
+        const CullingVolumeType type = light->GetVolume().GetType();
+        CullingResult r;
+        if (type == CullingVolumeType::Infinite || !m_hasBounds)
+            r = type == CullingVolumeType::Infinite ? CullingResult::Inside : CullingResult::Intersecting;
+        else if (type == CullingVolumeType::Box)
+            r = VolumeMeetsAabb(light->GetVolume(), sub.m_centre, sub.m_halfExtents) ? CullingResult::Intersecting
+                                                                                    : CullingResult::Outside;
+        else
+            r = Classify(CullingAabb(sub.m_centre, sub.m_halfExtents), light->GetVolume());
+        if (r == CullingResult::Inside)
+            sub.m_fullyLitMask |= bit;
+        else if (r == CullingResult::Intersecting)
+            sub.m_partlyLitMask |= bit;
+    }
+}
+
+void SceneCell::ClearSubCellMarks(uint32 entry)
+{
+    if (entry >= kForwardSlots)
+        return;
+    const uint64 keep = ~(uint64(1) << entry);
+    for (uint32 i = 0; i < m_numSubCells; ++i)
+    {
+        m_subCells[i].m_fullyLitMask &= keep;
+        m_subCells[i].m_partlyLitMask &= keep;
+    }
 }
 
 void SceneCell::RemoveLight(SceneLight* light)
 {
     SceneArraySwapRemove(m_lights, light);
+    const int32 entry = FindLightEntry(light);
+    if (entry >= 0)
+    {
+        // The entry stays as a free one.
+        m_staticLights[uint32(entry)] = nullptr;
+        ClearSubCellMarks(uint32(entry));
+    }
     for (uint32 i = 0; i < m_viewLights.size(); ++i)
     {
         if (m_viewLights[i] == light)

@@ -12,9 +12,9 @@
 namespace kiv
 {
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
-    : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_pNextFlush(nullptr),
+    : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pNextFlush(nullptr),
       m_onFlushList(false), m_type(type), m_range(range), m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
-      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr)
+      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true)
 {
     m_enabled = 0;
     scene->AddLight(this);

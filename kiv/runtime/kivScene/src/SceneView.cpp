@@ -101,6 +101,8 @@ void Scene::ProcessView()
     m_jobContext.m_forward = m_view.m_camera.GetRow(2);
     m_jobContext.m_frame = m_frame;
     m_jobContext.m_lodScale = m_view.m_lodScale;
+    m_jobContext.m_regionMask = m_regionMask;
+    m_jobContext.m_regionValue = m_regionValue;
     if (SetupView())
     {
         GatherVisible();
@@ -306,13 +308,17 @@ void Scene::AddVisibleEntity(SceneEntity* entity)
 
 void Scene::AddVisibleLight(SceneLight* light)
 {
-    if (!light->IsEnabled())
-        return;
     if (light->m_viewStamp != m_frame)
     {
+        // Once per view: the filtered masks decide whether the light takes part.
         light->m_viewStamp = m_frame;
-        light->m_viewFlags = SceneLight::kViewActive;
+        light->m_viewLightMask = light->GetLightMask() & uint32(m_lightMaskFilter);
+        light->m_viewShadowMask = light->GetShadowMask() & uint32(m_lightMaskFilter);
+        const bool active = light->IsEnabled() && (light->m_viewLightMask & m_lightSelectMask) == m_lightSelectValue;
+        light->m_viewFlags = active ? SceneLight::kViewActive : 0;
     }
+    if (!(light->m_viewFlags & SceneLight::kViewActive))
+        return;
     if (light->m_viewFlags & SceneLight::kViewListed)
         return;
     light->m_viewFlags |= SceneLight::kViewListed;

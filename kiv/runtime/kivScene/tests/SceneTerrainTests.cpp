@@ -176,8 +176,8 @@ TEST(SceneTerrain, LightsMarkTheirSlots)
     SceneLight* light = scene.CreateLight(SceneLight::kPoint, 6.0f);
     light->SetTransform(test::Translation(10, 0, -2));
     light->SetEnabled(true);
-    SceneEntity* e = scene.CreateEntity();
     test::BoxDrawable drawable;
+    SceneEntity* e = scene.CreateEntity();
     e->SetDrawable(&drawable);
     e->SetTransform(test::Translation(10, 0, 0));
     scene.Render(test::MakeView(Vector3(2, 0, 0, 0), 1), nullptr, 0);
@@ -188,6 +188,7 @@ TEST(SceneTerrain, LightsMarkTheirSlots)
     EXPECT_EQ(1u, words[0] & 1u);
     EXPECT_EQ(0u, words[nodes.size() - 1] & 1u);
     ASSERT_EQ(1u, scene.GetVisibleTerrains().size());
+    e->Release();
 }
 } // namespace
 } // namespace kiv

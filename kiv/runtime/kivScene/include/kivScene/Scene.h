@@ -127,6 +127,18 @@ public:
     // Re-places the light now, or at the scheduled flush.
     void ReplaceLight(SceneLight* light);
 
+    // --- Light and region selection
+    // ANDed into every light's light mask when the light is used in a view.
+    int32 GetLightMaskFilter() const { return m_lightMaskFilter; }
+    void SetLightMaskFilter(int32 mask) { m_lightMaskFilter = mask; }
+    // A light takes part in a view only when it is enabled and (its filtered
+    // light mask AND the select mask) equals the select value.
+    void SetLightSelectMask(uint32 mask) { m_lightSelectMask = mask; }
+    void SetLightSelectValue(uint32 value) { m_lightSelectValue = value; }
+    // Handed to the scene jobs and the terrain in the job context.
+    void SetRegionMask(uint32 mask) { m_regionMask = mask; }
+    void SetRegionValue(uint32 value) { m_regionValue = value; }
+
     // --- Rendering
     // Renders one view. `cells` (may be null) are forced camera cells; the
     // callback (may be null) is told before and after the view. A Render made
@@ -249,6 +261,11 @@ private:
     Array<SceneTerrain*> m_terrains;
     PendingUnit* m_pendingBindings;
     bool m_flushScheduled;
+    int32 m_lightMaskFilter;
+    uint32 m_lightSelectMask;
+    uint32 m_lightSelectValue;
+    uint32 m_regionMask;
+    uint32 m_regionValue;
     SceneLight* m_pFlushList;
     SceneEntity* m_pFirstFrustumEntity;
     SceneCell* m_pLastCameraCell;

@@ -80,8 +80,24 @@ public:
 
     // Lights registered with the cell.
     const Array<SceneLight*>& GetLights() const { return m_lights; }
+    // Registers the light (both lists); a light that is not dynamic also takes
+    // an entry of the cell's static lights.
     void RegisterLight(SceneLight* light);
     void RemoveLight(SceneLight* light);
+
+    // Entries of the lights that are not dynamic. The first 64 are kept for
+    // forward lights, and only they mark the sub-cells they light wholly or
+    // partly (bit i of the sub-cells' masks for entry i).
+    enum : uint32
+    {
+        kForwardSlots = 64,
+    };
+    uint32 GetNumLightEntries() const { return m_staticLights.size(); }
+    SceneLight* GetLightEntry(uint32 i) const { return m_staticLights[i]; }
+    // The light's entry, or -1.
+    int32 FindLightEntry(const SceneLight* light) const;
+    // The entry the light takes, or -1 (every forward slot taken by a forward light).
+    int32 AddLightEntry(SceneLight* light);
 
     // Per-view state (reset lazily against the scene's view counter).
     void ResetViewState();
@@ -117,6 +133,8 @@ private:
     void ReleaseCellData();
     void CollectLightsInto(SceneLight** lights, uint32* count, uint32 max);
     void ReplaceLights(SceneLight** lights, uint32 count);
+    void MarkSubCells(uint32 entry, const SceneLight* light);
+    void ClearSubCellMarks(uint32 entry);
 
     SceneSubCell* m_subCells;
     uint32 m_numSubCells;
@@ -136,6 +154,7 @@ private:
     Array<SceneCell*> m_incomingOmniSources;
     Array<SceneCellGroup*> m_attachedGroups;
     Array<SceneLight*> m_lights;
+    Array<SceneLight*> m_staticLights;  // null: a free entry
     CellData* m_pCellData;
     const char* m_name;
     Vector3 m_debugColour;

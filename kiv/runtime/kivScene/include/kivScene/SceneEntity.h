@@ -42,6 +42,7 @@ public:
 
     virtual void SetTransform(const Matrix& matrix);
     const Matrix& GetTransform() const { return m_transform; }
+    // The drawable must outlive the entity (it is told when the entity goes).
     void SetDrawable(IDrawable* drawable);
     IDrawable* GetDrawable() const { return m_pDrawable; }
     // Bounds from the drawable and the transform; refreshes the placement.

@@ -44,6 +44,9 @@ public:
     float GetRange() const { return m_range; }
     int32 GetType() const { return m_type; }
     bool IsSun() const { return m_type == kDirectional; }
+    // Forward lights light dynamic entities and take the forward slots of cells.
+    bool IsForward() const { return m_forward; }
+    void SetForward(bool on) { m_forward = on; }
     bool IsInfinite() const { return m_volume.GetType() == CullingVolumeType::Infinite; }
     const BasicCullingVolume& GetVolume() const { return m_volume; }
     RenderLight* GetRenderLight() const { return m_pRenderLight; }
@@ -70,6 +73,8 @@ public:
     int32 m_lightIndex;
     uint8 m_viewFlags;
     uint32 m_viewStamp;
+    uint32 m_viewLightMask;   // light mask AND the scene's filter, this view
+    uint32 m_viewShadowMask;
     SceneLight* m_pNextFlush;  // the scene's flush list
     bool m_onFlushList;
 
@@ -87,5 +92,6 @@ private:
     SceneCell* m_pAltCell;
     Array<SceneCell*> m_cells;
     ISceneTraceListener* m_pTraceListener;
+    bool m_forward;
 };
 } // namespace kiv

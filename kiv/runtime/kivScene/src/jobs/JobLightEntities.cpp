@@ -21,22 +21,26 @@ struct LightJobInput
     SceneJobNode* m_node;
     SceneLight* m_light;
     SceneEntity* const* m_entities;
+    const uint8* m_partial;   // per entity: its sub-cell lies only partly in the light
     uint32 m_numEntities;
     SceneEntity** m_output;   // written: the lit entities
     uint32 m_numOutput;       // written
-    uint32 m_pad[2];
+    uint32 m_pad;
 };
 
 void JobFindDynamicEntities_Entry(const Job* job)
 {
     LightJobInput* in = const_cast<LightJobInput*>(static_cast<const LightJobInput*>(job->m_slots[0].m_input.m_buffer));
     const BasicCullingVolume& volume = in->m_light->GetVolume();
-    const uint32 mask = in->m_light->GetLightMask();
+    const uint32 mask = in->m_light->m_viewLightMask;
     uint32 n = 0;
     for (uint32 i = 0; i < in->m_numEntities; ++i)
     {
         SceneEntity* e = in->m_entities[i];
-        if ((e->GetLightMask() & mask) != 0 && VolumesMeet(volume, e->GetBoundingVolume()))
+        if (i + 1 < in->m_numEntities)
+            __builtin_prefetch(in->m_entities[i + 1]);
+        // An entity of a sub-cell the light covers wholly needs no volume test.
+        if ((e->GetLightMask() & mask) != 0 && (!in->m_partial[i] || VolumesMeet(volume, e->GetBoundingVolume())))
             in->m_output[n++] = e;
     }
     in->m_numOutput = n;
@@ -46,22 +50,34 @@ void JobFindDynamicEntities_Entry(const Job* job)
 
 void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
 {
+    // How the light covers each sub-cell: from the marks of the light's entry
+    // in the cell (lights that are not dynamic), else tested now.
     const uint32 limit = uint32(SceneOptions::IntersectionTestsPerJob());
     const uint32 numSubCells = SceneOptions::DisableSubCells() ? 1 : cell->GetNumSubCells();
+    const int32 entry = light->IsDynamic() ? -1 : cell->FindLightEntry(light);
+    const bool marked = entry >= 0 && uint32(entry) < SceneCell::kForwardSlots && numSubCells == cell->GetNumSubCells();
+    const uint64 bit = marked ? uint64(1) << entry : 0;
+    uint8* cover = static_cast<uint8*>(HeapAlloc(numSubCells));  // 0 none, 1 partly, 2 wholly
     uint32 remaining = 0;
     for (uint32 s = 0; s < numSubCells; ++s)
     {
         SceneSubCell* sub = cell->GetSubCell(s);
-        if (VolumeMeetsAabb(light->GetVolume(), sub->m_centre, sub->m_halfExtents) || !cell->HasBounds())
+        if (marked)
+            cover[s] = (sub->m_fullyLitMask & bit) ? 2 : ((sub->m_partlyLitMask & bit) ? 1 : 0);
+        else
+            cover[s] = (!cell->HasBounds() || VolumeMeetsAabb(light->GetVolume(), sub->m_centre, sub->m_halfExtents)) ? 1 : 0;
+        if (cover[s])
             remaining += sub->GetNumEntities();
     }
     if (remaining == 0)
         return;
     SceneEntity** batch = nullptr;
+    uint8* partial = nullptr;
     uint32 count = 0, quota = 0;
     auto start = [&]() {
         quota = (2 * remaining < 3 * limit) ? remaining : limit;
         batch = static_cast<SceneEntity**>(HeapAlloc(quota * sizeof(SceneEntity*)));
+        partial = static_cast<uint8*>(HeapAlloc(quota));
         count = 0;
     };
     auto kick = [&]() {
@@ -70,6 +86,7 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         in->m_node = node;
         in->m_light = light;
         in->m_entities = batch;
+        in->m_partial = partial;
         in->m_numEntities = count;
         in->m_output = static_cast<SceneEntity**>(HeapAlloc(count * sizeof(SceneEntity*)));
         in->m_numOutput = 0;
@@ -83,21 +100,26 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         remaining -= count;
     };
     start();
-    for (uint32 s = 0; s < numSubCells; ++s)
+    // Wholly covered sub-cells first, then the partly covered ones.
+    for (uint32 pass = 2; pass >= 1; --pass)
     {
-        SceneSubCell* sub = cell->GetSubCell(s);
-        if (cell->HasBounds() && !VolumeMeetsAabb(light->GetVolume(), sub->m_centre, sub->m_halfExtents))
-            continue;
-        for (uint32 i = 0; i < sub->GetNumEntities(); ++i)
+        for (uint32 s = 0; s < numSubCells; ++s)
         {
-            batch[count++] = sub->GetEntity(i);
-            if (count == quota)
+            if (cover[s] != pass)
+                continue;
+            SceneSubCell* sub = cell->GetSubCell(s);
+            for (uint32 i = 0; i < sub->GetNumEntities(); ++i)
             {
-                kick();
-                if (remaining)
-                    start();
-                else
-                    count = 0;
+                partial[count] = pass == 1 ? 1 : 0;
+                batch[count++] = sub->GetEntity(i);
+                if (count == quota)
+                {
+                    kick();
+                    if (remaining)
+                        start();
+                    else
+                        count = 0;
+                }
             }
         }
     }

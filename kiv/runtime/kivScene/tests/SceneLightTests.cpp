@@ -1,0 +1,106 @@
+#include "SceneTestSupport.h"
+
+#include "kivScene/SceneSubCell.h"
+#include "testsupport/AssertRecorder.h"
+
+namespace kiv
+{
+namespace
+{
+struct LightLevel
+{
+    LightLevel() : block(Build()), scene(&device) { group = scene.AddCellGroup(block.Data(), block.Size()); }
+    static content::Bytes Build()
+    {
+        // One cell 16 x 4 x 4 at the origin, 4 sub-cells along x (each 4 wide).
+        content::CellGroupDesc g;
+        g.unitName = "room";
+        g.cells.push_back(content::MakeBoxCell("room", 1, content::CellVec4{0, 0, 0, 0}, content::CellVec4{8, 2, 2, 0}, 2));
+        g.bsp = content::BuildBoxBSP({content::BoxDesc{g.cells[0].centre, g.cells[0].halfExtents}});
+        return content::WriteCellGroup(g);
+    }
+    SceneLight* AddLight(float x, float range, bool forward)
+    {
+        SceneLight* l = scene.CreateLight(SceneLight::kPoint, range);
+        l->SetUpdateMode(SceneEntity::kStatic);
+        l->SetForward(forward);
+        l->SetTransform(test::Translation(x, 0, 0));
+        l->SetEnabled(true);
+        return l;
+    }
+    test::CellBlock block;
+    CommonRenderDevice device;
+    Scene scene;
+    SceneCellGroup* group = nullptr;
+};
+
+TEST(SceneLight, EntriesMarkTheSubCellsTheyLight)
+{
+    LightLevel level;
+    SceneCell* cell = level.group->GetCell(0);
+    // A sphere of radius 5 at x = -6 holds sub-cell 0 ([-8, -4]) wholly and reaches sub-cell 1.
+    SceneLight* light = level.AddLight(-6, 5.0f, true);
+    ASSERT_EQ(0, cell->FindLightEntry(light));
+    EXPECT_EQ(1u, cell->GetSubCell(0)->m_fullyLitMask & 1u);
+    EXPECT_EQ(1u, cell->GetSubCell(1)->m_partlyLitMask & 1u);
+    EXPECT_EQ(0u, (cell->GetSubCell(3)->m_fullyLitMask | cell->GetSubCell(3)->m_partlyLitMask) & 1u);
+    // Disabling the light frees its entry and its marks.
+    light->SetEnabled(false);
+    EXPECT_EQ(-1, cell->FindLightEntry(light));
+    EXPECT_EQ(0u, cell->GetSubCell(0)->m_fullyLitMask);
+    EXPECT_EQ(1u, cell->GetNumLightEntries());
+    light->Release();
+}
+
+TEST(SceneLight, ForwardSlotsAreKeptForForwardLights)
+{
+    LightLevel level;
+    SceneCell* cell = level.group->GetCell(0);
+    SceneLight* plain = level.AddLight(0, 1.0f, false);
+    std::vector<SceneLight*> forward;
+    for (int i = 0; i < 63; ++i)
+        forward.push_back(level.AddLight(0, 1.0f, true));
+    EXPECT_EQ(0, cell->FindLightEntry(plain));
+    // The 64th forward light takes the plain light's slot; the plain light moves behind the slots.
+    forward.push_back(level.AddLight(0, 1.0f, true));
+    EXPECT_EQ(0, cell->FindLightEntry(forward.back()));
+    EXPECT_EQ(64, cell->FindLightEntry(plain));
+    // The 65th is refused with a message.
+    test::ScopedTraceCapture trace;
+    SceneLight* extra = level.AddLight(0, 1.0f, true);
+    EXPECT_EQ(-1, cell->FindLightEntry(extra));
+    EXPECT_NE(std::string::npos, trace.Text().find("exceed the maximum (64)"));
+}
+
+TEST(SceneLight, SelectMaskDecidesWhichLightsTakePart)
+{
+    LightLevel level;
+    test::BoxDrawable drawable;
+    SceneEntity* e = level.scene.CreateEntity();
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(0, 0, 0));
+    SceneLight* a = level.AddLight(1, 3.0f, true);
+    SceneLight* b = level.AddLight(-1, 3.0f, true);
+    a->SetLightMask(0x1000000);
+    b->SetLightMask(0x2000000);
+    struct Case
+    {
+        uint32 select;
+        int32 filter;
+        size_t lights;
+    } kCases[] = {{0, -1, 2}, {0x1000000, -1, 1}, {0x2000000, -1, 1}, {0x1000000, 0x2000000, 0}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.select);
+        level.scene.SetLightSelectMask(c.select);
+        level.scene.SetLightSelectValue(c.select);
+        level.scene.SetLightMaskFilter(c.filter);
+        level.scene.Render(test::MakeView(Vector3(-7, 0, 0, 0), 1), nullptr, 0);
+        EXPECT_EQ(c.lights, level.scene.GetVisibleLights().size());
+        ASSERT_EQ(1u, level.scene.GetVisibleEntities().size());
+        EXPECT_EQ(c.lights, e->m_viewLights.size());
+    }
+    e->Release();
+}
+} // namespace
+} // namespace kiv
