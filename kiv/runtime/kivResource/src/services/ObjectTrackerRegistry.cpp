@@ -1,5 +1,4 @@
-#include "kivResource/ObjectManager.h"
-
+#include "kivResource/ObjectTrackerRegistry.h"
 
 #include "loader/ResourceLog.h"
 
@@ -13,27 +12,27 @@ namespace kiv
 {
 namespace
 {
-ObjectManager* s_registered;
+ObjectTrackerRegistry* s_registered;
 } // namespace
 
-ObjectManager::ObjectManager()
+ObjectTrackerRegistry::ObjectTrackerRegistry()
     : m_trackers(kMemTagContainerHashMap, true, 0), m_defaultObjectID(0), m_numObjectAccess(0), m_objectAccess()
 {
 }
 
-ObjectManager::~ObjectManager()
+ObjectTrackerRegistry::~ObjectTrackerRegistry()
 {
     for (auto it = m_trackers.begin(); it != m_trackers.end(); ++it)
         KIV_DELETE(it.value());
 }
 
-ObjectTracker* ObjectManager::TryGetObjectTracker(uint32 id)
+ObjectTracker* ObjectTrackerRegistry::TryGetObjectTracker(uint32 id)
 {
     ObjectTracker** found = m_trackers.FindValue(id);
     return found ? *found : nullptr;
 }
 
-ObjectTracker* ObjectManager::GetObjectTracker(uint32 id)
+ObjectTracker* ObjectTrackerRegistry::GetObjectTracker(uint32 id)
 {
     ObjectTracker* pObjectTracker = TryGetObjectTracker(id);
     KIV_ASSERT_MSG(pObjectTracker != nullptr, "pObjectTracker != 0");
@@ -42,7 +41,7 @@ ObjectTracker* ObjectManager::GetObjectTracker(uint32 id)
     return pObjectTracker;
 }
 
-ObjectTracker* ObjectManager::CreateObjectTracker(uint32 id)
+ObjectTracker* ObjectTrackerRegistry::CreateObjectTracker(uint32 id)
 {
     if (ObjectTracker* existing = TryGetObjectTracker(id))
         return existing;
@@ -55,7 +54,7 @@ ObjectTracker* ObjectManager::CreateObjectTracker(uint32 id)
     return t;
 }
 
-void ObjectManager::ReleaseObjectId(uint32 id)
+void ObjectTrackerRegistry::ReleaseObjectId(uint32 id)
 {
     auto it = m_trackers.find(id);
     if (it == m_trackers.end())
@@ -64,19 +63,19 @@ void ObjectManager::ReleaseObjectId(uint32 id)
     m_trackers.erase(it);
 }
 
-void ObjectManager::InitObject(void* object)
+void ObjectTrackerRegistry::InitObject(void* object)
 {
     if (!object)
-        TraceLogPrintf(GetResolveLogId(), "ObjectManager: attempting to init a null object\n");
+        TraceLogPrintf(GetResolveLogId(), "ObjectTrackerRegistry: attempting to init a null object\n");
 }
 
-const char* ObjectManager::GetObjectName(uint32 id)
+const char* ObjectTrackerRegistry::GetObjectName(uint32 id)
 {
     ObjectTracker* t = TryGetObjectTracker(id);
     return t && t->name ? t->name : "";
 }
 
-int32 ObjectManager::RegisterObjectAccess(const char* name)
+int32 ObjectTrackerRegistry::RegisterObjectAccess(const char* name)
 {
     KIV_ASSERT_MSG(m_numObjectAccess < kMaxObjectAccess, "s_pOM->m_numObjectAccess < 32");
     if (!name || m_numObjectAccess >= kMaxObjectAccess)
@@ -88,12 +87,12 @@ int32 ObjectManager::RegisterObjectAccess(const char* name)
     return int32(m_numObjectAccess++);
 }
 
-void* ObjectManager::GetObjectAccess(int32 index) const
+void* ObjectTrackerRegistry::GetObjectAccess(int32 index) const
 {
     return index >= 0 && uint32(index) < m_numObjectAccess ? m_objectAccess[index].object : nullptr;
 }
 
-void ObjectManager::OnObjectLoaded(void* object, const char* name)
+void ObjectTrackerRegistry::OnObjectLoaded(void* object, const char* name)
 {
     if (!object || !name)
         return;
@@ -107,7 +106,7 @@ void ObjectManager::OnObjectLoaded(void* object, const char* name)
     }
 }
 
-void ObjectManager::OnObjectUnloaded(void* object)
+void ObjectTrackerRegistry::OnObjectUnloaded(void* object)
 {
     for (uint32 i = 0; object && i < m_numObjectAccess; ++i)
     {
@@ -119,20 +118,20 @@ void ObjectManager::OnObjectUnloaded(void* object)
     }
 }
 
-void ObjectManager::ClearObjectAccess()
+void ObjectTrackerRegistry::ClearObjectAccess()
 {
     for (uint32 i = 0; i < m_numObjectAccess; ++i)
         m_objectAccess[i].object = nullptr;
 }
 
-ObjectManager* ObjectManager::Get()
+ObjectTrackerRegistry* ObjectTrackerRegistry::Get()
 {
     // The engine's own lives for the whole run, like the handlers' statics.
-    static ObjectManager* s_own = KIV_NEW(ObjectManager, kMemTagMisc);
+    static ObjectTrackerRegistry* s_own = KIV_NEW(ObjectTrackerRegistry, kMemTagMisc);
     return s_registered ? s_registered : s_own;
 }
 
-void ObjectManager::SetInstance(ObjectManager* manager)
+void ObjectTrackerRegistry::SetInstance(ObjectTrackerRegistry* manager)
 {
     s_registered = manager;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// kiv::ObjectManager: the bookkeeping of loaded object types, one tracker per
-// object id. The object section moves each tracker through its states; the
-// component object system reads them. This is the least the object section
-// needs: trackers by id, the record's run-time initialisation, the names, the
-// object that stands in for missing models and the table of objects reached by
-// name. The game may register its own manager with SetInstance. Main thread only.
+// kiv::ObjectTrackerRegistry: the bookkeeping of loaded object types that the
+// object section works through: one tracker per object id, the record's
+// run-time initialisation, the names, the object that stands in for missing
+// models and the table of objects reached by name. The component object
+// system's kiv::ObjectManager (kivObjects) derives from it, adds the object
+// list, the families and the loading by reference, and registers itself with
+// SetInstance; without it the registry works on its own (names are then
+// unknown). Main thread only.
 
 #include "kivSys/HashMap.h"
 #include "kivSys/Types.h"
@@ -34,11 +36,11 @@ struct ObjectTracker
     bool noticeOnUnload;
 };
 
-class ObjectManager
+class ObjectTrackerRegistry
 {
 public:
-    ObjectManager();
-    virtual ~ObjectManager();
+    ObjectTrackerRegistry();
+    virtual ~ObjectTrackerRegistry();
 
     // The tracker of `id`, or null when there is none.
     ObjectTracker* TryGetObjectTracker(uint32 id);
@@ -74,13 +76,21 @@ public:
     void OnObjectUnloaded(void* object);
     // Clears the object of every entry.
     void ClearObjectAccess();
+    // Calls fn(tracker) for every tracker, in map order. `fn` must not add
+    // or remove trackers.
+    template <class F>
+    void ForEachTracker(F fn)
+    {
+        for (auto it = m_trackers.begin(); it != m_trackers.end(); ++it)
+            fn(it.value());
+    }
     // Trackers present (for tests and reports).
     uint32 GetNumTrackers() const { return m_trackers.size(); }
 
     // The manager in use: the registered one, else the engine's own.
-    static ObjectManager* Get();
+    static ObjectTrackerRegistry* Get();
     // Registers `manager` (null restores the engine's own); the caller keeps it.
-    static void SetInstance(ObjectManager* manager);
+    static void SetInstance(ObjectTrackerRegistry* manager);
 
     enum
     {
