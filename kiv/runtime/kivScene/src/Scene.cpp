@@ -467,6 +467,18 @@ void Scene::UnlinkFrustumEntity(SceneEntity* entity)
     entity->m_pPrevFrustum = entity->m_pNextFrustum = nullptr;
 }
 
+void Scene::Relocate(const Vector3& offset)
+{
+    KIV_ASSERT(!m_isInRender);
+    const Vector3 o(offset.x, offset.y, offset.z, 0);
+    for (SceneEntity* e : m_entities)
+        e->Relocate(o);
+    for (SceneLight* l : m_lights)
+        l->Relocate(o);
+    for (uint32 g = 2; g < m_cellGroups.size(); ++g)
+        m_cellGroups[g]->Relocate(o);
+}
+
 SceneCell* Scene::FindCell(const Vector3& position) const
 {
     for (uint32 i = 2; i < m_cellGroups.size(); ++i)

@@ -13,7 +13,7 @@ namespace kiv
 {
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
     : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pNextFlush(nullptr),
-      m_onFlushList(false), m_type(type), m_range(range), m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
+      m_onFlushList(false), m_type(type), m_range(range), m_coneFactors{0.5f, 0.0f}, m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
       m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true)
 {
     m_enabled = 0;
@@ -36,8 +36,29 @@ void SceneLight::RebuildVolume()
     const Vector3& p = m_transform.GetRow(3);
     if (m_type == kDirectional || m_type == kDirectionalVariant)
         m_volume = MakeInfiniteVolume();
+    else if (m_type == kCone)
+    {
+        // Apex at the light, along its forward axis (row 2), as long as the range.
+        CullingCone cone;
+        Vector3 axis = m_transform.GetRow(2);
+        axis.w = 0.0f;
+        axis.SafeNormalize3();
+        const float nearRadius = m_coneFactors[1];
+        float farRadius = m_range * m_coneFactors[0] + m_coneFactors[1];
+        if (farRadius <= nearRadius)
+            farRadius = nearRadius + 1e-3f;  // the cone needs a wider far cap than its near cap
+        cone.Setup(Vector3(p.x, p.y, p.z, 0), axis, m_range > 1e-3f ? m_range : 1e-3f, farRadius, nearRadius);
+        m_volume = BasicCullingVolume(cone);
+    }
     else
         m_volume = MakeSphereVolume(Vector3(p.x, p.y, p.z, 0), m_range);
+}
+
+void SceneLight::SetConeFactors(float first, float second)
+{
+    m_coneFactors[0] = first;
+    m_coneFactors[1] = second;
+    UpdateCells(false);
 }
 
 void SceneLight::SetTransform(const Matrix& matrix)

@@ -86,6 +86,32 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     m_isInRender = false;
 }
 
+void Scene::DrawEntitiesInView(const CameraViewParams& view)
+{
+    KIV_ASSERT(!m_isInRender);
+    if (m_isInRender)
+        return;
+    m_sceneHeap.Reset();
+    m_jobHeap.Reset();
+    ++m_frame;
+    m_view = view;
+    m_view.m_fieldOfView = 0.0f;
+    if (!SetupView() || !m_pRenderDevice)
+        return;
+    for (SceneEntity* e : m_entities)
+    {
+        if (!e->IsEnabled() || !e->GetDrawable() ||
+            !VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, m_numViewPlanes + 1))
+            continue;
+        DrawParams params;
+        params.m_flags = 1;
+        params.m_drawValue = 0.0f;
+        m_pRenderDevice->SetLighting(false, nullptr, 0, nullptr, 0, m_regionMask, false);
+        m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
+    }
+    m_pViewTree = nullptr;
+}
+
 void Scene::ProcessView()
 {
     ++m_frame;

@@ -104,3 +104,71 @@ TEST(SceneLight, SelectMaskDecidesWhichLightsTakePart)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneLight, ConeLightsLightAlongTheirAxis)
+{
+    LightLevel level;
+    test::BoxDrawable drawable;
+    SceneEntity* ahead = level.scene.CreateEntity();
+    ahead->SetName("ahead");
+    ahead->SetDrawable(&drawable);
+    ahead->SetTransform(test::Translation(5, 0, 0));
+    SceneEntity* behind = level.scene.CreateEntity();
+    behind->SetName("behind");
+    behind->SetDrawable(&drawable);
+    behind->SetTransform(test::Translation(-5, 0, 0));
+    SceneLight* spot = level.scene.CreateLight(SceneLight::kCone, 7.0f);
+    spot->SetName("spot");
+    Matrix m = test::Translation(0, 0, 0);
+    m.SetRow(0, Vector3(0, 1, 0, 0));
+    m.SetRow(1, Vector3(0, 0, 1, 0));
+    m.SetRow(2, Vector3(1, 0, 0, 0));  // along +x
+    spot->SetTransform(m);
+    spot->SetEnabled(true);
+    ASSERT_EQ(CullingVolumeType::Cone, spot->GetVolume().GetType());
+    level.scene.Render(test::MakeView(Vector3(-7.5f, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(1u, ahead->m_viewLights.size());
+    EXPECT_EQ(0u, behind->m_viewLights.size());
+    ahead->Release();
+    behind->Release();
+}
+
+TEST(Scene, RelocateMovesEverythingTogether)
+{
+    LightLevel level;
+    test::BoxDrawable drawable;
+    SceneEntity* e = level.scene.CreateEntity();
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(3, 0, 0));
+    level.scene.Relocate(Vector3(100, 0, 0, 0));
+    EXPECT_EQ(level.group->GetCell(0), level.scene.FindCell(Vector3(103, 0, 0, 0)));
+    EXPECT_EQ(nullptr, level.scene.FindCell(Vector3(3, 0, 0, 0)));
+    EXPECT_FLOAT_EQ(103.0f, e->GetTransform().GetRow(3).x);
+    level.scene.Render(test::MakeView(Vector3(93, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(1u, level.scene.GetVisibleEntities().size());
+    e->Release();
+}
+
+TEST(Scene, DrawEntitiesInViewDrawsWhatTheFrustumHolds)
+{
+    LightLevel level;
+    test::BoxDrawable drawable;
+    SceneEntity* inside = level.scene.CreateEntity();
+    inside->SetDrawable(&drawable);
+    inside->SetTransform(test::Translation(3, 0, 0));
+    SceneEntity* aside = level.scene.CreateEntity();
+    aside->SetDrawable(&drawable);
+    aside->SetTransform(test::Translation(3, 300, 0));
+    level.device.ClearRecord();
+    level.scene.DrawEntitiesInView(test::MakeView(Vector3(0, 0, 0, 0), 1));
+    ASSERT_EQ(1u, level.device.GetNumDraws());
+    EXPECT_FLOAT_EQ(3.0f, level.device.GetDraw(0).m_transform.GetRow(3).x);
+    inside->Release();
+    aside->Release();
+}
+} // namespace
+} // namespace kiv

@@ -3,6 +3,7 @@
 #include "../../kivMulticore/tests/JobTestSupport.h"
 #include "kivScene/CellData.h"
 #include "kivScene/SceneOptions.h"
+#include "platform/Thread.h"
 
 namespace kiv
 {
@@ -141,7 +142,10 @@ TEST(SceneView, ResultsDoNotDependOnTraversalModeOrWorkers)
     {
         bool parallel;
         uint32 workers;
-    } kModes[] = {{false, 0}, {true, 0}, {false, 1}, {true, 1}, {true, 4}, {false, 4}};
+    };
+    uint32 all = platform::GetProcessorCount();
+    all = all > 32 ? 32 : (all < 2 ? 2 : all);
+    const Mode kModes[] = {{false, 0}, {true, 0}, {false, 1}, {true, 1}, {true, all}, {false, all}};
     std::vector<std::vector<std::string>> reference;
     for (const Mode& mode : kModes)
     {

@@ -148,6 +148,11 @@ public:
     void Render(const CameraViewParams& view, SceneCell* const* cells, uint32 numCells,
                 SceneViewCallback* callback = nullptr);
     uint32 GetFrame() const { return m_frame; }
+    // Draws every enabled entity with a drawable whose volume meets the view's
+    // orthographic frustum, without cells or lights (the view's field of view is ignored).
+    void DrawEntitiesInView(const CameraViewParams& view);
+    // Moves everything: every entity, light and cell group.
+    void Relocate(const Vector3& offset);
     // What the last view found (valid until the next Render).
     const Array<SceneCell*>& GetVisibleCells() const { return m_lastVisibleCells; }
     const Array<SceneEntity*>& GetVisibleEntities() const { return m_lastVisibleEntities; }

@@ -41,6 +41,8 @@ public:
     void SetName(const char* name) override;
 
     void SetRange(float range);
+    // Cone lights: far radius = range x first factor + second, near radius = second.
+    void SetConeFactors(float first, float second);
     float GetRange() const { return m_range; }
     int32 GetType() const { return m_type; }
     bool IsSun() const { return m_type == kDirectional; }
@@ -85,6 +87,7 @@ private:
 
     int32 m_type;
     float m_range;
+    float m_coneFactors[2];
     uint32 m_shadowMask;
     RenderLight* m_pRenderLight;
     SceneCell* m_pFixedCell;
