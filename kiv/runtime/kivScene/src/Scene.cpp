@@ -636,7 +636,10 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
         Vector3 d = c - entity->m_cacheCentre;
         d.w = 0.0f;
         if (d.LengthSq3() < entity->m_cacheRadiusSq)
+        {
+            RefreshStaticCasters(entity);
             return;
+        }
     }
     SceneSubCell* found[kMaxEntitySubCells];
     uint32 count = 0;
@@ -698,6 +701,8 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
             found[j++]->AddEntity(entity);
         else
         {
+            if (!entity->IsDynamic() && old[i]->m_pOwner)
+                old[i]->m_pOwner->UpdateStaticCasters(entity, old[i]);
             ++i;
             ++j;
         }
@@ -705,6 +710,17 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
     old.clear();
     for (uint32 k = 0; k < count; ++k)
         old.push_back(found[k]);
+}
+
+void Scene::RefreshStaticCasters(SceneEntity* entity)
+{
+    if (entity->IsDynamic())
+        return;
+    for (SceneSubCell* sub : entity->m_subCells)
+    {
+        if (sub->m_pOwner)
+            sub->m_pOwner->UpdateStaticCasters(entity, sub);
+    }
 }
 
 void Scene::PlaceEntitiesAndLights(SceneCellGroup* group)

@@ -482,6 +482,16 @@ void SceneCell::RegisterLight(SceneLight* light)
         if (entry < 0)
             return;
         MarkSubCells(uint32(entry), light);
+        // The static entities of the sub-cells it reaches cast its shadow.
+        if (light->CastsShadows() && uint32(entry) < kForwardSlots)
+        {
+            for (uint32 s = 0; s < m_numSubCells; ++s)
+            {
+                SceneSubCell& sub = m_subCells[s];
+                for (uint32 e = 0; e < sub.m_numStaticEntities; ++e)
+                    UpdateStaticCasters(sub.GetEntity(e), &sub);
+            }
+        }
     }
     m_lights.push_back(light);
 }
@@ -560,6 +570,23 @@ void SceneCell::MarkSubCells(uint32 entry, const SceneLight* light)
             sub.m_fullyLitMask |= bit;
         else if (r == CullingResult::Intersecting)
             sub.m_partlyLitMask |= bit;
+    }
+}
+
+void SceneCell::UpdateStaticCasters(SceneEntity* entity, SceneSubCell* subCell)
+{
+    if (!entity->CastsShadows() || entity->IsDynamic())
+        return;
+    const uint32 n = m_staticLights.size() < kForwardSlots ? m_staticLights.size() : uint32(kForwardSlots);
+    for (uint32 i = 0; i < n; ++i)
+    {
+        SceneLight* light = m_staticLights[i];
+        if (!light || !light->CastsShadows())
+            continue;
+        const uint64 bit = uint64(1) << i;
+        if ((subCell->m_fullyLitMask & bit) ||
+            ((subCell->m_partlyLitMask & bit) && VolumesMeet(light->GetVolume(), entity->GetBoundingVolume())))
+            light->AddShadowCaster(entity);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "kivScene/SceneDebug.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
+#include "kivScene/SceneLight.h"
 #include "kivScene/SceneSubCell.h"
 #include "kivSys/Alloc.h"
 
@@ -16,7 +17,7 @@ namespace kiv
 SceneEntity::SceneEntity(Scene* scene, bool isLight)
     : m_seen(0), m_viewStamp(0), m_index(0), m_pScene(scene), m_id(0), m_name(isLight ? "Light" : "Entity"),
       m_isLight(isLight ? 1 : 0), m_enabled(1), m_updateMode(kDynamic), m_flags(0), m_lightMask(0xFFFFFFFF),
-      m_pDrawable(nullptr), m_pCellGroup(nullptr), m_cacheRadiusSq(0.0f), m_pPrevFrustum(nullptr),
+      m_pDrawable(nullptr), m_pCellGroup(nullptr), m_cacheRadiusSq(0.0f), m_castsShadows(false), m_pPrevFrustum(nullptr),
       m_pNextFrustum(nullptr)
 {
     m_transform.SetIdentity();
@@ -26,6 +27,7 @@ SceneEntity::SceneEntity(Scene* scene, bool isLight)
 
 SceneEntity::~SceneEntity()
 {
+    LeaveShadowLights();
     LeaveAllSubCells();
     if (m_flags & kFlagFrustumCulled)
         m_pScene->UnlinkFrustumEntity(this);
@@ -89,8 +91,50 @@ void SceneEntity::SetUpdateMode(int32 mode)
     m_updateMode = mode;
     if (!m_enabled || wasDynamic == IsDynamic())
         return;
+    if (IsDynamic())
+        LeaveShadowLights();
     for (SceneSubCell* sub : m_subCells)
+    {
         sub->MobilityChanged(this);
+        // Static now: a caster of the static lights that reach the sub-cell.
+        if (!IsDynamic() && sub->m_pOwner)
+            sub->m_pOwner->UpdateStaticCasters(this, sub);
+    }
+}
+
+void SceneEntity::SetCastsShadows(bool on)
+{
+    if (on == m_castsShadows)
+        return;
+    m_castsShadows = on;
+    LeaveShadowLights();
+    if (on && !IsDynamic())
+    {
+        for (SceneSubCell* sub : m_subCells)
+        {
+            if (sub->m_pOwner)
+                sub->m_pOwner->UpdateStaticCasters(this, sub);
+        }
+    }
+}
+
+void SceneEntity::LeaveShadowLights()
+{
+    while (!m_shadowLights.empty())
+        m_shadowLights.back()->RemoveShadowCaster(this);
+}
+
+void SceneEntity::RemoveShadowLight(SceneLight* light)
+{
+    for (uint32 i = 0; i < m_shadowLights.size(); ++i)
+    {
+        if (m_shadowLights[i] == light)
+        {
+            m_shadowLights[i] = m_shadowLights.back();
+            m_shadowLights.pop_back();
+            return;
+        }
+    }
 }
 
 void SceneEntity::SetFlags(uint32 set, uint32 clear)
@@ -112,6 +156,7 @@ void SceneEntity::SetEnabled(bool on)
     if (!on)
     {
         m_seen = 0;
+        LeaveShadowLights();
         LeaveAllSubCells();
     }
     else
@@ -185,6 +230,8 @@ void SceneEntity::RefreshCells(bool force)
         m_seen &= ~1u;
         return;
     }
+    if (!IsDynamic())
+        LeaveShadowLights();
     if (!m_pCellGroup || !m_pCellGroup->IsBuiltIn())
     {
         m_pScene->UpdateEntityCells(this, force);
@@ -192,7 +239,10 @@ void SceneEntity::RefreshCells(bool force)
     }
     SceneSubCell* sub = m_pCellGroup->GetCell(0)->GetSubCell(0);
     if (!force && m_subCells.size() == 1 && m_subCells[0] == sub)
+    {
+        m_pScene->RefreshStaticCasters(this);
         return;
+    }
     for (SceneSubCell* other : m_subCells)
     {
         if (other != sub)

@@ -14,7 +14,7 @@ namespace kiv
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
     : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pNextFlush(nullptr),
       m_onFlushList(false), m_type(type), m_range(range), m_coneFactors{0.5f, 0.0f}, m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
-      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true)
+      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false)
 {
     m_enabled = 0;
     scene->AddLight(this);
@@ -148,8 +148,43 @@ void SceneLight::AddCell(SceneCell* cell)
     cell->RegisterLight(this);
 }
 
+void SceneLight::SetCastShadows(bool on)
+{
+    if (on == m_castsShadows)
+        return;
+    m_castsShadows = on;
+    UpdateCells(true);
+}
+
+void SceneLight::AddShadowCaster(SceneEntity* entity)
+{
+    for (SceneEntity* e : m_casters)
+    {
+        if (e == entity)
+            return;
+    }
+    m_casters.push_back(entity);
+    entity->AddShadowLight(this);
+}
+
+void SceneLight::RemoveShadowCaster(SceneEntity* entity)
+{
+    for (uint32 i = 0; i < m_casters.size(); ++i)
+    {
+        if (m_casters[i] == entity)
+        {
+            m_casters[i] = m_casters.back();
+            m_casters.pop_back();
+            break;
+        }
+    }
+    entity->RemoveShadowLight(this);
+}
+
 void SceneLight::UnregisterAll()
 {
+    while (!m_casters.empty())
+        RemoveShadowCaster(m_casters.back());
     for (SceneCell* cell : m_cells)
         cell->RemoveLight(this);
     m_cells.clear();

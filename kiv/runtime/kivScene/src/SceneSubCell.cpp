@@ -1,5 +1,6 @@
 #include "kivScene/SceneSubCell.h"
 
+#include "kivScene/SceneCell.h"
 #include "kivScene/SceneEntity.h"
 
 namespace kiv
@@ -19,6 +20,8 @@ void SceneSubCell::AddEntity(SceneEntity* entity)
         m_entities[last] = m_entities[m_numStaticEntities];
         m_entities[m_numStaticEntities] = entity;
         ++m_numStaticEntities;
+        if (m_pOwner)
+            m_pOwner->UpdateStaticCasters(entity, this);
     }
 }
 

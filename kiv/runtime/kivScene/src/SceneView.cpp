@@ -120,6 +120,7 @@ void Scene::ProcessView()
     m_lightJobManager.Reset();
     m_visibleCells.clear();
     m_visibleEntities.clear();
+    m_shadowOnlyEntities.clear();
     m_visibleLights.clear();
     m_cameraCells.clear();
     const Vector3 eye = m_view.m_camera.GetRow(3);
@@ -325,6 +326,7 @@ void Scene::AddVisibleEntity(SceneEntity* entity)
         entity->m_viewStamp = m_frame;
         entity->m_seen = 0;
         entity->m_viewLights.clear();
+        entity->m_viewShadowLights.clear();
     }
     if (entity->m_seen & 1)
         return;
@@ -349,6 +351,28 @@ void Scene::AddVisibleLight(SceneLight* light)
         return;
     light->m_viewFlags |= SceneLight::kViewListed;
     m_visibleLights.push_back(light);
+}
+
+void Scene::AddShadowEntity(SceneEntity* entity, SceneLight* light)
+{
+    if (!entity->IsEnabled() || !entity->GetDrawable())
+        return;
+    if (entity->m_viewStamp != m_frame)
+    {
+        entity->m_viewStamp = m_frame;
+        entity->m_seen = 0;
+        entity->m_viewLights.clear();
+        entity->m_viewShadowLights.clear();
+    }
+    if (SceneArrayContains(entity->m_viewShadowLights, light))
+        return;
+    entity->m_viewShadowLights.push_back(light);
+    light->m_viewFlags |= SceneLight::kViewReaches;
+    if (!(entity->m_seen & 5))
+    {
+        entity->m_seen |= 4;
+        m_shadowOnlyEntities.push_back(entity);
+    }
 }
 
 void Scene::AddLitEntity(SceneEntity* entity, SceneLight* light)
@@ -434,6 +458,15 @@ void Scene::ProcessLights()
             if (cell->m_visibleStamp == m_frame)
                 KickLightJobs(light, cell);
         }
+        // A static light's shadow casters were found when it was placed.
+        if (light->CastsShadows() && !light->IsDynamic() && !SceneOptions::MakeLightsDynamic())
+        {
+            for (SceneEntity* caster : light->GetShadowCasters())
+            {
+                if (caster->GetLightMask() & light->m_viewShadowMask)
+                    AddShadowEntity(caster, light);
+            }
+        }
     }
     m_lightJobManager.Drain();
 }
@@ -504,6 +537,7 @@ void Scene::DrawGathered()
     if (!m_pRenderDevice)
         return;
     RenderLight* lights[kMaxDrawLights];
+    RenderLight* shadows[kMaxDrawLights];
     for (SceneEntity* e : m_visibleEntities)
     {
         std::sort(e->m_viewLights.begin(), e->m_viewLights.end(),
@@ -514,9 +548,34 @@ void Scene::DrawGathered()
             if (n < kMaxDrawLights && l->GetRenderLight())
                 lights[n++] = l->GetRenderLight();
         }
-        m_pRenderDevice->SetLighting(n != 0, lights, n, nullptr, 0, m_jobContext.m_regionMask, false);
+        uint32 ns = 0;
+        for (SceneLight* l : e->m_viewShadowLights)
+        {
+            if (ns < kMaxDrawLights && l->GetRenderLight())
+                shadows[ns++] = l->GetRenderLight();
+        }
+        m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, m_jobContext.m_regionMask, false);
         DrawParams params;
-        params.m_flags = 1u | (n ? 2u : 0u);
+        params.m_flags = 1u | (n || ns ? 2u : 0u) | (ns ? 4u : 0u);
+        params.m_drawValue = 0.0f;
+        m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
+    }
+    // Entities that only cast shadows of lights the view sees.
+    std::sort(m_shadowOnlyEntities.begin(), m_shadowOnlyEntities.end(),
+              [](const SceneEntity* a, const SceneEntity* b) { return a->m_index < b->m_index; });
+    for (SceneEntity* e : m_shadowOnlyEntities)
+    {
+        std::sort(e->m_viewShadowLights.begin(), e->m_viewShadowLights.end(),
+                  [](const SceneLight* a, const SceneLight* b) { return a->m_lightIndex < b->m_lightIndex; });
+        uint32 ns = 0;
+        for (SceneLight* l : e->m_viewShadowLights)
+        {
+            if (ns < kMaxDrawLights && l->GetRenderLight())
+                shadows[ns++] = l->GetRenderLight();
+        }
+        m_pRenderDevice->SetLighting(false, nullptr, 0, shadows, ns, m_jobContext.m_regionMask, false);
+        DrawParams params;
+        params.m_flags = 4u;
         params.m_drawValue = 0.0f;
         m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
     }
@@ -532,6 +591,9 @@ void Scene::EndView()
         m_lastVisibleCells.push_back(c);
     for (SceneEntity* e : m_visibleEntities)
         m_lastVisibleEntities.push_back(e);
+    m_lastShadowOnlyEntities.clear();
+    for (SceneEntity* e : m_shadowOnlyEntities)
+        m_lastShadowOnlyEntities.push_back(e);
     for (SceneLight* l : m_visibleLights)
         m_lastVisibleLights.push_back(l);
     for (SceneCell* c : m_cameraCells)

@@ -172,3 +172,56 @@ TEST(Scene, DrawEntitiesInViewDrawsWhatTheFrustumHolds)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
+{
+    for (bool dynamicLight : {false, true})
+    {
+        SCOPED_TRACE(dynamicLight);
+        LightLevel level;
+        test::BoxDrawable drawable;
+        // In front of the camera and behind it; both static casters.
+        SceneEntity* seen = level.scene.CreateEntity();
+        seen->SetDrawable(&drawable);
+        seen->SetUpdateMode(SceneEntity::kStatic);
+        seen->SetCastsShadows(true);
+        seen->SetTransform(test::Translation(2, 0, 0));
+        SceneEntity* unseen = level.scene.CreateEntity();
+        unseen->SetDrawable(&drawable);
+        unseen->SetUpdateMode(SceneEntity::kStatic);
+        unseen->SetCastsShadows(true);
+        unseen->SetTransform(test::Translation(-6, 0, 0));
+        SceneLight* light = level.scene.CreateLight(SceneLight::kPoint, 20.0f);
+        light->SetUpdateMode(dynamicLight ? SceneEntity::kDynamic : SceneEntity::kStatic);
+        light->SetCastShadows(true);
+        light->SetTransform(test::Translation(0, 0, 1));
+        light->SetEnabled(true);
+        if (!dynamicLight)
+        {
+            EXPECT_EQ(2u, light->GetShadowCasters().size());
+        }
+        level.device.ClearRecord();
+        level.scene.Render(test::MakeView(Vector3(-4, 0, 0, 0), 1), nullptr, 0);
+        ASSERT_EQ(1u, level.scene.GetVisibleEntities().size());
+        // The one behind the camera is drawn for the light's shadow only.
+        ASSERT_EQ(1u, level.scene.GetShadowOnlyEntities().size());
+        EXPECT_EQ(unseen, level.scene.GetShadowOnlyEntities()[0]);
+        ASSERT_EQ(2u, level.device.GetNumDraws());
+        EXPECT_EQ(7u, level.device.GetDraw(0).m_params.m_flags);
+        EXPECT_EQ(1u, level.device.GetDraw(0).m_numShadowLights);
+        EXPECT_EQ(4u, level.device.GetDraw(1).m_params.m_flags);
+        EXPECT_FALSE(level.device.GetDraw(1).m_lit);
+        // A caster that turns dynamic leaves a static light's list.
+        seen->SetUpdateMode(SceneEntity::kDynamic);
+        EXPECT_TRUE(seen->GetShadowLights().empty());
+        seen->Release();
+        unseen->Release();
+        EXPECT_TRUE(light->GetShadowCasters().empty());
+    }
+}
+} // namespace
+} // namespace kiv

@@ -175,6 +175,11 @@ public:
     void LinkFrustumEntity(SceneEntity* entity);
     void UnlinkFrustumEntity(SceneEntity* entity);
     void UpdateEntityCells(SceneEntity* entity, bool force);
+    void RefreshStaticCasters(SceneEntity* entity);
+    // The entity casts the light's shadow in this view.
+    void AddShadowEntity(SceneEntity* entity, SceneLight* light);
+    // Entities drawn only for the shadows of the last view.
+    const Array<SceneEntity*>& GetShadowOnlyEntities() const { return m_lastShadowOnlyEntities; }
     void PlaceLight(SceneLight* light);
     void PlaceEntitiesAndLights(SceneCellGroup* group);
     // Re-files the entities of a cell after a group was attached inside it.
@@ -292,6 +297,8 @@ private:
     Array<SceneCell*> m_cameraCells;
     Array<SceneCell*> m_visibleCells;
     Array<SceneEntity*> m_visibleEntities;
+    Array<SceneEntity*> m_shadowOnlyEntities;
+    Array<SceneEntity*> m_lastShadowOnlyEntities;
     Array<SceneLight*> m_visibleLights;
     Array<SceneCell*> m_lastVisibleCells;
     Array<SceneEntity*> m_lastVisibleEntities;

@@ -98,6 +98,9 @@ public:
     int32 FindLightEntry(const SceneLight* light) const;
     // The entry the light takes, or -1 (every forward slot taken by a forward light).
     int32 AddLightEntry(SceneLight* light);
+    // Makes the static entity a shadow caster of the static lights whose entries
+    // reach the sub-cell (wholly, or partly and the light's volume meets it).
+    void UpdateStaticCasters(SceneEntity* entity, SceneSubCell* subCell);
 
     // Per-view state (reset lazily against the scene's view counter).
     void ResetViewState();

@@ -75,10 +75,21 @@ public:
     // The sub-cell is being destroyed.
     void ForgetSubCell(SceneSubCell* subCell);
 
+    // Whether the entity casts shadows of the lights that cast them.
+    void SetCastsShadows(bool on);
+    bool CastsShadows() const { return m_castsShadows; }
+    // The lights that list this entity as a static shadow caster.
+    const Array<SceneLight*>& GetShadowLights() const { return m_shadowLights; }
+    // Leaves the caster lists of all its shadow lights.
+    void LeaveShadowLights();
+    void AddShadowLight(SceneLight* light) { m_shadowLights.push_back(light); }
+    void RemoveShadowLight(SceneLight* light);
+
     // Per-view state (the scene's view code).
-    uint8 m_seen;          // bit 0 listed visible, bit 1 in a light list
+    uint8 m_seen;          // bit 0 listed visible, bit 1 in a light list, bit 2 listed shadow-only
     uint32 m_viewStamp;    // view the per-view lights belong to
     Array<SceneLight*> m_viewLights;
+    Array<SceneLight*> m_viewShadowLights;  // lights whose shadow the entity casts this view
     uint32 m_index;        // position in the scene's entity list
 
 protected:
@@ -100,6 +111,8 @@ protected:
     BasicCullingVolume m_volume;
     Vector3 m_cacheCentre;             // BSP cache sphere: the sub-cells cannot change
     float m_cacheRadiusSq;             // while the volume's centre stays inside it
+    Array<SceneLight*> m_shadowLights;
+    bool m_castsShadows;
     SceneEntity* m_pPrevFrustum;
     SceneEntity* m_pNextFrustum;
 };

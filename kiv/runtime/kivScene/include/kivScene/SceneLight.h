@@ -41,6 +41,13 @@ public:
     void SetName(const char* name) override;
 
     void SetRange(float range);
+    // Whether the light casts shadows; a change re-places the light.
+    void SetCastShadows(bool on);
+    bool CastsShadows() const { return m_castsShadows; }
+    // Static shadow casters: static entities in the cells the light is registered with.
+    const Array<SceneEntity*>& GetShadowCasters() const { return m_casters; }
+    void AddShadowCaster(SceneEntity* entity);
+    void RemoveShadowCaster(SceneEntity* entity);
     // Cone lights: far radius = range x first factor + second, near radius = second.
     void SetConeFactors(float first, float second);
     float GetRange() const { return m_range; }
@@ -96,5 +103,7 @@ private:
     Array<SceneCell*> m_cells;
     ISceneTraceListener* m_pTraceListener;
     bool m_forward;
+    bool m_castsShadows;
+    Array<SceneEntity*> m_casters;
 };
 } // namespace kiv

@@ -23,9 +23,9 @@ struct LightJobInput
     SceneEntity* const* m_entities;
     const uint8* m_partial;   // per entity: its sub-cell lies only partly in the light
     uint32 m_numEntities;
-    SceneEntity** m_output;   // written: the lit entities
+    SceneEntity** m_output;   // written: the lit entities and the shadow casters
+    uint8* m_outputFlags;     // written: bit 0 lit, bit 1 casts the light's shadow
     uint32 m_numOutput;       // written
-    uint32 m_pad;
 };
 
 void JobFindDynamicEntities_Entry(const Job* job)
@@ -33,15 +33,23 @@ void JobFindDynamicEntities_Entry(const Job* job)
     LightJobInput* in = const_cast<LightJobInput*>(static_cast<const LightJobInput*>(job->m_slots[0].m_input.m_buffer));
     const BasicCullingVolume& volume = in->m_light->GetVolume();
     const uint32 mask = in->m_light->m_viewLightMask;
+    const uint32 shadowMask = in->m_light->m_viewShadowMask;
+    const bool shadowTest = in->m_light->CastsShadows();
     uint32 n = 0;
     for (uint32 i = 0; i < in->m_numEntities; ++i)
     {
         SceneEntity* e = in->m_entities[i];
         if (i + 1 < in->m_numEntities)
             __builtin_prefetch(in->m_entities[i + 1]);
+        const bool lit = (e->GetLightMask() & mask) != 0;
+        const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0;
+        if (!lit && !caster)
+            continue;
         // An entity of a sub-cell the light covers wholly needs no volume test.
-        if ((e->GetLightMask() & mask) != 0 && (!in->m_partial[i] || VolumesMeet(volume, e->GetBoundingVolume())))
-            in->m_output[n++] = e;
+        if (in->m_partial[i] && !VolumesMeet(volume, e->GetBoundingVolume()))
+            continue;
+        in->m_output[n] = e;
+        in->m_outputFlags[n++] = uint8((lit ? 1 : 0) | (caster ? 2 : 0));
     }
     in->m_numOutput = n;
     SceneJobManager::SignalDone(in->m_node);
@@ -89,6 +97,7 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         in->m_partial = partial;
         in->m_numEntities = count;
         in->m_output = static_cast<SceneEntity**>(HeapAlloc(count * sizeof(SceneEntity*)));
+        in->m_outputFlags = static_cast<uint8*>(HeapAlloc(count));
         in->m_numOutput = 0;
         node->m_callback = &Scene::OnLightJobDone;
         node->m_words[0] = in;
@@ -131,6 +140,12 @@ void Scene::OnLightJobDone(Scene* scene, void* const* words)
 {
     const LightJobInput* in = static_cast<const LightJobInput*>(words[0]);
     for (uint32 i = 0; i < in->m_numOutput; ++i)
-        scene->AddLitEntity(in->m_output[i], in->m_light);
+    {
+        if (in->m_outputFlags[i] & 1)
+            scene->AddLitEntity(in->m_output[i], in->m_light);
+        // Dynamic lights find their casters here; static ones keep theirs.
+        if ((in->m_outputFlags[i] & 2) && (in->m_light->IsDynamic() || SceneOptions::MakeLightsDynamic()))
+            scene->AddShadowEntity(in->m_output[i], in->m_light);
+    }
 }
 } // namespace kiv
