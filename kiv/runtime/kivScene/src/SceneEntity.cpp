@@ -17,7 +17,8 @@ namespace kiv
 SceneEntity::SceneEntity(Scene* scene, bool isLight)
     : m_seen(0), m_viewStamp(0), m_index(0), m_pScene(scene), m_id(0), m_name(isLight ? "Light" : "Entity"),
       m_isLight(isLight ? 1 : 0), m_enabled(1), m_updateMode(kDynamic), m_flags(0), m_lightMask(0xFFFFFFFF),
-      m_pDrawable(nullptr), m_pCellGroup(nullptr), m_cacheRadiusSq(0.0f), m_castsShadows(false), m_pPrevFrustum(nullptr),
+      m_pDrawable(nullptr), m_pCellGroup(nullptr), m_cacheRadiusSq(0.0f), m_castsShadows(false), m_useLodRange(false),
+      m_lodToBounds(false), m_lodMin(0.0f), m_lodMax(0.0f), m_lodScale(1.0f), m_lodBias(0.0f), m_regionBits(0), m_pPrevFrustum(nullptr),
       m_pNextFrustum(nullptr)
 {
     m_transform.SetIdentity();
@@ -62,8 +63,24 @@ void SceneEntity::SetDrawable(IDrawable* drawable)
     UpdateBounds();
 }
 
+bool SceneEntity::TestLodDistance(const SceneJobContext& context) const
+{
+    if ((m_regionBits & context.m_regionMask) != context.m_regionValue)
+        return false;
+    if (!m_useLodRange)
+        return true;
+    const Vector3 p = m_transform.GetRow(3);
+    float d = m_lodToBounds ? m_volume.GetDistanceSquaredFromPoint(context.m_eye)
+                            : Vector3(p.x - context.m_eye.x, p.y - context.m_eye.y, p.z - context.m_eye.z, 0).Length3();
+    d = d * context.m_lodScale * m_lodScale + m_lodBias;
+    if (d < 0.0f)
+        d = 0.0f;
+    return m_lodMin <= d && d <= m_lodMax;
+}
+
 void SceneEntity::UpdateBounds()
 {
+    m_useLodRange = m_pDrawable && m_pDrawable->GetLodRange(&m_lodMin, &m_lodMax, &m_lodToBounds);
     Vector3 centre, half;
     if (m_pDrawable && m_pDrawable->GetBoundingBox(&centre, &half))
     {

@@ -264,7 +264,7 @@ void Scene::GatherVisible()
     {
         for (SceneEntity* e = m_pFirstFrustumEntity; e; e = e->m_pNextFrustum)
         {
-            if (e->IsEnabled() && e->GetDrawable() &&
+            if (e->IsEnabled() && e->GetDrawable() && e->TestLodDistance(m_jobContext) &&
                 VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, m_numViewPlanes + 1))
                 AddVisibleEntity(e);
         }
@@ -293,7 +293,8 @@ void Scene::GatherBruteForce()
     const uint32 numPlanes = m_numViewPlanes + 1;
     for (SceneEntity* e : m_entities)
     {
-        if (e->IsEnabled() && e->GetDrawable() && VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, numPlanes))
+        if (e->IsEnabled() && e->GetDrawable() && e->TestLodDistance(m_jobContext) &&
+            VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, numPlanes))
             AddVisibleEntity(e);
     }
     for (SceneLight* l : m_lights)

@@ -257,3 +257,49 @@ TEST(SceneView, RendersQueuedDuringAViewRunAfterItLastFirst)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class RangedDrawable : public test::BoxDrawable
+{
+public:
+    bool GetLodRange(float* minDistance, float* maxDistance, bool* toBounds) const override
+    {
+        *minDistance = 0.0f;
+        *maxDistance = 20.0f;
+        *toBounds = false;
+        return true;
+    }
+};
+
+TEST(SceneView, DrawDistanceAndRegionDecideVisibility)
+{
+    Corridor level;
+    RangedDrawable ranged;
+    SceneEntity* near = level.m_scene.CreateEntity();
+    near->SetName("near");
+    near->SetDrawable(&ranged);
+    near->SetTransform(test::Translation(15, 1, 1));
+    SceneEntity* far = level.m_scene.CreateEntity();
+    far->SetName("far");
+    far->SetDrawable(&ranged);
+    far->SetTransform(test::Translation(35, 1, 1));
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    std::vector<std::string> names = test::Names(level.m_scene.GetVisibleEntities());
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "near"));
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "far"));
+    // Region bits: only entities whose bits match the scene's region value.
+    near->SetRegionBits(2);
+    level.m_scene.SetRegionMask(2);
+    level.m_scene.SetRegionValue(0);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    names = test::Names(level.m_scene.GetVisibleEntities());
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "near"));
+    level.m_scene.SetRegionMask(0);
+    near->Release();
+    far->Release();
+}
+} // namespace
+} // namespace kiv

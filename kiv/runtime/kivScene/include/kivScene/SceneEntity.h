@@ -64,6 +64,17 @@ public:
     uint32 GetId() const { return m_id; }
     bool IsLight() const { return m_isLight != 0; }
     uint32 GetLightMask() const { return m_lightMask; }
+    // Region bits: the entity is drawn only when (bits AND the scene's region mask)
+    // equals the region value.
+    void SetRegionBits(uint32 bits) { m_regionBits = bits; }
+    // LOD scale and bias applied to the distance before the draw-distance range is tested.
+    void SetLodScaleBias(float scale, float bias)
+    {
+        m_lodScale = scale;
+        m_lodBias = bias;
+    }
+    // The region and draw-distance test of a view (read on job threads).
+    bool TestLodDistance(const struct SceneJobContext& context) const;
     void SetLightMask(uint32 mask) { m_lightMask = mask; }
     void Relocate(const Vector3& offset);
     // Appends each distinct cell of the entity's sub-cells; returns the number added.
@@ -113,6 +124,13 @@ protected:
     float m_cacheRadiusSq;             // while the volume's centre stays inside it
     Array<SceneLight*> m_shadowLights;
     bool m_castsShadows;
+    bool m_useLodRange;
+    bool m_lodToBounds;
+    float m_lodMin;
+    float m_lodMax;
+    float m_lodScale;
+    float m_lodBias;
+    uint32 m_regionBits;
     SceneEntity* m_pPrevFrustum;
     SceneEntity* m_pNextFrustum;
 };

@@ -47,7 +47,8 @@ struct CellJobInput
     uint32 m_numLights;
     uint32* m_output;  // count, then the words
     uint32 m_numTrees;
-    uint32 m_pad[3];
+    const SceneJobContext* m_context;
+    uint32 m_pad[2];
 };
 
 // Visible in any of the cell's view trees.
@@ -73,7 +74,8 @@ void JobOcclTreeIntersections_Entry(const Job* job)
         {
             if (i + 1 < entry.m_count)
                 __builtin_prefetch(entry.m_entities[i + 1]);
-            if (CellJobVisible(in, entry.m_entities[i]->GetBoundingVolume()))
+            const SceneEntity* e = entry.m_entities[i];
+            if (e->TestLodDistance(*in->m_context) && CellJobVisible(in, e->GetBoundingVolume()))
                 out[1 + n++] = entry.m_code + i;
         }
     }
@@ -127,6 +129,7 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_node = node;
         in->m_trees = trees;
         in->m_numTrees = numTrees;
+        in->m_context = &m_jobContext;
         in->m_cell = cell;
         in->m_entries = entries;
         in->m_numEntries = numEntries;

@@ -43,7 +43,7 @@ void JobFindDynamicEntities_Entry(const Job* job)
             __builtin_prefetch(in->m_entities[i + 1]);
         const bool lit = (e->GetLightMask() & mask) != 0;
         const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0;
-        if (!lit && !caster)
+        if ((!lit && !caster) || !e->TestLodDistance(in->m_light->GetScene()->GetJobContext()))
             continue;
         // An entity of a sub-cell the light covers wholly needs no volume test.
         if (in->m_partial[i] && !VolumesMeet(volume, e->GetBoundingVolume()))

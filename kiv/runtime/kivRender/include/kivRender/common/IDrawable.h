@@ -25,6 +25,16 @@ public:
     // Local bounds as an axis-aligned box; false when the drawable has none.
     virtual bool GetBoundingBox(Vector3* centre, Vector3* halfExtents) const = 0;
     virtual uint32 GetLightMask() const { return 0xFFFFFFFF; }
+    // The draw-distance range: drawn while the (LOD-scaled) distance from the
+    // eye lies in [minDistance, maxDistance], measured to the bounds when
+    // `toBounds`, else to the position. False: drawn at any distance.
+    virtual bool GetLodRange(float* minDistance, float* maxDistance, bool* toBounds) const
+    {
+        (void)minDistance;
+        (void)maxDistance;
+        (void)toBounds;
+        return false;
+    }
     virtual void Draw(const Matrix& transform, const DrawParams& params) = 0;
 };
 } // namespace kiv
