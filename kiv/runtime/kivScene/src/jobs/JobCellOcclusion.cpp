@@ -31,7 +31,7 @@ enum : uint32
 
 struct CellJobEntry
 {
-    SceneEntity* const* m_entities;  // a slice of the sub-cell's list, copied for the job
+    SceneEntity* const* m_entities;  // a slice of the sub-cell's list
     uint32 m_count;
     uint32 m_code;  // kind, sub-cell index and first entity index
 };
@@ -155,10 +155,8 @@ void Scene::KickCellJobs(SceneCell* cell)
         while (first < count)
         {
             const uint32 take = (count - first) < (quota - work) ? (count - first) : (quota - work);
-            SceneEntity** copy = static_cast<SceneEntity**>(HeapAlloc(take * sizeof(SceneEntity*)));
-            for (uint32 i = 0; i < take; ++i)
-                copy[i] = sub->GetEntity(first + i);
-            entries[numEntries++] = CellJobEntry{copy, take, kResultEntity | (s << 20) | first};
+            // A slice of the sub-cell's own list: nothing changes it while the view's jobs run.
+            entries[numEntries++] = CellJobEntry{sub->m_entities.data() + first, take, kResultEntity | (s << 20) | first};
             work += take;
             first += take;
             if (work >= quota || numEntries == kMaxEntriesPerJob)
