@@ -226,9 +226,11 @@ void OcclusionTree::InitOpen(const Vector3& eye)
     m_root = NewLeaf(false);
 }
 
-OcclusionTree::Node* OcclusionTree::BuildWindowChain(const Polygon& poly, Node* inside)
+OcclusionTree::Node* OcclusionTree::BuildEdgeChain(const Polygon& poly, Node* inside, bool outsideSolid)
 {
-    // One plane per outline edge through the eye; outside the cone is solid.
+    // One plane per outline edge through the eye, facing away from the
+    // polygon: inside the cone the chain goes on to `inside`, outside it ends
+    // in a leaf (solid for a portal's window, open around an occluder).
     const Vector3 centre = poly.Centroid();
     Node* first = inside;
     Node** slot = &first;
@@ -247,10 +249,11 @@ OcclusionTree::Node* OcclusionTree::BuildWindowChain(const Polygon& poly, Node* 
         if (PlaneDistance(n, centre) > 0.0f)
             n = Vector3(-n.x, -n.y, -n.z, -n.w);
         Node* node = NewNode();
-        if (!node)
+        Node* outside = NewLeaf(outsideSolid);
+        if (!node || !outside)
             break;
         node->m_plane = n;
-        node->m_front = NewLeaf(true);
+        node->m_front = outside;
         node->m_back = inside;
         *slot = node;
         slot = &node->m_back;
@@ -324,7 +327,7 @@ void OcclusionTree::PushPortal(Node** slot, const Node* parent, Polygon& poly, u
             return;
         }
         inside->m_flags |= kPortalLeaf;
-        *slot = BuildWindowChain(poly, inside);
+        *slot = BuildEdgeChain(poly, inside, true);
         return;
     }
 }
@@ -383,34 +386,7 @@ void OcclusionTree::PushOccluder(Node** slot, Polygon& poly, const Vector3& occl
     depthNode->m_plane = occluderPlane;
     depthNode->m_front = open;
     depthNode->m_back = solid;
-    const Vector3 centre = poly.Centroid();
-    Node* first = depthNode;
-    Node** link = &first;
-    for (uint32 i = 0; i < poly.m_count; ++i)
-    {
-        if (!poly.m_boundary[i])
-            continue;
-        const Vector3& a = poly.m_verts[i];
-        const Vector3& b = poly.m_verts[(i + 1) % poly.m_count];
-        Vector3 n = Cross3(a - m_eye, b - m_eye);
-        n.w = 0.0f;
-        if (!n.CanNormalize3())
-            continue;
-        n.Normalize3();
-        n.w = Dot3Scalar(n, m_eye);
-        if (PlaneDistance(n, centre) > 0.0f)
-            n = Vector3(-n.x, -n.y, -n.z, -n.w);
-        Node* edge = NewNode();
-        Node* outside = NewLeaf(false);
-        if (!edge || !outside)
-            return;
-        edge->m_plane = n;
-        edge->m_front = outside;
-        edge->m_back = depthNode;
-        *link = edge;
-        link = &edge->m_back;
-    }
-    *slot = first;
+    *slot = BuildEdgeChain(poly, depthNode, false);
 }
 
 void OcclusionTree::InsertOccluder(const Vector3* vertices, uint32 count)

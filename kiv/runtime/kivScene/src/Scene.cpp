@@ -28,18 +28,6 @@ namespace
 const uint32 kMaxEntitySubCells = 128;
 const uint32 kCellBufferSize = 80;
 
-int CompareUnitNames(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        const char ca = (*a == ':') ? 0 : *a;
-        const char cb = (*b == ':') ? 0 : *b;
-        if (ca != cb)
-            return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
-        if (ca == 0)
-            return 0;
-    }
-}
 } // namespace
 
 Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSize)
@@ -261,7 +249,7 @@ SceneCell* Scene::FindCellByQualifiedName(const char* name, uint16* value) const
         return nullptr;
     for (uint32 i = 2; i < m_cellGroups.size(); ++i)
     {
-        if (CompareUnitNames(m_cellGroups[i]->GetUnitName(), name) == 0)
+        if (CompareUnitName(m_cellGroups[i]->GetUnitName(), name) == 0)
             return m_cellGroups[i]->FindCellByName(colons + 2, value);
     }
     return nullptr;
@@ -281,7 +269,7 @@ void Scene::BindPortalToNamedCell(const char* name, SceneCell* cell, uint32 port
         return;
     }
     PendingUnit* unit = m_pendingBindings;
-    while (unit && CompareUnitNames(unit->m_unitName, name) != 0)
+    while (unit && CompareUnitName(unit->m_unitName, name) != 0)
         unit = unit->m_next;
     if (!unit)
     {
@@ -308,7 +296,7 @@ void Scene::ResolvePendingPortalBindings(SceneCellGroup* group)
     PendingUnit** link = &m_pendingBindings;
     while (PendingUnit* unit = *link)
     {
-        if (CompareUnitNames(group->GetUnitName(), unit->m_unitName) != 0)
+        if (CompareUnitName(group->GetUnitName(), unit->m_unitName) != 0)
         {
             link = &unit->m_next;
             continue;

@@ -230,46 +230,44 @@ bool SceneCellContainer::GatherCells(const BasicCullingVolume& volume, SceneCell
     if (m_numChildren == 0 && !m_pSelfCell)
         return true;
     KIV_ASSERT(*count <= max);
-    const uint32 first = *count;
-    GatherRequest request;
-    request.m_world = volume;
-    request.Retarget(GetOrigin());
-    request.m_gatherSubCells = false;
-    request.m_skipAttached = skipAttached;
-    request.m_silentlyIgnoreMaxCells = true;
-    request.m_nearest = 3.4028235e38f;
-    request.m_output = reinterpret_cast<void**>(out);
-    request.m_numCells = *count;
-    request.m_maxCells = max;
-    const bool result = Gather(request);
-    const uint32 stored = request.m_numCells < max ? request.m_numCells : max;
-    for (uint32 i = first; i < stored; ++i)
-        out[i]->m_gatherMark = 0;
-    *count = request.m_numCells;
-    return result;
+    float nearest = 3.4028235e38f;
+    return RunGather(volume, reinterpret_cast<void**>(out), count, max, false, true, &nearest, skipAttached);
 }
 
 bool SceneCellContainer::GatherSubCells(const BasicCullingVolume& volume, SceneSubCell** out, uint32* count, uint32 max,
                                         bool ignoreOverflow, float* nearest, bool skipAttached)
 {
+    float unused = 3.4028235e38f;
+    return RunGather(volume, reinterpret_cast<void**>(out), count, max, true, ignoreOverflow, nearest ? nearest : &unused,
+                     skipAttached);
+}
+
+bool SceneCellContainer::RunGather(const BasicCullingVolume& volume, void** out, uint32* count, uint32 max,
+                                   bool subCells, bool ignoreOverflow, float* nearest, bool skipAttached)
+{
     const uint32 first = *count;
     GatherRequest request;
     request.m_world = volume;
     request.Retarget(GetOrigin());
-    request.m_gatherSubCells = true;
+    request.m_gatherSubCells = subCells;
     request.m_skipAttached = skipAttached;
     request.m_silentlyIgnoreMaxCells = ignoreOverflow;
-    request.m_nearest = nearest ? *nearest : 3.4028235e38f;
-    request.m_output = reinterpret_cast<void**>(out);
+    request.m_nearest = *nearest;
+    request.m_output = out;
     request.m_numCells = *count;
     request.m_maxCells = max;
     const bool result = Gather(request);
+    // The gather marks of what this call stored are cleared again.
     const uint32 stored = request.m_numCells < max ? request.m_numCells : max;
     for (uint32 i = first; i < stored; ++i)
-        out[i]->m_gatherMark = 0;
+    {
+        if (subCells)
+            static_cast<SceneSubCell*>(out[i])->m_gatherMark = 0;
+        else
+            static_cast<SceneCell*>(out[i])->m_gatherMark = 0;
+    }
     *count = request.m_numCells;
-    if (nearest)
-        *nearest = request.m_nearest;
+    *nearest = request.m_nearest;
     return result;
 }
 } // namespace kiv

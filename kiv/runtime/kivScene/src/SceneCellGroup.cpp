@@ -49,8 +49,9 @@ CellGroupData* GetBuiltInGroupData(int32 type)
     return type == SceneCellGroup::kGlobal ? &s_global.m_record : &s_exterior.m_record;
 }
 
-// Compares two unit-qualified names up to the first ':' or the end of either.
-int CompareUpToColon(const char* a, const char* b)
+} // namespace
+
+int CompareUnitName(const char* a, const char* b)
 {
     for (;; ++a, ++b)
     {
@@ -62,7 +63,6 @@ int CompareUpToColon(const char* a, const char* b)
             return 0;
     }
 }
-} // namespace
 
 SceneCellGroup::SceneCellGroup(Scene* scene, BuiltIn type)
     : m_pData(GetBuiltInGroupData(type)), m_offset(0, 0, 0, 0),
@@ -174,7 +174,7 @@ SceneCell* SceneCellGroup::FindCellByName(const char* name, uint16* value) const
     while (b < end)
     {
         const char* symbol = m_pData->GetSymbol(b);
-        const int c = CompareUpToColon(name, symbol);
+        const int c = CompareUnitName(name, symbol);
         if (c == 0)
         {
             // The index word follows the name's terminator, unaligned by design.

@@ -27,6 +27,20 @@ namespace
 {
 const uint32 kMaxDrawLights = 64;
 
+// The render lights of a light list in light order (at most kMaxDrawLights).
+uint32 SceneRenderLights(Array<SceneLight*>& list, RenderLight** out)
+{
+    std::sort(list.begin(), list.end(),
+              [](const SceneLight* a, const SceneLight* b) { return a->m_lightIndex < b->m_lightIndex; });
+    uint32 n = 0;
+    for (SceneLight* l : list)
+    {
+        if (n < kMaxDrawLights && l->GetRenderLight())
+            out[n++] = l->GetRenderLight();
+    }
+    return n;
+}
+
 Vector3 OutwardPlaneThroughEye(const Vector3& eye, const Vector3& a, const Vector3& b, const Vector3& inside)
 {
     Vector3 n = Cross3(a, b);
@@ -541,20 +555,8 @@ void Scene::DrawGathered()
     RenderLight* shadows[kMaxDrawLights];
     for (SceneEntity* e : m_visibleEntities)
     {
-        std::sort(e->m_viewLights.begin(), e->m_viewLights.end(),
-                  [](const SceneLight* a, const SceneLight* b) { return a->m_lightIndex < b->m_lightIndex; });
-        uint32 n = 0;
-        for (SceneLight* l : e->m_viewLights)
-        {
-            if (n < kMaxDrawLights && l->GetRenderLight())
-                lights[n++] = l->GetRenderLight();
-        }
-        uint32 ns = 0;
-        for (SceneLight* l : e->m_viewShadowLights)
-        {
-            if (ns < kMaxDrawLights && l->GetRenderLight())
-                shadows[ns++] = l->GetRenderLight();
-        }
+        const uint32 n = SceneRenderLights(e->m_viewLights, lights);
+        const uint32 ns = SceneRenderLights(e->m_viewShadowLights, shadows);
         m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, m_jobContext.m_regionMask, false);
         DrawParams params;
         params.m_flags = 1u | (n || ns ? 2u : 0u) | (ns ? 4u : 0u);
@@ -566,14 +568,7 @@ void Scene::DrawGathered()
               [](const SceneEntity* a, const SceneEntity* b) { return a->m_index < b->m_index; });
     for (SceneEntity* e : m_shadowOnlyEntities)
     {
-        std::sort(e->m_viewShadowLights.begin(), e->m_viewShadowLights.end(),
-                  [](const SceneLight* a, const SceneLight* b) { return a->m_lightIndex < b->m_lightIndex; });
-        uint32 ns = 0;
-        for (SceneLight* l : e->m_viewShadowLights)
-        {
-            if (ns < kMaxDrawLights && l->GetRenderLight())
-                shadows[ns++] = l->GetRenderLight();
-        }
+        const uint32 ns = SceneRenderLights(e->m_viewShadowLights, shadows);
         m_pRenderDevice->SetLighting(false, nullptr, 0, shadows, ns, m_jobContext.m_regionMask, false);
         DrawParams params;
         params.m_flags = 4u;

@@ -78,7 +78,7 @@ private:
     Node* NewLeaf(bool solid);
     Node* CopySubtree(const Node* node);
     void FreePages();
-    Node* BuildWindowChain(const Polygon& poly, Node* inside);
+    Node* BuildEdgeChain(const Polygon& poly, Node* inside, bool outsideSolid);
     void PushPortal(Node** child, const Node* parent, Polygon& poly, uint32 depth);
     void PushOccluder(Node** node, Polygon& poly, const Vector3& occluderPlane, uint32 depth);
 

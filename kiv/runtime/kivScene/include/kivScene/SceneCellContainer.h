@@ -42,6 +42,8 @@ protected:
 
     SceneCellContainer();
     bool Gather(GatherRequest& request);
+    bool RunGather(const BasicCullingVolume& volume, void** out, uint32* count, uint32 max, bool subCells,
+                   bool ignoreOverflow, float* nearest, bool skipAttached);
     bool Walk(const CookedBSPNode* node, GatherRequest& request);
     bool ReportLeaf(int32 code, GatherRequest& request);
     bool ReceiveChild(uint32 index, GatherRequest& request);

@@ -11,6 +11,10 @@ namespace kiv
 {
 struct CellGroupData;
 
+// Compares two names character by character (case-sensitive) up to the first
+// ':' or the end of either; 0 when equal, else the sign of the first difference.
+int CompareUnitName(const char* a, const char* b);
+
 class SceneCellGroup : public SceneCellContainer
 {
 public:
