@@ -10,7 +10,7 @@
 #include "kivWorld/unit/WorldData.h"
 
 #include "kivObjects/Instance.h"
-#include "kivObjects/InstanceHandle.h"
+#include "kivSys/InstanceHandle.h"
 #include "kivResource/Resolve.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
@@ -351,7 +351,7 @@ bool StreamLayerManager::AddSpawnedInstance(const InstanceHandle& handle, int32 
         return false;
     }
     Spawned& s = m_spawned[m_numSpawned++];
-    s.slot = handle.m_slot;
+    s.slot = handle.m_index;
     s.uniqueId = handle.m_uniqueId;
     s.unitId = uint16(unitId);
     s.streamLayer = layer;

@@ -154,14 +154,22 @@ bool AabbApartFromShapeBounds(const CullingAabb& aabb, const Shape& shape)
     }
     return AabbApartFromBounds(aabb, lo, hi);
 }
+
+// The world axes, then the shape's own axis from its start over its length.
+template <class Shape>
+bool AabbApartFromAxialShape(const CullingAabb& aabb, const Shape& shape, const Vector3& start, const Vector3& axis,
+                             float length)
+{
+    if (AabbApartFromShapeBounds(aabb, shape))
+        return true;
+    const float s = Dot(axis, start);
+    return AabbApartAlongAxis(aabb, axis, s, s + length);
+}
 } // namespace
 
 CullingResult Classify(const CullingAabb& aabb, const CullingCone& cone)
 {
-    if (AabbApartFromShapeBounds(aabb, cone))
-        return CullingResult::Outside;
-    const float s = Dot(cone.m_axis, cone.m_origin);
-    if (AabbApartAlongAxis(aabb, cone.m_axis, s, s + cone.m_length))
+    if (AabbApartFromAxialShape(aabb, cone, cone.m_origin, cone.m_axis, cone.m_length))
         return CullingResult::Outside;
     return cullmath::ClassifyConeCorners(ConeCorners(cone), cullmath::AabbShape{aabb});
 }
@@ -176,10 +184,7 @@ CullingResult Classify(const CullingAabb& aabb, const CullingPreparedCone& cone)
 
 CullingResult Classify(const CullingAabb& aabb, const CullingCylinder& cylinder)
 {
-    if (AabbApartFromShapeBounds(aabb, cylinder))
-        return CullingResult::Outside;
-    const float s = Dot(cylinder.m_axis, cylinder.m_base);
-    if (AabbApartAlongAxis(aabb, cylinder.m_axis, s, s + cylinder.m_length))
+    if (AabbApartFromAxialShape(aabb, cylinder, cylinder.m_base, cylinder.m_axis, cylinder.m_length))
         return CullingResult::Outside;
     const cullmath::CylinderCornerParams params{cylinder.m_base, cylinder.m_axis, cylinder.m_length,
                                                 cylinder.m_radius, cylinder.m_radius * cylinder.m_radius};
