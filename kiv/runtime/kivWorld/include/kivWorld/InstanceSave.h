@@ -34,6 +34,21 @@ void SaveLiveInstances();
 void SAVE_MarkInstanceDead(Instance* instance);
 // Queues the re-creation of the unit's saved instances (kinds 4 and 5 of the unit).
 void ReintroduceSavedInstances(StreamUnit* unit);
+// While one exists, instances that leave the world keep their save blocks
+// (units and layers going away); other removals delete them.
+class KeepSaveBlocksScope
+{
+public:
+    KeepSaveBlocksScope();
+    ~KeepSaveBlocksScope();
+    KeepSaveBlocksScope(const KeepSaveBlocksScope&) = delete;
+    KeepSaveBlocksScope& operator=(const KeepSaveBlocksScope&) = delete;
+    static bool IsActive();
+};
+// The instance table's release hook: waiting cross references go, a killed
+// instance's blocks go and its dead bit is set, another's blocks go unless kept.
+void OnInstanceReleased(Instance* instance, bool keepSaveRecord);
+
 // The origin subtracted from saved positions: the position of the level's
 // signal terrain group (zero without one).
 void GetLevelOrigin(const LevelData* level, float* out);

@@ -12,7 +12,68 @@ namespace kiv
 {
 class SaveInfo;
 struct LevelData;
+struct RetroSaveData;
 struct SaveProgressData;
+
+// What the save sequence needs of the game: its own fields of the
+// game-specific block, the play-time counter, its save/load controller, the
+// progress summary's values, the profile and the retro-save gains. Without a
+// client those fields stay as they are.
+class ISaveGameClient
+{
+public:
+    virtual ~ISaveGameClient() {}
+    // The game resets its own fields of a fresh game-specific block.
+    virtual void OnGameSpecificCreated(uint8* block) { KIV_UNUSED(block); }
+    // Before each save: its game value, checkpoint data, sound values, pad vibration...
+    virtual void FillGameSpecific(uint8* block) { KIV_UNUSED(block); }
+    // After a restore: its game value, counters, sound setting, profile setting.
+    virtual void OnRestore(const uint8* block, bool fromFile)
+    {
+        KIV_UNUSED(block);
+        KIV_UNUSED(fromFile);
+    }
+    virtual uint64 GetPlayTimeMicroseconds() { return 0; }
+    virtual void SetPlayTimeMicroseconds(uint64 microseconds) { KIV_UNUSED(microseconds); }
+    virtual bool IsSavingGame() { return false; }
+    virtual bool IsSavingProfile() { return false; }
+    virtual bool WantsSaveNotifications() { return false; }
+    virtual void OnGameSaveReady() {}
+    virtual void OnProfileSaveReady() {}
+    virtual bool IsStandalone() { return true; }
+    virtual uint32 GetSelectedSlot() { return 1; }
+    virtual uint16 GetLanguage() { return 0; }
+    virtual void FillDateTime(uint8* record) { KIV_UNUSED(record); }
+    virtual float GetCompletion() { return 0.0f; }
+    virtual uint32 GetPlayerRegion() { return 0; }
+    virtual void WriteProfile(uint8* buffer, uint32 bytes)
+    {
+        KIV_UNUSED(buffer);
+        KIV_UNUSED(bytes);
+    }
+    virtual void ReadProfile(const uint8* buffer, uint32 bytes)
+    {
+        KIV_UNUSED(buffer);
+        KIV_UNUSED(bytes);
+    }
+    // The retro-save gains of a restored image, for the player's persistent record.
+    virtual void ApplyRetroSave(const RetroSaveData& record) { KIV_UNUSED(record); }
+};
+void SAVE_SetClient(ISaveGameClient* client);
+
+// The owner of one global block (stickies 8-10, mission objectives 13,
+// regions 14, player data 15, campsites 17, the map 18): it reports the
+// block's size (header included), writes it after the header word, and
+// restores from it. A kind without an owner writes no block.
+class ISaveBlockOwner
+{
+public:
+    virtual ~ISaveBlockOwner() {}
+    virtual uint32 GetSaveSize() = 0;
+    virtual void Write(void* block, uint32 bytes) = 0;
+    virtual void Restore(const void* block, uint32 bytes) = 0;
+};
+void SAVE_SetBlockOwner(uint32 kind, ISaveBlockOwner* owner);
 
 enum : uint32
 {

@@ -23,6 +23,9 @@ public:
         uint32 blockKind; // SAVED_ID_INSTANCE or SAVED_ID_INSTANCE_WITH_INTRO
         int32 unitId;
         Intro* intro;     // null for a saved dynamic instance
+        // The object whose load the entry asked for (0: none); its reference
+        // goes when the entry leaves the queue.
+        uint32 heldObjectId;
     };
 
     // A second entry of one id is not queued.
@@ -36,8 +39,11 @@ public:
     static uint32 GetCount();
     static void Clear();
 
-    // Re-creates the instance of one saved block (installed by the birth module).
-    typedef Instance* (*SavedBirth)(const Entry& entry);
+    // Re-creates the instance of one saved block (installed by the birth
+    // module): true when the entry is done (born or dropped), false to keep it
+    // for a later frame (its object is still loading; the function may record
+    // the object it asked for in heldObjectId).
+    typedef bool (*SavedBirth)(Entry& entry);
     static void SetBirthFunction(SavedBirth birth);
 };
 } // namespace kiv

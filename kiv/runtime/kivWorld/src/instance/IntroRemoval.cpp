@@ -1,5 +1,6 @@
 #include "kivWorld/IntroRemoval.h"
 
+#include "kivWorld/InstanceSave.h"
 #include "kivWorld/IntroManager.h"
 #include "kivWorld/WorkBudget.h"
 
@@ -65,6 +66,7 @@ bool MatchesProcess(Instance* instance, const RemoveProcess& p, bool skipExclude
 IntroRemoval::Status Execute(const RemoveProcess& p, bool skipExcluded, uint32 budget)
 {
     ProfileSpan::Enter("IntroManager::RemoveProcessExecute");
+    KeepSaveBlocksScope keep;
     uint32 left = budget;
     InstanceManager& im = InstanceManager::Get();
     bool stopped = false;

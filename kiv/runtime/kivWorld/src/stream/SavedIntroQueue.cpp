@@ -3,6 +3,7 @@
 #include "kivWorld/WorkBudget.h"
 
 #include "kivObjects/Intro.h"
+#include "kivObjects/ObjectManager.h"
 #include "kivSys/Array.h"
 
 namespace kiv
@@ -15,6 +16,16 @@ Array<SavedIntroQueue::Entry>& SavedEntries()
     return s_entries;
 }
 SavedIntroQueue::SavedBirth s_birth = nullptr;
+
+// An entry leaves the queue: its intro is free to queue again and the object
+// load it asked for is given back.
+void LetGo(const SavedIntroQueue::Entry& e)
+{
+    if (e.intro)
+        e.intro->flagsC &= uint8(~Intro::kC_Queued);
+    if (e.heldObjectId)
+        ObjectManager::ReleaseObject(e.heldObjectId);
+}
 } // namespace
 
 void SavedIntroQueue::SetBirthFunction(SavedBirth birth)
@@ -26,7 +37,7 @@ bool SavedIntroQueue::Queue(uint32 id, uint32 kind, int32 unitId, Intro* intro)
 {
     if (IsQueued(id))
         return false;
-    SavedEntries().push_back({id, kind, unitId, intro});
+    SavedEntries().push_back({id, kind, unitId, intro, 0});
     if (intro)
         intro->flagsC |= Intro::kC_Queued;
     return true;
@@ -43,16 +54,29 @@ bool SavedIntroQueue::IsQueued(uint32 id)
 bool SavedIntroQueue::Process(const WorkBudget& budget)
 {
     Array<Entry>& list = SavedEntries();
-    while (!list.empty())
+    for (uint32 i = 0; i < list.size();)
     {
         if (budget.IsSpent())
             return true;
-        const Entry e = list[0];
-        list.erase(list.begin());
-        if (e.intro)
-            e.intro->flagsC &= uint8(~Intro::kC_Queued);
-        if (s_birth)
-            s_birth(e);
+        Entry e = list[i];
+        const bool done = !s_birth || s_birth(e);
+        // The birth may have changed the list: the entry is found again by id.
+        uint32 at = list.size();
+        for (uint32 k = 0; k < list.size(); ++k)
+            if (list[k].introUniqueId == e.introUniqueId)
+                at = k;
+        if (!done)
+        {
+            if (at < list.size())
+                list[at].heldObjectId = e.heldObjectId;
+            else if (e.heldObjectId)
+                ObjectManager::ReleaseObject(e.heldObjectId);
+            ++i;
+            continue;
+        }
+        if (at < list.size())
+            list.erase(list.begin() + at);
+        LetGo(e);
     }
     return false;
 }
@@ -64,9 +88,9 @@ void SavedIntroQueue::RemoveUnit(int32 unitId)
     {
         if (list[i].unitId == unitId)
         {
-            if (list[i].intro)
-                list[i].intro->flagsC &= uint8(~Intro::kC_Queued);
+            const Entry e = list[i];
             list.erase(list.begin() + i);
+            LetGo(e);
         }
         else
             ++i;
@@ -80,9 +104,9 @@ void SavedIntroQueue::Remove(uint32 id)
     {
         if (list[i].introUniqueId == id)
         {
-            if (list[i].intro)
-                list[i].intro->flagsC &= uint8(~Intro::kC_Queued);
+            const Entry e = list[i];
             list.erase(list.begin() + i);
+            LetGo(e);
             return;
         }
     }
@@ -103,9 +127,12 @@ uint32 SavedIntroQueue::GetCount()
 
 void SavedIntroQueue::Clear()
 {
-    for (const Entry& e : SavedEntries())
-        if (e.intro)
-            e.intro->flagsC &= uint8(~Intro::kC_Queued);
-    SavedEntries().clear();
+    Array<Entry>& list = SavedEntries();
+    while (!list.empty())
+    {
+        const Entry e = list.back();
+        list.pop_back();
+        LetGo(e);
+    }
 }
 } // namespace kiv

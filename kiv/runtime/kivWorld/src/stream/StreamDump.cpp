@@ -15,6 +15,8 @@
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/WorldData.h"
 
+#include "IntroFlagWord.h"
+
 #include "kivCollide/CollisionMesh.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
@@ -63,21 +65,6 @@ DebugTimeRecord& LayerObjectsTimer()
     return s_record;
 }
 
-const uint32 kNotLoadedWithUnit = 0x400;
-
-uint32 DumpIntroFlags(const Intro* in)
-{
-    uint32 f;
-    std::memcpy(&f, reinterpret_cast<const uint8*>(in) + 124, 4);
-    return f;
-}
-
-void SetIntroFlag(Intro* in, uint32 flag)
-{
-    uint32 f = DumpIntroFlags(in) | flag;
-    std::memcpy(reinterpret_cast<uint8*>(in) + 124, &f, 4);
-}
-
 bool IsPlayerObject(uint32 objectId)
 {
     const char* name = ObjectManager::GetObjectNameById(objectId);
@@ -92,7 +79,7 @@ void FlagUnitIndependentIntros(StreamUnit* unit)
     {
         Intro* in = w->m_ppIntros[i];
         if (in->objectId == 0 || IsPlayerObject(in->objectId))
-            SetIntroFlag(in, kNotLoadedWithUnit);
+            introflags::Set(in, introflags::kNotLoadedWithUnit);
     }
 }
 
@@ -144,7 +131,7 @@ void STREAM_LoadLevelObjects(StreamUnit* unit, int32 layer)
         Intro* in = w->m_ppIntros[i];
         KIV_ASSERT_MSG(in->m_streamLayer == layer || !StreamLayerBits::IsValidIndex(in->m_streamLayer),
                        "(*ppIntro)->m_streamLayer == streamLayerIndex");
-        if (!(DumpIntroFlags(in) & kNotLoadedWithUnit))
+        if (!(introflags::Word(in) & introflags::kNotLoadedWithUnit))
             ObjectManager::RequestObjectLoad(in->objectId);
     }
 }
@@ -160,7 +147,7 @@ void STREAM_DumpLevelObjects(StreamUnit* unit, int32 layer)
         for (uint32 i = r.first; i < r.first + r.count && i < w->m_introCount; ++i)
         {
             const Intro* in = w->m_ppIntros[i];
-            if (!(DumpIntroFlags(in) & kNotLoadedWithUnit))
+            if (!(introflags::Word(in) & introflags::kNotLoadedWithUnit))
                 ObjectManager::ReleaseObject(in->objectId);
         }
     }
@@ -177,7 +164,7 @@ bool STREAM_AreStreamLayerObjectsLoaded(LevelData* level, int32 layer)
     for (uint32 i = 0; i < w->m_introCount; ++i)
     {
         const Intro* in = w->m_ppIntros[i];
-        if (in->m_streamLayer != layer || in->objectId == 0 || (DumpIntroFlags(in) & kNotLoadedWithUnit))
+        if (in->m_streamLayer != layer || in->objectId == 0 || (introflags::Word(in) & introflags::kNotLoadedWithUnit))
             continue;
         if (!ObjectManager::GetLoadedObject(in->objectId))
             return false;
@@ -189,6 +176,7 @@ void STREAM_RemoveInstancesWithIDInInstanceList(StreamUnit* unit, bool save, boo
 {
     ProfileSpan::Enter("STREAM_RemoveInstancesWithIDInInstanceList");
     KIV_UNUSED(keepPersistent);
+    KeepSaveBlocksScope keep;
     IntroRemoval::RemoveProcessFlushAll();
     InstanceManager& im = InstanceManager::Get();
     for (Instance* instance = im.GetFirst(); instance; instance = im.GetNext(instance))
@@ -378,6 +366,7 @@ void STREAM_DumpOverlayUnit(StreamUnit* unit, bool save)
     if (!unit || !unit->pCoreUnit)
         return;
     InstanceManager& im = InstanceManager::Get();
+    KeepSaveBlocksScope keep;
     STREAM_DumpUnit(unit, save);
     for (Instance* instance = im.GetFirst(); instance; instance = im.GetNext(instance))
     {

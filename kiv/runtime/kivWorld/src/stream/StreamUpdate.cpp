@@ -14,6 +14,8 @@
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/WorldData.h"
 
+#include "IntroFlagWord.h"
+
 #include "kivFile/FileSystem.h"
 #include "kivFile/FileSystemStack.h"
 #include "kivObjects/Instance.h"
@@ -81,18 +83,6 @@ TraceLog& DependencyLog()
     return s_log;
 }
 
-const uint32 kIntroFlagNotLoaded = 0x400;
-const uint32 kIntroFlagExcluded = 0x1000;
-const uint32 kIntroFlagWithUnit = 0x2000;
-const uint32 kIntroFlagMeanRadius = 0x4000;
-
-uint32 IntroFlags(const Intro* in)
-{
-    uint32 f;
-    std::memcpy(&f, reinterpret_cast<const uint8*>(in) + 124, 4);
-    return f;
-}
-
 // Queues one intro, or its saved instance when the save area holds one.
 void QueueIntroOrSaved(Intro* in, int32 unitId)
 {
@@ -119,8 +109,8 @@ void QueueLayerIntros(StreamUnit* unit)
     for (uint32 i = 0; i < w->m_introCount; ++i)
     {
         Intro* in = w->m_ppIntros[i];
-        const uint32 f = IntroFlags(in);
-        if (in->IsIntroduced() || (f & (kIntroFlagNotLoaded | kIntroFlagExcluded)))
+        const uint32 f = introflags::Word(in);
+        if (in->IsIntroduced() || (f & (introflags::kNotLoadedWithUnit | introflags::kExcludedFromQueue)))
             continue;
         if (!StreamLayerManager::IsStreamLayerActive(unit, in->m_streamLayer))
             continue;
@@ -354,17 +344,17 @@ bool STREAM_ReintroduceSavedBlock(SavedBlock* block, StreamUnit* unit, const Vec
             intro->savedPosition[3] = 1.0f;
         }
     }
-    const uint32 f = IntroFlags(intro);
+    const uint32 f = introflags::Word(intro);
     if (unit->level->unitData->flags & UnitData::kFlagStreamGroups)
     {
-        if (intro->IsIntroduced() || (f & kIntroFlagNotLoaded))
+        if (intro->IsIntroduced() || (f & introflags::kNotLoadedWithUnit))
             return false;
-        if (!(f & kIntroFlagWithUnit) && !StreamFocus::GetInstance().IsNearAnyFocus(intro))
+        if (!(f & introflags::kWithUnit) && !StreamFocus::GetInstance().IsNearAnyFocus(intro))
             return false;
     }
     else
     {
-        if ((f & kIntroFlagMeanRadius) && !StreamFocus::GetInstance().IsInsideMeanRadius(intro))
+        if ((f & introflags::kMeanRadius) && !StreamFocus::GetInstance().IsInsideMeanRadius(intro))
             return false;
         if (!StreamLayerManager::IsStreamLayerActive(unit, intro->m_streamLayer))
             return false;
@@ -381,7 +371,7 @@ bool STREAM_IntroIgnoresStreamGroups(StreamUnit* unit, uint32 introUniqueId)
     KIV_ASSERT_MSG(intro, "intro");
     if (!intro)
         return true;
-    if (IntroFlags(intro) & kIntroFlagWithUnit)
+    if (introflags::Word(intro) & introflags::kWithUnit)
         return true;
     return !unit->pCellGroup || !unit->pCellGroup->FindCellAt(Vector3(intro->position[0], intro->position[1],
                                                                       intro->position[2], 0.0f));
