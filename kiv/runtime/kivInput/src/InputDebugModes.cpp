@@ -28,6 +28,8 @@ const InputActionMapper::ActionState* DebugActionStateOf(int controller, int act
 
 void WarnDebugInputsDisabled(const char* format, int action, int mode)
 {
+    (void)format;
+    (void)action;
     if (mode >= 0 && InputOptions().m_noDebugInputs.Get())
         KIV_ASSERTF(false, format, action, mode);
 }

@@ -529,6 +529,8 @@ void InputActionMapper::Update()
             UpdatePartFlags(*p, ca, now);
 
         as.type = ca.m_type;
+        if (!cs.firstPart)
+            continue; // no parts: never on, never requested
         const int32 section = GetSectionWord(ca.m_type);
         if (!(section < 0 || section == action))
             continue;
@@ -536,8 +538,7 @@ void InputActionMapper::Update()
             continue;
 
         const int32 oldProgress = cs.progress;
-        if (cs.firstPart)
-            AdvanceChord(int(i), ca, cs, as, now);
+        AdvanceChord(int(i), ca, cs, as, now);
         if (cs.progress != oldProgress)
         {
             as.changeTime = now;

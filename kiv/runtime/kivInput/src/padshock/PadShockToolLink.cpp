@@ -12,10 +12,12 @@ namespace kiv
 {
 namespace
 {
+#if KIV_DEVELOPMENT
 bool PadShockToolCallback(const GUICommHeader* header, const void* payload)
 {
     return header && PADSHOCK_HandleToolMessage(header->messageId, header->payloadLength, payload);
 }
+#endif
 
 // The effect name carried by a stop request, when it is terminated in the payload.
 const char* PadShockNameOf(uint16 length, const void* payload)
