@@ -51,7 +51,8 @@ public:
         int n = 0;
         while (n < maxEvents && !m_queue.empty())
         {
-            out[n++] = m_queue.front();
+            out[n] = m_queue.front();
+            out[n++].timestamp = INPUT_GetTickCount();
             m_queue.pop_front();
         }
         return n;
