@@ -158,7 +158,7 @@ TEST_F(MapperFixture, NoDebugInputsKeepsTheDebugSectionOff)
     {
         test::ScopedAssertRecorder asserts;
         EXPECT_EQ(0, InputActionMapper::EnableSection(atDebug, true));
-        EXPECT_EQ(1u, asserts.Count());
+        EXPECT_EQ(KIV_DEVELOPMENT ? 1u : 0u, asserts.Count());
     }
     EXPECT_EQ(0, InputActionMapper::GetSectionWord(atDebug));
     InputOptions().m_noDebugInputs.Set(false);

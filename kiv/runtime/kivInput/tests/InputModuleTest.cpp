@@ -38,7 +38,7 @@ protected:
         m_data.m_configs[0] = m_builder.Finish();
         test::ScopedAssertRecorder asserts; // no force-feedback library here
         EXPECT_TRUE(INPUT_Init());
-        EXPECT_TRUE(asserts.Contains("padshocklib.tfb"));
+        EXPECT_EQ(KIV_DEVELOPMENT != 0, asserts.Contains("padshocklib.tfb"));
     }
     ~InputModuleTest() override
     {
@@ -109,7 +109,7 @@ TEST_F(InputModuleTest, RestoreWithoutSaveOnlyWarns)
     {
         test::ScopedAssertRecorder asserts;
         INPUT_SaveController();
-        EXPECT_TRUE(asserts.Contains("s_saveStatusStackDepth < 2"));
+        EXPECT_EQ(KIV_DEVELOPMENT != 0, asserts.Contains("s_saveStatusStackDepth < 2"));
     }
     INPUT_RestoreControllerAndPadShock();
     INPUT_RestoreController(true);
