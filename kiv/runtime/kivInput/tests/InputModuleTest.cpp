@@ -14,7 +14,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace kiv
@@ -29,9 +28,6 @@ class InputModuleTest : public ::testing::Test
 protected:
     InputModuleTest()
     {
-        char pattern[] = "/tmp/kivinputXXXXXX";
-        m_folder = mkdtemp(pattern) ? pattern : "/tmp";
-        UseSettingsStoreFile((m_folder + "/settings.txt").c_str());
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
         const uint8 a = m_builder.AddButtonInput(3);
         m_builder.AddAction(INPUTACTION_Action_Jump, a, 1, atAction);
@@ -43,9 +39,6 @@ protected:
     ~InputModuleTest() override
     {
         INPUT_Shutdown();
-        ReleaseSettingsStore();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
     }
     void Key(SDL_Scancode scancode, bool down)
     {
@@ -61,7 +54,7 @@ protected:
     }
 
     test::ManualInputClock m_clock;
-    std::string m_folder;
+    test::TempSettingsFolder m_folder;
     test::ConfigBuilder m_builder;
     test::FakeGameData m_data;
 };

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 namespace kiv
@@ -32,18 +31,6 @@ public:
 class RemapFixture : public ::testing::Test
 {
 protected:
-    RemapFixture()
-    {
-        char pattern[] = "/tmp/kivinputXXXXXX";
-        m_folder = mkdtemp(pattern) ? pattern : "/tmp";
-        UseSettingsStoreFile((m_folder + "/settings.txt").c_str());
-    }
-    ~RemapFixture() override
-    {
-        ReleaseSettingsStore();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
     // Reads the remap device once after `ms`; the value per virtual button / axis.
     void Read(InputRemapDevice& remap, uint64 ms = 33)
     {
@@ -61,7 +48,7 @@ protected:
     platform::SettingsStore& Store() { return GetSettingsStore(); }
 
     test::ManualInputClock m_clock;
-    std::string m_folder;
+    test::TempSettingsFolder m_folder;
     NamedDevice m_device;
     float m_buttons[385] = {};
     float m_axes[20] = {};
@@ -78,7 +65,7 @@ TEST_F(RemapFixture, BindingsRoundTripThroughTheStore)
         remap.SetAxisInverted(3, true);
         EXPECT_EQ(0, remap.SaveToRegistry(kControlsSettingsKey));
     }
-    UseSettingsStoreFile((m_folder + "/settings.txt").c_str()); // read back from the file
+    m_folder.Reload(); // read back from the file
     InputRemapDevice again(&m_device);
     const InputRemapDevice::ButtonBinding* first = again.GetButtonSource(0, 0);
     ASSERT_NE(nullptr, first);

@@ -8,6 +8,7 @@
 #include "kivInput/InputServices.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace kiv
@@ -31,6 +32,20 @@ public:
 
 private:
     static uint64 s_micros;
+};
+
+// A temporary folder holding the settings store for the test's life.
+class TempSettingsFolder
+{
+public:
+    TempSettingsFolder();
+    ~TempSettingsFolder();
+    const std::string& Path() const { return m_folder; }
+    // Points the settings store at the folder's file again (reloads it).
+    void Reload();
+
+private:
+    std::string m_folder;
 };
 
 // A device whose events the test queues; every read hands out what is queued

@@ -30,6 +30,31 @@ bool IsButtonPairWord(uint32 word)
     return (word & 0x80000000u) != 0;
 }
 
+// Ramp mode of one emulated axis: `positive` pushes it up by `step` per
+// update, `negative` down; a reversal starts again from 0; neither: 0.
+void RampEmulatedAxis(float* value, int32* direction, bool positive, bool negative, float step)
+{
+    if (!positive && !negative)
+    {
+        *value = 0.0f;
+        *direction = 0;
+    }
+    else if (positive && !negative)
+    {
+        if (*direction < 0)
+            *value = 0.0f;
+        *value += step;
+        *direction = 1;
+    }
+    else
+    {
+        if (*direction > 0)
+            *value = 0.0f;
+        *value -= step;
+        *direction = -1;
+    }
+}
+
 template <class T>
 T* AllocRemapArray(int count)
 {
@@ -290,44 +315,8 @@ void InputRemapDevice::UpdateEmulatedStick(EmulatedStick& s, float f)
     if (m_emulationMode > 2.0f)
     {
         const float step = kStickRampStep * f;
-        if (!right && !left)
-        {
-            s.x = 0.0f;
-            s.rampX = 0;
-        }
-        else if (right && !left)
-        {
-            if (s.rampX < 0)
-                s.x = 0.0f;
-            s.x += step;
-            s.rampX = 1;
-        }
-        else
-        {
-            if (s.rampX > 0)
-                s.x = 0.0f;
-            s.x -= step;
-            s.rampX = -1;
-        }
-        if (!down && !up)
-        {
-            s.y = 0.0f;
-            s.rampY = 0;
-        }
-        else if (down && !up)
-        {
-            if (s.rampY < 0)
-                s.y = 0.0f;
-            s.y += step;
-            s.rampY = 1;
-        }
-        else
-        {
-            if (s.rampY > 0)
-                s.y = 0.0f;
-            s.y -= step;
-            s.rampY = -1;
-        }
+        RampEmulatedAxis(&s.x, &s.rampX, right, left, step);
+        RampEmulatedAxis(&s.y, &s.rampY, down, up, step);
         s.x = std::max(-1.0f, std::min(1.0f, s.x));
         s.y = std::max(-1.0f, std::min(1.0f, s.y));
         return;
