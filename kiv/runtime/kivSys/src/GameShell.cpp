@@ -66,6 +66,10 @@ uint32 GameShell::GetDRMPath(char* out, uint32 capacity, const char* name)
     return uint32(n);
 }
 
+void GameShell::SetCommandLine(const char*) {}
+
+void GameShell::RequestQuit() {}
+
 int ReportToShell(const char* text, int kind)
 {
     if (g_pGameShell)

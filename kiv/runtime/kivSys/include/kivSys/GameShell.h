@@ -59,6 +59,14 @@ public:
     // The base shell knows no data root and writes the name and ".drm".
     virtual uint32 GetDRMPath(char* out, uint32 capacity, const char* name);
 
+    // The command line handed over by the PC tool when it connects: replaces
+    // the program's own (text with terminator, shorter than 1024 bytes). The
+    // base shell ignores it.
+    virtual void SetCommandLine(const char* text);
+    // The PC tool asked the game to quit (tool-link message 3). The base shell
+    // ignores it.
+    virtual void RequestQuit();
+
     // Appends `callback` to the per-frame list (the same pointer may be added
     // twice). Null is ignored; a full list (kMaxUpdateLoopCallbacks) is refused
     // with an assertion.
