@@ -73,10 +73,11 @@ inline void ReleasePorts(std::vector<int>& held)
     held.clear();
 }
 
-class GUILinkTest : public ::testing::Test
+// A link made with Create on a free port range, and a tool for it.
+class LoopbackLink
 {
-protected:
-    void SetUp() override
+public:
+    void OpenLink()
     {
         std::vector<int> held;
         m_firstPort = ReserveFreePorts(3, held);
@@ -87,7 +88,7 @@ protected:
         m_link->SetPortRange(m_firstPort, uint16(m_firstPort + 2));
         m_link->SetHandshakeTimeout(300);
     }
-    void TearDown() override
+    void CloseLink()
     {
         if (m_connect.joinable())
         {
@@ -98,6 +99,7 @@ protected:
             m_connect.join();
         }
         Win32GUIComm::Destroy();
+        m_link = nullptr;
     }
 
     void StartConnect()
@@ -134,11 +136,19 @@ protected:
         return false;
     }
 
-    LinkShell m_shell;
     Win32GUIComm* m_link = nullptr;
     uint16 m_firstPort = 0;
     std::thread m_connect;
     bool m_connectResult = false;
+};
+
+class GUILinkTest : public ::testing::Test, public LoopbackLink
+{
+protected:
+    void SetUp() override { OpenLink(); }
+    void TearDown() override { CloseLink(); }
+
+    LinkShell m_shell;
 };
 } // namespace test
 } // namespace kiv

@@ -2,6 +2,8 @@
 // package loader and released per section id.
 #include "kivScript/ScriptSection.h"
 
+#include "kivScript/DebugManager.h"
+
 #include "kivResource/DRMFormat.h"
 #include "kivResource/ResourceModule.h"
 #include "kivResource/Sound.h"
@@ -160,6 +162,8 @@ ScriptType* ScriptSection::Create(uint32 id, uint16 version, uint32 size)
         m_scripts.insert(id, entry);
     if (PackageBinaryLoader* loader = PackageBinaryLoader::Get())
         loader->RegisterRecord(type, size);
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->RegisterScript(id, type);
     return type;
 }
 
@@ -169,6 +173,8 @@ void ScriptSection::Drop(ScriptType* type, uint32 count)
     {
         if (PackageBinaryLoader* loader = PackageBinaryLoader::Get())
             loader->UnloadScriptType(type);
+        if (DebugManager* debugger = DebugManager::s_pInstance)
+            debugger->UnregisterScript(type->m_resourceId);
         type->m_loaded = false;
     }
     for (uint32 i = 0; i < count; ++i)
@@ -346,6 +352,9 @@ int32 ScriptSection::FindResource(uint32 id)
 void ScriptSection::BeginResourceUpdates()
 {
 #if KIV_DEVELOPMENT
+    // The tool sets its breakpoints again on the new types.
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->ClearAllBreakpoints();
     if (s_preReloadHook)
         s_preReloadHook();
     if (ScriptManager::s_instance)

@@ -2,6 +2,8 @@
 // object creation. Look-ups by name are in ScriptTypeLookup.cpp.
 #include "kivScript/ScriptType.h"
 
+#include "kivScript/DebugManager.h"
+
 #include "kivScript/NativeScriptType.h"
 #include "kivScript/ScriptInterpreter.h"
 #include "kivScript/ScriptObject.h"
@@ -40,6 +42,9 @@ ScriptType::ScriptType(uint32 recordSize)
 
 ScriptType::~ScriptType()
 {
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        if (const uint32 rid = debugger->FindRid(this))
+            debugger->UnregisterScript(rid);
     ReleasePreparedCode(this);
     KIV_FREE(Alloc::GetDefaultAllocator(), m_streamData);
     m_streamData = nullptr;
@@ -134,6 +139,8 @@ ScriptObject* ScriptType::CreateObject(const IScriptInitialValues* initialValues
         return nullptr;
     object->InitInstance(initialValues);
     object->ExpansionStart();
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->RegisterObject(object);
     return object;
 }
 

@@ -153,6 +153,15 @@ public:
     // fatal error.
     ScriptObject* CreateObject(const IScriptInitialValues* initialValues);
 
+    // The debugger's breakpoint `id` on `lines` (line indices): installs the
+    // id in the line markers and records it in m_breakpoints; every object of
+    // the type gets the id in its table, enabled when `object` is null or is
+    // that object. True only when something was installed now.
+    bool SetBreakpoint(uint8 id, ScriptObject* object, const uint16* lines, uint32 numLines);
+    // Removes breakpoint `id` from the line markers of `lines`, from
+    // m_breakpoints and from every object's table.
+    void ClearBreakpoint(uint8 id, const uint16* lines, uint32 numLines);
+
     // Yields the member records of a type, then of each base up to the root.
     class MemberCursor
     {
