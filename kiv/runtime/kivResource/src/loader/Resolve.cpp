@@ -10,6 +10,7 @@
 #include "kivResource/DRMFormat.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
+#include "kivResource/ResolveUpdate.h"
 #include "kivResource/SectionBatcher.h"
 #include "kivResource/Sound.h"
 
@@ -143,6 +144,8 @@ void Init(const char* drmRoot)
 #endif
     GetResolveNameTable();
     s_initialised = true;
+    // Listens only where a tool link exists (the development build).
+    ResolveUpdate::Init();
 }
 
 void Shutdown()
@@ -155,6 +158,7 @@ void Shutdown()
             TraceLogPrintf(GetResolveLogId(), "DRM Leak: %s\n", it.key());
         TraceLogPrintf(GetResolveLogId(), "!!!!!!!!\n");
     }
+    ResolveUpdate::Shutdown();
     DestroySectionHandlers();
     DestroyResourceTypeHandlers();
     SetResolveHeap(nullptr);
