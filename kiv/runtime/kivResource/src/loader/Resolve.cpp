@@ -11,6 +11,7 @@
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
 #include "kivResource/ResolveUpdate.h"
+#include "kivResource/Specialisation.h"
 #include "kivResource/SectionBatcher.h"
 #include "kivResource/Sound.h"
 
@@ -144,6 +145,7 @@ void Init(const char* drmRoot)
 #endif
     GetResolveNameTable();
     s_initialised = true;
+    Specialisation::Reset();
     // Listens only where a tool link exists (the development build).
     ResolveUpdate::Init();
 }
@@ -160,6 +162,7 @@ void Shutdown()
     }
     ResolveUpdate::Shutdown();
     DestroySectionHandlers();
+    Specialisation::AssertDone();
     DestroyResourceTypeHandlers();
     SetResolveHeap(nullptr);
     SectionBatcher::Destroy();
