@@ -114,6 +114,8 @@ public:
     void Remove(BinaryObjectCallback* pCallback);
     // The callback named `pName` (any case), or null; null fails "pName != 0".
     BinaryObjectCallback* FindCallbackByName(const char* pName) const;
+    // The first record in registration order (walk on with m_pNext), or null.
+    const BinaryObjectCallback* GetFirst() const { return m_pFirst; }
     // The resource id of a live-edit message (0 for null).
     static uint32 GetMessageResourceId(const void* message);
 

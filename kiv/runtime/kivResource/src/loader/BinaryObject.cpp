@@ -82,8 +82,12 @@ void BinaryObjectCallbacks::Register(BinaryObjectCallback* pCallback)
     KIV_ASSERT_MSG(unique, "!FindCallbackByName(pCallback->m_pName)");
     if (!unique)
         return;
-    pCallback->m_pNext = m_pFirst;
-    m_pFirst = pCallback;
+    // Appended: the registry keeps the order of registration.
+    pCallback->m_pNext = nullptr;
+    BinaryObjectCallback** link = &m_pFirst;
+    while (*link)
+        link = &(*link)->m_pNext;
+    *link = pCallback;
 }
 
 void BinaryObjectCallbacks::Remove(BinaryObjectCallback* pCallback)
