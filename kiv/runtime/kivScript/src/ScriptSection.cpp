@@ -136,6 +136,16 @@ void ScriptSection::Remove(uint32 id)
         s_instance->m_scripts.erase(it);
 }
 
+void ScriptSection::RemoveType(uint32 id, const ScriptType* type)
+{
+    if (!s_instance)
+        return;
+    auto it = s_instance->m_scripts.find(id);
+    // A reload may have filed a new type under the id already: leave it.
+    if (it != s_instance->m_scripts.end() && !it.value().m_handle.IsEmpty() && it.value().m_handle.Get() == type)
+        s_instance->m_scripts.erase(it);
+}
+
 ScriptType* ScriptSection::Create(uint32 id, uint16 version, uint32 size)
 {
     // A record shorter than its fixed header cannot be a script type; the
@@ -171,11 +181,12 @@ void ScriptSection::Drop(ScriptType* type, uint32 count)
 {
     if (count >= type->GetRefCount())
     {
+        // The type goes out of its package now; it is deleted by its unload
+        // check once nothing holds it and no live dependent needs it.
         if (PackageBinaryLoader* loader = PackageBinaryLoader::Get())
             loader->UnloadScriptType(type);
         if (DebugManager* debugger = DebugManager::s_pInstance)
             debugger->UnregisterScript(type->m_resourceId);
-        type->m_loaded = false;
     }
     for (uint32 i = 0; i < count; ++i)
         type->Release();

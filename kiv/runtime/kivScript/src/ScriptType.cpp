@@ -10,6 +10,7 @@
 #include "kivScript/ScriptRegistrations.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -45,9 +46,21 @@ ScriptType::~ScriptType()
     if (DebugManager* debugger = DebugManager::s_pInstance)
         if (const uint32 rid = debugger->FindRid(this))
             debugger->UnregisterScript(rid);
+    DebugTimeScope timer(ScriptTimers::STDtor());
+    ClearStreamData();
+    KIV_ASSERT_MSG(m_objects.empty(), "m_objects.empty()");
+    KIV_ASSERT_MSG(m_dependents.empty(), "m_dependents.empty()");
+    KIV_ASSERT_MSG(!m_streamData || GetDependencies().empty(), "GetDependencies().empty()");
+    KIV_ASSERT_MSG(m_streamData, "m_streamData");
+    // An object still listed would keep a pointer to this type: it forgets it
+    // (it holds no reference, or the count could not have reached 0).
+    for (ScriptObject* o : m_objects)
+        o->ForgetScriptType();
+    m_objects.clear();
     ReleasePreparedCode(this);
     KIV_FREE(Alloc::GetDefaultAllocator(), m_streamData);
     m_streamData = nullptr;
+    m_breakpoints.clear();
 }
 
 NameTuple ScriptType::GetName() const
