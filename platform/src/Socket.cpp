@@ -13,160 +13,268 @@ namespace platform
 {
 namespace
 {
-bool SocketMakeAddress(const char* address, uint16_t port, sockaddr_in& out)
+bool FillSocketAddress(const char* address, uint16_t port, sockaddr_in* out)
 {
-    out = sockaddr_in();
-    out.sin_family = AF_INET;
-    out.sin_port = htons(port);
+    *out = sockaddr_in();
+    out->sin_family = AF_INET;
+    out->sin_port = htons(port);
     if (!address || !*address)
     {
-        out.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        out->sin_addr.s_addr = htonl(INADDR_ANY);
         return true;
     }
-    return inet_pton(AF_INET, address, &out.sin_addr) == 1;
+    return ::inet_pton(AF_INET, address, &out->sin_addr) == 1;
 }
 
-// Waits for `events` on `socket`; a signal interrupting the wait restarts it
-// (with the full time again: the waits here are short).
-bool SocketPoll(SocketHandle socket, short events, int timeoutMs)
+void SetSocketNoDelay(int fd)
 {
-    pollfd p = {socket, events, 0};
-    int n;
-    do
-        n = ::poll(&p, 1, timeoutMs);
-    while (n < 0 && errno == EINTR);
-    return n > 0;
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 } // namespace
 
-SocketHandle SocketCreateTcp()
+SocketHandle SocketCreateBound(const char* address, uint16_t port, int* error, int* stage)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return kInvalidSocket;
-    // A restarted game must get its port back at once, not after TIME_WAIT.
-    const int one = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    return s;
-}
-
-bool SocketBindListen(SocketHandle socket, const char* address, uint16_t port, int backlog)
-{
-    sockaddr_in a;
-    if (socket == kInvalidSocket || !SocketMakeAddress(address, port, a))
-        return false;
-    if (::bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0)
-        return false;
-    return ::listen(socket, backlog) == 0;
-}
-
-uint16_t SocketGetLocalPort(SocketHandle socket)
-{
-    sockaddr_in a;
-    socklen_t len = sizeof(a);
-    if (socket == kInvalidSocket || ::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 0;
-    return ntohs(a.sin_port);
-}
-
-SocketHandle SocketAccept(SocketHandle listener, int timeoutMs)
-{
-    if (listener == kInvalidSocket || !SocketPoll(listener, POLLIN, timeoutMs))
-        return kInvalidSocket;
-    int s;
-    do
-        s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    while (s < 0 && errno == EINTR);
-    return s < 0 ? kInvalidSocket : s;
-}
-
-bool SocketConnect(SocketHandle socket, const char* address, uint16_t port, int timeoutMs)
-{
-    sockaddr_in a;
-    if (socket == kInvalidSocket || !SocketMakeAddress(address, port, a))
-        return false;
-    const int flags = ::fcntl(socket, F_GETFL, 0);
-    ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-    int r = ::connect(socket, reinterpret_cast<const sockaddr*>(&a), sizeof(a));
-    bool ok = r == 0;
-    if (!ok && errno == EINPROGRESS && SocketPoll(socket, POLLOUT, timeoutMs))
+    *error = 0;
+    *stage = 0;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
     {
-        int err = 0;
-        socklen_t len = sizeof(err);
-        ok = ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-        if (!ok && err)
-            errno = err;
+        *error = errno;
+        return kInvalidSocket;
     }
-    ::fcntl(socket, F_SETFL, flags);
-    return ok;
+    // A listener restarted right after a previous run must not wait for the old
+    // connection's TIME_WAIT to pass.
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in sa;
+    if (!FillSocketAddress(address, port, &sa))
+    {
+        *error = EINVAL;
+        *stage = 1;
+        ::close(fd);
+        return kInvalidSocket;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0)
+    {
+        *error = errno;
+        *stage = 1;
+        ::close(fd);
+        return kInvalidSocket;
+    }
+    return fd;
 }
 
-bool SocketSetNonBlocking(SocketHandle socket, bool nonBlocking)
+uint16_t SocketGetBoundPort(SocketHandle socket)
 {
-    if (socket == kInvalidSocket)
+    if (socket < 0)
+        return 0;
+    sockaddr_in sa;
+    socklen_t len = sizeof(sa);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        return 0;
+    return ntohs(sa.sin_port);
+}
+
+bool SocketListen(SocketHandle socket, int backlog, int* error)
+{
+    *error = 0;
+    if (socket < 0)
+    {
+        *error = EBADF;
         return false;
-    const int flags = ::fcntl(socket, F_GETFL, 0);
-    if (flags < 0)
+    }
+    if (::listen(socket, backlog) != 0)
+    {
+        *error = errno;
         return false;
-    return ::fcntl(socket, F_SETFL, nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) == 0;
+    }
+    return true;
 }
 
-bool SocketSetNoDelay(SocketHandle socket)
+SocketHandle SocketAccept(SocketHandle listening, int* error)
 {
-    const int one = 1;
-    return socket != kInvalidSocket && ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)) == 0;
-}
-
-SocketIo SocketSend(SocketHandle socket, const void* data, uint32_t bytes, uint32_t* moved)
-{
-    *moved = 0;
-    if (socket == kInvalidSocket)
-        return kSocketIoError;
-    ssize_t n;
+    *error = 0;
+    if (listening < 0)
+    {
+        *error = EBADF;
+        return kInvalidSocket;
+    }
+    int fd;
     do
-        n = ::send(socket, data, bytes, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return (errno == EAGAIN || errno == EWOULDBLOCK) ? kSocketIoWouldBlock
-               : (errno == EPIPE || errno == ECONNRESET) ? kSocketIoClosed
-                                                         : kSocketIoError;
-    *moved = uint32_t(n);
-    return kSocketIoDone;
+        fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        *error = errno;
+        return kInvalidSocket;
+    }
+    SetSocketNoDelay(fd);
+    return fd;
 }
 
-SocketIo SocketReceive(SocketHandle socket, void* data, uint32_t bytes, uint32_t* moved)
+void SocketShutdown(SocketHandle socket)
 {
-    *moved = 0;
-    if (socket == kInvalidSocket)
-        return kSocketIoError;
-    ssize_t n;
-    do
-        n = ::recv(socket, data, bytes, 0);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return (errno == EAGAIN || errno == EWOULDBLOCK) ? kSocketIoWouldBlock
-               : errno == ECONNRESET                     ? kSocketIoClosed
-                                                         : kSocketIoError;
-    if (n == 0 && bytes > 0)
-        return kSocketIoClosed;
-    *moved = uint32_t(n);
-    return kSocketIoDone;
+    if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
 }
 
-bool SocketWaitReadable(SocketHandle socket, int timeoutMs)
+void SocketClose(SocketHandle socket)
 {
-    return socket != kInvalidSocket && SocketPoll(socket, POLLIN, timeoutMs);
-}
-
-int SocketLastError()
-{
-    return errno;
-}
-
-void SocketClose(SocketHandle& socket)
-{
-    if (socket != kInvalidSocket)
+    if (socket >= 0)
         ::close(socket);
-    socket = kInvalidSocket;
+}
+
+SocketIoResult SocketSendSome(SocketHandle socket, const void* data, uint32_t size, uint32_t* bytes, int* error)
+{
+    *bytes = 0;
+    *error = 0;
+    if (socket < 0)
+    {
+        *error = EBADF;
+        return kSocketIoError;
+    }
+    for (;;)
+    {
+        // MSG_NOSIGNAL: a peer that went away must fail the send, not kill the process.
+        ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+        {
+            *bytes = uint32_t(n);
+            return n == 0 && size != 0 ? kSocketIoClosed : kSocketIoProgress;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return kSocketIoPending;
+        *error = errno;
+        return errno == EPIPE || errno == ECONNRESET ? kSocketIoClosed : kSocketIoError;
+    }
+}
+
+SocketIoResult SocketReceiveSome(SocketHandle socket, void* data, uint32_t size, uint32_t* bytes, int* error)
+{
+    *bytes = 0;
+    *error = 0;
+    if (socket < 0)
+    {
+        *error = EBADF;
+        return kSocketIoError;
+    }
+    for (;;)
+    {
+        ssize_t n = ::recv(socket, data, size, MSG_DONTWAIT);
+        if (n > 0)
+        {
+            *bytes = uint32_t(n);
+            return kSocketIoProgress;
+        }
+        if (n == 0)
+            return size == 0 ? kSocketIoProgress : kSocketIoClosed;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return kSocketIoPending;
+        *error = errno;
+        return errno == ECONNRESET ? kSocketIoClosed : kSocketIoError;
+    }
+}
+
+SocketHandle SocketConnect(const char* address, uint16_t port, int* error)
+{
+    *error = 0;
+    sockaddr_in sa;
+    if (!FillSocketAddress(address, port, &sa))
+    {
+        *error = EINVAL;
+        return kInvalidSocket;
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+    {
+        *error = errno;
+        return kInvalidSocket;
+    }
+    int rc;
+    do
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+    {
+        *error = errno;
+        ::close(fd);
+        return kInvalidSocket;
+    }
+    SetSocketNoDelay(fd);
+    return fd;
+}
+
+bool SocketSendAll(SocketHandle socket, const void* data, uint32_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        ssize_t n = ::send(socket, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= uint32_t(n);
+    }
+    return true;
+}
+
+bool SocketReceiveAll(SocketHandle socket, void* data, uint32_t size, uint32_t timeoutMs)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0)
+    {
+        pollfd pfd = {socket, POLLIN, 0};
+        int r = ::poll(&pfd, 1, int(timeoutMs));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        ssize_t n = ::recv(socket, p, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= uint32_t(n);
+    }
+    return true;
+}
+
+bool SocketWaitReadable(SocketHandle socket, uint32_t timeoutMs)
+{
+    for (;;)
+    {
+        pollfd pfd = {socket, POLLIN, 0};
+        int r = ::poll(&pfd, 1, int(timeoutMs));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
+    }
+}
+
+bool SocketWaitForClose(SocketHandle socket, uint32_t timeoutMs)
+{
+    char sink[256];
+    for (;;)
+    {
+        pollfd pfd = {socket, POLLIN, 0};
+        int r = ::poll(&pfd, 1, int(timeoutMs));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        ssize_t n = ::recv(socket, sink, sizeof(sink), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return true;
+    }
 }
 } // namespace platform

@@ -30,6 +30,7 @@ ToolLinkClient::~ToolLinkClient()
 void ToolLinkClient::Close()
 {
     platform::SocketClose(m_socket);
+    m_socket = platform::kInvalidSocket;
 }
 
 bool ToolLinkClient::Connect(const char* address, uint16_t firstPort, uint16_t lastPort, int timeoutMs,
@@ -44,21 +45,19 @@ bool ToolLinkClient::Connect(const char* address, uint16_t firstPort, uint16_t l
     {
         for (uint32_t port = firstPort; port <= lastPort; ++port)
         {
-            m_socket = platform::SocketCreateTcp();
-            if (platform::SocketConnect(m_socket, address, uint16_t(port), timeoutMs))
+            int error = 0;
+            m_socket = platform::SocketConnect(address, uint16_t(port), &error);
+            if (m_socket != platform::kInvalidSocket)
             {
                 m_port = uint16_t(port);
                 break;
             }
-            Close();
         }
         if (m_socket == platform::kInvalidSocket)
             platform::SleepMilliseconds(5);
     }
     if (m_socket == platform::kInvalidSocket)
         return false;
-    platform::SocketSetNonBlocking(m_socket, true);
-    platform::SocketSetNoDelay(m_socket);
     if (!ReadExactly(m_word, 4, timeoutMs))
         return false;
     return SendRaw(answer ? answer : m_word, 4);
@@ -71,20 +70,21 @@ bool ToolLinkClient::ReadExactly(void* out, uint32_t bytes, int timeoutMs)
     while (have < bytes)
     {
         uint32_t moved = 0;
-        const platform::SocketIo io =
-            platform::SocketReceive(m_socket, static_cast<uint8_t*>(out) + have, bytes - have, &moved);
-        if (io == platform::kSocketIoDone)
+        int error = 0;
+        const platform::SocketIoResult io =
+            platform::SocketReceiveSome(m_socket, static_cast<uint8_t*>(out) + have, bytes - have, &moved, &error);
+        if (io == platform::kSocketIoProgress)
         {
             have += moved;
             continue;
         }
-        if (io != platform::kSocketIoWouldBlock)
+        if (io != platform::kSocketIoPending)
         {
             m_closed = true;
             return false;
         }
         const uint64_t waited = ToolLinkNowMs() - start;
-        if (waited >= uint64_t(timeoutMs) || !platform::SocketWaitReadable(m_socket, int(timeoutMs - waited)))
+        if (waited >= uint64_t(timeoutMs) || !platform::SocketWaitReadable(m_socket, uint32_t(timeoutMs - waited)))
             return false;
     }
     return true;
@@ -92,22 +92,7 @@ bool ToolLinkClient::ReadExactly(void* out, uint32_t bytes, int timeoutMs)
 
 bool ToolLinkClient::SendRaw(const void* bytes, uint32_t length)
 {
-    uint32_t sent = 0;
-    while (sent < length)
-    {
-        uint32_t moved = 0;
-        const platform::SocketIo io =
-            platform::SocketSend(m_socket, static_cast<const uint8_t*>(bytes) + sent, length - sent, &moved);
-        if (io == platform::kSocketIoWouldBlock)
-        {
-            platform::SleepMilliseconds(1);
-            continue;
-        }
-        if (io != platform::kSocketIoDone)
-            return false;
-        sent += moved;
-    }
-    return true;
+    return m_socket != platform::kInvalidSocket && platform::SocketSendAll(m_socket, bytes, length);
 }
 
 bool ToolLinkClient::Send(uint16_t id, uint32_t type, const void* payload, uint16_t length)

@@ -54,7 +54,7 @@ bool Win32GUIComm::ReceiveExactly(int connection, void* out, uint32 bytes)
     {
         const uint64 waited = GUIConnectNowMs() - start;
         if (waited >= uint64(m_handshakeTimeoutMs) ||
-            !platform::SocketWaitReadable(connection, int(uint64(m_handshakeTimeoutMs) - waited)))
+            !platform::SocketWaitReadable(connection, uint32(uint64(m_handshakeTimeoutMs) - waited)))
             return false;
     }
     return request.bytesTransferred == request.totalSize;
@@ -62,7 +62,6 @@ bool Win32GUIComm::ReceiveExactly(int connection, void* out, uint32 bytes)
 
 bool Win32GUIComm::Handshake(int connection)
 {
-    platform::SocketSetNonBlocking(connection, true);
     GUIRequest send = {4, 0, reinterpret_cast<uint8*>(const_cast<char*>(kHandshakeWord)), true, false};
     while (!Transfer(connection, send))
         platform::SleepMilliseconds(1);
@@ -126,36 +125,40 @@ bool Win32GUIComm::Connect(char* commandLine)
     if (m_connected)
         return true;
     DebugLog::Print("SKARNGUI: Initialising WinSock v2!\n");
-    m_listen = platform::SocketCreateTcp();
-    if (m_listen == platform::kInvalidSocket)
-    {
-        FatalError("Error while creating SkarnGUI socket. WSAGetLastError = %d", platform::SocketLastError());
-        return false;
-    }
     const char* address = GUICommListenAddress().Get();
     for (uint32 port = m_firstPort; port <= m_lastPort; ++port)
     {
-        if (platform::SocketBindListen(m_listen, address, uint16(port), 1))
+        int error = 0, stage = 0;
+        platform::SocketHandle s = platform::SocketCreateBound(address, uint16(port), &error, &stage);
+        if (s == platform::kInvalidSocket && stage == 0)
         {
+            FatalError("Error while creating SkarnGUI socket. WSAGetLastError = %d", error);
+            return false;
+        }
+        if (s != platform::kInvalidSocket && platform::SocketListen(s, 1, &error))
+        {
+            m_listen = s;
             m_port = uint16(port);
             break;
         }
+        if (s != platform::kInvalidSocket)
+            platform::SocketClose(s);
     }
     if (m_port == 0)
     {
-        platform::SocketClose(m_listen);
         FatalError("[GUIComm] Can't find an open port in the range %d - %d", int(m_firstPort), int(m_lastPort));
         return false;
     }
     DebugLog::Print("SKARNGUI: Waiting for RazeRED connection...\n");
     for (;;)
     {
-        int connection = platform::SocketAccept(m_listen, -1);
+        int error = 0;
+        int connection = platform::SocketAccept(m_listen, &error);
         if (connection == platform::kInvalidSocket)
         {
-            FatalError("Error returned by accept while creating SkarnGUI socket. WSAGetLastError = %d",
-                       platform::SocketLastError());
+            FatalError("Error returned by accept while creating SkarnGUI socket. WSAGetLastError = %d", error);
             platform::SocketClose(m_listen);
+            m_listen = platform::kInvalidSocket;
             return false;
         }
         if (Handshake(connection))
@@ -166,8 +169,9 @@ bool Win32GUIComm::Connect(char* commandLine)
         TraceLogPrintf(GUIConnectLogId(), "SKARNGUI: Handshake failed!\n");
         platform::SocketClose(connection);
     }
+    // The accepted connection is non-blocking with Nagle's delay off already.
     platform::SocketClose(m_listen);
-    platform::SocketSetNoDelay(m_connection);
+    m_listen = platform::kInvalidSocket;
     DebugLog::Print("SKARNGUI: Incoming connection accepted!\n");
     platform::SleepMilliseconds(100);
     ReadFirstMessage(m_connection);

@@ -68,6 +68,7 @@ Win32GUIComm::~Win32GUIComm()
 {
     platform::SocketClose(m_listen);
     platform::SocketClose(m_connection);
+    m_listen = m_connection = platform::kInvalidSocket;
 }
 
 void Win32GUIComm::SetPortRange(uint16 first, uint16 last)
@@ -81,22 +82,23 @@ bool Win32GUIComm::Transfer(int socket, GUIRequest& request)
     while (request.bytesTransferred < request.totalSize)
     {
         uint32 moved = 0;
+        int error = 0;
         uint8* at = request.buffer + request.bytesTransferred;
         const uint32 left = request.totalSize - request.bytesTransferred;
-        const platform::SocketIo io = request.isSend ? platform::SocketSend(socket, at, left, &moved)
-                                                     : platform::SocketReceive(socket, at, left, &moved);
-        if (io == platform::kSocketIoWouldBlock)
+        const platform::SocketIoResult io = request.isSend
+                                                ? platform::SocketSendSome(socket, at, left, &moved, &error)
+                                                : platform::SocketReceiveSome(socket, at, left, &moved, &error);
+        if (io == platform::kSocketIoPending)
         {
             request.isPending = true;
             return false;
         }
         request.isPending = false;
         if (io == platform::kSocketIoClosed)
-            return true; // the peer is gone: finished short
-        if (io != platform::kSocketIoDone)
+            return true; // the peer is gone (a read of 0 bytes): finished short
+        if (io != platform::kSocketIoProgress)
         {
-            TraceLogPrintf(GUICommLogId(), "SKARNGUI: Communication error: last error = %d!\n",
-                           platform::SocketLastError());
+            TraceLogPrintf(GUICommLogId(), "SKARNGUI: Communication error: last error = %d!\n", error);
             return true;
         }
         request.bytesTransferred += moved;
@@ -116,6 +118,7 @@ void Win32GUIComm::EndConnection(const char* why, int error)
     // Senders stop at once: nothing would reach the tool any more.
     m_connected = false;
     platform::SocketClose(m_connection);
+    m_connection = platform::kInvalidSocket;
     ResetUpload();
     ClearDeferredMessages();
 }
@@ -135,7 +138,7 @@ void Win32GUIComm::FlushUpload()
     KIV_ASSERT_MSG(request.bytesTransferred == request.totalSize || m_dead, "request.bytesTransferred == request.totalSize");
     ResetUpload();
     if (request.bytesTransferred != request.totalSize)
-        EndConnection("Communication error while sending; connection closed", platform::SocketLastError());
+        EndConnection("Communication error while sending; connection closed", 0);
 }
 
 bool Win32GUIComm::ReceiveBytes(const uint8* bytes, uint32 length)
@@ -182,17 +185,19 @@ void Win32GUIComm::Update()
     while (!m_dead)
     {
         uint32 moved = 0;
-        const platform::SocketIo io = platform::SocketReceive(m_connection, m_chunk, sizeof(m_chunk), &moved);
-        if (io == platform::kSocketIoWouldBlock)
+        int error = 0;
+        const platform::SocketIoResult io =
+            platform::SocketReceiveSome(m_connection, m_chunk, sizeof(m_chunk), &moved, &error);
+        if (io == platform::kSocketIoPending)
             return;
         if (io == platform::kSocketIoClosed)
         {
             EndConnection("The tool closed the connection", 0);
             return;
         }
-        if (io != platform::kSocketIoDone)
+        if (io != platform::kSocketIoProgress)
         {
-            EndConnection("Communication error", platform::SocketLastError());
+            EndConnection("Communication error", error);
             return;
         }
         ReceiveBytes(m_chunk, moved);

@@ -21,21 +21,22 @@ namespace kiv
 {
 namespace test
 {
-// Records what the link hands to the game shell.
+// Records the quit requests the link passes to the game shell (the command
+// line is the shell's own, GetCommandLine).
 class LinkShell : public ScopedAssertRecorder
 {
 public:
-    void SetCommandLine(const char* text) override
-    {
-        m_commandLine = text;
-        ++m_commandLines;
-    }
     void RequestQuit() override { ++m_quits; }
 
-    std::string m_commandLine;
-    int m_commandLines = 0;
     int m_quits = 0;
 };
+
+inline void ReleasePorts(std::vector<int>& held)
+{
+    for (int s : held)
+        platform::SocketClose(s);
+    held.clear();
+}
 
 // `count` consecutive free loopback ports, held bound (not listening) by the
 // returned sockets until released. The first port, or 0 when none was found.
@@ -43,9 +44,9 @@ inline uint16 ReserveFreePorts(uint32 count, std::vector<int>& held)
 {
     for (int attempt = 0; attempt < 50; ++attempt)
     {
-        int probe = platform::SocketCreateTcp();
-        platform::SocketBindListen(probe, nullptr, 0, 1);
-        const uint16 base = platform::SocketGetLocalPort(probe);
+        int error = 0, stage = 0;
+        int probe = platform::SocketCreateBound("127.0.0.1", 0, &error, &stage);
+        const uint16 base = platform::SocketGetBoundPort(probe);
         platform::SocketClose(probe);
         if (base == 0 || base > 65535 - count)
             continue;
@@ -53,25 +54,18 @@ inline uint16 ReserveFreePorts(uint32 count, std::vector<int>& held)
         bool ok = true;
         for (uint32 i = 0; i < count && ok; ++i)
         {
-            int s = platform::SocketCreateTcp();
-            ok = platform::SocketBindListen(s, nullptr, uint16(base + i), 1);
-            held.push_back(s);
+            int s = platform::SocketCreateBound("127.0.0.1", uint16(base + i), &error, &stage);
+            ok = s != platform::kInvalidSocket && platform::SocketListen(s, 1, &error);
+            if (s != platform::kInvalidSocket)
+                held.push_back(s);
         }
         if (ok)
             return base;
-        for (int& s : held)
-            platform::SocketClose(s);
-        held.clear();
+        ReleasePorts(held);
     }
     return 0;
 }
 
-inline void ReleasePorts(std::vector<int>& held)
-{
-    for (int& s : held)
-        platform::SocketClose(s);
-    held.clear();
-}
 
 // A link made with Create on a free port range, and a tool for it.
 class LoopbackLink

@@ -72,12 +72,10 @@ TEST_F(GUILinkTest, HandshakeAnswersInAnyCaseAreTakenAndWrongOnesWaitForTheNextT
             int s = platform::kInvalidSocket;
             for (int i = 0; i < 400 && s == platform::kInvalidSocket; ++i)
             {
-                s = platform::SocketCreateTcp();
-                if (!platform::SocketConnect(s, "127.0.0.1", m_firstPort, 2000))
-                {
-                    platform::SocketClose(s);
+                int error = 0;
+                s = platform::SocketConnect("127.0.0.1", m_firstPort, &error);
+                if (s == platform::kInvalidSocket)
                     platform::SleepMilliseconds(5);
-                }
             }
             ASSERT_NE(platform::kInvalidSocket, s);
             tool::ToolLinkClient second;
@@ -85,7 +83,7 @@ TEST_F(GUILinkTest, HandshakeAnswersInAnyCaseAreTakenAndWrongOnesWaitForTheNextT
             ASSERT_TRUE(second.SendCommandLine("-after-silent"));
             EXPECT_TRUE(FinishConnect());
             platform::SocketClose(s);
-            EXPECT_EQ("-after-silent", m_shell.m_commandLine);
+            EXPECT_STREQ("-after-silent", m_shell.GetCommandLine());
             EXPECT_NE(std::string::npos, trace.Text().find("SKARNGUI: Handshake failed!"));
             continue;
         }
@@ -105,7 +103,7 @@ TEST_F(GUILinkTest, HandshakeAnswersInAnyCaseAreTakenAndWrongOnesWaitForTheNextT
         ASSERT_TRUE(ClientConnect(second));
         ASSERT_TRUE(second.SendCommandLine("-second"));
         EXPECT_TRUE(FinishConnect());
-        EXPECT_EQ("-second", m_shell.m_commandLine);
+        EXPECT_STREQ("-second", m_shell.GetCommandLine());
         EXPECT_NE(std::string::npos, trace.Text().find("SKARNGUI: Handshake failed!"));
     }
 }
@@ -119,23 +117,22 @@ TEST_F(GUILinkTest, TheFirstMessageGivesTheCommandLineAndIsReadWhole)
     {
         const char* name;
         std::vector<uint8> bytes; // sent after the handshake
-        int commandLines;
-        std::string commandLine;
+        std::string commandLine; // "" also when none was taken
     } kCases[] = {
         {"5 then 6", [] {
              std::vector<uint8> b = Frame(5, 0, {1, 2, 3});
              std::vector<uint8> six = Frame(6, 0, {'-', 'g', 0});
              b.insert(b.end(), six.begin(), six.end());
              return b;
-         }(), 1, "-g"},
-        {"6 alone", Frame(6, 0, {'-', 'h', 0}), 1, "-h"},
-        {"6 without terminator", Frame(6, 0, {'-', 'i'}), 1, "-i"},
-        {"6 of 1023 bytes", Frame(6, 0, exact1023), 1, std::string(1023, 'b')},
+         }(), "-g"},
+        {"6 alone", Frame(6, 0, {'-', 'h', 0}), "-h"},
+        {"6 without terminator", Frame(6, 0, {'-', 'i'}), "-i"},
+        {"6 of 1023 bytes", Frame(6, 0, exact1023), std::string(1023, 'b')},
         // The shell takes fewer than 1024 bytes: the last one is cut for the terminator.
-        {"6 of 1024 bytes is cut", Frame(6, 0, exact1024), 1, std::string(1023, 'c')},
-        {"6 too long is refused", Frame(6, 0, std::vector<uint8>(longText.begin(), longText.end())), 0, ""},
-        {"another id", Frame(9, 0, {7, 7, 7, 7}), 0, ""},
-        {"nothing at all", {}, 0, ""},
+        {"6 of 1024 bytes is cut", Frame(6, 0, exact1024), std::string(1023, 'c')},
+        {"6 too long is refused", Frame(6, 0, std::vector<uint8>(longText.begin(), longText.end())), ""},
+        {"another id", Frame(9, 0, {7, 7, 7, 7}), ""},
+        {"nothing at all", {}, ""},
     };
     for (const Case& c : kCases)
     {
@@ -145,8 +142,7 @@ TEST_F(GUILinkTest, TheFirstMessageGivesTheCommandLineAndIsReadWhole)
         m_link->SetPortRange(m_firstPort, uint16(m_firstPort + 2));
         m_link->SetHandshakeTimeout(300);
         m_link->AddCallback(&GUILinkTestRecord);
-        m_shell.m_commandLines = 0;
-        m_shell.m_commandLine.clear();
+        m_shell.SetCommandLine("");
         g_linkSeen.clear();
         g_linkSeenPayloads.clear();
 
@@ -158,8 +154,7 @@ TEST_F(GUILinkTest, TheFirstMessageGivesTheCommandLineAndIsReadWhole)
             ASSERT_TRUE(client.SendRaw(c.bytes.data(), uint32(c.bytes.size())));
         }
         ASSERT_TRUE(FinishConnect());
-        EXPECT_EQ(c.commandLines, m_shell.m_commandLines);
-        EXPECT_EQ(c.commandLine, m_shell.m_commandLine);
+        EXPECT_EQ(c.commandLine, std::string(m_shell.GetCommandLine()));
 
         // The stream is still in step: the next message arrives whole, and
         // the first message was not dispatched.
@@ -286,6 +281,7 @@ TEST_F(GUILinkTest, BusyPortsAreSkippedAndAFullRangeIsFatal)
     ASSERT_NE(0, base);
     // The first two are taken: the link listens on the third.
     platform::SocketClose(held[2]);
+    held.pop_back();
     m_link->SetPortRange(base, uint16(base + 2));
     StartConnect();
     tool::ToolLinkClient client;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace kiv
 {
 using cullmath::Dot;
@@ -110,11 +112,57 @@ CullingResult SavClassify(const Vector3& boxCentre, const Vector3& boxHalf, cons
     return within ? CullingResult::Inside : CullingResult::Intersecting;
 }
 
-struct SavAabbHalfWidth
+// The axis-aligned classification, two axes per step in four lanes. With the
+// box's centre m and half extent e spread as (m.x, m.x, e.x, e.x) and so on, and
+// the pair's axes a, b as (a.x, b.x, |a.x|, |b.x|) and so on, three products
+// give (ga, gb, fa, fb), summed in the same order as the scalar dot products,
+// so the answers are those of the oriented form's scalar tests.
+CullingResult SavClassifyAabb(const CullingAabb& aabb, const Vector3& centre, const Vector3& halfExtent,
+                              const Vector3* axes, const Vector3* pairs, uint32 numPairs)
 {
-    const Vector3& m_half;
-    float operator()(const Vector3& axis) const { return cullmath::AabbRadius(m_half, axis); }
-};
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 lanes02 = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1));
+    const __m128 lanes13 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
+    const __m128 m = _mm_loadu_ps(&aabb.m_centre.x);
+    const __m128 e = _mm_loadu_ps(&aabb.m_halfExtent.x);
+
+    const __m128 d = _mm_and_ps(_mm_sub_ps(m, _mm_loadu_ps(&centre.x)), magnitude);
+    const __m128 reach = _mm_add_ps(e, _mm_loadu_ps(&halfExtent.x));
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(d, reach), xyz)))
+        return CullingResult::Outside;
+
+    const __m128 boxX = _mm_shuffle_ps(m, e, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 boxY = _mm_shuffle_ps(m, e, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 boxZ = _mm_shuffle_ps(m, e, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 signs = _mm_set_ps(1.0f, -1.0f, 1.0f, -1.0f);
+    __m128 within = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (uint32 k = 0; k < numPairs; ++k)
+    {
+        const __m128 a = _mm_loadu_ps(&axes[2 * k].x);
+        const __m128 b = _mm_loadu_ps(&axes[2 * k + 1].x);
+        const __m128 xy = _mm_unpacklo_ps(a, b); // (a.x, b.x, a.y, b.y)
+        const __m128 zw = _mm_unpackhi_ps(a, b); // (a.z, b.z, a.w, b.w)
+        const __m128 xyAbs = _mm_and_ps(xy, magnitude);
+        const __m128 pairX = _mm_movelh_ps(xy, xyAbs);
+        const __m128 pairY = _mm_movehl_ps(xyAbs, xy);
+        const __m128 pairZ = _mm_movelh_ps(zw, _mm_and_ps(zw, magnitude));
+        const __m128 sums = _mm_add_ps(_mm_add_ps(_mm_mul_ps(boxX, pairX), _mm_mul_ps(boxY, pairY)),
+                                       _mm_mul_ps(boxZ, pairZ)); // (ga, gb, fa, fb)
+        const __m128 g = _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m128 f = _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(3, 3, 2, 2));
+        const __m128 box = _mm_add_ps(g, _mm_mul_ps(f, signs)); // (ga - fa, ga + fa, gb - fb, gb + fb)
+        const __m128 swapped = _mm_shuffle_ps(box, box, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128 range = _mm_loadu_ps(&pairs[k].x); // (lo a, hi a, lo b, hi b)
+        const __m128 apart = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(range, swapped), lanes02),
+                                       _mm_and_ps(_mm_cmplt_ps(range, swapped), lanes13));
+        if (_mm_movemask_ps(apart))
+            return CullingResult::Outside;
+        within = _mm_and_ps(within, _mm_or_ps(_mm_and_ps(_mm_cmple_ps(range, box), lanes02),
+                                              _mm_and_ps(_mm_cmpge_ps(range, box), lanes13)));
+    }
+    return _mm_movemask_ps(within) == 0xF ? CullingResult::Inside : CullingResult::Intersecting;
+}
 
 struct SavBoxHalfWidth
 {
@@ -363,9 +411,8 @@ void SeparatingAxisVolume::Freeze(FixedSeparatingAxisVolume& fixed) const
 
 CullingResult Classify(const CullingAabb& aabb, const SeparatingAxisVolume& volume)
 {
-    return SavClassify(aabb.m_centre, aabb.m_halfExtent, SavAabbHalfWidth{aabb.m_halfExtent}, volume.GetCentre(),
-                       volume.GetHalfExtent(), volume.GetAxes().data(), volume.GetIntervalPairs().data(),
-                       volume.GetIntervalPairs().size());
+    return SavClassifyAabb(aabb, volume.GetCentre(), volume.GetHalfExtent(), volume.GetAxes().data(),
+                           volume.GetIntervalPairs().data(), volume.GetIntervalPairs().size());
 }
 
 CullingResult Classify(const CullingBox& box, const SeparatingAxisVolume& volume)
@@ -377,9 +424,8 @@ CullingResult Classify(const CullingBox& box, const SeparatingAxisVolume& volume
 
 CullingResult Classify(const CullingAabb& aabb, const FixedSeparatingAxisVolume& volume)
 {
-    return SavClassify(aabb.m_centre, aabb.m_halfExtent, SavAabbHalfWidth{aabb.m_halfExtent}, volume.m_centre,
-                       volume.m_halfExtent, volume.m_axes, volume.m_pairs,
-                       std::min(volume.m_numPairs, FixedSeparatingAxisVolume::kMaxPairs));
+    return SavClassifyAabb(aabb, volume.m_centre, volume.m_halfExtent, volume.m_axes, volume.m_pairs,
+                           std::min(volume.m_numPairs, FixedSeparatingAxisVolume::kMaxPairs));
 }
 
 CullingResult Classify(const CullingBox& box, const FixedSeparatingAxisVolume& volume)

@@ -73,7 +73,7 @@ CommandOption& PrintCounterOption()
     return s_option;
 }
 
-const bool s_registered = (ResetCounterOption(), PrintCounterOption(), true);
+const bool s_resolveOptionsRegistered = (ResetCounterOption(), PrintCounterOption(), true);
 #endif
 
 bool FullyLoaded(ResolveObject* object, HashSet<ResolveObject*>& visited)
@@ -114,11 +114,14 @@ bool ResolveNameTraits::Equal(const char* a, const char* b)
     }
 }
 
+ResolveNameTable* s_resolveNameTable = nullptr;
+
 ResolveNameTable& GetResolveNameTable()
 {
-    // Never destroyed: objects leaked at exit still point into it.
-    static ResolveNameTable* s_table = KIV_NEW(ResolveNameTable, GetResolveMemTag(), GetResolveMemTag(), true, 17);
-    return *s_table;
+    // Kept past Shutdown while objects leaked at exit still point into it.
+    if (!s_resolveNameTable)
+        s_resolveNameTable = KIV_NEW(ResolveNameTable, GetResolveMemTag(), GetResolveMemTag(), true, 17);
+    return *s_resolveNameTable;
 }
 
 bool ResolveListPath(char* out, uint32 capacity, const char* name, const char* drmName)
@@ -159,6 +162,13 @@ void Shutdown()
         for (auto it = table.begin(); it != table.end(); ++it)
             TraceLogPrintf(GetResolveLogId(), "DRM Leak: %s\n", it.key());
         TraceLogPrintf(GetResolveLogId(), "!!!!!!!!\n");
+    }
+    else
+    {
+        // Nothing points into an empty table: free it, or a clean exit would
+        // report it as leaked.
+        KIV_DELETE(s_resolveNameTable);
+        s_resolveNameTable = nullptr;
     }
     ResolveUpdate::Shutdown();
     DestroySectionHandlers();

@@ -8,7 +8,7 @@
 // bone count.
 
 #include "kivResource/AnimationGlobalInfo.h"
-#include "kivResource/ObjectManager.h"
+#include "kivResource/ObjectTrackerRegistry.h"
 #include "kivResource/ObjectSection.h"
 
 #include "sections/ObjectRecord.h"
@@ -161,7 +161,7 @@ void BuildBoneSets(uint8* object, const uint8* vuv, const ObjectBytes& bytes, ui
         return;
     }
 
-    const char* name = ObjectManager::Get()->GetObjectName(id);
+    const char* name = ObjectTrackerRegistry::Get()->GetObjectName(id);
     const uint8* sets = ReadPtr(vuv, kBoneSetEntries);
     if (!bytes.CanFollow(sets, uint64(numSets) * kSetBytes))
     {

@@ -2,7 +2,7 @@
 
 #include "kivResource/AnimComponents.h"
 #include "kivResource/GameNotifier.h"
-#include "kivResource/ObjectManager.h"
+#include "kivResource/ObjectTrackerRegistry.h"
 #include "kivResource/ObjectTypeHooks.h"
 #include "kivResource/Resolve.h"
 #include "kivResource/SoftAccessory.h"
@@ -77,7 +77,7 @@ uint16 CountChainedList(const uint8* list, const ObjectBytes& bytes, uint32 id)
 
 ObjectTracker* FindTracker(int32 rtrID)
 {
-    ObjectTracker* pObjectTracker = ObjectManager::Get()->TryGetObjectTracker(uint32(rtrID));
+    ObjectTracker* pObjectTracker = ObjectTrackerRegistry::Get()->TryGetObjectTracker(uint32(rtrID));
     KIV_ASSERT_MSG(pObjectTracker != nullptr, "pObjectTracker != 0");
     if (!pObjectTracker)
         return nullptr;
@@ -206,7 +206,7 @@ void DestroySoftAccessories(uint8* object)
 // The first model of the object manager's default object, or null.
 uint8* DefaultModel()
 {
-    ObjectManager* manager = ObjectManager::Get();
+    ObjectTrackerRegistry* manager = ObjectTrackerRegistry::Get();
     const uint32 id = manager->GetDefaultObjectID();
     ObjectTracker* t = id ? manager->TryGetObjectTracker(id) : nullptr;
     if (!t || t->objectStatus != OBJECTTRACKER_LOADED || !t->object)
@@ -335,7 +335,7 @@ void SendObjectMessage(uint16 messageId, const uint8* object, uint32 id, const c
 // or the tracker would point at a freed file.
 void ForgetOwner(int32 rtrID, const ResolveObject* owner)
 {
-    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectManager::Get()->TryGetObjectTracker(uint32(rtrID));
+    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectTrackerRegistry::Get()->TryGetObjectTracker(uint32(rtrID));
     if (t && owner && t->resolveObject == owner)
         t->resolveObject = nullptr;
 }
@@ -368,7 +368,7 @@ ObjectSection::ObjectSection()
 int32 ObjectSection::StartResource(uint32 id, uint16 version, uint32 size, bool& alreadyResident)
 {
     KIV_UNUSED(version);
-    ObjectManager* manager = ObjectManager::Get();
+    ObjectTrackerRegistry* manager = ObjectTrackerRegistry::Get();
     if (ObjectTracker* pObjectTracker = manager->TryGetObjectTracker(id))
     {
         KIV_ASSERT_MSG(pObjectTracker->objectStatus != OBJECTTRACKER_UNUSED,
@@ -453,7 +453,7 @@ void ObjectSection::HandleResourceReady(int32 rtrID, const DRMSectionHeader& hea
         pObjectTracker->noticeOnUnload = (flags & (1u << 27)) != 0;
     }
 
-    ObjectManager* manager = ObjectManager::Get();
+    ObjectTrackerRegistry* manager = ObjectTrackerRegistry::Get();
     manager->InitObject(object);
     pObjectTracker->name = reinterpret_cast<const char*>(ReadPtr(object, kName));
     const char* name = NameOf(pObjectTracker);
@@ -488,7 +488,7 @@ void ObjectSection::ReleaseResource(int32 rtrID)
     if (--pObjectTracker->resolveRefcount != 0)
         return;
 
-    ObjectManager* manager = ObjectManager::Get();
+    ObjectTrackerRegistry* manager = ObjectTrackerRegistry::Get();
     uint8* object = static_cast<uint8*>(pObjectTracker->object);
     if (object)
         SendObjectMessage(kToolMessageObjectDumped, object, uint32(rtrID), manager->GetObjectName(uint32(rtrID)));
@@ -528,7 +528,7 @@ void ObjectSection::HandleResourceCancel(ResolveObject* owner, int32 rtrID)
 
 void* ObjectSection::GetBaseResourcePointer(int32 rtrID)
 {
-    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectManager::Get()->TryGetObjectTracker(uint32(rtrID));
+    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectTrackerRegistry::Get()->TryGetObjectTracker(uint32(rtrID));
     return t ? t->object : nullptr;
 }
 
@@ -545,19 +545,19 @@ uint32 ObjectSection::GetResourceSize(int32 rtrID)
 
 uint32 ObjectSection::GetRefCount(int32 rtrID)
 {
-    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectManager::Get()->TryGetObjectTracker(uint32(rtrID));
+    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectTrackerRegistry::Get()->TryGetObjectTracker(uint32(rtrID));
     return t ? t->resolveRefcount : 0;
 }
 
 uint32 ObjectSection::GetRefCountById(uint32 id)
 {
-    ObjectTracker* t = ObjectManager::Get()->TryGetObjectTracker(id);
+    ObjectTracker* t = ObjectTrackerRegistry::Get()->TryGetObjectTracker(id);
     return t ? t->resolveRefcount : 0;
 }
 
 int32 ObjectSection::FindResource(uint32 id)
 {
-    ObjectTracker* t = ObjectManager::Get()->TryGetObjectTracker(id);
+    ObjectTracker* t = ObjectTrackerRegistry::Get()->TryGetObjectTracker(id);
     if (!t)
         return INVALID_RTRID;
     KIV_ASSERT_MSG(t->objectStatus != OBJECTTRACKER_UNUSED, "pObjectTracker->objectStatus != OBJECTTRACKER_UNUSED");
@@ -567,7 +567,7 @@ int32 ObjectSection::FindResource(uint32 id)
 
 void ObjectSection::SetResourceOwner(int32 rtrID, ResolveObject* owner)
 {
-    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectManager::Get()->TryGetObjectTracker(uint32(rtrID));
+    ObjectTracker* t = rtrID == INVALID_RTRID ? nullptr : ObjectTrackerRegistry::Get()->TryGetObjectTracker(uint32(rtrID));
     if (t)
         t->resolveObject = owner;
 }
