@@ -186,5 +186,20 @@ CommandOption& DumpSectionsOption()
 const bool s_moduleOptionsRegistered = (SuperSkip(), EmulatedDRMLoads(), EmulatedReadSpeed(), MakeBools(), MinDisplaySize(),
                            MaxDisplaySize(), DumpDRMsOption(), CheckRefCountsOption(), DumpSectionsOption(), true);
 } // namespace
+
+Option<int>& TextureViewerMinimumSize()
+{
+    return MinDisplaySize();
+}
+
+Option<int>& TextureViewerMaximumSize()
+{
+    return MaxDisplaySize();
+}
+
+Option<bool>& TextureViewerAlphaBlended()
+{
+    return Bool<6>();
+}
 } // namespace ResourceOptions
 } // namespace kiv
