@@ -26,5 +26,9 @@ Option<int>& EmulatedReadSpeed();
 Option<int>& TextureViewerMinimumSize();
 Option<int>& TextureViewerMaximumSize();
 Option<bool>& TextureViewerAlphaBlended();
+// "kivResource/Resolve Stats" (load records and their display) and
+// "kivResource/Display totals" (the file system's totals under them).
+Option<bool>& ResolveStats();
+Option<bool>& DisplayTotals();
 } // namespace ResourceOptions
 } // namespace kiv

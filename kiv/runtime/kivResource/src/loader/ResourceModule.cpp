@@ -201,5 +201,15 @@ Option<bool>& TextureViewerAlphaBlended()
 {
     return Bool<6>();
 }
+
+Option<bool>& ResolveStats()
+{
+    return Bool<1>();
+}
+
+Option<bool>& DisplayTotals()
+{
+    return Bool<5>();
+}
 } // namespace ResourceOptions
 } // namespace kiv
