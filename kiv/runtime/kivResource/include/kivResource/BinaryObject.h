@@ -58,6 +58,8 @@ struct BinaryObject
     // Frees what was made at run time: records (and the bytes they own), the
     // record array and the object itself, each as its flags say. Null is ignored.
     static void Destroy(BinaryObject* object);
+    // "kivResource/BinaryObject": objects, records and their run-time bytes.
+    static uint32 GetMemTag();
 };
 static_assert(sizeof(BinaryObject) == 12, "BinaryObject is a file record");
 static_assert(offsetof(BinaryObject, m_ppSubSections) == 8, "BinaryObject layout");

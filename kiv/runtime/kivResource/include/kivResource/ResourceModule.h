@@ -29,6 +29,8 @@ Option<bool>& TextureViewerAlphaBlended();
 // "kivResource/Resolve Stats" (load records and their display) and
 // "kivResource/Display totals" (the file system's totals under them).
 Option<bool>& ResolveStats();
+// "kivResource/Output binary object debug info": live edits are logged.
+Option<bool>& OutputBinaryObjectLog();
 Option<bool>& DisplayTotals();
 } // namespace ResourceOptions
 } // namespace kiv

@@ -44,6 +44,11 @@ BinaryObject* BinaryObject::Create(uint32 primaryHash)
     return object;
 }
 
+uint32 BinaryObject::GetMemTag()
+{
+    return BinaryObjectTag();
+}
+
 void BinaryObject::Destroy(BinaryObject* object)
 {
     if (!object)

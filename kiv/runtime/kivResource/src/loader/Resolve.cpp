@@ -10,6 +10,7 @@
 #include "kivResource/DRMFormat.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
+#include "kivResource/BinaryObjectEdit.h"
 #include "kivResource/ResolveUpdate.h"
 #include "kivResource/Specialisation.h"
 #include "kivResource/SectionBatcher.h"
@@ -149,8 +150,9 @@ void Init(const char* drmRoot)
     GetResolveNameTable();
     s_initialised = true;
     Specialisation::Reset();
-    // Listens only where a tool link exists (the development build).
+    // Listen only where a tool link exists (the development build).
     ResolveUpdate::Init();
+    BinaryObjectEdit::Startup();
 }
 
 void Shutdown()
@@ -171,6 +173,7 @@ void Shutdown()
         s_resolveNameTable = nullptr;
     }
     ResolveUpdate::Shutdown();
+    BinaryObjectEdit::Shutdown();
     DestroySectionHandlers();
     Specialisation::AssertDone();
     DestroyResourceTypeHandlers();

@@ -202,6 +202,11 @@ Option<bool>& TextureViewerAlphaBlended()
     return Bool<6>();
 }
 
+Option<bool>& OutputBinaryObjectLog()
+{
+    return Bool<0>();
+}
+
 Option<bool>& ResolveStats()
 {
     return Bool<1>();
