@@ -77,8 +77,16 @@ public:
         m_firstPort = ReserveFreePorts(3, held);
         ASSERT_NE(0, m_firstPort);
         ReleasePorts(held);
-        m_link = Win32GUIComm::Create();
+        RenewLink();
         ASSERT_NE(nullptr, m_link);
+    }
+    // A fresh link on the same ports (the previous one, if any, goes).
+    void RenewLink()
+    {
+        Win32GUIComm::Destroy();
+        m_link = Win32GUIComm::Create();
+        if (!m_link)
+            return;
         m_link->SetPortRange(m_firstPort, uint16(m_firstPort + 2));
         m_link->SetHandshakeTimeout(300);
     }

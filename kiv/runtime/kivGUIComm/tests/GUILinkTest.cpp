@@ -53,10 +53,7 @@ TEST_F(GUILinkTest, HandshakeAnswersInAnyCaseAreTakenAndWrongOnesWaitForTheNextT
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        Win32GUIComm::Destroy();
-        m_link = Win32GUIComm::Create();
-        m_link->SetPortRange(m_firstPort, uint16(m_firstPort + 2));
-        m_link->SetHandshakeTimeout(300);
+        RenewLink();
         ScopedTraceCapture trace;
         StartConnect();
         tool::ToolLinkClient first;
@@ -137,10 +134,7 @@ TEST_F(GUILinkTest, TheFirstMessageGivesTheCommandLineAndIsReadWhole)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        Win32GUIComm::Destroy();
-        m_link = Win32GUIComm::Create();
-        m_link->SetPortRange(m_firstPort, uint16(m_firstPort + 2));
-        m_link->SetHandshakeTimeout(300);
+        RenewLink();
         m_link->AddCallback(&GUILinkTestRecord);
         m_shell.SetCommandLine("");
         g_linkSeen.clear();
@@ -194,10 +188,7 @@ TEST_F(GUILinkTest, ReceivedBytesAreFramedWhateverPiecesTheyComeIn)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        Win32GUIComm::Destroy();
-        m_link = Win32GUIComm::Create();
-        m_link->SetPortRange(m_firstPort, uint16(m_firstPort + 2));
-        m_link->SetHandshakeTimeout(300);
+        RenewLink();
         m_link->AddCallback(&GUILinkTestRecord);
         g_linkSeen.clear();
         g_linkSeenPayloads.clear();

@@ -30,6 +30,17 @@ void ImageJpegErrorExit(j_common_ptr info)
 
 void ImageJpegSilence(j_common_ptr, int) {}
 
+// Gives back what a failed decode holds; answers false for the caller.
+bool ImageJpegFail(jpeg_decompress_struct& info, Allocator* allocator, uint8* pixels, uint8* row)
+{
+    jpeg_destroy_decompress(&info);
+    if (pixels)
+        KIV_FREE(allocator, pixels);
+    if (row)
+        KIV_FREE(allocator, row);
+    return false;
+}
+
 bool DecodeJpeg(const uint8* bytes, uint32 length, Allocator* allocator, uint32 tag, DecodedImage& out, char* reason,
                 uint32 reasonSize)
 {
@@ -45,12 +56,7 @@ bool DecodeJpeg(const uint8* bytes, uint32 length, Allocator* allocator, uint32 
     if (setjmp(err.jump))
     {
         std::snprintf(reason, reasonSize, "damaged JPEG data (%s)", err.text);
-        jpeg_destroy_decompress(&info);
-        if (pixels)
-            KIV_FREE(allocator, pixels);
-        if (row)
-            KIV_FREE(allocator, row);
-        return false;
+        return ImageJpegFail(info, allocator, pixels, row);
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, length);
@@ -78,12 +84,7 @@ bool DecodeJpeg(const uint8* bytes, uint32 length, Allocator* allocator, uint32 
     if (!pixels || !row)
     {
         std::snprintf(reason, reasonSize, "out of memory for %u x %u pixels", unsigned(width), unsigned(height));
-        jpeg_destroy_decompress(&info);
-        if (pixels)
-            KIV_FREE(allocator, pixels);
-        if (row)
-            KIV_FREE(allocator, row);
-        return false;
+        return ImageJpegFail(info, allocator, pixels, row);
     }
     while (info.output_scanline < height)
     {

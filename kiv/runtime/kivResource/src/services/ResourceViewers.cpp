@@ -17,31 +17,38 @@ MaterialViewer* MaterialViewer::s_pInstance = nullptr;
 
 namespace
 {
-uint32 ViewerTag()
+// The viewers are singletons registered under one key each while they live.
+template <class T>
+void ViewerCreate(T*& instance, uint32 key)
 {
-    return ResourceViewManager::GetMemTag();
+    KIV_ASSERT_MSG(instance == nullptr, "s_pInstance == 0");
+    if (instance)
+        return;
+    instance = KIV_NEW(T, ResourceViewManager::GetMemTag());
+    if (instance && ResourceViewManager::TryGet())
+        ResourceViewManager::TryGet()->RegisterViewer(key, instance);
 }
 
+template <class T>
+void ViewerDestroy(T*& instance, uint32 key)
+{
+    if (!instance)
+        return;
+    if (ResourceViewManager::TryGet())
+        ResourceViewManager::TryGet()->UnregisterViewer(key, instance);
+    KIV_DELETE(instance);
+    instance = nullptr;
+}
 } // namespace
 
 void TextureViewer::Create()
 {
-    KIV_ASSERT_MSG(s_pInstance == nullptr, "s_pInstance == 0");
-    if (s_pInstance)
-        return;
-    s_pInstance = KIV_NEW(TextureViewer, ViewerTag());
-    if (s_pInstance && ResourceViewManager::TryGet())
-        ResourceViewManager::TryGet()->RegisterViewer(kViewerKey, s_pInstance);
+    ViewerCreate(s_pInstance, kViewerKey);
 }
 
 void TextureViewer::Destroy()
 {
-    if (!s_pInstance)
-        return;
-    if (ResourceViewManager::TryGet())
-        ResourceViewManager::TryGet()->UnregisterViewer(kViewerKey, s_pInstance);
-    KIV_DELETE(s_pInstance);
-    s_pInstance = nullptr;
+    ViewerDestroy(s_pInstance, kViewerKey);
 }
 
 TextureViewer* TextureViewer::Get()
@@ -49,8 +56,6 @@ TextureViewer* TextureViewer::Get()
     KIV_ASSERT_MSG(s_pInstance != nullptr, "s_pInstance != 0");
     return s_pInstance;
 }
-
-
 
 void TextureViewer::GetDisplaySize(uint32 width, uint32 height, uint32& outWidth, uint32& outHeight)
 {
@@ -89,22 +94,12 @@ bool TextureViewer::View(void* resource, uint32 id)
 
 void MaterialViewer::Create()
 {
-    KIV_ASSERT_MSG(s_pInstance == nullptr, "s_pInstance == 0");
-    if (s_pInstance)
-        return;
-    s_pInstance = KIV_NEW(MaterialViewer, ViewerTag());
-    if (s_pInstance && ResourceViewManager::TryGet())
-        ResourceViewManager::TryGet()->RegisterViewer(kViewerKey, s_pInstance);
+    ViewerCreate(s_pInstance, kViewerKey);
 }
 
 void MaterialViewer::Destroy()
 {
-    if (!s_pInstance)
-        return;
-    if (ResourceViewManager::TryGet())
-        ResourceViewManager::TryGet()->UnregisterViewer(kViewerKey, s_pInstance);
-    KIV_DELETE(s_pInstance);
-    s_pInstance = nullptr;
+    ViewerDestroy(s_pInstance, kViewerKey);
 }
 
 MaterialViewer* MaterialViewer::Get()

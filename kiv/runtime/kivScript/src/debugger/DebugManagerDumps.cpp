@@ -61,6 +61,17 @@ struct ScopeDumpSize
     uint32 text;
 };
 
+// Visits every scope on the run stack, the innermost execution first and
+// within it the top scope first: visit(execution index, scope).
+template <class Visit>
+void DumpEachScope(Visit&& visit)
+{
+    for (int32 i = ScriptExec::GetCallStackSize() - 1; i >= 0; --i)
+        if (ScriptExec* exec = ScriptExec::GetRunStackEntry(i))
+            for (const ScriptScope* scope : exec->m_scope)
+                visit(i, *scope);
+}
+
 ScopeDumpSize DumpScopeSize(const ScriptScope& scope)
 {
     ScopeDumpSize size = {0, 0, 0};
@@ -95,26 +106,21 @@ void DebugManager::StackDump(uint32 requestId)
         TraceLogPrintf(DumpLog(), "Stack Dump requested while no script is stopped; ignored");
         return;
     }
-    const int32 count = ScriptExec::GetCallStackSize();
     uint32 records = 0;
     uint64 bytes = 0;
-    for (int32 i = count - 1; i >= 0; --i)
-    {
-        ScriptExec* exec = ScriptExec::GetRunStackEntry(i);
-        if (!exec)
-            continue;
-        for (const ScriptScope* scope : exec->m_scope)
-        {
-            const ScopeDumpSize s = DumpScopeSize(*scope);
-            bytes += uint64(s.stack) + s.frame + s.text;
-            ++records;
-        }
-        if (i != 0)
+    DumpEachScope([&](int32, const ScriptScope& scope) {
+        const ScopeDumpSize size = DumpScopeSize(scope);
+        bytes += uint64(size.stack) + size.frame + size.text;
+        ++records;
+    });
+    // Every execution but the outermost counts one more record of 32 bytes
+    // that nothing writes (the tool reads the length, not the slack).
+    for (int32 i = ScriptExec::GetCallStackSize() - 1; i > 0; --i)
+        if (ScriptExec::GetRunStackEntry(i))
         {
             bytes += 32;
             ++records;
         }
-    }
     const uint64 total = 16ull + 32ull * records + bytes;
     if (total >= 0xFFFF)
     {
@@ -129,43 +135,36 @@ void DebugManager::StackDump(uint32 requestId)
     DumpPut32(buffer + 4, uint32(uintptr_t(m_currentScript)));
     uint32 at = 12;
     uint32 written = 0;
-    for (int32 i = count - 1; i >= 0; --i)
-    {
-        ScriptExec* exec = ScriptExec::GetRunStackEntry(i);
-        if (!exec)
-            continue;
-        for (const ScriptScope* scope : exec->m_scope)
+    DumpEachScope([&](int32, const ScriptScope& scope) {
+        const ScopeDumpSize s = DumpScopeSize(scope);
+        const Function* fn = scope.m_function;
+        const Prototype* proto = fn ? fn->GetPrototype() : nullptr;
+        uint8* rec = buffer + at;
+        DumpPut16(rec, scope.m_line);
+        DumpPut16(rec + 2, proto ? proto->m_vtableIndex : 0);
+        DumpPut16(rec + 4, fn ? fn->m_state : 0);
+        rec[6] = uint8((proto ? proto->m_callType : 0) | (fn && fn->IsNative() ? 0x80 : 0));
+        DumpPut32(rec + 8, proto ? FindRid(proto->m_declaringType) : 0);
+        DumpPut32(rec + 12, uint32(uintptr_t(scope.m_self)));
+        DumpPut32(rec + 16, s.stack);
+        DumpPut32(rec + 20, s.frame);
+        DumpPut32(rec + 24, s.text);
+        uint8* data = rec + kStackRecordHead;
+        if (s.stack)
+            std::memcpy(data, scope.m_stack, s.stack);
+        if (s.frame)
         {
-            const ScopeDumpSize s = DumpScopeSize(*scope);
-            const Function* fn = scope->m_function;
-            const Prototype* proto = fn ? fn->GetPrototype() : nullptr;
-            uint8* rec = buffer + at;
-            DumpPut16(rec, scope->m_line);
-            DumpPut16(rec + 2, proto ? proto->m_vtableIndex : 0);
-            DumpPut16(rec + 4, fn ? fn->m_state : 0);
-            rec[6] = uint8((proto ? proto->m_callType : 0) | (fn && fn->IsNative() ? 0x80 : 0));
-            DumpPut32(rec + 8, proto ? FindRid(proto->m_declaringType) : 0);
-            DumpPut32(rec + 12, uint32(uintptr_t(scope->m_self)));
-            DumpPut32(rec + 16, s.stack);
-            DumpPut32(rec + 20, s.frame);
-            DumpPut32(rec + 24, s.text);
-            uint8* data = rec + kStackRecordHead;
-            if (s.stack)
-                std::memcpy(data, scope->m_stack, s.stack);
-            if (s.frame)
-            {
-                uint8* frame = data + s.stack;
-                std::memcpy(frame, scope->m_locals, s.frame);
-                char* block = reinterpret_cast<char*>(frame + s.frame);
-                uint32 offset = 0;
-                if (proto)
-                    DumpPackTexts(proto->m_arguments, frame, s.frame, block, offset);
-                DumpPackTexts(fn->m_locals, frame, s.frame, block, offset);
-            }
-            at += kStackRecordHead + s.stack + s.frame + s.text;
-            ++written;
+            uint8* frame = data + s.stack;
+            std::memcpy(frame, scope.m_locals, s.frame);
+            char* block = reinterpret_cast<char*>(frame + s.frame);
+            uint32 offset = 0;
+            if (proto)
+                DumpPackTexts(proto->m_arguments, frame, s.frame, block, offset);
+            DumpPackTexts(fn->m_locals, frame, s.frame, block, offset);
         }
-    }
+        at += kStackRecordHead + s.stack + s.frame + s.text;
+        ++written;
+    });
     buffer[8] = uint8(written);
     Send(kMsgStackData, uint32(total), buffer);
     KIV_FREE(Alloc::GetDefaultAllocator(), buffer);
