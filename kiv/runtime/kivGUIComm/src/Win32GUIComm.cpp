@@ -3,6 +3,8 @@
 
 #include "kivGUIComm/Win32GUIComm.h"
 
+#include "kivGUIComm/GUIListTool.h"
+
 #include "kivResource/SectionBatcher.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
@@ -62,6 +64,8 @@ Win32GUIComm::Win32GUIComm()
       m_lastPort(kLastPort), m_port(0), m_dead(false), m_handshakeTimeoutMs(kDefaultHandshakeTimeoutMs),
       m_lastUpdateTicks(0)
 {
+    // The list windows' shown flags are the link's own, first in the table.
+    AddCallback(&GUIListTool::OnShownMessage);
 }
 
 Win32GUIComm::~Win32GUIComm()

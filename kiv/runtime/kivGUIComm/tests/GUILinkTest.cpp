@@ -3,6 +3,8 @@
 
 #include "GUILinkFixture.h"
 
+#include "kivGUIComm/GUIListTool.h"
+
 #include <cstring>
 
 namespace kiv
@@ -246,6 +248,14 @@ TEST_F(GUILinkTest, EchoIsAnsweredQuitReachesTheShellAndAClosedToolEndsTheLink)
 
     ASSERT_TRUE(client.Send(3, 0));
     EXPECT_TRUE(UpdateUntil([this] { return m_shell.m_quits == 1; }));
+
+    // The list windows' shown flags come with message 30 (short ones are ignored).
+    GUIListTool::ClearShown();
+    const uint32 shown[4] = {77, 0, 0, 1};
+    ASSERT_TRUE(client.Send(GUIListTool::kMessageId, 0, shown, 16));
+    ASSERT_TRUE(client.Send(GUIListTool::kMessageId, 0, shown, 8));
+    EXPECT_TRUE(UpdateUntil([] { return GUIListTool::IsShown(77); }));
+    EXPECT_FALSE(GUIListTool::IsShown(78));
 
     // Messages queued by the game reach the tool on the next update.
     m_link->SendMessage(57, 9, 4, "abc");
