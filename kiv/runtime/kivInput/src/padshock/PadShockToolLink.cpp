@@ -13,9 +13,10 @@ namespace kiv
 namespace
 {
 #if KIV_DEVELOPMENT
-bool PadShockToolCallback(const GUICommHeader* header, const void* payload)
+int PadShockToolCallback(const SkarnGuiMsg* msg, const void* payload)
 {
-    return header && PADSHOCK_HandleToolMessage(header->messageId, header->payloadLength, payload);
+    return msg && PADSHOCK_HandleToolMessage(msg->id, msg->length, payload) ? kGUICallbackHandled
+                                                                            : kGUICallbackNotMine;
 }
 #endif
 
@@ -33,9 +34,12 @@ void PadShockInstallToolHandler(bool install)
 {
 #if KIV_DEVELOPMENT
     PadShockState& s = PadShockGlobals();
-    GUIComm* link = GUIComm::Get();
+    GUIComm* link = g_guiComm;
     if (install && link && !s.toolHandlerInstalled)
-        s.toolHandlerInstalled = link->AddCallback(&PadShockToolCallback);
+    {
+        link->AddCallback(&PadShockToolCallback);
+        s.toolHandlerInstalled = true;
+    }
     else if (!install && s.toolHandlerInstalled)
     {
         if (link)
