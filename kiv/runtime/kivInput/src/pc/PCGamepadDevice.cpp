@@ -65,7 +65,7 @@ PCGamepadDevice::PCGamepadDevice(int deviceIndex)
     }
     m_numAxes = m_numPadAxes;
     m_numButtons = m_numPadButtons + 4 * m_numHats;
-    char name[kMaxNameChars + 1];
+    char name[64]; // cut to the name length by SetButtonName
     for (int a = 0; a < m_numPadAxes; ++a)
         SetAxisName(a, kGamepadAxisNames[a]);
     for (int b = 0; b < m_numPadButtons; ++b)
