@@ -50,6 +50,10 @@ TEST_F(PCPadTest, ControllerHotPlugReadAndRemove)
 
     Read(true);
     EXPECT_FALSE(padActive) << "the first read of a new pad never takes the controls";
+    // Regression: a full-state read (after every reset) of an untouched pad
+    // took the controls from the keyboard.
+    Read(true);
+    EXPECT_FALSE(padActive);
     pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768); // pushed up
@@ -130,6 +134,11 @@ TEST_F(PCPadTest, GenericPadWithOddAxesHatsAndKnownLayout)
     EXPECT_EQ(3, m_combo->GetPad()->GetNumAxes());
     EXPECT_EQ(14, m_combo->GetPad()->GetNumButtons()) << "ten buttons and four per hat";
     EXPECT_EQ(0, m_combo->GetNumMotors()) << "no rumble, no motors";
+    // Regression: such pads answered that no button exists, so the defaults of
+    // an unknown pad bound none of its buttons.
+    EXPECT_TRUE(m_combo->IsButtonAvailable(64 + 0));
+    EXPECT_TRUE(m_combo->IsButtonAvailable(64 + 13));
+    EXPECT_FALSE(m_combo->IsButtonAvailable(64 + 14));
     EXPECT_FALSE(PCINPUT_IsCurrentPadXInput());
     Read(true);
     pad.SetHat(0, SDL_HAT_RIGHTUP);
