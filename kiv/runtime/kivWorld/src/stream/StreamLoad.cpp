@@ -934,6 +934,11 @@ void STREAM_ReleaseUnitScript(StreamUnit* u)
     u->m_scriptObject = nullptr;
 }
 
+const char* STREAM_GetLastLevelName()
+{
+    return s_lastLevelName;
+}
+
 StreamUnit* STREAM_LevelLoadAndInit(const char* name, bool loadFromSavedState)
 {
     TraceLogPrintf(StreamLog().GetIndex(), "STREAM_LevelLoadAndInit %s\n", name);
