@@ -55,10 +55,10 @@ int CompareUnitName(const char* a, const char* b)
 {
     for (;; ++a, ++b)
     {
-        const char ca = (*a == ':') ? 0 : *a;
-        const char cb = (*b == ':') ? 0 : *b;
+        const signed char ca = (*a == ':') ? 0 : static_cast<signed char>(*a);
+        const signed char cb = (*b == ':') ? 0 : static_cast<signed char>(*b);
         if (ca != cb)
-            return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
+            return int(ca) - int(cb);
         if (ca == 0)
             return 0;
     }
@@ -162,7 +162,7 @@ uint32 SceneCellGroup::GetCellsInVolume(const BasicCullingVolume& volume, SceneC
 {
     uint32 count = 0;
     GatherCells(volume, cells, &count, max, false);
-    return count;
+    return count < max ? count : max;
 }
 
 SceneCell* SceneCellGroup::FindCellByName(const char* name, uint16* value) const

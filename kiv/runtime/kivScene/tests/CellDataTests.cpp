@@ -297,6 +297,28 @@ TEST(CellData, DamagedBlocksAreRefusedCleanly)
     EXPECT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
 }
 
+TEST(CellData, NamesBeyondAsciiSortAsSignedBytes)
+{
+    content::CellGroupDesc g;
+    g.unitName = "names";
+    const char* names[] = {"alpha", "\xC3\xA9t\xC3\xA9", "zeta", "Beta", "\xE2\x82\xAC"};
+    std::vector<content::BoxDesc> boxes;
+    for (int i = 0; i < 5; ++i)
+    {
+        g.cells.push_back(content::MakeBoxCell(names[i], uint16(i + 1), CellVec4{float(i) * 10 + 5, 0, 0, 0}, CellVec4{5, 5, 5, 0}));
+        boxes.push_back(content::BoxDesc{g.cells.back().centre, g.cells.back().halfExtents});
+    }
+    g.numTopLevelCells = 5;
+    g.bsp = content::BuildBoxBSP(boxes);
+    test::CellBlock block(content::WriteCellGroup(g));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+    ASSERT_NE(nullptr, group);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(group->GetCell(uint32(i)), group->FindCellByName(names[i], nullptr)) << i;
+}
+
 TEST(CellData, NameTreeFindsEveryCell)
 {
     content::CorridorLevelDesc d;
@@ -314,6 +336,8 @@ TEST(CellData, NameTreeFindsEveryCell)
         EXPECT_EQ(name, cell->GetName());
     }
     EXPECT_EQ(nullptr, group->FindCellByName("cell99", nullptr));
+    // A ':' ends a name: "cell4:east" is cell4.
+    EXPECT_EQ(group->GetCell(4), group->FindCellByName("cell4:east", nullptr));
     EXPECT_EQ(group->GetCell(3), scene.FindCellByQualifiedName("corridor::cell3", nullptr));
 }
 } // namespace
