@@ -16,7 +16,7 @@ namespace
 {
 TraceLog s_decompressorLog("ResolveDecompressor", &g_defaultLog, TraceLog::kOn);
 
-uint32 ReadU32(const uint8* p)
+uint32 ReadCDRMU32(const uint8* p)
 {
     return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
 }
@@ -74,7 +74,7 @@ uint32 ResolveDecompressor::Receiver::ReceiveData(FileRequest* request, const vo
         {
             if (bytes < 16)
                 return 0;
-            if (requestOffset == 0 && ReadU32(static_cast<const uint8*>(data)) == CDRMHeader::kMagic)
+            if (requestOffset == 0 && ReadCDRMU32(static_cast<const uint8*>(data)) == CDRMHeader::kMagic)
             {
                 // One container at a time: this one waits, untouched, for the active one.
                 if (m_pOwner->m_pActiveReceiver && m_pOwner->m_pActiveReceiver != this)
@@ -534,9 +534,9 @@ bool ResolveDecompressor::ReadHeader()
     }
     const uint8* p = InputAt(m_readPos);
     CDRMHeader header;
-    header.m_magic = ReadU32(p);
-    header.m_numBlocks = ReadU32(p + 8);
-    header.m_padding = ReadU32(p + 12);
+    header.m_magic = ReadCDRMU32(p);
+    header.m_numBlocks = ReadCDRMU32(p + 8);
+    header.m_padding = ReadCDRMU32(p + 12);
     if (header.m_magic != CDRMHeader::kMagic)
     {
         Fail("CDRM file corrupt, expected CDRM header");
@@ -776,12 +776,12 @@ bool ResolveDecompressor::ReadMarker()
         return false;
     }
     const uint8* p = InputAt(m_readPos);
-    if (ReadU32(p) != CDRMHeader::kNextMagic)
+    if (ReadCDRMU32(p) != CDRMHeader::kNextMagic)
     {
         Fail("Error in CDRM stream, expected 'NEXT' marker");
         return false;
     }
-    const uint64 next = uint64(m_readPos) + 8 + ReadU32(p + 4);
+    const uint64 next = uint64(m_readPos) + 8 + ReadCDRMU32(p + 4);
     if (next > r->m_fileSize)
     {
         Fail("Error in CDRM stream: the 'NEXT' skip passes the end of the file");

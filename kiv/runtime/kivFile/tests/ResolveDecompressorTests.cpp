@@ -17,7 +17,7 @@ namespace
 using content::CDRMWriter;
 using test::Bytes;
 
-Bytes Pattern(uint32 size, uint32 seed)
+Bytes DecoderPattern(uint32 size, uint32 seed)
 {
     Bytes b(size);
     uint32 x = seed * 2654435761u + 1;
@@ -63,8 +63,8 @@ TEST_F(ResolveDecompressorTest, DeliversEveryContainerByteIdentical)
         uint32 chunk;
         std::function<void(CDRMWriter&)> build;
     };
-    const Bytes big = Pattern(1200000, 1);
-    const Bytes odd = Pattern(100003, 2);
+    const Bytes big = DecoderPattern(1200000, 1);
+    const Bytes odd = DecoderPattern(100003, 2);
     const Case kCases[] = {
         {"one zip block", 65536, [&](CDRMWriter& w) { w.AddBlock(CDRMWriter::kZip, big.data(), 5000); }},
         {"zip blocks of 64 KiB, more than one job pass", 65536,
@@ -125,7 +125,7 @@ TEST(CDRMWriter, BlocksStartOnSixteenByteBoundaries)
 {
     CDRMWriter w;
     for (uint32 size : {5u, 100u, 33u})
-        w.AddBlock(CDRMWriter::kStored, Pattern(size, size).data(), size);
+        w.AddBlock(CDRMWriter::kStored, DecoderPattern(size, size).data(), size);
     // 16 header + 3 x 8 table = 40 bytes: the first block starts at 48.
     const std::vector<uint32> expect = {48, 48 + 16, 48 + 16 + 112};
     EXPECT_EQ(expect, w.BlockOffsets());
@@ -133,7 +133,7 @@ TEST(CDRMWriter, BlocksStartOnSixteenByteBoundaries)
 
 TEST_F(ResolveDecompressorTest, OtherFilesPassThroughUnchanged)
 {
-    const Bytes plain = Pattern(100000, 4);
+    const Bytes plain = DecoderPattern(100000, 4);
     Bytes short15(plain.begin(), plain.begin() + 15);
     std::copy_n("CDRM", 4, short15.begin()); // 15 bytes: too short to be a container
     struct Case
@@ -156,7 +156,7 @@ TEST_F(ResolveDecompressorTest, OtherFilesPassThroughUnchanged)
 
 TEST_F(ResolveDecompressorTest, PartialConsumptionIsOfferedAgainAlignedToSixteen)
 {
-    const Bytes plain = Pattern(300000, 5);
+    const Bytes plain = DecoderPattern(300000, 5);
     CDRMWriter writer;
     writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
     m_below.Add("x.drm", writer.Build());
@@ -175,7 +175,7 @@ TEST_F(ResolveDecompressorTest, PartialConsumptionIsOfferedAgainAlignedToSixteen
 
 TEST_F(ResolveDecompressorTest, ASkipPassesOverWholeBlocksWithoutDecodingThem)
 {
-    const Bytes plain = Pattern(600000, 6);
+    const Bytes plain = DecoderPattern(600000, 6);
     CDRMWriter writer;
     writer.AddBlock(CDRMWriter::kStored, plain.data(), 1000);
     writer.AddData(plain.data() + 1000, 599000, 0x8000, CDRMWriter::kZip);
@@ -195,7 +195,7 @@ TEST_F(ResolveDecompressorTest, ASkipPassesOverWholeBlocksWithoutDecodingThem)
 
 TEST_F(ResolveDecompressorTest, ASecondContainerWaitsForTheFirst)
 {
-    const Bytes a = Pattern(200000, 7), b = Pattern(150000, 8);
+    const Bytes a = DecoderPattern(200000, 7), b = DecoderPattern(150000, 8);
     CDRMWriter wa, wb;
     wa.AddData(a.data(), uint32(a.size()), 0x10000, CDRMWriter::kZip);
     wb.AddData(b.data(), uint32(b.size()), 0x4000, CDRMWriter::kZip);
@@ -219,7 +219,7 @@ TEST_F(ResolveDecompressorTest, ASecondContainerWaitsForTheFirst)
 TEST_F(ResolveDecompressorTest, AFullJobPassPostponesTheRest)
 {
     // Alternating types make one job per block: 200 jobs, 80 per pass.
-    const Bytes plain = Pattern(200 * 2048, 9);
+    const Bytes plain = DecoderPattern(200 * 2048, 9);
     CDRMWriter writer;
     for (uint32 i = 0; i < 200; ++i)
         writer.AddBlock(i & 1 ? CDRMWriter::kStored : CDRMWriter::kZip, plain.data() + i * 2048, 2048);
@@ -234,7 +234,7 @@ TEST_F(ResolveDecompressorTest, AFullJobPassPostponesTheRest)
 
 TEST_F(ResolveDecompressorTest, DamagedContainersFailTheRequestWithAMessage)
 {
-    const Bytes plain = Pattern(50000, 10);
+    const Bytes plain = DecoderPattern(50000, 10);
     auto put32 = [](Bytes& b, size_t at, uint32 v) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = uint8(v >> (8 * i));
@@ -366,7 +366,7 @@ TEST_F(ResolveDecompressorTest, DamagedContainersFailTheRequestWithAMessage)
 
 TEST_F(ResolveDecompressorTest, StatsCountDecodedBytes)
 {
-    const Bytes plain = Pattern(100000, 11);
+    const Bytes plain = DecoderPattern(100000, 11);
     CDRMWriter writer;
     writer.AddData(plain.data(), uint32(plain.size()), 0x8000, CDRMWriter::kZip);
     m_below.Add("x.drm", writer.Build());
@@ -386,7 +386,7 @@ namespace
 {
 TEST_F(ResolveDecompressorTest, CancellingMidwayEndsWithRequestCancelled)
 {
-    const Bytes plain = Pattern(900000, 12);
+    const Bytes plain = DecoderPattern(900000, 12);
     CDRMWriter writer;
     writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
     m_below.Add("x.drm", writer.Build());
@@ -414,7 +414,7 @@ namespace
 // time, and leaves the layer usable.
 TEST_F(ResolveDecompressorTest, RandomDamageNeverCrashesOrHangs)
 {
-    const Bytes plain = Pattern(40000, 13);
+    const Bytes plain = DecoderPattern(40000, 13);
     CDRMWriter writer;
     writer.AddData(plain.data(), 20000, 3000, CDRMWriter::kZip);
     writer.AddBlock(CDRMWriter::kStored, plain.data(), 2500);

@@ -101,12 +101,12 @@ TEST_F(DrawableTest, EveryInstanceWithAModelHasADrawableAndDrawsInOrder)
     EXPECT_EQ(2u, DrawableComponentManager::GetLastJobCount());
     std::vector<uint32> expected;
     for (InstanceDrawable* d = CoreComponents::Drawables().GetFirst(); d; d = CoreComponents::Drawables().GetNext(d))
-        expected.push_back(d->GetInstance()->GetHandle().m_slot);
+        expected.push_back(d->GetInstance()->GetHandle().m_index);
     std::vector<uint32> drawn;
     for (const DrawRecord& r : m_recorder.m_draws)
         drawn.push_back(r.owner);
     EXPECT_EQ(expected, drawn);
-    EXPECT_EQ(59u, m_recorder.m_draws[expected[0] == big1->GetHandle().m_slot ? 0 : 2].matrices.size());
+    EXPECT_EQ(59u, m_recorder.m_draws[expected[0] == big1->GetHandle().m_index ? 0 : 2].matrices.size());
 }
 
 TEST_F(DrawableTest, SkeletonJobsGiveTheMatricesOfTheMainThread)
@@ -137,7 +137,7 @@ TEST_F(DrawableTest, SkeletonJobsGiveTheMatricesOfTheMainThread)
     // The skinning matrix of segment 1 carries its rotation and removes its
     // absolute bind pivot: the root's place less segment 0's pivot (0, 0, 1).
     const Matrix* pool = a->GetTransformComponent()->GetCurrentPool();
-    const Matrix& skin = inline_[0].owner == a->GetHandle().m_slot ? inline_[0].matrices[0]
+    const Matrix& skin = inline_[0].owner == a->GetHandle().m_index ? inline_[0].matrices[0]
                                                                    : inline_[2].matrices[0];
     EXPECT_FLOAT_EQ(pool[0].Get(3, 0), skin.Get(3, 0));
     EXPECT_FLOAT_EQ(pool[0].Get(3, 2) - 1.0f, skin.Get(3, 2));

@@ -282,7 +282,7 @@ TEST_F(VmAudit2Test, StateChangeInAnEnteredCalleeEndsItsCaller)
 // progress, survives it, and the callee goes on writing to it.
 int32 g_collections = 0;
 int32 g_seen = 0;
-void CollectNow(GCObject*, int32, uint32*, void*)
+void AuditCollectNow(GCObject*, int32, uint32*, void*)
 {
     ++g_collections;
     GarbageCollectorPtr()->CollectUntilStable();
@@ -299,7 +299,7 @@ TEST_F(VmAudit2Test, CollectionInANativeKeepsTheObjectOfACallInProgress)
     TypeBuilder made("test", "Made");
     Function& collect = made.AddFunction("Collect");
     collect.m_flags = Function::NATIVE;
-    collect.m_nativeFunction = &CollectNow;
+    collect.m_nativeFunction = &AuditCollectNow;
     Function& observe = made.AddFunction("Observe");
     observe.m_flags = Function::NATIVE;
     observe.m_nativeFunction = &Observe;

@@ -28,7 +28,7 @@ IntroManager& IntroManager::Get()
     return s_manager;
 }
 
-IntroManager::IntroManager() : m_pending(IntroManagerTag(), true, 17), m_radial(IntroManagerTag(), true, 17), m_focus()
+IntroManager::IntroManager() : m_pending(IntroManagerTag(), true, 17), m_radial(IntroManagerTag(), true, 17), m_focus(), m_fallOutHeight(-1.0e30f)
 {
 }
 
@@ -195,6 +195,27 @@ void IntroManager::OffsetRadialIntros(const Vector3& offset)
         it.value().m_position[1] += offset.y;
         it.value().m_position[2] += offset.z;
     }
+}
+
+void IntroManager::OnRadialRemoval(Instance* instance, Intro* intro, int32 unitId)
+{
+    if (!instance || !intro)
+        return;
+    const bool onPlace = instance->position.x == intro->position[0] && instance->position.y == intro->position[1] &&
+                         instance->position.z == intro->position[2];
+    if (onPlace)
+        intro->flagsA &= uint8(~Intro::kA_SavedPosition);
+    else
+    {
+        intro->savedPosition[0] = instance->position.x;
+        intro->savedPosition[1] = instance->position.y;
+        intro->savedPosition[2] = instance->position.z;
+        intro->savedPosition[3] = instance->position.w;
+        intro->flagsA |= Intro::kA_SavedPosition;
+    }
+    intro->flagsB &= uint8(~Intro::kB_Introduced);
+    intro->flagsC &= uint8(~Intro::kC_Queued);
+    QueueRadialIntro(intro, uint32(unitId));
 }
 
 void IntroManager::Clear()

@@ -14,7 +14,7 @@
 #include "kivObjects/ObjectFamily.h"
 
 #include "kivSys/HashMap.h"
-#include "kivSys/HashSet.h"
+#include "kivSys/Array.h"
 
 struct Intro;
 
@@ -124,7 +124,10 @@ private:
     InstanceManager();
 
     kiv::HashMap<uint32, Instance*> m_uniqueIds;
-    kiv::HashSet<Instance*> m_removalSet;
+    // The removal set: an instance enters it once (its removal flag is set
+    // first) and leaves it when released or unqueued.
+    kiv::Array<kiv::InstanceHandle> m_removalSet;
+    kiv::Array<kiv::InstanceHandle> m_removalBatch;
     int32 m_birthSerial;
     uint32 m_highWater;
     uint32 m_nextUniqueId;

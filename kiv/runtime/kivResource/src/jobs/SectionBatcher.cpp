@@ -37,7 +37,7 @@ void WriteU16(uint8* out, uint16 value)
     std::memcpy(out, &value, sizeof(value));
 }
 
-void WriteU32(uint8* out, uint32 value)
+void WriteBatchU32(uint8* out, uint32 value)
 {
     std::memcpy(out, &value, sizeof(value));
 }
@@ -61,7 +61,7 @@ CommandOption& ConsistencyCheckOption()
     return s_option;
 }
 
-const bool s_registered = (ConsistencyCheckOption().SetHelp(
+const bool s_batcherOptionsRegistered = (ConsistencyCheckOption().SetHelp(
                                "Selecting this option will do a consistency check with the loaded resources in the "
                                "RazeRED"),
                            true);
@@ -278,8 +278,8 @@ uint32 SectionBatcher::FillPacket(uint8* out, uint32 room)
             continue;
         if (state == kStateRefCount)
         {
-            WriteU32(out + written, kStateRefCount | (e.GetType() << 2) | (e.GetRefCount() << 6));
-            WriteU32(out + written + 4, e.id);
+            WriteBatchU32(out + written, kStateRefCount | (e.GetType() << 2) | (e.GetRefCount() << 6));
+            WriteBatchU32(out + written + 4, e.id);
             written += 8;
         }
         else
@@ -327,7 +327,7 @@ void SectionBatcher::Flush(bool wait)
         const uint32 written = FillPacket(buffer + kHeaderBytes, room);
         WriteU16(buffer, uint16(kMessageBatch));
         WriteU16(buffer + 2, uint16(written));
-        WriteU32(buffer + 4, kPacketType);
+        WriteBatchU32(buffer + 4, kPacketType);
         link->CommitSend(kHeaderBytes + written);
         if (!wait || written == 0)
             return;

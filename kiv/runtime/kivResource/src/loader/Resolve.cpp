@@ -71,7 +71,7 @@ CommandOption& PrintCounterOption()
     return s_option;
 }
 
-const bool s_registered = (ResetCounterOption(), PrintCounterOption(), true);
+const bool s_resolveOptionsRegistered = (ResetCounterOption(), PrintCounterOption(), true);
 #endif
 
 bool FullyLoaded(ResolveObject* object, HashSet<ResolveObject*>& visited)

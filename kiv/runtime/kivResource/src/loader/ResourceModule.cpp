@@ -183,7 +183,7 @@ CommandOption& DumpSectionsOption()
 }
 
 // Registered before main, as every module's options are.
-const bool s_registered = (SuperSkip(), EmulatedDRMLoads(), EmulatedReadSpeed(), MakeBools(), MinDisplaySize(),
+const bool s_moduleOptionsRegistered = (SuperSkip(), EmulatedDRMLoads(), EmulatedReadSpeed(), MakeBools(), MinDisplaySize(),
                            MaxDisplaySize(), DumpDRMsOption(), CheckRefCountsOption(), DumpSectionsOption(), true);
 } // namespace
 } // namespace ResourceOptions
