@@ -11,6 +11,7 @@
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneOptions.h"
+#include "kivSys/Alloc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +61,7 @@ bool SceneTraversalPath::Contains(const SceneCell* cell) const
     return false;
 }
 
-OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
+OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight)
 {
     const uint32 numOccluders = cell->GetNumOccluders();
     if (SceneOptions::DisableOccluderObjects() || numOccluders == 0 || !tree)
@@ -73,9 +74,10 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
     for (uint32 i = 0; i < numOccluders && i < 64; ++i)
     {
         OccluderRecord* occ = cell->GetOccluder(i);
-        occ->flags &= uint8(~OccluderRecord::kFlagDistanceCulled);
+        if (!forLight)
+            occ->flags &= uint8(~OccluderRecord::kFlagDistanceCulled);
         const int32 before = occ->processed++;
-        if (before > 0 || !(occ->flags & OccluderRecord::kFlagEnabled))
+        if (before > 0 || !(occ->flags & OccluderRecord::kFlagEnabled) || (forLight && occ->data->notForLights))
             continue;
         const float dx = occ->centre.x - eye.x, dy = occ->centre.y - eye.y, dz = occ->centre.z - eye.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
@@ -83,7 +85,8 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
         const float cull = overrideDist > 0.0f ? overrideDist : occ->data->cullDistance;
         if (d2 > cull * cull && !SceneOptions::DisableOccluderDistCull())
         {
-            occ->flags |= OccluderRecord::kFlagDistanceCulled;
+            if (!forLight)
+                occ->flags |= OccluderRecord::kFlagDistanceCulled;
             continue;
         }
         kept[numKept++] = occ;
@@ -93,8 +96,12 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
     // Nearest first, so near occluders prune the tree early.
     std::sort(kept, kept + numKept,
               [](const OccluderRecord* a, const OccluderRecord* b) { return a->centre.w < b->centre.w; });
-    void* mem = HeapAlloc(sizeof(OcclusionTree));
-    OcclusionTree* working = new (mem) OcclusionTree(*tree, &GetSceneHeap(), false);
+    // A light's tree outlives the view: it goes on the engine heap and the light owns it.
+    OcclusionTree* working = forLight
+                                 ? KIV_NEW(OcclusionTree, SceneMemTags::OcclusionTree(), *tree, nullptr, false)
+                                 : new (HeapAlloc(sizeof(OcclusionTree))) OcclusionTree(*tree, &GetSceneHeap(), false);
+    if (!working)
+        return tree;
     for (uint32 k = 0; k < numKept; ++k)
     {
         const OccluderRecord* occ = kept[k];

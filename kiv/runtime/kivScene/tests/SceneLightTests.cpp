@@ -1,5 +1,7 @@
 #include "SceneTestSupport.h"
 
+#include "../../kivMulticore/tests/JobTestSupport.h"
+
 #include "kivScene/SceneSubCell.h"
 #include "testsupport/AssertRecorder.h"
 
@@ -221,6 +223,81 @@ TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
         seen->Release();
         unseen->Release();
         EXPECT_TRUE(light->GetShadowCasters().empty());
+    }
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// A 3-cell corridor; an occluder wall in cell 0 at x = 12 (y, z in [-5, 0]).
+struct TreeLevel
+{
+    TreeLevel() : block(Build()), scene(&device) { group = scene.AddCellGroup(block.Data(), block.Size()); }
+    static content::Bytes Build()
+    {
+        content::CorridorLevelDesc d;
+        d.numCells = 3;
+        content::CellGroupDesc g = content::MakeCorridorLevel(d);
+        g.cells[0].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 12, -5, 5, -5, 0));
+        return content::WriteCellGroup(g);
+    }
+    SceneEntity* Add(const char* name, float x, float y, float z)
+    {
+        SceneEntity* e = scene.CreateEntity();
+        e->SetName(name);
+        e->SetDrawable(&drawable);
+        e->SetTransform(test::Translation(x, y, z));
+        return e;
+    }
+    test::BoxDrawable drawable;
+    test::CellBlock block;
+    CommonRenderDevice device;
+    Scene scene;
+    SceneCellGroup* group = nullptr;
+};
+
+TEST(SceneLight, TreesNarrowALightThroughPortalsAndOccluders)
+{
+    struct Case
+    {
+        bool trees;
+        std::vector<std::string> lit;
+    } kCases[] = {
+        {false, {"cell0low", "cell0open", "cell2ahead", "cell2aside"}},
+        // Behind the wall (seen from the light) and outside the doorway's cone stay dark.
+        {true, {"cell0open", "cell2ahead"}},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.trees);
+        TreeLevel level;
+        std::vector<SceneEntity*> entities = {
+            level.Add("cell0low", 8, 0, -3),   // behind the wall seen from the light at x = 16
+            level.Add("cell0open", 8, 0, 3),   // above the wall
+            level.Add("cell2aside", 42, 4.8f, 4.8f), // in cell 2 outside the doorway's cone
+            level.Add("cell2ahead", 42, 0, 0),
+        };
+        SceneLight* light = level.scene.CreateLight(SceneLight::kPoint, 40.0f);
+        light->SetUpdateMode(SceneEntity::kStatic);
+        light->SetUsesTrees(c.trees);
+        light->SetTransform(test::Translation(30, 0, 0));
+        light->SetEnabled(true);
+        // See everything: no portal culling for the view.
+        test::ScopedOption<bool> brute("kivScene/Cells and Portals/Disable portal culling (for view)", true);
+        level.scene.Render(test::MakeView(Vector3(-10, 0, 0, 0), 1, 1.5f), nullptr, 0);
+        std::vector<std::string> lit;
+        for (SceneEntity* e : entities)
+        {
+            if (!e->m_viewLights.empty())
+                lit.push_back(e->GetName());
+        }
+        std::sort(lit.begin(), lit.end());
+        EXPECT_EQ(c.lit, lit);
+        for (SceneEntity* e : entities)
+            e->Release();
     }
 }
 } // namespace

@@ -204,7 +204,10 @@ public:
     void TraceItem(SceneCell* cell, uint32 kind, void* object);
     bool IsTracing() const { return m_pTraceRoot != nullptr; }
     SceneDebug& GetDebug() { return m_debug; }
-    OcclusionTree* AddOccluders(SceneCell* cell, OcclusionTree* tree);
+    // The tree with the cell's enabled occluders inserted (a new tree when any
+    // was), or `tree` itself. For a light the new tree is on the engine heap,
+    // owned by the caller, and occluders flagged as not occluding lights are left out.
+    OcclusionTree* AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight = false);
     void ReleaseOccluders(SceneCell* cell);
     void AddVisibleEntity(SceneEntity* entity);
     void AddVisibleLight(SceneLight* light);

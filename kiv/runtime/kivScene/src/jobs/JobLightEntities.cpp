@@ -4,6 +4,7 @@
 // entities' light lists.
 
 #include "kivMulticore/Job.h"
+#include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneEntity.h"
@@ -26,6 +27,9 @@ struct LightJobInput
     SceneEntity** m_output;   // written: the lit entities and the shadow casters
     uint8* m_outputFlags;     // written: bit 0 lit, bit 1 casts the light's shadow
     uint32 m_numOutput;       // written
+    const OcclusionTree* const* m_trees;  // the light's trees in the cell: partial entities must be seen by one
+    uint32 m_numTrees;
+    uint32 m_pad[2];
 };
 
 void JobFindDynamicEntities_Entry(const Job* job)
@@ -48,6 +52,14 @@ void JobFindDynamicEntities_Entry(const Job* job)
         // An entity of a sub-cell the light covers wholly needs no volume test.
         if (in->m_partial[i] && !VolumesMeet(volume, e->GetBoundingVolume()))
             continue;
+        if (in->m_partial[i] && in->m_numTrees)
+        {
+            bool seen = false;
+            for (uint32 t = 0; t < in->m_numTrees && !seen; ++t)
+                seen = in->m_trees[t]->IsVisible(e->GetBoundingVolume());
+            if (!seen)
+                continue;
+        }
         in->m_output[n] = e;
         in->m_outputFlags[n++] = uint8((lit ? 1 : 0) | (caster ? 2 : 0));
     }
@@ -99,6 +111,8 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         in->m_output = static_cast<SceneEntity**>(HeapAlloc(count * sizeof(SceneEntity*)));
         in->m_outputFlags = static_cast<uint8*>(HeapAlloc(count));
         in->m_numOutput = 0;
+        in->m_trees = marked ? cell->GetLightEntryTrees(uint32(entry)).data() : nullptr;
+        in->m_numTrees = marked ? cell->GetLightEntryTrees(uint32(entry)).size() : 0;
         node->m_callback = &Scene::OnLightJobDone;
         node->m_words[0] = in;
         Job job;
