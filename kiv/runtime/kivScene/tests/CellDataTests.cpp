@@ -342,3 +342,52 @@ TEST(CellData, NameTreeFindsEveryCell)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Random damage: every variant is refused, or bound and then used (a view, a
+// removal) without reading outside the block.
+TEST(CellData, RandomlyDamagedBlocksNeverReadOutside)
+{
+    content::CorridorLevelDesc d;
+    d.numCells = 4;
+    content::CellGroupDesc desc = content::MakeCorridorLevel(d);
+    desc.cells[1].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 30, -2, 2, -2, 2));
+    desc.cells[2].portals.push_back(content::MakeAxisPortal(0, 60, 0, 0, 2, false, -1));
+    desc.cells[2].portals.back().targetName = "other::hall";
+    desc.cells[0].omniTargets.push_back(3);
+    const content::Bytes good = content::WriteCellGroup(desc);
+    CommonRenderDevice device;
+    uint32 seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    uint32 accepted = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint8> bytes = good;
+        const int flips = 1 + int(next() % 4);
+        for (int f = 0; f < flips; ++f)
+        {
+            const uint32 at = 32 + next() % uint32(bytes.size() - 32);
+            bytes[at] = uint8(next());
+        }
+        test::CellBlock block(bytes);
+        Scene scene(&device);
+        test::ScopedTraceCapture trace;
+        test::ScopedAssertRecorder asserts;
+        SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+        if (!group)
+            continue;
+        ++accepted;
+        scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+        scene.RemoveCellGroup(group);
+    }
+    // Most damage hits floats, names or padding that binding has no reason to refuse.
+    EXPECT_GT(accepted, 0u);
+}
+} // namespace
+} // namespace kiv
