@@ -222,6 +222,10 @@ void SceneLight::ForgetCell(SceneCell* cell)
         m_pAltCell = nullptr;
     if (m_pFixedCell == cell)
         m_pFixedCell = nullptr;
+    // Cells go with their group, which has a light flush scheduled: the light is
+    // placed again once the group is gone (never while the cell is half gone).
+    if (m_pScene->IsFlushScheduled())
+        m_pScene->ReplaceLight(this);
 }
 
 void SceneLight::SetHomeCells(SceneCell* home, SceneCell* alternative)

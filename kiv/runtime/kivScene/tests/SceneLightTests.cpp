@@ -302,3 +302,65 @@ TEST(SceneLight, TreesNarrowALightThroughPortalsAndOccluders)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneLight, TheSunReachesCellsLinkedToTheExteriorButNotNoSunCells)
+{
+    content::CorridorLevelDesc d;
+    d.numCells = 3;
+    content::CellGroupDesc g = content::MakeCorridorLevel(d);
+    g.cells[0].flags = 1;   // linked with the exterior cell
+    g.cells[2].flags = 2;   // the sun does not reach it
+    test::CellBlock block(content::WriteCellGroup(g));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+    ASSERT_NE(nullptr, group);
+    test::BoxDrawable drawable;
+    std::vector<SceneEntity*> entities;
+    for (float x : {10.0f, 30.0f, 50.0f})
+    {
+        SceneEntity* e = scene.CreateEntity();
+        e->SetDrawable(&drawable);
+        e->SetTransform(test::Translation(x, 0, 0));
+        entities.push_back(e);
+    }
+    SceneLight* sun = scene.CreateLight(SceneLight::kDirectional, 0.0f);
+    sun->SetName("sun");
+    sun->SetUpdateMode(SceneEntity::kStatic);
+    sun->SetCellGroup(scene.GetCellGroup(1));
+    Matrix m = test::Translation(0, 0, 100);
+    m.SetRow(2, Vector3(1, 0, 0, 0));  // shining along +x
+    sun->SetTransform(m);
+    sun->SetEnabled(true);
+    EXPECT_EQ(scene.GetExteriorCell(), sun->GetHomeCell());
+    scene.Render(test::MakeView(Vector3(1, 0, 0, 0), 1), nullptr, 0);
+    ASSERT_EQ(1u, scene.GetVisibleLights().size());
+    EXPECT_EQ(1u, entities[0]->m_viewLights.size());
+    EXPECT_EQ(1u, entities[1]->m_viewLights.size());
+    EXPECT_EQ(0u, entities[2]->m_viewLights.size());
+    for (SceneEntity* e : entities)
+        e->Release();
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneLight, ALightIsPlacedAgainWhenItsCellsGo)
+{
+    LightLevel level;
+    SceneLight* light = level.AddLight(0, 3.0f, true);
+    ASSERT_EQ(level.group->GetCell(0), light->GetHomeCell());
+    level.scene.RemoveCellGroup(level.group);
+    // Outside every unit now: the light falls back to the global cell.
+    EXPECT_EQ(level.scene.GetGlobalCell(), light->GetHomeCell());
+    ASSERT_EQ(1u, light->GetCells().size());
+}
+} // namespace
+} // namespace kiv

@@ -123,6 +123,7 @@ public:
     // --- Light flushes
     // Sets the flush request; returns whether one was already set.
     bool ScheduleFlush();
+    bool IsFlushScheduled() const { return m_flushScheduled; }
     void FlushLights(bool all);
     // Re-places the light now, or at the scheduled flush.
     void ReplaceLight(SceneLight* light);
