@@ -301,7 +301,7 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCel
     }
     path.push_back(cell);
     // The cell's occluders shadow the light from here on.
-    const bool tookOccluders = tree && !SceneOptions::DisableOccluderObjects() && cell->GetNumOccluders() != 0;
+    const bool tookOccluders = tree != nullptr;
     if (tree)
     {
         OcclusionTree* withOccluders = m_pScene->AddOccluders(cell, tree, true);

@@ -129,6 +129,9 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
 
 void Scene::ReleaseOccluders(SceneCell* cell)
 {
+    // AddOccluders took none while occluders are switched off.
+    if (SceneOptions::DisableOccluderObjects())
+        return;
     for (uint32 i = 0; i < cell->GetNumOccluders(); ++i)
     {
         OccluderRecord* occ = cell->GetOccluder(i);

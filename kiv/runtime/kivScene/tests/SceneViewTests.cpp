@@ -169,6 +169,16 @@ TEST(SceneView, ResultsDoNotDependOnTraversalModeOrWorkers)
     }
 }
 
+// Regression: with occluders switched off the walk took none and must release none.
+TEST(SceneView, OccludersSwitchedOffHideNothing)
+{
+    Corridor level;
+    test::ScopedOption<bool> off("kivScene/Occluders/Disable occluder objects", true);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e1low", "e2", "e2low", "e3", "e3near"}),
+              test::Names(level.m_scene.GetVisibleEntities()));
+}
+
 TEST(SceneView, BruteForceModeSeesEveryEntityInTheFrustum)
 {
     Corridor level;
