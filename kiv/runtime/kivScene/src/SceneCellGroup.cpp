@@ -199,6 +199,17 @@ void SceneCellGroup::SetParentCell(SceneCell* cell)
         return;
     if (cell)
     {
+        // A group placed (through its parents) inside itself would make every
+        // walk through attached groups endless.
+        uint32 depth = 0;
+        for (const SceneCellGroup* g = cell->GetCellGroup(); g; g = g->m_pParentCell ? g->m_pParentCell->GetCellGroup() : nullptr)
+        {
+            if (g == this || ++depth > 64)
+            {
+                KIV_ASSERT_MSG(false, "A cell group cannot be placed inside its own cells");
+                return;
+            }
+        }
         KIV_ASSERT_MSG(m_pParentCell == nullptr, "Error in portal setup - unit has multiple parent cells");
         if (m_pParentCell)
             m_pParentCell->DetachGroup(this);
