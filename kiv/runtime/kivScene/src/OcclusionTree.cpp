@@ -14,6 +14,9 @@ namespace kiv
 namespace
 {
 const uint32 kNodesPerPage = 16;
+// Room a per-view tree leaves in its heap: the heap's owner needs some, and
+// several job threads may take pages at once.
+const uint32 kHeapReserve = 0x10000;
 const float kSplitEpsilon = 1e-4f;
 // Pushes deeper than this stop: a portal part is then left open and an occluder
 // part is dropped (both hide less, never more), which bounds the stack a push takes.
@@ -107,8 +110,8 @@ struct OcclusionTree::Polygon
 };
 
 OcclusionTree::OcclusionTree(TransientHeapAllocator* heap, bool threadSafe)
-    : m_heap(heap), m_threadSafe(threadSafe), m_root(nullptr), m_pages(nullptr), m_numPages(0), m_pageCapacity(0),
-      m_page(nullptr), m_pageUsed(kNodesPerPage), m_nodeCount(0)
+    : m_heap(heap), m_threadSafe(threadSafe), m_outOfNodes(false), m_root(nullptr), m_pages(nullptr), m_numPages(0),
+      m_pageCapacity(0), m_page(nullptr), m_pageUsed(kNodesPerPage), m_nodeCount(0)
 {
 }
 
@@ -142,7 +145,14 @@ OcclusionTree::Node* OcclusionTree::NewNode()
         const uint32 bytes = kNodesPerPage * sizeof(Node);
         Node* page = nullptr;
         if (m_heap)
+        {
+            if (m_heap->GetFree() < bytes + kHeapReserve)
+            {
+                m_outOfNodes = true;
+                return nullptr;
+            }
             page = static_cast<Node*>(m_threadSafe ? m_heap->AllocThreadSafe(bytes, 7) : m_heap->Alloc(bytes, 7));
+        }
         else
         {
             if (m_numPages == m_pageCapacity)
@@ -165,7 +175,10 @@ OcclusionTree::Node* OcclusionTree::NewNode()
                 m_pages[m_numPages++] = page;
         }
         if (!page)
+        {
+            m_outOfNodes = true;
             return nullptr;
+        }
         m_page = page;
         m_pageUsed = 0;
     }

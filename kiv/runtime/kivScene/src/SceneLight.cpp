@@ -8,7 +8,9 @@
 #include "kivScene/SceneDebug.h"
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/CellDataLoader.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
 
 namespace kiv
@@ -16,7 +18,7 @@ namespace kiv
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
     : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pNextFlush(nullptr),
       m_onFlushList(false), m_type(type), m_range(range), m_coneFactors{0.5f, 0.0f}, m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
-      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false), m_usesTrees(false)
+      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false), m_usesTrees(false), m_walkBudget(0)
 {
     m_enabled = 0;
     scene->AddLight(this);
@@ -278,6 +280,7 @@ void SceneLight::UpdateCells(bool force)
                 m_trees.push_back(root);
             }
         }
+        m_walkBudget = kMaxWalkCells;
         RegisterWalk(m_pHomeCell, path, nullptr, 0, false, root);
         if (trace)
             trace->End();
@@ -291,7 +294,16 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCel
 {
     // Registers the light with every cell its volume reaches through open
     // portals (and omni portals) from the home cell; the path keeps a walk from
-    // entering a cell twice.
+    // entering a cell twice. Without trees what a cell leads to does not depend
+    // on the way there, so a cell already registered is not walked again; with
+    // trees every way counts, within a budget of cell visits.
+    if (!tree && SceneArrayContains(m_cells, cell))
+        return;
+    if (tree && m_walkBudget-- == 0)
+    {
+        TraceLogPrintf(GetSceneLogId(), "Light %s reaches too many cells through portals; its walk stops\n", m_name);
+        return;
+    }
     if (ISceneTraceListener* trace = m_pTraceListener)
     {
         if (omni)

@@ -102,6 +102,8 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
                                  : new (HeapAlloc(sizeof(OcclusionTree))) OcclusionTree(*tree, &GetSceneHeap(), false);
     if (!working)
         return tree;
+    if (working->RanOutOfNodes())
+        m_traversalOverflow = true;
     for (uint32 k = 0; k < numKept; ++k)
     {
         const OccluderRecord* occ = kept[k];
@@ -124,6 +126,8 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
             working->InsertOccluder(verts, n < kMaxOccluderFaceVertices ? n : kMaxOccluderFaceVertices);
         }
     }
+    if (working->RanOutOfNodes())
+        m_traversalOverflow = true;
     return working;
 }
 
@@ -144,6 +148,13 @@ void Scene::ReleaseOccluders(SceneCell* cell)
 void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& path, OcclusionTree* tree,
                       SceneTraceNode* trace, SceneCell* from, const uint32* portals, uint32 numPortals, bool omni)
 {
+    if (m_traversalOverflow)
+        return;
+    if (++m_traversalVisits > kMaxViewVisits || m_sceneHeap.GetFree() < m_sceneHeap.GetSize() / 4)
+    {
+        m_traversalOverflow = true;
+        return;
+    }
     cell->ResetViewState();
     SceneTraceNode* node = m_pTraceRoot ? TraceEnter(trace ? trace : m_pTraceRoot, cell, from, portals, numPortals, omni)
                                         : nullptr;
@@ -251,6 +262,8 @@ void Scene::ProcessPortalGroup(SceneCell* cell, SceneCell* target, OcclusionTree
     for (uint32 i = 0; i < count; ++i)
         portals[i]->m_inUse = 1;
     const bool visible = child->InitThroughPortals(*tree, polygons, counts, count);
+    if (child->RanOutOfNodes())
+        m_traversalOverflow = true;
     if (visible)
     {
         SceneTraversalPath copy;

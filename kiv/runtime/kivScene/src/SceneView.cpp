@@ -12,6 +12,8 @@
 #include "kivScene/SceneOptions.h"
 #include "kivScene/SceneTerrain.h"
 #include "kivScene/StaticOcclusionTree.h"
+#include "kivScene/CellDataLoader.h"
+#include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
 #include "SceneTraversal.h"
 #include "SceneTrace.h"
@@ -262,6 +264,8 @@ void Scene::GatherVisible()
     if (listener)
         m_pTraceRoot = new (HeapAlloc(sizeof(SceneTraceNode))) SceneTraceNode();
     const Vector3 eye = m_jobContext.m_eye;
+    m_traversalVisits = 0;
+    m_traversalOverflow = false;
     SceneTraversalPath path;
     path.Init(this, 64, 0);
     for (uint32 i = 0; i < numStarts; ++i)
@@ -285,6 +289,17 @@ void Scene::GatherVisible()
     }
     // Traversal jobs queue further traversal jobs from their completions.
     m_viewJobManager.Drain();
+    if (m_traversalOverflow)
+    {
+        TraceLogPrintf(GetSceneLogId(),
+                       "The view reaches cells along more than %u ways through portals; it uses the frustum alone\n",
+                       uint32(kMaxViewVisits));
+        m_pTraceRoot = nullptr;
+        m_visibleCells.clear();
+        m_visibleEntities.clear();
+        GatherBruteForce();
+        return;
+    }
 
     // A stable order whatever order the jobs finished in.
     std::sort(m_visibleCells.begin(), m_visibleCells.end(),
@@ -403,9 +418,11 @@ void Scene::AddLitEntity(SceneEntity* entity, SceneLight* light)
 
 void Scene::WalkDynamicLight(SceneLight* light, SceneCell* cell, Array<SceneCell*>& path, Array<SceneCell*>& reached)
 {
+    // What a cell leads to does not depend on the way there: each cell is walked once.
+    if (SceneArrayContains(reached, cell))
+        return;
     path.push_back(cell);
-    if (!SceneArrayContains(reached, cell))
-        reached.push_back(cell);
+    reached.push_back(cell);
     if (cell->IsEnabled() && (cell == light->GetHomeCell() || cell != GetExteriorCell()))
     {
         for (uint32 i = 0; i < cell->GetNumStaticOmniTargets(); ++i)

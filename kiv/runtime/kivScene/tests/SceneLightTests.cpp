@@ -364,3 +364,44 @@ TEST(SceneLight, ALightIsPlacedAgainWhenItsCellsGo)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Regression: a light reaching a dense grid of rooms walked every simple path
+// through it (exponentially many); each cell is now walked once without trees,
+// and walks with trees stop after a budget of cell visits.
+TEST(SceneLight, WalksThroughDenseGridsEnd)
+{
+    content::GridLevelDesc d;
+    d.rows = 8;
+    d.cols = 8;
+    d.portalHalfSize = 8.0f;
+    test::CellBlock block(content::WriteCellGroup(content::MakeGridLevel(d)));
+    for (bool trees : {false, true})
+    {
+        SCOPED_TRACE(trees);
+        CommonRenderDevice device;
+        Scene scene(&device);
+        ASSERT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
+        test::ScopedTraceCapture capture;
+        SceneLight* light = scene.CreateLight(SceneLight::kPoint, 1000.0f);
+        light->SetUpdateMode(SceneEntity::kStatic);
+        light->SetUsesTrees(trees);
+        light->SetTransform(test::Translation(10, 10, 0));
+        light->SetEnabled(true);
+        // With trees only the cells seen through the doorways from the light.
+        if (trees)
+        {
+            EXPECT_GT(light->GetCells().size(), 8u);
+            EXPECT_LE(light->GetCells().size(), 64u);
+        }
+        else
+            EXPECT_EQ(64u, light->GetCells().size());
+        scene.RemoveCellGroup(scene.GetCellGroup(2));
+        light->Release();
+    }
+}
+} // namespace
+} // namespace kiv

@@ -4,6 +4,7 @@
 #include "kivScene/CellData.h"
 #include "kivScene/SceneOptions.h"
 #include "platform/Thread.h"
+#include "testsupport/AssertRecorder.h"
 
 namespace kiv
 {
@@ -310,6 +311,45 @@ TEST(SceneView, DrawDistanceAndRegionDecideVisibility)
     level.m_scene.SetRegionMask(0);
     near->Release();
     far->Release();
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Regression: in a dense grid of wide doorways the walk through portals visited
+// cells along exponentially many ways and ran the scene heap out; the view now
+// falls back to the frustum alone.
+TEST(SceneView, DenseGridsFallBackToTheFrustum)
+{
+    content::GridLevelDesc d;
+    d.rows = 16;
+    d.cols = 16;
+    d.portalHalfSize = 9.0f;
+    test::CellBlock block(content::WriteCellGroup(content::MakeGridLevel(d)));
+    CommonRenderDevice device;
+    Scene scene(&device, 0x100000, 0x40000);
+    ASSERT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
+    test::BoxDrawable drawable;
+    SceneEntity* e = scene.CreateEntity();
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(150, 150, 0));
+    test::ScopedTraceCapture capture;
+    CameraViewParams view = test::MakeView(Vector3(5, 10, 0, 0), 1, 2.5f);
+    // Looking along the diagonal of the grid.
+    view.m_camera.SetRow(0, Vector3(0.7071f, -0.7071f, 0, 0));
+    view.m_camera.SetRow(2, Vector3(0.7071f, 0.7071f, 0, 0));
+    scene.Render(view, nullptr, 0);
+    EXPECT_NE(std::string::npos, capture.Text().find("uses the frustum alone"));
+    EXPECT_EQ(1u, scene.GetVisibleEntities().size());
+    {
+        test::ScopedOption<bool> brute("kivScene/Cells and Portals/Disable portal culling (for view)", true);
+        scene.Render(view, nullptr, 0);
+        EXPECT_EQ(1u, scene.GetVisibleEntities().size()) << "brute";
+    }
+    e->Release();
 }
 } // namespace
 } // namespace kiv

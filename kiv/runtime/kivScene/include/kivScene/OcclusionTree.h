@@ -65,6 +65,9 @@ public:
     const Vector3& GetEye() const { return m_eye; }
     const Node* GetRoot() const { return m_root; }
     uint32 GetNodeCount() const { return m_nodeCount; }
+    // A node could not be had (its heap was full): the tree is incomplete and
+    // must not be trusted to hide anything.
+    bool RanOutOfNodes() const { return m_outOfNodes; }
 
     // Flattened copy (StaticOcclusionTree.h).
     uint32 GetFlattenedSize() const;
@@ -84,6 +87,7 @@ private:
 
     TransientHeapAllocator* m_heap;
     bool m_threadSafe;
+    bool m_outOfNodes;
     Node* m_root;
     Node** m_pages;        // engine-heap pages (only without a heap)
     uint32 m_numPages;

@@ -214,6 +214,8 @@ public:
     void AddVisibleLight(SceneLight* light);
     void AddLitEntity(SceneEntity* entity, SceneLight* light);
     void* HeapAlloc(uint32 size) { return m_sceneHeap.Alloc(size, 0); }
+    // A tree of the walk could not be completed: the view falls back to the frustum.
+    void NoteTraversalOverflow() { m_traversalOverflow = true; }
     void KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, struct SceneTraversalPath& path,
                                 OcclusionTree* tree);
     static void OnPortalTraversalDone(Scene* scene, void* const* words);
@@ -287,6 +289,14 @@ private:
     QueuedRender* m_pPendingRenders;
     SceneDebug m_debug;
     struct SceneTraceNode* m_pTraceRoot;
+    // A walk through portals visits a cell once per way to it; in dense levels
+    // those ways are too many, and a view then falls back to the frustum alone.
+    enum : uint32
+    {
+        kMaxViewVisits = 4096,
+    };
+    uint32 m_traversalVisits;
+    bool m_traversalOverflow;
     uint32 m_frame;
     SceneJobContext m_jobContext;
     CameraViewParams m_view;

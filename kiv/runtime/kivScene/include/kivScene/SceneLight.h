@@ -112,6 +112,11 @@ private:
     bool m_forward;
     bool m_castsShadows;
     bool m_usesTrees;
+    enum : uint32
+    {
+        kMaxWalkCells = 1024,  // cell visits of one registration walk with trees
+    };
+    uint32 m_walkBudget;
     Array<SceneEntity*> m_casters;
     Array<OcclusionTree*> m_trees;  // made by the registration walk; the cells' entries point at them
 };
