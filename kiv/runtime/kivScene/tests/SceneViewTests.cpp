@@ -353,3 +353,90 @@ TEST(SceneView, DenseGridsFallBackToTheFrustum)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneView, DisabledCellsAreNotEntered)
+{
+    Corridor level;
+    level.m_scene.SetPortalEnabled(level.m_group->GetCell(3)->GetStaticPortal(1)->m_pLink, true);
+    level.m_group->GetCell(2)->SetEnabled(false);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{"__global", "cell0", "cell1"}), test::Names(level.m_scene.GetVisibleCells()));
+    level.m_group->GetCell(2)->SetEnabled(true);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(7u, level.m_scene.GetVisibleCells().size());
+}
+
+TEST(SceneView, FrustumCulledEntitiesNeedNoCell)
+{
+    Corridor level;
+    test::BoxDrawable drawable;
+    // Behind the closed opening: only the frustum decides for this one.
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("sky");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(95, 0, 0));
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    std::vector<std::string> names = test::Names(level.m_scene.GetVisibleEntities());
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "sky"));
+    e->SetFlags(SceneEntity::kFlagFrustumCulled, 0);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    names = test::Names(level.m_scene.GetVisibleEntities());
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sky"));
+    e->SetFlags(0, SceneEntity::kFlagFrustumCulled);
+    e->Release();
+}
+
+// Two units side by side, joined at run time by a dynamic portal.
+TEST(SceneView, DynamicPortalsJoinUnits)
+{
+    content::CorridorLevelDesc a;
+    a.numCells = 2;
+    a.unitName = "west";
+    content::CorridorLevelDesc b = a;
+    b.unitName = "east";
+    b.firstId = 300;
+    content::CellGroupDesc gb = content::MakeCorridorLevel(b);
+    // The east unit starts where the west one ends (x = 40).
+    for (content::CellDesc& c : gb.cells)
+    {
+        c.centre.x += 40;
+        for (content::PortalDesc& p : c.portals)
+            for (content::CellVec4& v : p.vertices)
+                v.x += 40;
+    }
+    std::vector<content::BoxDesc> boxes;
+    for (const content::CellDesc& c : gb.cells)
+        boxes.push_back(content::BoxDesc{c.centre, c.halfExtents});
+    gb.bsp = content::BuildBoxBSP(boxes);
+    test::CellBlock blockA(content::WriteCellGroup(content::MakeCorridorLevel(a)));
+    test::CellBlock blockB(content::WriteCellGroup(gb));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* west = scene.AddCellGroup(blockA.Data(), blockA.Size());
+    SceneCellGroup* east = scene.AddCellGroup(blockB.Data(), blockB.Size());
+    ASSERT_TRUE(west && east);
+    test::BoxDrawable drawable;
+    SceneEntity* e = scene.CreateEntity();
+    e->SetName("far");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(70, 0, 0));
+    scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_TRUE(scene.GetVisibleEntities().empty());
+    // A doorway at x = 40 facing back into the west unit's last cell.
+    const Vector3 door[4] = {Vector3(40, -3, -3, 1), Vector3(40, -3, 3, 1), Vector3(40, 3, 3, 1), Vector3(40, 3, -3, 1)};
+    SceneDynamicPortal* portal = west->GetCell(1)->CreateDynamicPortal(east->GetCell(0), door, 4, 0);
+    ASSERT_NE(nullptr, portal);
+    ASSERT_GT(PlaneDistance(portal->m_portal.m_plane, Vector3(5, 0, 0, 0)), 0.0f);
+    scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(1u, scene.GetVisibleEntities().size());
+    // Removing the east unit retargets the portal to nothing.
+    e->Release();
+    scene.RemoveCellGroup(east);
+    EXPECT_EQ(nullptr, portal->GetTarget());
+}
+} // namespace
+} // namespace kiv
