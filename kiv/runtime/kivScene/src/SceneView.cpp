@@ -566,6 +566,21 @@ void Scene::DrawGathered()
 {
     std::sort(m_visibleEntities.begin(), m_visibleEntities.end(),
               [](const SceneEntity* a, const SceneEntity* b) { return a->m_index < b->m_index; });
+    // Entities that ask for it are checked by their drawable before the draw.
+    for (uint32 i = 0; i < m_visibleEntities.size();)
+    {
+        SceneEntity* e = m_visibleEntities[i];
+        DrawParams params;
+        params.m_flags = 1u | (e->m_viewLights.empty() ? 0u : 2u) | (e->m_viewShadowLights.empty() ? 0u : 4u);
+        params.m_drawValue = e->GetLodDistance(m_jobContext);
+        if ((e->GetFlags() & SceneEntity::kFlagPrepareDraw) && !e->GetDrawable()->PrepareDraw(e->GetTransform(), params))
+        {
+            e->m_seen = 0;
+            m_visibleEntities.erase(m_visibleEntities.begin() + i);
+            continue;
+        }
+        ++i;
+    }
     if (!m_pRenderDevice)
         return;
     RenderLight* lights[kMaxDrawLights];
@@ -577,7 +592,7 @@ void Scene::DrawGathered()
         m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, m_jobContext.m_regionMask, false);
         DrawParams params;
         params.m_flags = 1u | (n || ns ? 2u : 0u) | (ns ? 4u : 0u);
-        params.m_drawValue = 0.0f;
+        params.m_drawValue = e->GetLodDistance(m_jobContext);
         m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
     }
     // Entities that only cast shadows of lights the view sees.

@@ -440,3 +440,41 @@ TEST(SceneView, DynamicPortalsJoinUnits)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class CheckingDrawable : public test::BoxDrawable
+{
+public:
+    bool PrepareDraw(const Matrix&, const DrawParams& params) override
+    {
+        m_lastDistance = params.m_drawValue;
+        return m_accept;
+    }
+    bool m_accept = true;
+    float m_lastDistance = -1.0f;
+};
+
+TEST(SceneView, DrawablesThatAskAreCheckedBeforeTheDraw)
+{
+    Corridor level;
+    CheckingDrawable drawable;
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("checked");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(15, 0, 0));
+    e->SetFlags(SceneEntity::kFlagPrepareDraw, 0);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_FLOAT_EQ(10.0f, drawable.m_lastDistance);
+    EXPECT_EQ(6u, level.m_scene.GetVisibleEntities().size());
+    drawable.m_accept = false;
+    level.m_device.ClearRecord();
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(5u, level.m_scene.GetVisibleEntities().size());
+    EXPECT_EQ(5u, level.m_device.GetNumDraws());
+    e->Release();
+}
+} // namespace
+} // namespace kiv
