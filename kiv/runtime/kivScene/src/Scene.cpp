@@ -16,6 +16,8 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
+#include "SceneCullingAllocator.h"
+#include "kivRender/culling/CullingFrustum.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +36,7 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
     : m_pRenderDevice(device),
       m_sceneHeap(sceneHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_jobHeap(jobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
-      m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false), m_lightMaskFilter(-1), m_lightSelectMask(0),
+      m_pViewAllocator(nullptr), m_pViewFrustum(nullptr), m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false), m_lightMaskFilter(-1), m_lightSelectMask(0),
       m_lightSelectValue(0), m_regionMask(0), m_regionValue(0),
       m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr), m_traversalVisits(0),
       m_traversalOverflow(false),
@@ -42,6 +44,8 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {
     m_jobContext = SceneJobContext();
+    m_pViewAllocator = KIV_NEW(SceneCullingAllocator, SceneMemTags::Scene(), &m_sceneHeap);
+    m_pViewFrustum = KIV_NEW(CullingFrustum, SceneMemTags::Scene(), m_pViewAllocator);
     m_cellGroups.reserve(32);
     m_entities.reserve(8192);
     m_lights.reserve(64);
@@ -57,6 +61,10 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
 Scene::~Scene()
 {
     KIV_ASSERT(!m_isInRender);
+    if (m_pViewFrustum)
+        m_pViewFrustum->Release();
+    KIV_DELETE(m_pViewFrustum);
+    KIV_DELETE(m_pViewAllocator);
     while (!m_entities.empty())
         m_entities.front()->Release();
     while (!m_lights.empty())

@@ -12,6 +12,11 @@
 #include "kivScene/SceneOptions.h"
 #include "kivScene/SceneTerrain.h"
 #include "kivScene/StaticOcclusionTree.h"
+#include "kivRender/culling/CullingFrustum.h"
+#include "kivRender/culling/CullingHull.h"
+#include "kivRender/culling/PackedConvexHull.h"
+#include "kivRender/culling/CullingIntersection.h"
+#include "SceneCullingAllocator.h"
 #include "kivScene/CellDataLoader.h"
 #include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
@@ -206,6 +211,11 @@ bool Scene::SetupView()
     nearPlane.w = -(Dot3Scalar(fwd, eye) + m_view.m_near);
     m_viewPlanes[m_numViewPlanes] = nearPlane;
 
+    // The same view as a culling frustum, for the lights' shadow hulls.
+    m_pViewFrustum->Release();
+    m_pViewFrustum->BuildFromCamera(m_view.m_near, m_view.m_far, m_view.m_fieldOfView, m_view.m_aspect,
+                                    2.0f * m_view.m_orthoHalfHeight * m_view.m_aspect, 2.0f * m_view.m_orthoHalfHeight,
+                                    m_view.m_camera);
     void* mem = HeapAlloc(sizeof(OcclusionTree));
     m_pViewTree = new (mem) OcclusionTree(&m_sceneHeap, false);
     m_pViewTree->InitFromPlanes(eye, fwd, m_viewPlanes, m_numViewPlanes);
@@ -477,6 +487,29 @@ void Scene::ProcessLights()
         SceneCell* home = light->GetHomeCell();
         if (!home)
             continue;
+        // Casters whose shadow can fall into the view lie in the hull of the view
+        // frustum and the light (or the frustum swept towards a directional light).
+        light->m_pViewShadowHull = nullptr;
+        if (light->CastsShadows())
+        {
+            CullingHull hull(m_pViewAllocator);
+            if (light->IsInfinite())
+            {
+                Vector3 axis = light->GetTransform().GetRow(2);
+                axis.w = 0.0f;
+                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, axis * -100000.0f, false);
+            }
+            else
+            {
+                Vector3 p = light->GetTransform().GetRow(3);
+                p.w = 1.0f;
+                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, p, true);
+            }
+            const uint32 size = PackedConvexHull::GetPackedSize(hull);
+            if (size && size <= m_sceneHeap.GetFree() / 2)
+                light->m_pViewShadowHull = PackedConvexHull::Pack(hull, HeapAlloc(size), size);
+            hull.Release();
+        }
         reached.clear();
         if (light->IsDynamic() || SceneOptions::MakeLightsDynamic())
             WalkDynamicLight(light, home, path, reached);
@@ -495,7 +528,8 @@ void Scene::ProcessLights()
         {
             for (SceneEntity* caster : light->GetShadowCasters())
             {
-                if (caster->GetLightMask() & light->m_viewShadowMask)
+                if ((caster->GetLightMask() & light->m_viewShadowMask) &&
+                    (!light->m_pViewShadowHull || Intersects(*light->m_pViewShadowHull, caster->GetBoundingVolume())))
                     AddShadowEntity(caster, light);
             }
         }
@@ -611,6 +645,7 @@ void Scene::DrawGathered()
 
 void Scene::EndView()
 {
+    m_pViewFrustum->Release();
     m_lastVisibleCells.clear();
     m_lastVisibleEntities.clear();
     m_lastVisibleLights.clear();

@@ -200,7 +200,8 @@ TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
         SceneLight* light = level.scene.CreateLight(SceneLight::kPoint, 20.0f);
         light->SetUpdateMode(dynamicLight ? SceneEntity::kDynamic : SceneEntity::kStatic);
         light->SetCastShadows(true);
-        light->SetTransform(test::Translation(0, 0, 1));
+        // Behind the unseen caster: its shadow falls into the view.
+        light->SetTransform(test::Translation(-7.5f, 0, 1));
         light->SetEnabled(true);
         if (!dynamicLight)
         {
@@ -217,6 +218,10 @@ TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
         EXPECT_EQ(1u, level.device.GetDraw(0).m_numShadowLights);
         EXPECT_EQ(4u, level.device.GetDraw(1).m_params.m_flags);
         EXPECT_FALSE(level.device.GetDraw(1).m_lit);
+        // A light in front of the camera throws that caster's shadow away from the view.
+        light->SetTransform(test::Translation(2, 0, 1));
+        level.scene.Render(test::MakeView(Vector3(-4, 0, 0, 0), 1), nullptr, 0);
+        EXPECT_TRUE(level.scene.GetShadowOnlyEntities().empty());
         // A caster that turns dynamic leaves a static light's list.
         seen->SetUpdateMode(SceneEntity::kDynamic);
         EXPECT_TRUE(seen->GetShadowLights().empty());

@@ -18,6 +18,8 @@
 namespace kiv
 {
 class OcclusionTree;
+class CullingFrustum;
+struct PackedConvexHull;
 class CommonRenderDevice;
 class SceneCell;
 class SceneCellGroup;
@@ -213,6 +215,8 @@ public:
     void AddVisibleEntity(SceneEntity* entity);
     void AddVisibleLight(SceneLight* light);
     void AddLitEntity(SceneEntity* entity, SceneLight* light);
+    // The view's frustum as a culling volume (valid while a view is processed).
+    const CullingFrustum* GetViewFrustum() const { return m_pViewFrustum; }
     void* HeapAlloc(uint32 size) { return m_sceneHeap.Alloc(size, 0); }
     // A tree of the walk could not be completed: the view falls back to the frustum.
     void NoteTraversalOverflow() { m_traversalOverflow = true; }
@@ -268,6 +272,8 @@ private:
     CommonRenderDevice* m_pRenderDevice;
     TransientHeapAllocator m_sceneHeap;
     TransientHeapAllocator m_jobHeap;
+    class SceneCullingAllocator* m_pViewAllocator;  // culling geometry of a view, on the scene heap
+    CullingFrustum* m_pViewFrustum;
     SceneJobManager m_viewJobManager;
     SceneJobManager m_lightJobManager;
     Array<SceneCellGroup*> m_cellGroups;

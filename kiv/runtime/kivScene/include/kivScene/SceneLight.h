@@ -89,6 +89,7 @@ public:
     uint32 m_viewStamp;
     uint32 m_viewLightMask;   // light mask AND the scene's filter, this view
     uint32 m_viewShadowMask;
+    const struct PackedConvexHull* m_pViewShadowHull;  // this view's shadow volume, or null
     SceneLight* m_pNextFlush;  // the scene's flush list
     bool m_onFlushList;
 

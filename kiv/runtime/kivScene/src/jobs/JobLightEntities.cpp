@@ -4,6 +4,8 @@
 // entities' light lists.
 
 #include "kivMulticore/Job.h"
+#include "kivRender/culling/CullingIntersection.h"
+#include "kivRender/culling/PackedConvexHull.h"
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
@@ -46,7 +48,9 @@ void JobFindDynamicEntities_Entry(const Job* job)
         if (i + 1 < in->m_numEntities)
             __builtin_prefetch(in->m_entities[i + 1]);
         const bool lit = (e->GetLightMask() & mask) != 0;
-        const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0;
+        const PackedConvexHull* hull = in->m_light->m_pViewShadowHull;
+        const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0 &&
+                            (!hull || Intersects(*hull, e->GetBoundingVolume()));
         if ((!lit && !caster) || !e->TestLodDistance(in->m_light->GetScene()->GetJobContext()))
             continue;
         // An entity of a sub-cell the light covers wholly needs no volume test.
