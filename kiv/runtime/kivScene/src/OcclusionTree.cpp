@@ -110,7 +110,8 @@ struct OcclusionTree::Polygon
 };
 
 OcclusionTree::OcclusionTree(TransientHeapAllocator* heap, bool threadSafe)
-    : m_heap(heap), m_threadSafe(threadSafe), m_outOfNodes(false), m_root(nullptr), m_pages(nullptr), m_numPages(0),
+    : m_heap(heap), m_threadSafe(threadSafe), m_outOfNodes(false), m_hasDepthRange(false), m_hasClipPlane(false),
+      m_minDepth(0.0f), m_maxDepth(0.0f), m_root(nullptr), m_pages(nullptr), m_numPages(0),
       m_pageCapacity(0), m_page(nullptr), m_pageUsed(kNodesPerPage), m_nodeCount(0)
 {
 }
@@ -120,6 +121,7 @@ OcclusionTree::OcclusionTree(const OcclusionTree& other, TransientHeapAllocator*
 {
     m_eye = other.m_eye;
     m_forward = other.m_forward;
+    CopyViewLimits(other);
     m_root = CopySubtree(other.m_root);
 }
 
@@ -231,6 +233,25 @@ void OcclusionTree::InitFromPlanes(const Vector3& eye, const Vector3& forward, c
         slot = &n->m_back;
     }
     *slot = NewLeaf(false);
+}
+
+void OcclusionTree::SetViewLimits(float minDepth, float maxDepth, const Vector3* clipPlane)
+{
+    m_hasDepthRange = true;
+    m_minDepth = minDepth;
+    m_maxDepth = maxDepth;
+    m_hasClipPlane = clipPlane != nullptr;
+    if (clipPlane)
+        m_clipPlane = *clipPlane;
+}
+
+void OcclusionTree::CopyViewLimits(const OcclusionTree& other)
+{
+    m_hasDepthRange = other.m_hasDepthRange;
+    m_minDepth = other.m_minDepth;
+    m_maxDepth = other.m_maxDepth;
+    m_hasClipPlane = other.m_hasClipPlane;
+    m_clipPlane = other.m_clipPlane;
 }
 
 void OcclusionTree::InitOpen(const Vector3& eye)
@@ -350,6 +371,7 @@ bool OcclusionTree::InitThroughPortals(const OcclusionTree& parent, const Vector
 {
     m_eye = parent.m_eye;
     m_forward = parent.m_forward;
+    CopyViewLimits(parent);
     m_root = NewLeaf(false);
     for (uint32 p = 0; p < numPolygons; ++p)
     {
@@ -504,6 +526,22 @@ void OcclusionTree::Flatten(void* out) const
     tree->m_forward[0] = m_forward.x;
     tree->m_forward[1] = m_forward.y;
     tree->m_forward[2] = m_forward.z;
+    uint32 limits = 0;
+    if (m_hasDepthRange)
+    {
+        tree->m_minDepth = m_minDepth;
+        tree->m_maxDepth = m_maxDepth;
+        limits |= StaticOcclusionTree::kDepthRangeBit;
+    }
+    if (m_hasClipPlane)
+    {
+        // Stored with the kept side positive.
+        tree->m_clipPlane[0] = -m_clipPlane.x;
+        tree->m_clipPlane[1] = -m_clipPlane.y;
+        tree->m_clipPlane[2] = -m_clipPlane.z;
+        tree->m_clipPlane[3] = -m_clipPlane.w;
+        limits |= StaticOcclusionTree::kClipPlaneBit;
+    }
     uint32 n = CountOcclusionNodes(m_root);
     StaticOcclusionTree::Node* nodes = tree->GetNodes();
     if (n > StaticOcclusionTree::kMaxNodes)
@@ -511,10 +549,10 @@ void OcclusionTree::Flatten(void* out) const
         // Too big for 13-bit child indices: one open leaf, which hides nothing.
         memset(nodes, 0, sizeof(StaticOcclusionTree::Node));
         nodes[0].m_word = StaticOcclusionTree::kLeafBit;
-        tree->m_flags = 1;
+        tree->m_flags = 1 | limits;
         return;
     }
-    tree->m_flags = n;
+    tree->m_flags = n | limits;
     if (n)
     {
         uint32 next = 0;

@@ -38,7 +38,7 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_jobHeap(jobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_pViewAllocator(nullptr), m_pViewFrustum(nullptr), m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false), m_lightMaskFilter(-1), m_lightSelectMask(0),
       m_lightSelectValue(0), m_regionMask(0), m_regionValue(0),
-      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr), m_traversalVisits(0),
+      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_pForcedCameraCellGroup(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr), m_traversalVisits(0),
       m_traversalOverflow(false),
       m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_numForcedCells(0), m_cameraFallback(false),
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
@@ -112,6 +112,8 @@ void Scene::RemoveCellGroup(SceneCellGroup* group)
     KIV_ASSERT(group && !group->IsBuiltIn());
     if (!group || group->IsBuiltIn())
         return;
+    if (m_pForcedCameraCellGroup == group)
+        m_pForcedCameraCellGroup = nullptr;
     for (uint32 i = 0; i < m_cellGroups.size(); ++i)
     {
         if (m_cellGroups[i] == group)
@@ -474,6 +476,32 @@ void Scene::Relocate(const Vector3& offset)
         l->Relocate(o);
     for (uint32 g = 2; g < m_cellGroups.size(); ++g)
         m_cellGroups[g]->Relocate(o);
+}
+
+void Scene::RenderPartition(const CameraViewParams& view)
+{
+    KIV_ASSERT_MSG(view.m_hasClipPlane, "Partition needs a clipplane!");
+    if (!view.m_hasClipPlane)
+        return;
+    Render(view, nullptr, 0);
+}
+
+void Scene::DumpEntities(bool verbose)
+{
+    static const char* const kMoveStates[] = {"Static", "PosStatic", "Dynamic"};
+    for (uint32 i = 0; i < m_entities.size(); ++i)
+    {
+        const SceneEntity* e = m_entities[i];
+        const int32 mode = e->GetUpdateMode();
+        const char* state = mode >= 0 && mode <= 2 ? kMoveStates[mode] : "?";
+        if (verbose)
+            TraceLogPrintf(GetSceneLogId(), "%4u %s %s %s flags 0x%x light mask 0x%x sub-cells %u\n", i, e->GetName(),
+                           e->IsEnabled() ? "enabled" : "disabled", state, e->GetFlags(), e->GetLightMask(),
+                           e->GetSubCells().size());
+        else
+            TraceLogPrintf(GetSceneLogId(), "%4u %s %s %s\n", i, e->GetName(), e->IsEnabled() ? "enabled" : "disabled",
+                           state);
+    }
 }
 
 SceneCell* Scene::FindCell(const Vector3& position) const

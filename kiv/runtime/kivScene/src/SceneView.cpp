@@ -219,6 +219,9 @@ bool Scene::SetupView()
     void* mem = HeapAlloc(sizeof(OcclusionTree));
     m_pViewTree = new (mem) OcclusionTree(&m_sceneHeap, false);
     m_pViewTree->InitFromPlanes(eye, fwd, m_viewPlanes, m_numViewPlanes);
+    const float eyeDepth = Dot3Scalar(fwd, eye);
+    m_pViewTree->SetViewLimits(eyeDepth + m_view.m_near, eyeDepth + m_view.m_far,
+                               m_view.m_hasClipPlane ? &m_view.m_clipPlane : nullptr);
     if (m_pViewTree->IsEmpty())
         return false;
     FindCameraCells();
@@ -229,19 +232,25 @@ void Scene::FindCameraCells()
 {
     SceneCell* found[2];
     uint32 n = 0;
+    SceneCellGroup* forcedGroup = m_pForcedCameraCellGroup;
     if (SceneOptions::IgnoreForcedCameraCell())
+    {
         m_numForcedCells = 0;
+        forcedGroup = nullptr;
+    }
+    const Vector3 eye = m_view.m_camera.GetRow(3);
+    const BasicCullingVolume probe = MakeSphereVolume(Vector3(eye.x, eye.y, eye.z, 0), 1.0f);
     if (m_numForcedCells)
     {
         for (uint32 i = 0; i < m_numForcedCells; ++i)
             found[n++] = m_forcedCells[i];
     }
+    else if (!forcedGroup)
+        n = GetCellsIntersectingVolume(probe, found, 2, true, "Camera");
+    else if (forcedGroup->HasBSP())
+        n = forcedGroup->GetCellsInVolume(probe, found, 2);
     else
-    {
-        const Vector3 eye = m_view.m_camera.GetRow(3);
-        n = GetCellsIntersectingVolume(MakeSphereVolume(Vector3(eye.x, eye.y, eye.z, 0), 1.0f), found, 2, true,
-                                       "Camera");
-    }
+        found[n++] = forcedGroup->GetCell(0);
     m_cameraFallback = n == 0;
     if (n)
         m_pLastCameraCell = found[0];

@@ -478,3 +478,39 @@ TEST(SceneView, DrawablesThatAskAreCheckedBeforeTheDraw)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneView, ForcedCameraGroupAndOutputProcessingDuringTraversal)
+{
+    Corridor level;
+    // The camera stands in cell 0, but only the forced group is asked: the same group here.
+    level.m_scene.SetForcedCameraCellGroup(level.m_group);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    ASSERT_EQ(1u, level.m_scene.GetCameraCells().size());
+    EXPECT_STREQ("cell0", level.m_scene.GetCameraCells()[0]->GetName());
+    level.m_scene.SetForcedCameraCellGroup(nullptr);
+    test::ScopedOption<bool> early("kivScene/Jobs/Do output processing during traversal", true);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(kCorridorViews[0].entities, test::Names(level.m_scene.GetVisibleEntities()));
+}
+
+TEST(SceneView, PartitionsNeedAClipPlane)
+{
+    Corridor level;
+    CameraViewParams view = test::MakeView(Vector3(5, 0, 0, 0), 1);
+    {
+        test::ScopedAssertRecorder asserts;
+        level.m_scene.RenderPartition(view);
+        EXPECT_SCENE_ASSERT(asserts, "Partition needs a clipplane!");
+    }
+    // A clip plane at x = 25 (outside: x > 25) keeps the far cells out.
+    view.m_hasClipPlane = 1;
+    view.m_clipPlane = Vector3(1, 0, 0, 25);
+    level.m_scene.RenderPartition(view);
+    EXPECT_EQ((std::vector<std::string>{"e0"}), test::Names(level.m_scene.GetVisibleEntities()));
+}
+} // namespace
+} // namespace kiv

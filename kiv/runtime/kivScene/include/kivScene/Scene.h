@@ -113,6 +113,14 @@ public:
     // Terrains whose nodes the last view saw.
     const Array<SceneTerrain*>& GetVisibleTerrains() const { return m_lastVisibleTerrains; }
 
+    // --- Camera cells
+    // When set, the camera cells are looked for in this group only.
+    void SetForcedCameraCellGroup(SceneCellGroup* group) { m_pForcedCameraCellGroup = group; }
+    // Renders a view clipped by its clip plane (which it must have).
+    void RenderPartition(const CameraViewParams& view);
+    // One line per entity on the scene's trace channel: index, name, state, move state, flags.
+    void DumpEntities(bool verbose);
+
     // --- Queries
     // First cell, in the unit groups, that contains the position.
     SceneCell* FindCell(const Vector3& position) const;
@@ -291,6 +299,7 @@ private:
     SceneLight* m_pFlushList;
     SceneEntity* m_pFirstFrustumEntity;
     SceneCell* m_pLastCameraCell;
+    SceneCellGroup* m_pForcedCameraCellGroup;
     bool m_isInRender;
     QueuedRender* m_pPendingRenders;
     SceneDebug m_debug;

@@ -39,6 +39,7 @@ struct PortalJobInput
     uint32 m_numGroups;
     uint32 m_pad[2];
 };
+static_assert(sizeof(PortalJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
 void JobCellPortalTraversal_Entry(const Job* job)
 {

@@ -33,6 +33,7 @@ struct LightJobInput
     uint32 m_numTrees;
     uint32 m_pad[2];
 };
+static_assert(sizeof(LightJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
 void JobFindDynamicEntities_Entry(const Job* job)
 {
