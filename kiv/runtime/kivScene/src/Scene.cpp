@@ -16,6 +16,8 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
+#include "kivScene/SceneTimers.h"
+#include "kivSys/DebugTimer.h"
 #include "SceneCullingAllocator.h"
 #include "kivRender/culling/CullingFrustum.h"
 
@@ -654,6 +656,7 @@ void Scene::PlaceLight(SceneLight* light)
 
 void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
 {
+    DebugTimeScope timer(SceneTimers::CellUpdateEntity(), 1);
     const BasicCullingVolume& volume = entity->GetBoundingVolume();
     const Vector3 c = VolumeCentre(volume);
     if (!force && !SceneOptions::DisableEntityBSPCache() && entity->m_cacheRadiusSq > 0.0f)
@@ -662,10 +665,12 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
         d.w = 0.0f;
         if (d.LengthSq3() < entity->m_cacheRadiusSq)
         {
+            SceneTimers::UpdateBspCacheHit().AddCount(1);
             RefreshStaticCasters(entity);
             return;
         }
     }
+    SceneTimers::UpdateBspCacheMiss().AddCount(1);
     SceneSubCell* found[kMaxEntitySubCells];
     uint32 count = 0;
     float nearest = 3.4028235e38f;

@@ -11,7 +11,9 @@
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/SceneTimers.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/DebugTimer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,6 +209,7 @@ void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& p
 
 void Scene::ProcessPortals(SceneCell* cell, const Vector3& eye, SceneTraversalPath& path, OcclusionTree* tree)
 {
+    DebugTimeScope timer(SceneTimers::ViewPortals(), 1);
     if (SceneOptions::ParallelPortalTraversal())
     {
         KickPortalTraversalJob(cell, eye, path, tree);

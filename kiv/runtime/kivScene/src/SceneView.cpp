@@ -21,6 +21,8 @@
 #include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
 #include "SceneTraversal.h"
+#include "kivScene/SceneTimers.h"
+#include "kivSys/DebugTimer.h"
 #include "SceneTrace.h"
 
 #include <algorithm>
@@ -78,6 +80,7 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     }
     if (SceneOptions::DisableSceneDraw())
         return;
+    DebugTimeScope total(SceneTimers::Total());
     m_isInRender = true;
     m_sceneHeap.Reset();
     m_pPendingRenders = nullptr;
@@ -135,6 +138,7 @@ void Scene::DrawEntitiesInView(const CameraViewParams& view)
 
 void Scene::ProcessView()
 {
+    DebugTimeScope timer(SceneTimers::View());
     ++m_frame;
     m_jobHeap.Reset();
     m_viewJobManager.Reset();
@@ -307,7 +311,10 @@ void Scene::GatherVisible()
         }
     }
     // Traversal jobs queue further traversal jobs from their completions.
-    m_viewJobManager.Drain();
+    {
+        DebugTimeScope idle(SceneTimers::ViewJobIdle());
+        m_viewJobManager.Drain();
+    }
     if (m_traversalOverflow)
     {
         TraceLogPrintf(GetSceneLogId(),
@@ -521,7 +528,10 @@ void Scene::ProcessLights()
         }
         reached.clear();
         if (light->IsDynamic() || SceneOptions::MakeLightsDynamic())
+        {
+            DebugTimeScope timer(SceneTimers::LightDynamic(), 1);
             WalkDynamicLight(light, home, path, reached);
+        }
         else
         {
             for (SceneCell* c : light->GetCells())
@@ -543,11 +553,13 @@ void Scene::ProcessLights()
             }
         }
     }
+    DebugTimeScope idle(SceneTimers::LightJobIdle());
     m_lightJobManager.Drain();
 }
 
 void Scene::QueryTerrains()
 {
+    DebugTimeScope timer(SceneTimers::TerrainSetup(), int32(m_terrains.size()));
     // Each terrain gets this view's node words: the view through every tree of
     // every visible cell that reaches it, then the visible lights (slots 0..11).
     StaticOcclusionTree* bruteTree = nullptr;
