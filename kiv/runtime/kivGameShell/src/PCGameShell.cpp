@@ -48,6 +48,12 @@ float SnapAspectRatio(float ratio)
 }
 } // namespace
 
+void IShellFrameServices::UpdateToolLink()
+{
+    if (g_guiComm)
+        g_guiComm->Update();
+}
+
 IShellFrameServices* GetShellFrameServices()
 {
     return s_frameServices;

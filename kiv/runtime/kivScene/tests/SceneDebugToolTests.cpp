@@ -19,39 +19,27 @@ public:
         uint32 type;
         std::vector<uint8> payload;
     };
-    bool IsConnected() const override { return true; }
-    bool SendMessage(uint16 messageId, uint32 type, uint16 length, const void* payload) override
+    RecordingLink() { m_connected = true; }
+    bool Connect(char*) override { return true; }
+    void Update() override {}
+    void FlushUpload() override {}
+    bool QueueMessage(const SkarnGuiMsg* msg, const void* payload) override
     {
-        EXPECT_EQ(SceneDebugTool::kMessageId, messageId);
+        EXPECT_EQ(SceneDebugTool::kMessageId, msg->id);
         const uint8* p = static_cast<const uint8*>(payload);
-        m_sent.push_back(Message{type, std::vector<uint8>(p, p + length)});
+        m_sent.push_back(Message{msg->type, std::vector<uint8>(p, p + msg->length)});
         return true;
     }
-    using GUIComm::SendMessage;
-    uint8* GetSendBuffer(uint32& capacity) override
-    {
-        capacity = 0;
-        return nullptr;
-    }
-    void CommitSend(uint32) override {}
-    void Pump() override {}
-    bool AddCallback(Callback callback) override
-    {
-        m_callback = callback;
-        return true;
-    }
-    void RemoveCallback(Callback) override { m_callback = nullptr; }
 
-    // Delivers a message from the PC tool.
+    // Delivers a message from the PC tool to the registered callbacks.
     void Receive(uint32 type, const std::vector<uint32>& words)
     {
-        GUICommHeader header{SceneDebugTool::kMessageId, uint16(words.size() * 4), type};
-        ASSERT_NE(nullptr, m_callback);
-        m_callback(&header, words.data());
+        SkarnGuiMsg header{SceneDebugTool::kMessageId, uint16(words.size() * 4), type};
+        ASSERT_NE(0, GetNumCallbacks());
+        Dispatch(&header, words.data());
     }
 
     std::vector<Message> m_sent;
-    Callback m_callback = nullptr;
 };
 
 class ToolFixture : public testing::Test
@@ -59,15 +47,15 @@ class ToolFixture : public testing::Test
 protected:
     ToolFixture() : m_block(Build()), m_scene(&m_device)
     {
-        m_previous = GUIComm::Get();
-        GUIComm::SetInstance(&m_link);
+        m_previous = g_guiComm;
+        g_guiComm = &m_link;
         m_group = m_scene.AddCellGroup(m_block.Data(), m_block.Size());
         SceneDebugTool::Connect(&m_scene);
     }
     ~ToolFixture() override
     {
         SceneDebugTool::Disconnect();
-        GUIComm::SetInstance(m_previous);
+        g_guiComm = m_previous;
         SceneOptions::SetDebugToolActive(false);
         SceneOptions::SetDebugSpecificLight(-1);
         SceneOptions::SetDebugSpecificEntity(-1);

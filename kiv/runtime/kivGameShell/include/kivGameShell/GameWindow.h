@@ -76,9 +76,9 @@ void ClearCharQueue();
 uint32 PopChar();                 // 0 when empty
 bool PushChar(uint32 codePoint);  // false (dropped) when 128 are queued
 
-// Cursor: shown unless the window is focused, the mouse is enabled and
-// (cursor mode 1, or keyboard and mouse are not the active controls);
-// confined to the window in cursor mode 1.
+// Cursor: shown when the window is not focused, or the mouse is disabled, or
+// (cursor mode 0 and keyboard and mouse are the active controls); otherwise
+// hidden. Confined to the window while focused, enabled and in cursor mode 1.
 void SetMouseEnabledFlag(bool enabled);
 bool GetMouseEnabledFlag();
 void SetCursorMode(int mode);

@@ -132,6 +132,11 @@ SectionBatcher* SectionBatcher::Get()
     return s_pSoleInstance;
 }
 
+SectionBatcher* SectionBatcher::TryGet()
+{
+    return s_pSoleInstance;
+}
+
 void SectionBatcher::ReportSection(const DRMSectionHeader& header, uint32 refCount)
 {
     if (!GUIComm::GetConnected())
@@ -307,17 +312,21 @@ void SectionBatcher::Flush(bool wait)
         GUIComm* link = GUIComm::GetConnected();
         if (!link)
             return;
-        uint32 capacity = 0;
-        uint8* buffer = link->GetSendBuffer(capacity);
+        // Ordinary messages of the frame keep their reserved share of the
+        // upload buffer; the packet takes what lies beyond it.
+        uint32 bytesFree = 0;
+        uint8* buffer = link->GetUploadSpace(bytesFree);
+        const uint32 reserved = GUIComm::GetReservedUploadSpace();
+        const uint32 capacity = bytesFree > reserved ? bytesFree - reserved : 0;
         if (!buffer || capacity < kHeaderBytes + kMinPayloadRoom)
         {
-            link->CommitSend(0);
+            link->CommitUpload(0);
             KIV_ASSERT_MSG(!didFlushInLastPass, "!bDidFlushInLastPass");
             // The link made no room when pumped: waiting longer would hang.
             if (!wait || didFlushInLastPass)
                 return;
             didFlushInLastPass = true;
-            link->Pump();
+            link->FlushUpload();
             continue;
         }
         didFlushInLastPass = false;
@@ -328,7 +337,7 @@ void SectionBatcher::Flush(bool wait)
         WriteU16(buffer, uint16(kMessageBatch));
         WriteU16(buffer + 2, uint16(written));
         WriteBatchU32(buffer + 4, kPacketType);
-        link->CommitSend(kHeaderBytes + written);
+        link->CommitUpload(kHeaderBytes + written);
         if (!wait || written == 0)
             return;
     }

@@ -229,13 +229,13 @@ void CreateSectionHandlers()
     Install<GenericSection>(SECTION_GENERAL);
     Install<AnimationSection>(SECTION_ANIMATION);
     SetSectionHandler(SECTION_WAVE, SOUND_CreateWaveSection());
-    Install<RenderResourceSection>(SECTION_TEXTURE, uint32(SECTION_TEXTURE));
     Install<VUVDataSection>(SECTION_VUV_DATA);
     InstallHeldScripts();
+    Install<ObjectSection>(SECTION_OBJECT);
     Install<ShaderLibSection>(SECTION_SHADER_LIB);
     Install<MaterialSection>(SECTION_MATERIAL);
-    Install<ObjectSection>(SECTION_OBJECT);
     Install<RenderResourceSection>(SECTION_RENDER_MESH, uint32(SECTION_RENDER_MESH));
+    Install<RenderResourceSection>(SECTION_TEXTURE, uint32(SECTION_TEXTURE));
     Install<CollisionMeshSection>(SECTION_COLLISION_MESH);
 }
 

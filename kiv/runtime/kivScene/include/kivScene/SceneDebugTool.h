@@ -14,7 +14,7 @@
 namespace kiv
 {
 class Scene;
-struct GUICommHeader;
+struct SkarnGuiMsg;
 
 namespace SceneDebugTool
 {
@@ -37,7 +37,7 @@ void Disconnect();
 // Once per frame: flushes the change feed.
 void ProcessComm();
 // Handles one message from the PC tool (the link's callback calls it).
-bool HandleMessage(const GUICommHeader* header, const void* payload);
+bool HandleMessage(const SkarnGuiMsg* header, const void* payload);
 
 // "kivScene/DebugTool/Active".
 bool IsActive();

@@ -271,9 +271,9 @@ void SendSnapshot()
     KIV_DELETE(snapshot);
 }
 
-bool OnToolMessage(const GUICommHeader* header, const void* payload)
+int OnToolMessage(const SkarnGuiMsg* header, const void* payload)
 {
-    return SceneDebugTool::HandleMessage(header, payload);
+    return SceneDebugTool::HandleMessage(header, payload) ? kGUICallbackHandled : kGUICallbackNotMine;
 }
 
 // The printed camera trace: one line per step on the tool's trace channel.
@@ -379,8 +379,8 @@ void Connect(Scene* scene)
 
 void Disconnect()
 {
-    if (GUIComm* link = GUIComm::Get())
-        link->RemoveCallback(&OnToolMessage);
+    if (g_guiComm)
+        g_guiComm->RemoveCallback(&OnToolMessage);
     if (s_tool.m_scene && s_tool.m_scene->GetDebug().GetMutationListener() == &s_mutationComm)
         s_tool.m_scene->GetDebug().SetMutationListener(nullptr);
     s_tool.m_scene = nullptr;
@@ -391,14 +391,14 @@ void ProcessComm()
     s_mutationComm.Flush();
 }
 
-bool HandleMessage(const GUICommHeader* header, const void* payload)
+bool HandleMessage(const SkarnGuiMsg* header, const void* payload)
 {
-    if (!header || header->messageId != kMessageId)
+    if (!header || header->id != kMessageId)
         return false;
     Scene* scene = s_tool.m_scene;
     if (!scene)
         return true;
-    const uint32 length = header->payloadLength;
+    const uint32 length = payload ? header->length : 0;
     uint32 kind = 0;
     switch (header->type)
     {

@@ -414,7 +414,7 @@ private:
     bool m_inLoop = false;
 };
 
-class VmAuditTest : public VmTest
+class InterpreterModelTest : public VmTest
 {
 protected:
     void SetUp() override
@@ -433,7 +433,7 @@ protected:
         VmTest::TearDown();
     }
 
-    TypeBuilder m_type{"test", "Audit"};
+    TypeBuilder m_type{"test", "Model"};
     Function* m_eval = nullptr;
     GCRoot<ScriptObject> m_object;
 };
@@ -461,7 +461,7 @@ std::string Listing(const std::vector<uint32>& words)
 // The interpreter's decoded steps and fused runs against the model: same
 // members, same stop, same instruction count, over many random programs and
 // every stack size from too small for a fused run to roomy.
-TEST_F(VmAuditTest, RandomIdiomProgramsMatchThePlainModel)
+TEST_F(InterpreterModelTest, RandomIdiomProgramsMatchThePlainModel)
 {
     const uint32 instance = uint32(uintptr_t(m_object->GetInstance()));
     int32 mismatches = 0;
@@ -516,7 +516,7 @@ struct Rebuild
 ScriptType* Rebuild::s_type = nullptr;
 void* Rebuild::s_filler = nullptr;
 
-TEST_F(VmAuditTest, InlineCalleeRebuildsTheCallersDecodedCode)
+TEST_F(InterpreterModelTest, InlineCalleeRebuildsTheCallersDecodedCode)
 {
     TypeBuilder type("test", "Rebuilt");
     Function& main = type.AddFunction("Main");
@@ -560,7 +560,7 @@ TEST_F(VmAuditTest, InlineCalleeRebuildsTheCallersDecodedCode)
 // A plain call run inside its caller starts a sequence with an argument that
 // outlives the call; the sequence resumes in a later update from its own
 // frame, after the callee's block on the scratch pad has gone.
-TEST_F(VmAuditTest, SequenceStartedByAnInlineCallOutlivesIt)
+TEST_F(InterpreterModelTest, SequenceStartedByAnInlineCallOutlivesIt)
 {
     TypeBuilder type("test", "Starter");
     Function& main = type.AddFunction("Main", 0, Prototype::SEQUENCE);
@@ -614,7 +614,7 @@ TEST_F(VmAuditTest, SequenceStartedByAnInlineCallOutlivesIt)
 // Only the bottom scope of an execution may wait: a plain call run inside its
 // caller that waits, sleeps or starts a local sequence ends the whole chain
 // with the fault report, and neither it nor its caller runs on.
-TEST_F(VmAuditTest, InlineCalleeThatWaitsEndsTheChain)
+TEST_F(InterpreterModelTest, InlineCalleeThatWaitsEndsTheChain)
 {
     struct Case
     {
@@ -683,7 +683,7 @@ struct Swap
 Function* Swap::s_function = nullptr;
 uint32 Swap::s_words[3] = {1, uint32(Opcode::RET) << 24, 0};
 
-TEST_F(VmAuditTest, CallerWhoseCodeIsReplacedDuringAnInlineCallStopsCleanly)
+TEST_F(InterpreterModelTest, CallerWhoseCodeIsReplacedDuringAnInlineCallStopsCleanly)
 {
     TypeBuilder type("test", "Swapped");
     Function& main = type.AddFunction("Main");

@@ -25,7 +25,7 @@ const uint16 kResultMember = 4; // the result address the callers pass
 const uint16 kCallsMember = 8;  // how many calls the callers make
 const uint16 kInstanceBytes = 160;
 
-class VmAudit2Test : public VmTest
+class RememberedCallTest : public VmTest
 {
 protected:
     static std::vector<int32> Words(const ScriptObject* object, uint32 offset, uint32 count)
@@ -48,7 +48,7 @@ struct Var
 // Frames of plain values laid out in several ways: each must be built the
 // same whether the call takes the full path, the fast loop's remembered call
 // or the interpreter's remembered call.
-TEST_F(VmAudit2Test, RememberedCallsBuildTheFramesOfTheFullPath)
+TEST_F(RememberedCallTest, RememberedCallsBuildTheFramesOfTheFullPath)
 {
     struct Case
     {
@@ -221,7 +221,7 @@ void SwitchState(GCObject*, int32, uint32*, void*)
 // of the caller's object (or of its own, which is the caller's): the caller's
 // call instruction does not resume it, the callee goes on only when its own
 // object kept its state; the same on every round.
-TEST_F(VmAudit2Test, StateChangeInAnEnteredCalleeEndsItsCaller)
+TEST_F(RememberedCallTest, StateChangeInAnEnteredCalleeEndsItsCaller)
 {
     TypeBuilder worker("test", "Worker");
     Function& switcher = worker.AddFunction("Switch");
@@ -294,7 +294,7 @@ void Observe(GCObject* self, int32, uint32*, void*)
     g_seen = v;
 }
 
-TEST_F(VmAudit2Test, CollectionInANativeKeepsTheObjectOfACallInProgress)
+TEST_F(RememberedCallTest, CollectionInANativeKeepsTheObjectOfACallInProgress)
 {
     TypeBuilder made("test", "Made");
     Function& collect = made.AddFunction("Collect");
@@ -340,7 +340,7 @@ TEST_F(VmAudit2Test, CollectionInANativeKeepsTheObjectOfACallInProgress)
 // another is made in its place (very likely at the same address, with its
 // function records at the same addresses too): the site must not call the
 // old class's function facts.
-TEST_F(VmAudit2Test, ClassMadeAgainInPlaceOfAFreedOneIsLookedUpAgain)
+TEST_F(RememberedCallTest, ClassMadeAgainInPlaceOfAFreedOneIsLookedUpAgain)
 {
     TypeBuilder runnerType("test", "Runner");
     Function& probe = runnerType.AddFunction("Probe");
@@ -442,7 +442,7 @@ public:
 // to the caller (ended it, or freed the decoded code it resumes in) must be
 // seen before the caller goes on, as when the callee's return is left to the
 // interpreter or the update loop.
-class VmAudit2ReturnTest : public VmAudit2Test
+class RememberedCallReturnTest : public RememberedCallTest
 {
 protected:
     void TearDown() override
@@ -452,7 +452,7 @@ protected:
         g_hookFunction = nullptr;
         g_hookSpare = nullptr;
         g_hookSpareCode = nullptr;
-        VmAudit2Test::TearDown();
+        RememberedCallTest::TearDown();
     }
 
     // Probe: Holder(); member 8 = 1. Holder's frame holds a native value.
@@ -522,14 +522,14 @@ protected:
 };
 
 // The destruction ends the caller's scopes: the caller must not go on.
-TEST_F(VmAudit2ReturnTest, CallerEndedWhileItsCalleesFrameIsDestroyedStaysEnded)
+TEST_F(RememberedCallReturnTest, CallerEndedWhileItsCalleesFrameIsDestroyedStaysEnded)
 {
     RunCase(DestroyHook::kEndScopes, 0);
 }
 
 // The destruction frees the decoded code the caller was left in: the caller
 // goes on in the rebuilt code.
-TEST_F(VmAudit2ReturnTest, DecodedCodeRebuiltWhileACalleesFrameIsDestroyed)
+TEST_F(RememberedCallReturnTest, DecodedCodeRebuiltWhileACalleesFrameIsDestroyed)
 {
     RunCase(DestroyHook::kRebuildAndRun, 1);
 }
@@ -538,7 +538,7 @@ TEST_F(VmAudit2ReturnTest, DecodedCodeRebuiltWhileACalleesFrameIsDestroyed)
 // heap blocks: every level returns its value, the pad is empty afterwards,
 // and the count of instructions is the same whether the calls take the full
 // path (first round) or what the call site knows (later rounds).
-TEST_F(VmAudit2Test, RecursionPastTheScratchPadUnwindsEveryLevel)
+TEST_F(RememberedCallTest, RecursionPastTheScratchPadUnwindsEveryLevel)
 {
     TypeBuilder type("test", "Deep");
     Function& sum = type.AddFunction("Sum");
