@@ -545,11 +545,16 @@ void Scene::ProcessLights()
         // A static light's shadow casters were found when it was placed.
         if (light->CastsShadows() && !light->IsDynamic() && !SceneOptions::MakeLightsDynamic())
         {
-            for (SceneEntity* caster : light->GetShadowCasters())
+            if (SceneOptions::UseJobsForStaticLightShadows())
+                KickShadowTestingJobs(light);
+            else
             {
-                if ((caster->GetLightMask() & light->m_viewShadowMask) &&
-                    (!light->m_pViewShadowHull || Intersects(*light->m_pViewShadowHull, caster->GetBoundingVolume())))
-                    AddShadowEntity(caster, light);
+                for (SceneEntity* caster : light->GetShadowCasters())
+                {
+                    if ((caster->GetLightMask() & light->m_viewShadowMask) && caster->TestLodDistance(m_jobContext) &&
+                        (!light->m_pViewShadowHull || Intersects(*light->m_pViewShadowHull, caster->GetBoundingVolume())))
+                        AddShadowEntity(caster, light);
+                }
             }
         }
     }

@@ -181,9 +181,16 @@ namespace
 {
 TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
 {
-    for (bool dynamicLight : {false, true})
+    struct Mode
     {
-        SCOPED_TRACE(dynamicLight);
+        bool dynamicLight;
+        bool jobs;  // static casters tested in shadow-testing jobs
+    } kModes[] = {{false, true}, {false, false}, {true, true}};
+    for (const Mode& mode : kModes)
+    {
+        const bool dynamicLight = mode.dynamicLight;
+        SCOPED_TRACE(testing::Message() << dynamicLight << mode.jobs);
+        test::ScopedOption<bool> jobs("kivScene/Lights and Entities/Use jobs for static light shadows", mode.jobs);
         LightLevel level;
         test::BoxDrawable drawable;
         // In front of the camera and behind it; both static casters.

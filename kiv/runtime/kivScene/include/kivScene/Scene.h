@@ -233,6 +233,9 @@ public:
     static void OnPortalTraversalDone(Scene* scene, void* const* words);
     static void OnCellJobDone(Scene* scene, void* const* words);
     static void OnLightJobDone(Scene* scene, void* const* words);
+    // The static shadow casters of a light tested against its shadow volume in jobs.
+    void KickShadowTestingJobs(SceneLight* light);
+    static void OnShadowTestingDone(Scene* scene, void* const* words);
 
 private:
     struct IdEntry

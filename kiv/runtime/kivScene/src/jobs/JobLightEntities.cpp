@@ -155,6 +155,78 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         kick();
 }
 
+namespace
+{
+struct ShadowTestingInput
+{
+    SceneJobNode* m_node;
+    SceneLight* m_light;
+    SceneEntity* const* m_casters;
+    uint32 m_count;
+    SceneEntity** m_output;
+    uint32 m_numOutput;       // written
+    const SceneJobContext* m_context;
+    uint32 m_pad;
+};
+static_assert(sizeof(ShadowTestingInput) % 16 == 0, "job inputs are whole 16-byte blocks");
+
+void JobShadowTesting_Entry(const Job* job)
+{
+    ShadowTestingInput* in =
+        const_cast<ShadowTestingInput*>(static_cast<const ShadowTestingInput*>(job->m_slots[0].m_input.m_buffer));
+    const PackedConvexHull* hull = in->m_light->m_pViewShadowHull;
+    const uint32 mask = in->m_light->m_viewShadowMask;
+    uint32 n = 0;
+    for (uint32 i = 0; i < in->m_count; ++i)
+    {
+        SceneEntity* e = in->m_casters[i];
+        if (i + 1 < in->m_count)
+            __builtin_prefetch(in->m_casters[i + 1]);
+        if (e->CastsShadows() && (e->GetLightMask() & mask) && e->TestLodDistance(*in->m_context) &&
+            (!hull || Intersects(*hull, e->GetBoundingVolume())))
+            in->m_output[n++] = e;
+    }
+    in->m_numOutput = n;
+    SceneJobManager::SignalDone(in->m_node);
+}
+} // namespace
+
+void Scene::KickShadowTestingJobs(SceneLight* light)
+{
+    const Array<SceneEntity*>& casters = light->GetShadowCasters();
+    const uint32 limit = uint32(SceneOptions::IntersectionTestsPerJob());
+    uint32 first = 0;
+    while (first < casters.size())
+    {
+        const uint32 remaining = casters.size() - first;
+        const uint32 count = (2 * remaining < 3 * limit) ? remaining : limit;
+        ShadowTestingInput* in = static_cast<ShadowTestingInput*>(HeapAlloc(sizeof(ShadowTestingInput)));
+        SceneJobNode* node = new (HeapAlloc(sizeof(SceneJobNode))) SceneJobNode();
+        in->m_node = node;
+        in->m_light = light;
+        // The caster list does not change while the view's jobs run.
+        in->m_casters = casters.data() + first;
+        in->m_count = count;
+        in->m_output = static_cast<SceneEntity**>(HeapAlloc(count * sizeof(SceneEntity*)));
+        in->m_numOutput = 0;
+        in->m_context = &m_jobContext;
+        node->m_callback = &Scene::OnShadowTestingDone;
+        node->m_words[0] = in;
+        Job job;
+        job.m_entry = &JobShadowTesting_Entry;
+        job.AddInput(in, sizeof(ShadowTestingInput));
+        m_lightJobManager.AddJob(job, node);
+        first += count;
+    }
+}
+
+void Scene::OnShadowTestingDone(Scene* scene, void* const* words)
+{
+    const ShadowTestingInput* in = static_cast<const ShadowTestingInput*>(words[0]);
+    for (uint32 i = 0; i < in->m_numOutput; ++i)
+        scene->AddShadowEntity(in->m_output[i], in->m_light);
+}
+
 void Scene::OnLightJobDone(Scene* scene, void* const* words)
 {
     const LightJobInput* in = static_cast<const LightJobInput*>(words[0]);
