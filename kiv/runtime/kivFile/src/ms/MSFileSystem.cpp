@@ -402,7 +402,7 @@ bool MSFileSystem::ShouldYield(const Request* head) const
         return false;
     if (head->m_bytesDelivered != 0 || head->m_pendingSkip != 0 || m_bufferBytes == 0)
         return false;
-    return head->m_bytesRead >= head->m_size || m_bufferBytes + 2 * m_bufferOffset >= uint32(BUFFER_USE);
+    return head->m_bytesRead >= head->m_size || ReadRoom(head) == 0;
 }
 
 bool MSFileSystem::ShouldRetryYielded(const Request* head) const
@@ -465,6 +465,23 @@ bool ShouldPause(const MSFileSystem::Request* head, const MSFileSystem::Request*
 
 // --- delivery ---
 
+// Bytes the next block read of the head request may take behind its buffered
+// bytes: 0 when the space left is too small to be worth a read (the buffered
+// bytes then move to the front once the receiver has taken some) or nothing is
+// left to read.
+uint32 MSFileSystem::ReadRoom(const Request* r) const
+{
+    if (r->m_bytesRead >= r->m_size)
+        return 0;
+    const uint32 used = m_bufferOffset + m_bufferBytes;
+    const uint32 room = used < uint32(BUFFER_USE) ? uint32(BUFFER_USE) - used : 0;
+    const uint32 wanted = r->m_size - r->m_bytesRead;
+    const uint32 worthwhile = wanted < uint32(MIN_BLOCK_READ) ? wanted : uint32(MIN_BLOCK_READ);
+    if (room < worthwhile)
+        return 0;
+    return wanted < room ? wanted : room;
+}
+
 void MSFileSystem::Deliver(Request* request, bool reading)
 {
     if (m_bufferBytes == 0)
@@ -517,13 +534,14 @@ void MSFileSystem::Deliver(Request* request, bool reading)
         return;
     request->m_bytesDelivered += consumed;
     m_bufferBytes -= consumed;
-    if (reading || lock || request->m_bytesRead >= request->m_size)
-        m_bufferOffset += consumed;
-    else
+    m_bufferOffset += consumed;
+    // The rest moves to the front only when the space behind it is too small for
+    // the next read: every move is a copy of bytes already in memory.
+    if (!reading && !lock && request->m_bytesRead < request->m_size && ReadRoom(request) == 0)
     {
         // Keep the following read target 4-byte aligned.
         const uint32 newOffset = (0u - m_bufferBytes) & 3u;
-        std::memmove(half + newOffset, half + m_bufferOffset + consumed, m_bufferBytes);
+        std::memmove(half + newOffset, half + m_bufferOffset, m_bufferBytes);
         m_bufferOffset = newOffset;
     }
 }
@@ -618,14 +636,7 @@ bool MSFileSystem::Step(Request* r)
         }
         uint8* half = HalfOf(r);
         uint8* target = half + m_bufferOffset + m_bufferBytes;
-        uint32 count = 0;
-        if (m_bufferBytes + 2 * m_bufferOffset < uint32(BUFFER_USE) && r->m_bytesRead < r->m_size)
-        {
-            count = r->m_size - r->m_bytesRead;
-            const uint32 room = BUFFER_USE - m_bufferOffset - m_bufferBytes;
-            if (count > room)
-                count = room;
-        }
+        uint32 count = ReadRoom(r);
         KIV_ASSERT_MSG(r->m_blockSize != 0, "request->m_BlockSize != 0");
         if (r->m_blockSize && count > r->m_blockSize)
             count = r->m_blockSize;
