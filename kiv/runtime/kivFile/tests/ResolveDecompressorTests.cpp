@@ -173,6 +173,11 @@ TEST_F(ResolveDecompressorTest, PartialConsumptionIsOfferedAgainAlignedToSixteen
     EXPECT_EQ(int(FileRequest::COMPLETE), Read("x.drm", receiver));
     ASSERT_GE(receiver.m_offsets.size(), 2u);
     EXPECT_EQ(10u, receiver.m_offsets[1]) << "the untaken bytes come again at the same offset";
+    // They were moved so that they end on a 16-byte boundary: the next block's
+    // output, written at an aligned fill level, follows them without a gap.
+    const uint32 untaken = receiver.m_chunks[0] - 10;
+    EXPECT_EQ(0u, (receiver.m_pointers[1] + untaken) % 16);
+    EXPECT_GE(receiver.m_chunks[1], untaken);
     EXPECT_TRUE(writer.Decoded() == receiver.m_data);
 }
 

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <vector>
+
 #include <cstring>
 #include <map>
 
@@ -314,6 +318,15 @@ TEST_F(LightCallbackTest, CallbacksAreRegisteredOnceByNameInAnyCase)
         SCOPED_TRACE(name);
         EXPECT_NE(nullptr, BinaryObjectCallbacks::Get().FindCallbackByName(name));
     }
+    // The light callbacks come in their registration order.
+    const char* const kOrder[] = {"LightResourceUpdate", "OldLightInstanceListUpdate", "OldLightInstanceUpdate",
+                                  "LightInstanceListUpdate", "LightInstanceUpdate"};
+    std::vector<std::string> lights;
+    for (const BinaryObjectCallback* c = BinaryObjectCallbacks::Get().GetFirst(); c; c = c->m_pNext)
+        if (std::strstr(c->m_pName, "Light"))
+            lights.push_back(c->m_pName);
+    EXPECT_EQ(std::vector<std::string>(std::begin(kOrder), std::end(kOrder)), lights);
+
     test::ScopedAssertRecorder asserts;
     BinaryObjectCallback twin = {"lightResourceUpdate", nullptr, nullptr};
     BinaryObjectCallbacks::Get().Register(&twin);

@@ -6,6 +6,8 @@
 
 #include "OptionTestSupport.h"
 
+#include "kivSys/Alloc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -370,7 +372,24 @@ TEST_F(OptionSyntax, MissingFileChangesNothing)
 TEST_F(OptionSyntax, LongQuotedTextParsesInLinearTime)
 {
     // Regression: growing each token by appending to a string made this quadratic.
-    const std::string text = "-syntext=" + std::string(400000, '"');
-    SyntaxManager()->ParseCommandLine(text.c_str(), kOptionSourceLive);
-    EXPECT_EQ(200000u, strlen(m_text.Get()));
+    // Without a clock, linearity shows as work that does not grow with the
+    // token: the parse of 400 000 quotes allocates no more often than that of
+    // 4 000 (a growing token would reallocate at least log2(n) times), and each
+    // result has the length its input gives.
+    auto allocationsDuring = [&](uint32 quotes) {
+        const std::string text = "-syntext=" + std::string(quotes, '"');
+        Allocator* heap = Alloc::GetDefaultAllocator();
+        void* before = KIV_ALLOC(heap, 16, kMemTagMisc);
+        SyntaxManager()->ParseCommandLine(text.c_str(), kOptionSourceLive);
+        void* after = KIV_ALLOC(heap, 16, kMemTagMisc);
+        const uint32 count = Alloc::GetBlockAllocNumber(after) - Alloc::GetBlockAllocNumber(before);
+        KIV_FREE(heap, before);
+        KIV_FREE(heap, after);
+        EXPECT_EQ(quotes / 2, strlen(m_text.Get()));
+        return count;
+    };
+    allocationsDuring(4000); // the first change of the option sets up its texts
+    const uint32 small = allocationsDuring(4000);
+    const uint32 large = allocationsDuring(400000);
+    EXPECT_LE(large, small);
 }
