@@ -17,8 +17,8 @@
 // holds them (its GetBufferedData), the jobs read them there, and the layer below
 // is told they are consumed only after the job pass that read them has ended.
 // While a pass runs, the pooled receiver consumes nothing and sets the lock flag
-// (the layer below keeps the bytes in place). Consumption is reported in whole
-// 16-byte units, so the bytes left below keep the file's 16-byte alignment.
+// (the layer below keeps the bytes in place). Consumption is reported in whole 16-byte units, so the bytes left below
+// keep the file's 16-byte alignment.
 //
 // A request cancelled while a job pass reads its bytes: Update waits (returns
 // without updating the layer below, tracing "Waiting for cancel to complete")

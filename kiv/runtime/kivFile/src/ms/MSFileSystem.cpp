@@ -657,6 +657,8 @@ bool MSFileSystem::Step(Request* r)
         if (!r->m_pSource->BeginRead(r->m_handle, m_fileOffset, count, target, r->m_name))
             return false; // tried again at the next Update
         r->m_readState = READ_STATE_WAIT;
+        // The bytes already here go to the receiver while the read is in flight.
+        Deliver(r, true);
         return false;
     }
     case READ_STATE_WAIT:
@@ -699,7 +701,10 @@ bool MSFileSystem::Step(Request* r)
             r->m_readState = READ_STATE_FINISH;
             return true;
         }
-        r->m_readState = READ_STATE_DELIVER;
+        // With room behind them, the next block is read while these bytes are
+        // delivered: the read thread does not wait for the receiver.
+        r->m_readState = (r->m_bytesRead < r->m_size && ReadRoom(r) != 0 && !r->m_cancelled) ? READ_STATE_READ
+                                                                                                : READ_STATE_DELIVER;
         return true;
     }
     case READ_STATE_DELIVER:
