@@ -652,7 +652,12 @@ bool MSFileSystem::Step(Request* r)
             count -= SECTOR_SIZE;
         KIV_ASSERT_MSG((m_fileOffset % SECTOR_SIZE) == 0, "(m_FileOffset % SECTOR_SIZE) == 0");
         KIV_ASSERT_MSG((uintptr_t(target) % 4) == 0, "((uint32) buffer) % sizeof(DWORD) == 0");
+#if !KIV_FINAL
+        // The development build marks the target so a short read shows in a
+        // debugger; the shipping build leaves it to the read thread, which then
+        // takes the lines straight instead of from this thread's cache.
         std::memset(target, 0xBA, count);
+#endif
         m_readCount = count;
         if (!r->m_pSource->BeginRead(r->m_handle, m_fileOffset, count, target, r->m_name))
             return false; // tried again at the next Update
