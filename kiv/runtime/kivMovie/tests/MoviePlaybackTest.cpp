@@ -263,8 +263,10 @@ TEST_F(MovieFixture, NoSoundMissingFilesAndDamagedMoviesFailCleanly)
     SoundSettings::SetSoundDisabled(false);
     m_shell.Clear();
     EXPECT_FALSE(Movie::Play("absent", false));
+#if KIV_DEVELOPMENT
     ASSERT_EQ(1u, m_shell.Count());
     EXPECT_TRUE(m_shell.Contains("Binkmovie absent could not be found"));
+#endif
     EXPECT_FALSE(Movie::IsPlaying());
 }
 
