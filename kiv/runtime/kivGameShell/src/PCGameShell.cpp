@@ -189,6 +189,7 @@ bool PCGameShell::PumpMessages(float frameTime)
     (void)frameTime;
     if (m_quitPosted)
         return false;
+    GetWindowEventSink()->PollDevices();
     SetFloatingPointMode();
     if (DebugTimeDatabase* timers = DebugTimeDatabase::Get())
         timers->Update();

@@ -28,6 +28,9 @@ public:
     // The input module's mouse switch (F3 toggles it).
     virtual bool IsMouseEnabled() = 0;
     virtual void SetMouseEnabled(bool enabled) = 0;
+    // Once per message-pump pass, before the window's events: notices pads
+    // that were plugged in or removed.
+    virtual void PollDevices() {}
 
 protected:
     ~IWindowEventSink() {}
