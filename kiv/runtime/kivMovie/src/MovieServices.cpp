@@ -2,6 +2,8 @@
 
 #include "kivGameShell/GameWindow.h"
 #include "kivGameShell/SteamStartup.h"
+#include "kivInput/Input.h"
+#include "kivInput/InputSystem.h"
 #include "kivLocale/Locale.h"
 #include "kivMovie/MovieClock.h"
 #include "kivSys/GameFrame.h"
@@ -31,6 +33,31 @@ bool IMovieServices::IsOverlayActive()
 {
     SteamOverlayListener* listener = GetSteamOverlayListener();
     return listener && listener->IsOverlayActive();
+}
+
+void IMovieServices::UpdateInput()
+{
+    if (INPUT_IsInitialised())
+        INPUT_Update(false);
+}
+
+bool IMovieServices::IsControllerConnected(int32 slot)
+{
+    return INPUT_IsInitialised() && INPUT_IsControllerConnected(slot);
+}
+
+bool IMovieServices::ButtonWentDown(int32 controller, int32 button)
+{
+    if (controller < 0 || controller >= kInputMaxControllers || !INPUT_instances[controller])
+        return false;
+    const InputSystem* system = INPUT_instances[controller];
+    return button >= 0 && button < int(system->GetNumButtons()) &&
+           (system->GetButtonState(button) & InputSystem::kWentDown) != 0;
+}
+
+bool IMovieServices::AnyButtonWentDown(int32 controller)
+{
+    return INPUT_IsInitialised() && INPUT_AnyButtonInState(controller, InputSystem::kWentDown);
 }
 
 int32 IMovieServices::GetSubtitleSetting()

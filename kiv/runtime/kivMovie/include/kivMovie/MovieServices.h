@@ -4,8 +4,9 @@
 // movie prompt overlay, the main state machine, world streaming, the local
 // player's controller and the saved subtitle setting. The game registers an
 // implementation; until then the default stands in with the least behaviour:
-// no menus, prompts, wipes or streaming, no player and no controller, frame
-// times measured on the movie clock, subtitles in the text language.
+// no menus, prompts, wipes or streaming, no local player (controller slot 0
+// of the input module only), frame times measured on the movie clock,
+// subtitles in the text language.
 // Main thread.
 
 #include "kivSys/Types.h"
@@ -71,25 +72,13 @@ public:
     // Input: one update of input system 0; the controller of the local player
     // at login station 0 (-1 without a local player); whether controller
     // `slot` is connected; whether `button` of the virtual controller (or
-    // any button) of `controller` went down this frame.
-    virtual void UpdateInput() {}
+    // any button) of `controller` went down this frame. The defaults ask the
+    // input module (no local player until the player subsystem answers).
+    virtual void UpdateInput();
     virtual int32 GetLocalPlayerController() { return -1; }
-    virtual bool IsControllerConnected(int32 slot)
-    {
-        KIV_UNUSED(slot);
-        return false;
-    }
-    virtual bool ButtonWentDown(int32 controller, int32 button)
-    {
-        KIV_UNUSED(controller);
-        KIV_UNUSED(button);
-        return false;
-    }
-    virtual bool AnyButtonWentDown(int32 controller)
-    {
-        KIV_UNUSED(controller);
-        return false;
-    }
+    virtual bool IsControllerConnected(int32 slot);
+    virtual bool ButtonWentDown(int32 controller, int32 button);
+    virtual bool AnyButtonWentDown(int32 controller);
 
     // The saved subtitle setting: a language id, -1 when subtitles are off.
     // The default follows the text language.
