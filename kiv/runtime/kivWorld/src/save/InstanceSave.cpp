@@ -6,6 +6,7 @@
 #include "kivWorld/CrossReference.h"
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/trigger/TriggerManager.h"
 #include "kivWorld/unit/LevelData.h"
 
 #include "kivObjects/Instance.h"
@@ -99,6 +100,7 @@ bool KeepSaveBlocksScope::IsActive()
 void OnInstanceReleased(Instance* instance, bool keepSaveRecord)
 {
     CrossReferenceHelper::RemoveCrossReferences(instance);
+    TriggerManager::OnInstanceReleased(instance);
     SaveInfo* info = SaveInfo::GetWorking();
     if (!info || !instance)
         return;
