@@ -45,6 +45,9 @@ public:
     KeepSaveBlocksScope& operator=(const KeepSaveBlocksScope&) = delete;
     static bool IsActive();
 };
+// The instance was saved as it left the world on its own (crossing into a
+// unit that is not loaded): its removal keeps the block just written.
+void KeepSaveBlockOnRelease(Instance* instance);
 // The instance table's release hook: waiting cross references and trigger
 // trackers go, a killed instance's blocks go and its dead bit is set, another's
 // blocks go unless kept.
