@@ -3,6 +3,7 @@
 #include "GameFlow.h"
 #include "GameInput.h"
 #include "GameMetricsLevel.h"
+#include "GameSaveData.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
 #include "GameloopLoad.h"
@@ -28,9 +29,9 @@
 
 #include "kivFile/FileSystemStack.h"
 #include "kivObjects/ObjectManager.h"
-#include "kivSave/SaveDataRecord.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
+#include "kivScript/PackageBinaryLoader.h"
 #include "kivScript/ScriptManager.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/Assert.h"
@@ -59,48 +60,6 @@ void FinishFileRequests()
         kiv::GetFileSystem()->Synchronize();
 }
 } // namespace
-
-// ---- The save data's small operations ---------------------------------------
-
-void SAVEDATA_ClearPlayerEntries(kiv::SaveDataRecord* saveData)
-{
-    if (!saveData)
-        return;
-    for (kiv::PlayerSaveData& entry : saveData->playerSaveData)
-    {
-        entry.valid = 0;
-        entry.word1 = 0;
-        entry.pair[0] = 0;
-        entry.pair[1] = 0;
-        std::memset(entry.listA, 0, sizeof(entry.listA));
-        std::memset(entry.listB, 0, sizeof(entry.listB));
-        std::memset(entry.words, 0, sizeof(entry.words));
-        std::memset(entry.block768, 0, sizeof(entry.block768));
-        std::memset(entry.block2048, 0, sizeof(entry.block2048));
-    }
-}
-
-bool SAVEDATA_IsPlayerEntryValid(const kiv::SaveDataRecord* saveData, kiv::uint32 index)
-{
-    return saveData && index < kiv::SaveDataRecord::kMaxPlayers && saveData->playerSaveData[index].valid != 0;
-}
-
-void SAVEDATA_SetCheckpoint(kiv::SaveDataRecord* saveData, kiv::uint32 hasCheckpoint, kiv::uint32 introId,
-                            const char* unitName)
-{
-    if (!saveData)
-        return;
-    saveData->checkpoint.hasCheckpoint = hasCheckpoint;
-    saveData->checkpoint.introId = introId;
-    std::snprintf(saveData->checkpoint.unitName, sizeof(saveData->checkpoint.unitName), "%s",
-                  unitName ? unitName : "");
-}
-
-void SAVEDATA_Reset(kiv::SaveDataRecord* saveData)
-{
-    SAVEDATA_ClearPlayerEntries(saveData);
-    SAVEDATA_SetCheckpoint(saveData, 0, 0, nullptr);
-}
 
 // ---- FlushMemory --------------------------------------------------------------
 
@@ -156,7 +115,7 @@ void GameShutdown(MainTracker& mainTracker, GameTracker& gt, bool keepSound)
         default:
             if (gt.exitType != 3 && gt.exitType != 6)
             {
-                SAVEDATA_Reset(kiv::GetSaveData());
+                SaveData::Reset();
                 GameWorld::SaveClearMemory(!NetManager::IsNetworkGame());
             }
             // Exit types 3, 6 and the rest: the level's named values start over.
@@ -196,8 +155,7 @@ void GameShutdown(MainTracker& mainTracker, GameTracker& gt, bool keepSound)
         break;
     case 4:
     {
-        kiv::SaveDataRecord* saveData = kiv::GetSaveData();
-        SAVEDATA_SetCheckpoint(saveData, 0, 0, nullptr);
+        SaveData::SetCheckpoint(0, 0, nullptr);
         mainTracker.ChangeState(MainTracker::MS_LOADLEVEL);
         break;
     }
@@ -247,7 +205,8 @@ void MAIN_UnInit()
     NetManager::Release();
     GameWorld::FreeDumpedUnits();
     GameRender::GetInstance()->ReleaseResources();
-    // 8. Objects.
+    // 8. Players, objects.
+    PlayerManager::Get()->ReleasePlayers();
     MainTracker::Get().ReleasePlayerObject();
     MainTracker::Get().ReleaseMultiplayerMenuObject();
     GameFlow::UnloadGameFlowObject();
@@ -265,6 +224,7 @@ void MAIN_UnInit()
     FinishFileRequests();
     GameWorld::SaveShutdown();
     GameWorld::StreamShutdown();
+    GameWorld::DestroyWorldModules();
     GAMELOOP_FreeSignalIdMap();
     DEBUG_FreeIntroIDMap();
     MAIN_FreeBuildId();
@@ -277,6 +237,7 @@ void MAIN_UnInit()
         KIV_ASSERT_MSG(kiv::GarbageCollectorPtr()->NumObjects() == 0, "GarbageCollectorPtr()->NumObjects() == 0");
     if (kiv::ScriptManager::TryGet())
         kiv::ScriptManager::Delete();
+    kiv::PackageBinaryLoader::Shutdown();
     // 16. The collector, the object system, the symbols.
     if (kiv::GarbageCollector::s_instance)
         kiv::GarbageCollector::Shutdown();

@@ -1,145 +1,232 @@
-// The game's link to the world's streaming and save modules. While those
-// modules are not part of the program the world has no units: a level load
-// fails with a logged line, the streaming queue is idle, and the save area
-// keeps only its three progress records.
 #include "GameWorld.h"
 
-#include "kivSave/SaveProgressData.h"
-#include "kivSys/DebugPrintf.h"
+#include "GameloopLoad.h"
+#include "zk8save/SaveManager.h"
 
-#include <cstring>
+#include "kivGameShell/ShellGlobals.h"
+#include "kivWorld/InstanceMaster.h"
+#include "kivWorld/IntroManager.h"
+#include "kivWorld/SaveGame.h"
+#include "kivWorld/SceneLayer.h"
+#include "kivWorld/Stream.h"
+#include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/StreamUnit.h"
+#include "kivSys/GameShell.h"
 
 namespace
 {
-kiv::SaveProgressData s_progress[3];
-bool s_progressBuilt = false;
-
-// The streaming budget reported while no streaming heap exists (the world
-// takes nothing from it yet).
+// The streaming budget reported while no streaming heap exists (units take
+// their memory from the default heap).
 const kiv::int32 kNotionalStreamingBytes = 256 * 1024 * 1024;
+
+bool s_streamStarted = false;
+bool s_worldModulesMade = false;
+
+void StreamLoadingFrame()
+{
+    GAMELOOP_LoadingPump();
+}
+
+bool StreamQuitQuery()
+{
+    return !GAMELOOP_IsApplicationRunning();
+}
+
+// The save manager's files of the game and profile kinds are the save area's.
+bool SaveGameFile(kiv::uint32 index)
+{
+    kiv::SAVE_SaveGame(false, false);
+    return kiv::SAVE_WriteGameFile(index);
+}
+
+bool LoadGameFile(kiv::uint32 index)
+{
+    return kiv::SAVE_LoadGameFile(index);
+}
+
+bool SaveProfileFile(kiv::uint32)
+{
+    return kiv::SAVE_WriteProfileFile();
+}
+
+bool LoadProfileFile(kiv::uint32)
+{
+    return kiv::SAVE_LoadProfileFile();
+}
 } // namespace
 
 namespace GameWorld
 {
+void CreateWorldModules()
+{
+    if (s_worldModulesMade)
+        return;
+    kiv::StreamLayerManager::Create();
+    kiv::SceneLayer::CreateScene(1);
+    kiv::InstanceMaster::InstallWorldBirths();
+    s_worldModulesMade = true;
+}
+
+void DestroyWorldModules()
+{
+    if (!s_worldModulesMade)
+        return;
+    IntroManager::Get().Clear();
+    IntroManager::Get().SetIntroduceFunction(nullptr);
+    kiv::SceneLayer::DestroyScene();
+    kiv::StreamLayerManager::Destroy();
+    s_worldModulesMade = false;
+}
+
 void StreamInit(bool withUnitList)
 {
-    KIV_UNUSED(withUnitList);
+    kiv::STREAM_SetLoadingFrameCallback(&StreamLoadingFrame);
+    kiv::STREAM_SetQuitQuery(&StreamQuitQuery);
+    kiv::STREAM_Init(withUnitList);
+    s_streamStarted = true;
 }
 
 void StreamShutdown()
 {
+    if (!s_streamStarted)
+        return;
+    kiv::STREAM_Shutdown();
+    kiv::STREAM_SetLoadingFrameCallback(nullptr);
+    kiv::STREAM_SetQuitQuery(nullptr);
+    s_streamStarted = false;
 }
 
 bool PollLoadQueue()
 {
-    return false;
+    return s_streamStarted && kiv::STREAM_PollLoadQueue();
 }
 
 bool IsLoadQueueBusy()
 {
-    return false;
+    return s_streamStarted && kiv::STREAM_IsLoadQueueBusy();
 }
 
 kiv::StreamUnit* LevelLoadAndInit(const char* name, bool loadFromSavedState)
 {
-    KIV_UNUSED(loadFromSavedState);
-    kiv::DebugPrintf("STREAM_LevelLoadAndInit: no streaming module to load \"%s\"\n", name ? name : "");
-    return nullptr;
+    if (!s_streamStarted || !name || !name[0])
+        return nullptr;
+    return kiv::STREAM_LevelLoadAndInit(name, loadFromSavedState);
 }
 
 kiv::StreamUnit* GetStreamUnitWithName(const char* name)
 {
-    KIV_UNUSED(name);
-    return nullptr;
+    return s_streamStarted && name ? kiv::STREAM_GetStreamUnitWithName(name) : nullptr;
 }
 
 bool IsUnitLoaded(const char* name)
 {
-    KIV_UNUSED(name);
-    return false;
+    if (!s_streamStarted || !name || !name[0])
+        return false;
+    const kiv::StreamUnit* unit = kiv::StreamUnit::FindByName(name);
+    return unit && unit->IsLoaded();
 }
 
 const char* GetUnitName(const kiv::StreamUnit* unit)
 {
-    KIV_UNUSED(unit);
-    return "";
+    return unit ? unit->name : "";
 }
 
 const char* GetUnitListName(kiv::int32 unitId)
 {
-    KIV_UNUSED(unitId);
-    return "";
+    return kiv::UnitList::GetName(unitId);
 }
 
 void ForEachLoadedUnit(void (*visit)(kiv::StreamUnit* unit, void* context), void* context)
 {
-    KIV_UNUSED(visit);
-    KIV_UNUSED(context);
+    if (!s_streamStarted)
+        return;
+    for (kiv::uint32 slot = 0; slot < kiv::StreamUnit::kMaxUnits; ++slot)
+    {
+        kiv::StreamUnit* unit = kiv::StreamUnit::GetSlot(slot);
+        if (unit && unit->IsLoaded())
+            visit(unit, context);
+    }
 }
 
 void DumpAllUnits()
 {
+    if (s_streamStarted)
+        kiv::STREAM_DumpAllUnits(-1, false);
 }
 
 void FreeDumpedUnits()
 {
+    if (s_streamStarted)
+        kiv::STREAM_FreeDumpedUnits();
 }
 
 void ProcessStreamLayers()
 {
+    if (kiv::StreamLayerManager* layers = kiv::StreamLayerManager::TryGetInstance())
+    {
+        layers->ExecuteBatchedActions();
+        layers->ProcessStreamWaits();
+    }
 }
 
 void ProcessSceneLayers()
 {
+    if (kiv::SceneLayer::HasScene())
+        kiv::SceneLayer::Process();
 }
 
 void SaveInit()
 {
+    if (!kiv::SAVE_IsInitialised())
+        kiv::SAVE_Init();
 }
 
 void SaveShutdown()
 {
+    if (kiv::SAVE_IsInitialised())
+        kiv::SAVE_Shutdown();
+}
+
+void InstallSaveFileHooks(SaveManager* manager)
+{
+    if (!manager)
+        return;
+    manager->SetKindHooks(SaveManager::kKindGame, SaveManager::KindHooks{&SaveGameFile, &LoadGameFile});
+    manager->SetKindHooks(SaveManager::kKindProfile, SaveManager::KindHooks{&SaveProfileFile, &LoadProfileFile});
 }
 
 void SaveProcess()
 {
+    if (kiv::SAVE_IsInitialised())
+        kiv::SAVE_Process();
 }
 
 void SaveClearMemory(bool clearProfile)
 {
-    KIV_UNUSED(clearProfile);
+    if (kiv::SAVE_IsInitialised())
+        kiv::SAVE_ClearMemory(clearProfile);
 }
 
 void SaveGameToArea()
 {
+    if (kiv::SAVE_IsInitialised())
+        kiv::SAVE_SaveGame(false, false);
 }
 
 bool RestoreGame()
 {
-    return false;
+    return kiv::SAVE_IsInitialised() && kiv::SAVE_RestoreGame(false, true);
 }
 
 void ClearSaveRequests()
 {
+    if (kiv::SAVE_IsInitialised())
+        kiv::SAVE_ClearSaveRequests();
 }
 
 kiv::SaveProgressData* GetProgressDataForSlot(kiv::uint32 slot)
 {
-    if (!s_progressBuilt)
-    {
-        for (kiv::SaveProgressData& record : s_progress)
-        {
-            std::memset(&record, 0, sizeof(record));
-            kiv::SaveProgressData::InitDateTime(record.dateTime);
-        }
-        s_progressBuilt = true;
-    }
-    if (slot < 1 || slot > 3)
-    {
-        kiv::DebugPrintf("Bad slot ID %d in SAVE_GetProgressDataForSlot!.\n", int(slot));
-        slot = slot < 1 ? 1 : 3;
-    }
-    return &s_progress[slot - 1];
+    return kiv::SAVE_GetProgressDataForSlot(slot);
 }
 
 kiv::int32 GetStreamingHeapFree()

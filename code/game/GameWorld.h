@@ -8,6 +8,8 @@
 
 #include "kivSys/Types.h"
 
+class SaveManager;
+
 namespace kiv
 {
 struct SaveProgressData;
@@ -16,6 +18,10 @@ struct StreamUnit;
 
 namespace GameWorld
 {
+// The stream-layer manager, the world's render scene and the births of
+// introduced instances (the start-up), and their release.
+void CreateWorldModules();
+void DestroyWorldModules();
 // Start-up and shut-down of the streaming module (with the unit list).
 void StreamInit(bool withUnitList);
 void StreamShutdown();
@@ -39,6 +45,8 @@ void ProcessStreamLayers();
 void ProcessSceneLayers();
 // The save area.
 void SaveInit();
+// The save manager's game and profile files are the save area's.
+void InstallSaveFileHooks(SaveManager* manager);
 void SaveShutdown();
 void SaveProcess();
 void SaveClearMemory(bool clearProfile);

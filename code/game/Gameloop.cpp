@@ -5,6 +5,7 @@
 #include "GameInput.h"
 #include "GameMetricsLevel.h"
 #include "GameOptions.h"
+#include "GameSaveData.h"
 #include "GameTracker.h"
 #include "GameloopDisplay.h"
 #include "GameloopLoad.h"
@@ -20,7 +21,6 @@
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/ObjectFamily.h"
 #include "kivObjects/ObjectManager.h"
-#include "kivSave/SaveDataRecord.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/TraceLog.h"
 #include "kivSys/DebugFont.h"
@@ -268,7 +268,7 @@ void GAMELOOP_Process(GameTracker* gt)
         kiv::DebugPrintf("GAMELOOP_Process()\n");
 
     if ((gt->gameFlags & GameTracker::kGameFlagExitRequested) ||
-        (kiv::GetSaveData()->flags & kiv::SaveDataRecord::kFlagExitRequested))
+        (SaveData::GetFlags() & SaveData::kFlagExitRequested))
     {
         GAMELOOP_ExitGame(1, true);
         if (gt->exitType == 1)
@@ -382,7 +382,7 @@ void GAMELOOP_ExitGame(kiv::int32 exitType, bool stopSound)
     if (kiv::PauseQueue::Exists())
         kiv::PauseQueue::Get()->Clear();
     kiv::DebugPrintf("[GAMELOOP_ExitGame] Num button prompts: %d\n", 0);
-    if (exitType == 1 && (kiv::GetSaveData()->flags & kiv::SaveDataRecord::kFlagRestartPending))
+    if (exitType == 1 && (SaveData::GetFlags() & SaveData::kFlagRestartPending))
         exitType = 5;
     gameTrackerX.gameMode = GTF_MODE_RUNNING;
     gameTrackerX.exitPending = 1;

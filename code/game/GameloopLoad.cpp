@@ -5,6 +5,7 @@
 #include "GameMetricsLevel.h"
 #include "GameNotify.h"
 #include "GameOptions.h"
+#include "GameSaveData.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
 #include "GameloopModes.h"
@@ -24,7 +25,6 @@
 #include "kivGameShell/ShellGlobals.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivResource/IdMap.h"
-#include "kivSave/SaveDataRecord.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugFont.h"
@@ -55,7 +55,7 @@ void SleepMilliseconds(long ms)
 
 bool ApplicationRunning()
 {
-    return !kiv::IsExitRequested() && (!g_pGameShell || kiv::GameShell::GetLastUpdateResult());
+    return GAMELOOP_IsApplicationRunning();
 }
 
 // Waits until the streaming queue has no blocking load left, sleeping 1 ms and
@@ -78,26 +78,30 @@ void FlushAmmoAndWeaponMetrics()
     GAMELOOP_FlushWeaponUsageMetrics();
 }
 
-kiv::PlayerSaveData* SelectPlayerSaveData(kiv::SaveDataRecord* saveData, const Player* player, bool mustBeValid,
-                                          const char* indexAssert)
+kiv::PlayerSaveData* SelectPlayerSaveData(const Player* player, bool mustBeValid, const char* indexAssert)
 {
-    if (!saveData || !player || !player->IsLocal() || player->GetSaveSlot() < 0)
+    if (!player || !player->IsLocal() || player->GetSaveSlot() < 0)
         return nullptr;
     kiv::int32 index = player->GetId();
     if (index < 0)
         return nullptr;
-    if (index >= kiv::int32(kiv::SaveDataRecord::kMaxPlayers))
+    if (index >= kiv::int32(SaveData::kMaxPlayers))
     {
         KIV_ASSERT_MSG(false, indexAssert);
         KIV_UNUSED(indexAssert);
         index = 0;
     }
-    kiv::PlayerSaveData* record = &saveData->playerSaveData[index];
+    kiv::PlayerSaveData* record = SaveData::GetPlayer(kiv::uint32(index));
     if (mustBeValid)
         KIV_ASSERT_MSG(record->valid != 0, "playerSaveData[nIndex].valid");
     return record;
 }
 } // namespace
+
+bool GAMELOOP_IsApplicationRunning()
+{
+    return !kiv::IsExitRequested() && (!g_pGameShell || !g_pGameShell->IsQuitRequested());
+}
 
 bool GAMELOOP_IsLoading()
 {
@@ -179,11 +183,11 @@ kiv::int32 GAMELOOP_LoadingPump()
 void GAMELOOP_ResetTrackerForLevel()
 {
     GameTracker& gt = gameTrackerX;
-    const kiv::SaveDataRecord* saveData = kiv::GetSaveData();
-    if (saveData->hasSavedPlayTime)
+    const kiv::uint32 savedSeconds = SaveData::GetSavedPlayTimeSeconds();
+    if (savedSeconds != 0)
     {
-        gt.loopTimeTotal = kiv::uint32(saveData->savedPlayTime);
-        gt.playTimeTotal = kiv::uint32(saveData->savedPlayTime);
+        gt.loopTimeTotal = savedSeconds * 1000u;
+        gt.playTimeTotal = savedSeconds * 1000u;
     }
     else
     {
@@ -213,39 +217,38 @@ void GAMELOOP_InitGameTracker()
 
 bool GAMELOOP_CanResetDeathInPlace(GameTracker* gt)
 {
-    const kiv::SaveDataRecord* saveData = kiv::GetSaveData();
-    if (gt->playerDeathReset && GameWorld::IsUnitLoaded(saveData->checkpoint.unitName))
+    if (gt->playerDeathReset && GameWorld::IsUnitLoaded(SaveData::GetCheckpointName()))
         return true;
     KIV_ASSERTF(false,
                 "The player has died and the last checkpoint was set in %s, which is not loaded.  This will cause a "
                 "full load of the unit.  Please try to fix this in content by setting a checkpoint in the current "
                 "unit!",
-                saveData->checkpoint.unitName);
+                SaveData::GetCheckpointName());
     return false;
 }
 
-kiv::PlayerSaveData* GAMELOOP_GetPlayerSaveDataByDevice(kiv::SaveDataRecord* saveData, kiv::int32 inputDeviceID)
+kiv::PlayerSaveData* GAMELOOP_GetPlayerSaveDataByDevice(kiv::int32 inputDeviceID)
 {
-    if (!saveData || inputDeviceID < 0)
+    if (inputDeviceID < 0)
         return nullptr;
-    if (inputDeviceID >= kiv::int32(kiv::SaveDataRecord::kMaxPlayers))
+    if (inputDeviceID >= kiv::int32(SaveData::kMaxPlayers))
     {
         KIV_ASSERT_MSG(false, "inputDeviceID < kMaxPlayers");
         inputDeviceID = 0;
     }
-    kiv::PlayerSaveData* record = &saveData->playerSaveData[inputDeviceID];
+    kiv::PlayerSaveData* record = SaveData::GetPlayer(kiv::uint32(inputDeviceID));
     KIV_ASSERT_MSG(record->valid != 0, "playerSaveData[inputDeviceID].valid");
     return record;
 }
 
-kiv::PlayerSaveData* GAMELOOP_GetPlayerSaveData(kiv::SaveDataRecord* saveData, const Player* player)
+kiv::PlayerSaveData* GAMELOOP_GetPlayerSaveData(const Player* player)
 {
-    return SelectPlayerSaveData(saveData, player, true, "nIndex < kMaxPlayers");
+    return SelectPlayerSaveData(player, true, "nIndex < kMaxPlayers");
 }
 
-kiv::PlayerSaveData* GAMELOOP_InitPlayerSaveData(kiv::SaveDataRecord* saveData, const Player* player)
+kiv::PlayerSaveData* GAMELOOP_InitPlayerSaveData(const Player* player)
 {
-    kiv::PlayerSaveData* record = SelectPlayerSaveData(saveData, player, false, "nPlayerIndex < kMaxPlayers");
+    kiv::PlayerSaveData* record = SelectPlayerSaveData(player, false, "nPlayerIndex < kMaxPlayers");
     if (!record)
         return nullptr;
     // The words the game loop owns are zeroed; the other saved data stay.
@@ -288,7 +291,7 @@ bool InitiateLevelLoad(const char* areaName, GameTracker* gt)
     s_loading = true;
     if (!WaitForPendingLoads())
         return false;
-    kiv::GetSaveData()->perLoadWord = 0;
+    SaveData::ClearPerLoadWord();
     const bool fromSave = (gt->streamFlags & GameTracker::kStreamFlagRestoring) != 0;
     return GameWorld::LevelLoadAndInit(areaName, fromSave) != nullptr;
 }
@@ -318,8 +321,7 @@ void CompleteLevelLoadAndInit(const char* areaName, GameTracker* gt)
             GAMELOOP_CompletePlayerInit(gt, unit);
         else
         {
-            const kiv::SaveCheckpoint& checkpoint = kiv::GetSaveData()->checkpoint;
-            const bool hasCheckpoint = checkpoint.hasCheckpoint != 0;
+            const bool hasCheckpoint = SaveData::HasCheckpoint();
             KIV_ASSERT_MSG(!hasCheckpoint || (gt->streamFlags & GameTracker::kStreamFlagRestoring),
                            "pCheckpoint == 0 || (((&gameTrackerX)->streamFlags) & 0x00200000UL)");
             PlayerManager::Get()->IntroducePlayers(areaName, nullptr);

@@ -8,12 +8,11 @@
 #include "kivSys/Types.h"
 
 struct GameTracker;
-struct SaveDataRecord;
-struct PlayerSaveData;
 class Player;
 
 namespace kiv
 {
+struct PlayerSaveData;
 struct StreamUnit;
 }
 
@@ -36,9 +35,11 @@ void GAMELOOP_InitGameTracker();
 // A death may be reset in place: the option allows it and the checkpoint's
 // unit is loaded.
 bool GAMELOOP_CanResetDeathInPlace(GameTracker* gameTracker);
-PlayerSaveData* GAMELOOP_GetPlayerSaveDataByDevice(SaveDataRecord* saveData, kiv::int32 inputDeviceID);
-PlayerSaveData* GAMELOOP_GetPlayerSaveData(SaveDataRecord* saveData, const Player* player);
-PlayerSaveData* GAMELOOP_InitPlayerSaveData(SaveDataRecord* saveData, const Player* player);
+// The save data's record of an input device or a player (null for a negative
+// device, a missing, remote or unsaved player).
+kiv::PlayerSaveData* GAMELOOP_GetPlayerSaveDataByDevice(kiv::int32 inputDeviceID);
+kiv::PlayerSaveData* GAMELOOP_GetPlayerSaveData(const Player* player);
+kiv::PlayerSaveData* GAMELOOP_InitPlayerSaveData(const Player* player);
 void GAMELOOP_FlushAmmoUsageMetrics();
 // One step of the loading pump; 1 unless a movie ends the wait.
 kiv::int32 GAMELOOP_LoadingPump();
@@ -46,6 +47,9 @@ kiv::int32 GAMELOOP_LoadingPump();
 void GAMELOOP_InitLoadingDisplay(const char* unitName);
 void GAMELOOP_CloseLoadingDisplay();
 bool GAMELOOP_IsLoadingDisplayShown();
+// False once the program is ending (an exit request, the shell's quit): every
+// blocking wait of a load ends then.
+bool GAMELOOP_IsApplicationRunning();
 // The loading flag: set from InitiateLevelLoad to the end of the load.
 bool GAMELOOP_IsLoading();
 // Frees the signal names read by the last level load.

@@ -4,6 +4,7 @@
 #include "GameInput.h"
 #include "GameMetricsLevel.h"
 #include "GameOptions.h"
+#include "GameSaveData.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
 #include "GameloopLoad.h"
@@ -17,7 +18,6 @@
 #include "kivGameShell/ShellGlobals.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
-#include "kivSave/SaveDataRecord.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugPrintf.h"
@@ -50,7 +50,7 @@ void SleepOneMillisecond()
 
 bool StillRunning()
 {
-    return !kiv::IsExitRequested() && (!g_pGameShell || kiv::GameShell::GetLastUpdateResult());
+    return GAMELOOP_IsApplicationRunning();
 }
 
 kiv::PauseQueue* Pauses()
@@ -161,11 +161,10 @@ void GAMELOOP_ResetIntros_Restart(const ResetIntrosFlags& flags)
             GAMELOOP_LoadingPump();
         }
     }
-    const kiv::SaveCheckpoint& checkpoint = kiv::GetSaveData()->checkpoint;
     if (flags.introducePlayers)
         PlayerManager::Get()->IntroducePlayers(gameTrackerX.levelName, nullptr);
     PlayerManager::Get()->IntroduceIntoWorld();
-    if (flags.introducePlayers && !checkpoint.hasCheckpoint)
+    if (flags.introducePlayers && !SaveData::HasCheckpoint())
         PlayerManager::Get()->PlaceAtUnitStart(kiv::Vector3());
     GameFlow::ResetCurrentGameMode();
     if (flags.showLoading && !flags.keepScripts && !flags.reuseLocalPlayer)

@@ -14,6 +14,7 @@
 #include "UserManagement/UserManager.h"
 #include "zk8save/AsyncTaskManager.h"
 
+#include "kivGameShell/Benchmark.h"
 #include "kivGameShell/PCMain.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivSys/Alloc.h"
@@ -142,6 +143,10 @@ int MAIN_MainLoop(const char* commandLine)
             else
                 tracker.ChangeState(MainTracker::MS_LEAVE_NET_GAME);
         }
+        // The shell's benchmark measures its scene (its stand-in until the
+        // world's benchmark unit exists).
+        kiv::Benchmark::Update();
+        kiv::Benchmark::StandInSceneFrame();
         MaxStatsRecord().Stop();
         if (!kiv::GameShell::UpdateLoop(gameTrackerX.actualTimeMult))
             break;

@@ -343,6 +343,7 @@ void MAIN_InitObjectSystems()
     if (!kiv::ObjectManager::GetManager())
     {
         kiv::ObjectManager::Create();
+        kiv::ObjectManager::RegisterStandardFamilies();
         s_objectManagerCreated = true;
         kiv::ObjectManager::Init();
     }
@@ -414,6 +415,8 @@ bool MAIN_DoMainInit()
         kiv::ScriptManager::Create();
     // 5. Streaming with the unit list.
     GameWorld::StreamInit(true);
+    // 7. The stream layers, the world's render scene, the births of intros.
+    GameWorld::CreateWorldModules();
     // 11.
     MAIN_LoadGlobalObjects();
     // 13.
@@ -430,6 +433,7 @@ bool MAIN_DoMainInit()
     NetManager::Create();
     if (!SaveManager::Get())
         SaveManager::Create();
+    GameWorld::InstallSaveFileHooks(SaveManager::Get());
     kiv::DebugPrintf("[Save/Load] SaveManager::Init\n");
     MenuManager::Get();
     UiMenuStateManager::Create();

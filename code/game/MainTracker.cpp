@@ -3,6 +3,7 @@
 #include "GameWorld.h"
 #include "GameFlow.h"
 #include "GameOptions.h"
+#include "GameSaveData.h"
 #include "GameShutdown.h"
 #include "GameTraceLogs.h"
 #include "GameTracker.h"
@@ -21,7 +22,6 @@
 #include "kivFile/FileSystemStack.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivGameShell/ShellGlobals.h"
-#include "kivSave/SaveDataRecord.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/Assert.h"
@@ -65,7 +65,7 @@ void NetworkTrace(const char* function, int line, const char* text)
 
 bool ShellStillRunning()
 {
-    return kiv::GameShell::GetLastUpdateResult() || !g_pGameShell;
+    return GAMELOOP_IsApplicationRunning();
 }
 } // namespace
 
@@ -328,8 +328,7 @@ void MainTracker::DoLoadLevel(GameTracker& gameTracker)
 {
     kiv::AllocTraceLabel("MainTracker::DoLoadLevel");
     kiv::DebugPrintf("MAIN_DoLoadLevel()\n");
-    kiv::SaveDataRecord* saveData = kiv::GetSaveData();
-    if (saveData->flags & kiv::SaveDataRecord::kFlagExitRequested)
+    if (SaveData::GetFlags() & SaveData::kFlagExitRequested)
     {
         g_goToMainMenu = true;
         return;
@@ -340,7 +339,7 @@ void MainTracker::DoLoadLevel(GameTracker& gameTracker)
 
     const bool fromSave = (gameTracker.streamFlags & GameTracker::kStreamFlagRestoring) != 0;
     if (!fromSave)
-        SAVEDATA_ClearPlayerEntries(saveData);
+        SaveData::ClearPlayerEntries();
     gameTracker.frameCount = 0;
     gameTracker.SetTimeMult(0.5f);
     gameTracker.exitPending = 0;

@@ -8,6 +8,7 @@
 #include "GameFlow.h"
 #include "GameInput.h"
 #include "GameOptions.h"
+#include "GameSaveData.h"
 #include "GameTracker.h"
 #include "GameloopModes.h"
 #include "MainTracker.h"
@@ -21,7 +22,6 @@
 #include "ui/UiMenuStateManager.h"
 #include "zk8save/SaveManager.h"
 
-#include "kivSave/SaveDataRecord.h"
 #include "kivSys/PauseQueue.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ protected:
         m_folder = folder;
         GAMELOOP_ResetTracker(&gameTrackerX);
         TimeDilation::GetInstance()->Reset();
-        std::memset(kiv::GetSaveData(), 0, sizeof(kiv::SaveDataRecord));
+        SaveData::ResetOwnBlock();
         kiv::PauseQueue::Create();
         GAMELOOP_InstallPauseListener();
         GAMELOOP_ResetPadStates();

@@ -139,10 +139,9 @@ protected:
     void SetUp() override
     {
         MainTrackerTest::SetUp();
-        kiv::SaveDataRecord* save = kiv::GetSaveData();
-        save->playerSaveData[0].valid = 1;
-        save->playerSaveData[0].listA[3] = 7;
-        SAVEDATA_SetCheckpoint(save, 1, 42, "camp_01");
+        SaveData::GetPlayer(0)->valid = 1;
+        SaveData::GetPlayer(0)->listA[3] = 7;
+        SaveData::SetCheckpoint(1, 42, "camp_01");
         MainTracker::Get().ChangeState(MainTracker::MS_PLAYGAME);
         s_changes.clear();
     }
@@ -156,7 +155,7 @@ TEST_F(GameShutdownTest, ExitTypeSevenSkipsTheTearDownAndOnlyRendersAFrame)
     GameShutdown(MainTracker::Get(), gameTrackerX, true);
     EXPECT_EQ(frames + 1, GameRender::GetInstance()->GetSceneLayerFrames());
     EXPECT_EQ(GTF_MODE_PAUSE, gameTrackerX.gameMode);
-    EXPECT_TRUE(SAVEDATA_IsPlayerEntryValid(kiv::GetSaveData(), 0));
+    EXPECT_TRUE(SaveData::IsPlayerEntryValid(0));
     EXPECT_TRUE(s_changes.empty());
 }
 
@@ -167,8 +166,8 @@ TEST_F(GameShutdownTest, ExitTypeOneEndsAtSevenSoTheNextCallSkipsTheTearDown)
     EXPECT_EQ(7, gameTrackerX.exitType);
     EXPECT_EQ(GTF_MODE_RUNNING, gameTrackerX.gameMode);
     // The save data were reset with the level.
-    EXPECT_FALSE(SAVEDATA_IsPlayerEntryValid(kiv::GetSaveData(), 0));
-    EXPECT_EQ(0u, kiv::GetSaveData()->checkpoint.hasCheckpoint);
+    EXPECT_FALSE(SaveData::IsPlayerEntryValid(0));
+    EXPECT_FALSE(SaveData::HasCheckpoint());
     EXPECT_TRUE(s_changes.empty());
 }
 
@@ -176,12 +175,11 @@ TEST_F(GameShutdownTest, ExitTypeFourKeepsThePlayerEntriesAndClearsOnlyTheCheckp
 {
     gameTrackerX.exitType = 4;
     GameShutdown(MainTracker::Get(), gameTrackerX, true);
-    const kiv::SaveDataRecord* save = kiv::GetSaveData();
-    EXPECT_TRUE(SAVEDATA_IsPlayerEntryValid(save, 0));
-    EXPECT_EQ(7u, save->playerSaveData[0].listA[3]);
-    EXPECT_EQ(0u, save->checkpoint.hasCheckpoint);
-    EXPECT_EQ(0u, save->checkpoint.introId);
-    EXPECT_STREQ("", save->checkpoint.unitName);
+    EXPECT_TRUE(SaveData::IsPlayerEntryValid(0));
+    EXPECT_EQ(7u, SaveData::GetPlayer(0)->listA[3]);
+    EXPECT_FALSE(SaveData::HasCheckpoint());
+    EXPECT_EQ(0u, SaveData::GetCheckpointUnit());
+    EXPECT_STREQ("", SaveData::GetCheckpointName());
     EXPECT_EQ(MainTracker::MS_LOADLEVEL, MainTracker::Get().GetState());
 }
 
@@ -194,19 +192,22 @@ TEST_F(GameShutdownTest, ExitTypeTwoLoadsTheNextLevel)
 
 TEST(SaveDataTest, SmallOperations)
 {
-    kiv::SaveDataRecord save = {};
-    save.playerSaveData[3].valid = 1;
-    save.playerSaveData[3].other1[5] = 9;
-    EXPECT_TRUE(SAVEDATA_IsPlayerEntryValid(&save, 3));
-    EXPECT_FALSE(SAVEDATA_IsPlayerEntryValid(&save, 8));
-    SAVEDATA_ClearPlayerEntries(&save);
-    EXPECT_FALSE(SAVEDATA_IsPlayerEntryValid(&save, 3));
+    SaveData::ResetOwnBlock();
+    SaveData::GetPlayer(3)->valid = 1;
+    SaveData::GetPlayer(3)->other1[5] = 9;
+    EXPECT_TRUE(SaveData::IsPlayerEntryValid(3));
+    EXPECT_FALSE(SaveData::IsPlayerEntryValid(8));
+    EXPECT_EQ(nullptr, SaveData::GetPlayer(8));
+    SaveData::ClearPlayerEntries();
+    EXPECT_FALSE(SaveData::IsPlayerEntryValid(3));
     // The other saved data of an entry are not the game loop's to clear.
-    EXPECT_EQ(9, save.playerSaveData[3].other1[5]);
+    EXPECT_EQ(9, SaveData::GetPlayer(3)->other1[5]);
     const std::string longName(300, 'u');
-    SAVEDATA_SetCheckpoint(&save, 1, 5, longName.c_str());
-    EXPECT_EQ(127u, std::strlen(save.checkpoint.unitName));
-    SAVEDATA_SetCheckpoint(&save, 1, 5, nullptr);
-    EXPECT_STREQ("", save.checkpoint.unitName);
+    SaveData::SetCheckpoint(1, 5, longName.c_str());
+    EXPECT_TRUE(SaveData::HasCheckpoint());
+    EXPECT_EQ(127u, std::strlen(SaveData::GetCheckpointName()));
+    SaveData::SetCheckpoint(1, 5, nullptr);
+    EXPECT_STREQ("", SaveData::GetCheckpointName());
+    SaveData::ResetOwnBlock();
 }
 } // namespace

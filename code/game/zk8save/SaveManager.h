@@ -100,13 +100,13 @@ public:
         kMessageDisplaying = 1,
         kMessageResponse = 2,
     };
-    // The data of one kind's file: `write` fills the file's bytes, `read`
-    // takes them (false: refused). Null hooks use the kind's request buffer.
+    // The owner of one kind's files: `save` writes file `index` (through this
+    // manager's store), `load` reads it; false when it failed. Null hooks
+    // write and read the kind's request buffer.
     struct KindHooks
     {
-        bool (*write)(kiv::uint32 index, kiv::uint8** data, kiv::uint32* size);
-        void (*freeWritten)(kiv::uint8* data);
-        bool (*read)(kiv::uint32 index, const kiv::uint8* data, kiv::uint32 size);
+        bool (*save)(kiv::uint32 index);
+        bool (*load)(kiv::uint32 index);
     };
     static const char* GetStatusName(kiv::int32 status);
     static const char* GetKindName(kiv::int32 kind);

@@ -218,17 +218,8 @@ bool SaveManager::WriteKindFile(kiv::int32 kind, kiv::uint32 index)
         return false;
     }
     const KindHooks& hooks = m_kinds[kind].hooks;
-    if (hooks.write)
-    {
-        kiv::uint8* data = nullptr;
-        kiv::uint32 size = 0;
-        if (!hooks.write(index, &data, &size))
-            return false;
-        const bool ok = WriteFile(GameArea(), name, data, size);
-        if (hooks.freeWritten)
-            hooks.freeWritten(data);
-        return ok;
-    }
+    if (hooks.save)
+        return hooks.save(index);
     kiv::uint32 capacity = 0;
     const kiv::uint8* buffer = GetRequestBuffer(kind, &capacity);
     const kiv::uint32 used = m_kinds[kind].bufferUsed;
@@ -243,15 +234,14 @@ bool SaveManager::ReadKindFile(kiv::int32 kind, kiv::uint32 index)
         kiv::DebugPrintf("[Save/Load] no %s file %u\n", GetKindName(kind), index);
         return false;
     }
+    const KindHooks& hooks = m_kinds[kind].hooks;
+    if (hooks.load)
+        return hooks.load(index);
     kiv::uint32 size = 0;
     kiv::uint8* data = ReadFile(GameArea(), name, &size);
     if (!data)
         return false;
     bool ok;
-    const KindHooks& hooks = m_kinds[kind].hooks;
-    if (hooks.read)
-        ok = hooks.read(index, data, size);
-    else
     {
         kiv::uint32 capacity = 0;
         kiv::uint8* buffer = GetRequestBuffer(kind, &capacity);
