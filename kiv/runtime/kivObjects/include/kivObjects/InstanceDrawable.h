@@ -103,6 +103,11 @@ public:
     uint8 GetSceneFlags() const { return m_sceneFlags; }
     uint8 GetFlags() const { return m_flags; }
     void SetHidden(bool hidden);
+    // Draw groups of the models (0..63) shown or hidden; a group outside that
+    // range is always shown. A change marks the appearance dirty.
+    void SetDrawGroupVisible(int32 group, bool visible);
+    bool IsDrawGroupVisible(int32 group) const;
+    uint64 GetHiddenDrawGroups() const { return m_hiddenDrawGroups; }
 
     // Bone constants (one float4 per bone of the current model); the lane mask
     // selects x, y, z, w. False (asserted) for a range outside the bones.
@@ -170,6 +175,7 @@ private:
     RenderMatrixState* m_pMatrixState;
     Array<Vector3> m_boneConstants;
     Array<HighlightParams> m_highlights;
+    uint64 m_hiddenDrawGroups;
     RenderModelInstance* m_overrideModel;
     RenderModelInstance* m_frameModel; // chosen by PrepareDraw for this frame's Draw
     SkeletonJobInput* m_pSkeletonJob;

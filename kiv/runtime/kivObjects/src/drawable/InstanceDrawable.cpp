@@ -49,7 +49,7 @@ float Blend(float oldValue, float newValue, bool lane, float weight)
 
 InstanceDrawable::InstanceDrawable()
     : m_pInstance(nullptr), m_models(DrawableTag()), m_additionalModels(DrawableTag()), m_pMatrixState(nullptr),
-      m_boneConstants(DrawableTag()), m_highlights(DrawableTag()), m_overrideModel(nullptr), m_frameModel(nullptr), m_pSkeletonJob(nullptr),
+      m_boneConstants(DrawableTag()), m_highlights(DrawableTag()), m_hiddenDrawGroups(0), m_overrideModel(nullptr), m_frameModel(nullptr), m_pSkeletonJob(nullptr),
       m_fadeStart(0.0f), m_fadeRange(0.0f), m_currentFade(1.0f), m_drawDistance(0.0f), m_lightMask(4),
       m_distanceFade(0), m_flags(kLighting), m_sceneFlags(0), m_dirtyReasons(0), m_dirtyCount(0), m_dirtyPrev(nullptr),
       m_dirtyNext(nullptr)
@@ -252,6 +252,23 @@ void InstanceDrawable::SetHidden(bool hidden)
         return;
     MarkAppearanceDirty();
     m_flags = hidden ? uint8(m_flags | kHidden) : uint8(m_flags & ~kHidden);
+}
+
+void InstanceDrawable::SetDrawGroupVisible(int32 group, bool visible)
+{
+    if (group < 0 || group > 63)
+        return;
+    const uint64 bit = uint64(1) << group;
+    const uint64 hidden = visible ? (m_hiddenDrawGroups & ~bit) : (m_hiddenDrawGroups | bit);
+    if (hidden == m_hiddenDrawGroups)
+        return;
+    m_hiddenDrawGroups = hidden;
+    MarkAppearanceDirty();
+}
+
+bool InstanceDrawable::IsDrawGroupVisible(int32 group) const
+{
+    return group < 0 || group > 63 || !(m_hiddenDrawGroups & (uint64(1) << group));
 }
 
 bool InstanceDrawable::EnsureBoneConstants()
