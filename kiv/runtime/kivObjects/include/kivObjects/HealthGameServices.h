@@ -7,7 +7,7 @@
 // until then the default answers as a game without players, teams or scripts:
 // nobody is credited, nothing is friendly, nothing is told. Main thread only.
 
-#include "kivSys/Types.h"
+#include "kivSys/InstanceHandle.h"
 
 class Instance;
 
@@ -73,6 +73,9 @@ public:
     virtual uint32 GetEpicFumbleObjectId() const { return 0; }
     // Whether the instance has a projectile component (a shot).
     virtual bool HasProjectile(const Instance* instance) const;
+    // The handle of the instance that fired the projectile `instance` (null
+    // handle when it is no projectile).
+    virtual InstanceHandle GetProjectileShooter(const Instance* instance) const;
     // The game's default-blame switch (on until the game turns it off).
     virtual bool DefaultBlameEnabled() const { return true; }
     // "Go to frame-by-frame mode on death".

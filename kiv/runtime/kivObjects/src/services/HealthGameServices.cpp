@@ -198,6 +198,12 @@ bool IHealthGameServices::HasProjectile(const Instance* instance) const
     return false;
 }
 
+InstanceHandle IHealthGameServices::GetProjectileShooter(const Instance* instance) const
+{
+    KIV_UNUSED(instance);
+    return InstanceHandle();
+}
+
 void IHealthGameServices::ScriptHealthChanged(Instance* instance, int32 delta)
 {
     KIV_UNUSED(instance);
