@@ -194,6 +194,15 @@ uint32_t ObjectWriter::AddModel(const ObjectModelDesc& model)
         Put32(at + 28, model.hitPrims);
         Point(at + 32, prims);
     }
+    if (!model.burnBones.empty())
+    {
+        const uint32_t n = uint32_t(model.burnBones.size());
+        const uint32_t list = Append(Bytes(2 * n, 0));
+        for (uint32_t i = 0; i < n; ++i)
+            PutAt<uint16_t>(m_bytes, list + 2 * i, model.burnBones[i]);
+        Put32(at + 36, n);
+        Point(at + 40, list);
+    }
     m_models.push_back(at);
     return uint32_t(m_models.size() - 1);
 }

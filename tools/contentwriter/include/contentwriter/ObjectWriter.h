@@ -49,6 +49,7 @@ struct ObjectModelDesc
     bool renderData = true;
     uint32_t hitPrims = 0; // 8-byte hit primitives, flag bit 0 set
     std::vector<HitPrimDesc> prims; // given primitives (instead of `hitPrims` plain ones)
+    std::vector<uint16_t> burnBones; // the bones that burn (the model's burn-bone list)
 };
 
 class ObjectWriter

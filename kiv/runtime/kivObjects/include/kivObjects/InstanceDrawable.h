@@ -114,6 +114,8 @@ public:
     bool SetBoneConstants(const Vector3* values, uint32 laneMask, uint32 count);
     bool FillBoneConstants(const Vector3& value, uint32 laneMask, uint32 startBone, uint32 numBones,
                            const float* weight);
+    // Copies `numBones` entries of `values` to the bones from `startBone` on.
+    bool SetBoneConstantRange(const Vector3* values, uint32 laneMask, uint32 startBone, uint32 numBones);
     const Vector3* GetBoneConstants(uint32& count) const
     {
         count = m_boneConstants.size();

@@ -3,6 +3,7 @@
 #include "kivObjects/ComponentObjectSys.h"
 #include "kivObjects/DamageComponent.h"
 #include "kivObjects/DrawableComponentManager.h"
+#include "kivObjects/FlammableComponentManager.h"
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/CoreComponents.h"
 #include "kivObjects/Instance.h"
@@ -69,6 +70,8 @@ void ComponentKinds::BuildArrays()
     ComponentObjectSys::SetCreator(ComponentObjectSys::kSpawn, &SpawnComponentManager::CreateFromData);
     SpawnComponentManager::Build();
     ComponentObjectSys::SetCreator(ComponentObjectSys::kDrawable, &DrawableComponentManager::CreateFromData);
+    ComponentObjectSys::SetCreator(ComponentObjectSys::kFlammable, &FlammableComponentManager::CreateFromData);
+    FlammableComponentManager::Init();
 }
 
 void ComponentKinds::ShutdownArrays()
@@ -77,6 +80,7 @@ void ComponentKinds::ShutdownArrays()
     HealthComponentManager::Shutdown();
     RigidbodyComponentManager::Shutdown();
     SpawnComponentManager::Shutdown();
+    FlammableComponentManager::Shutdown();
 }
 
 void ComponentKinds::DestroyComponents(Instance* instance)
@@ -88,6 +92,7 @@ void ComponentKinds::DestroyComponents(Instance* instance)
     DamageComponentManager::Destroy(instance);
     RigidbodyComponentManager::Destroy(instance);
     SpawnComponentManager::Destroy(instance);
+    FlammableComponentManager::Destroy(instance);
 }
 
 void ComponentKinds::DeleteOwnedMembers(Instance* instance)

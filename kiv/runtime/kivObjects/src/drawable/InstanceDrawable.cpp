@@ -323,6 +323,27 @@ bool InstanceDrawable::FillBoneConstants(const Vector3& value, uint32 laneMask, 
     return true;
 }
 
+bool InstanceDrawable::SetBoneConstantRange(const Vector3* values, uint32 laneMask, uint32 startBone,
+                                            uint32 numBones)
+{
+    if (!EnsureBoneConstants() || !values || m_boneConstants.size() == 0)
+        return false;
+    const uint32 bones = m_boneConstants.size();
+    const bool fits = startBone < bones && numBones <= bones - startBone;
+    KIV_ASSERT_MSG(startBone < bones, "startBone < maxNumBones");
+    KIV_ASSERT_MSG(fits, "startBone + numBones <= maxNumBones");
+    if (!fits)
+        return false;
+    for (uint32 i = 0; i < numBones; ++i)
+    {
+        Vector3& c = m_boneConstants[startBone + i];
+        const Vector3& v = values[i];
+        c = Vector3(Blend(c.x, v.x, laneMask & 1, 1.0f), Blend(c.y, v.y, laneMask & 2, 1.0f),
+                    Blend(c.z, v.z, laneMask & 4, 1.0f), Blend(c.w, v.w, laneMask & 8, 1.0f));
+    }
+    return true;
+}
+
 int32 InstanceDrawable::AddHighlight(int32 materialSelector, int32 renderFlags, uint32 passMaskLow,
                                      uint32 passMaskHigh, bool keepPassMask, bool add)
 {
