@@ -42,7 +42,8 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_lightSelectValue(0), m_regionMask(0), m_regionValue(0),
       m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_pForcedCameraCellGroup(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr), m_traversalVisits(0),
       m_traversalOverflow(false),
-      m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_numForcedCells(0), m_cameraFallback(false),
+      m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_pForcedCells(nullptr), m_numForcedCells(0), m_renderMark{0},
+      m_subCellsDisabled(SceneOptions::DisableSubCells()), m_cameraFallback(false),
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {
     m_jobContext = SceneJobContext();

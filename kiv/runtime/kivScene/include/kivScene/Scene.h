@@ -250,14 +250,7 @@ private:
         SceneCell* m_cell;
         uint32 m_portalIndex;
     };
-    struct QueuedRender
-    {
-        CameraViewParams m_view;
-        QueuedRender* m_next;
-        SceneViewCallback* m_callback;
-        uint32 m_numCells;
-        SceneCell* m_cells[2];
-    };
+    struct QueuedRender;
     struct PendingUnit
     {
         const char* m_unitName;
@@ -267,6 +260,7 @@ private:
 
     int32 FindIdIndex(uint16 id) const;
     void ProcessView();
+    void CompactQueuedRenders(QueuedRender* pendingBefore);
     bool SetupView();
     void FindCameraCells();
     void GatherVisible();
@@ -321,8 +315,10 @@ private:
     Vector3 m_viewPlanes[8];  // outward planes of the view frustum
     uint32 m_numViewPlanes;
     OcclusionTree* m_pViewTree;
-    SceneCell* m_forcedCells[2];
+    SceneCell* const* m_pForcedCells;  // the view's forced cells (caller's, or a queued request's)
     uint32 m_numForcedCells;
+    TransientHeapAllocator::Mark m_renderMark;  // the scene heap below it holds the queued requests
+    bool m_subCellsDisabled;
     bool m_cameraFallback;
 
     // Per-view lists (entries live until the next Render).
