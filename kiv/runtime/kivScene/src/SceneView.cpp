@@ -214,6 +214,10 @@ void Scene::ProcessView()
     m_jobContext.m_lodScale = m_view.m_lodScale;
     m_jobContext.m_regionMask = m_regionMask;
     m_jobContext.m_regionValue = m_regionValue;
+    // Static lights whose shadows fade with distance measure from this eye
+    // (before any job reads the cells they may re-place themselves in).
+    for (SceneLight* light : m_lights)
+        light->UpdateShadowFade(eye);
     if (SetupView())
     {
         GatherVisible();
@@ -704,13 +708,54 @@ void Scene::DrawGathered()
     }
     if (!m_pRenderDevice)
         return;
+    DebugTimeScope timer(SceneTimers::Entities());
     RenderLight* lights[kMaxDrawLights];
     RenderLight* shadows[kMaxDrawLights];
+    const int32 onlyEntity = SceneOptions::DebugSpecificEntity();
+    const bool onlyLit = SceneOptions::OnlyDrawLitObjects();
     for (SceneEntity* e : m_visibleEntities)
     {
-        const uint32 n = SceneRenderLights(e->m_viewLights, lights);
+        if (onlyEntity >= 0 && uint32(onlyEntity) != e->m_index)
+            continue;
+        const uint32 flags = e->GetLightingFlags();
+        uint32 n = 0;
+        {
+            DebugTimeScope setup(SceneTimers::EntitySetup(), 1);
+            if ((flags & kLightingLit) && !(flags & kLightingIrradiance))
+                n = SceneRenderLights(e->m_viewLights, lights);
+        }
         const uint32 ns = SceneRenderLights(e->m_viewShadowLights, shadows);
-        m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, m_jobContext.m_regionMask, false);
+        SceneTimers::EntitesLit().AddCount(int32(n));
+        SceneTimers::EntitiesShadowed().AddCount(int32(ns));
+        if (onlyLit && n == 0 && ns == 0)
+            continue;
+        if (flags & kLightingIrradiance)
+        {
+            DebugTimeScope irradiance(SceneTimers::EntityIrradiance(), 1);
+            Vector3 coefficients[9];
+            if (e->GetLighting(VolumeCentre(e->GetBoundingVolume()), true, coefficients))
+                e->GetDrawable()->SetSHLighting(coefficients);
+        }
+        // A partition's clip plane clips what it may cut, when the entity allows it.
+        bool clip = false;
+        if (m_partitionActive && (e->GetFlags() & SceneEntity::kFlagClippable))
+        {
+            float lo, hi;
+            VolumeInterval(e->GetBoundingVolume(), m_partitionPlane, &lo, &hi);
+            clip = !(lo > m_partitionPlane.w);
+        }
+        const uint32 regionMask = (flags & kLightingRegionMask) ? m_jobContext.m_regionMask : 0u;
+        {
+            DebugTimeScope setLights(SceneTimers::EntitySetLights(), 1);
+            if (flags & kLightingGatherLights)
+            {
+                m_pRenderDevice->SetLighting(n != 0, nullptr, 0, nullptr, 0, 0xFFFFFFFF, false);
+                e->GetDrawable()->GatherLights(n != 0, lights, n, shadows, ns, regionMask, clip);
+            }
+            else
+                m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, regionMask, clip);
+        }
+        DebugTimeScope draw(SceneTimers::EntityDraw(), 1);
         DrawParams params;
         params.m_flags = 1u | (n || ns ? 2u : 0u) | (ns ? 4u : 0u);
         params.m_drawValue = e->GetLodDistance(m_jobContext);
@@ -732,6 +777,7 @@ void Scene::DrawGathered()
 
 void Scene::EndView()
 {
+    m_partitionActive = false;
     m_pViewFrustum->Release();
     m_lastVisibleCells.clear();
     m_lastVisibleEntities.clear();
