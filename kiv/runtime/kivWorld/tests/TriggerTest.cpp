@@ -1,5 +1,6 @@
 #include "WorldFixture.h"
 
+#include "kivWorld/InstanceTeleport.h"
 #include "kivWorld/trigger/TriggerManager.h"
 #include "kivWorld/trigger/TriggerObjects.h"
 
@@ -280,6 +281,23 @@ TEST_F(TriggerTest, ATeleportCrossesNothingAndCarriesItsState)
     EXPECT_EQ("", plane.log);
     EXPECT_EQ("TIin2 ", volume.log);
     EXPECT_FALSE(TriggerManager::IsTeleported(crate->introUniqueID)); // one frame only
+}
+
+TEST_F(TriggerTest, ATeleportCarriesTheHistoryAlongAndAMoveDoesNot)
+{
+    Instance* planeCarrier = Thing(V(0, 0, 0));
+    RecordingPlane plane(planeCarrier, 2.0f, 2.0f);
+    TriggerManager::RegisterPlane(&plane);
+    Instance* crate = Thing(V(0, -5, 0));
+    TriggerManager::TrackInstance(crate);
+    InstanceSetPosition(crate, V(0, 5, 0));
+    EXPECT_FLOAT_EQ(5.0f, crate->oldPosition.y); // the previous position moved too
+    TriggerManager::Process();
+    EXPECT_EQ("", plane.log);
+    InstanceSlidePosition(crate, V(0, -5, 0));
+    EXPECT_FLOAT_EQ(5.0f, crate->oldPosition.y);
+    TriggerManager::Process();
+    EXPECT_EQ("TIo ", plane.log);
 }
 
 TEST_F(TriggerTest, PlayersSwitchedVolumesDeadPlayersAndTeams)
