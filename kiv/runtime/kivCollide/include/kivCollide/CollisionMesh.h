@@ -56,9 +56,8 @@ static_assert(sizeof(CollisionMeshInstance) == 32, "collision mesh instance");
 bool SegmentTriangleTest(const float* start, const float* dir, const float* a, const float* b, const float* c,
                          float* t);
 
-// The collision scene's set of static meshes (the terrain groups' meshes of
-// the loaded units).
-class CollisionScene
+// The set of static meshes (the terrain groups' meshes of the loaded units).
+class StaticMeshSet
 {
 public:
     enum : uint32
