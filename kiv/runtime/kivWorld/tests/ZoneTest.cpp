@@ -36,14 +36,14 @@ TEST_F(ZoneTest, LoadLogsTheNameAndTheFirstWordAndUnloadReleasesIt)
     ASSERT_TRUE(PumpUntil([] { return ZONE_GetRecord().m_zoneData != nullptr; }));
     ASSERT_TRUE(PumpUntil([&] { return trace.Text().find("DATA = 0xc0ffee01") != std::string::npos; }));
     EXPECT_LT(trace.Text().find("Loaded zone1"), trace.Text().find("DATA = 0xc0ffee01"));
-    ResolveObject* first = ZONE_GetRecord().m_resolveObject;
 
     // A second load lets the first zone go.
     ZONE_SetName("zone2");
     ZONE_Load();
     ASSERT_TRUE(PumpUntil([&] { return trace.Text().find("DATA = 0x00000002") != std::string::npos; }));
-    EXPECT_NE(first, ZONE_GetRecord().m_resolveObject);
     EXPECT_EQ(nullptr, Resolve::Find(Path("zone1.drm").c_str()));
+    ASSERT_NE(nullptr, ZONE_GetRecord().m_zoneData);
+    EXPECT_EQ(2u, ZONE_GetRecord().m_zoneData[0]);
     ZONE_Unload();
     EXPECT_EQ(nullptr, ZONE_GetRecord().m_zoneData);
 
