@@ -73,6 +73,40 @@ const char* NameOf(const Instance* i)
     return i ? i->GetName() : "?";
 }
 
+enum PlaneEventPair
+{
+    kPlayerInstanceEvents,
+    kTrackedInstanceEvents,
+    kPlayerEvents,
+};
+
+// Logs a crossing (when asked) and raises the plane event of its side.
+void RaisePlaneCrossing(TriggerPlane* plane, Instance* subject, int32 side, PlaneEventPair pair, bool log,
+                        bool prefixed, const char* subjectText)
+{
+    const bool blue = side == TriggerManager::kBlue;
+    if (log)
+    {
+        const char* format = prefixed ? (blue ? "TRIGGER: %s through blue side of trigger plane %s\n"
+                                              : "TRIGGER: %s through orange side of trigger plane %s\n")
+                                      : (blue ? "%s through blue side of trigger plane %s\n"
+                                              : "%s through orange side of trigger plane %s\n");
+        LogTrigger(format, subjectText, plane->GetInstance());
+    }
+    switch (pair)
+    {
+    case kPlayerInstanceEvents:
+        blue ? plane->OnPlayerInstanceBlue(subject) : plane->OnPlayerInstanceOrange(subject);
+        break;
+    case kTrackedInstanceEvents:
+        blue ? plane->OnTrackedInstanceBlue(subject) : plane->OnTrackedInstanceOrange(subject);
+        break;
+    case kPlayerEvents:
+        blue ? plane->OnPlayerBlue(subject) : plane->OnPlayerOrange(subject);
+        break;
+    }
+}
+
 void PostVolumeEvent(int32 kind, TriggerVolume* volume, Instance* subject, int32 state,
                      const Array<ITriggerListenerNode*>* nodes)
 {
@@ -226,6 +260,24 @@ void ForEachLiveHandle(TrackedType& type, F visit)
     }
 }
 
+// The live instances of one tracked type against a volume: those that did
+// not move near a volume that did not move are skipped.
+void ProcessTypedList(TriggerVolume* volume, uint32 typeId, const Vector3& mid, float radius, bool moved,
+                      const Array<ITriggerListenerNode*>* nodes, bool groupMode)
+{
+    TrackedType* type = Get().types.FindValue(typeId);
+    KIV_ASSERT_MSG(type, "oit != s_trackedObjectTypes.end()");
+    if (!type)
+        return;
+    ForEachLiveHandle(*type, [&](Instance* i) {
+        if (!moved && Same(i->position, i->oldPosition) && !TriggerManager::IsRefreshed(i->introUniqueID))
+            return;
+        if (!TriggerManager::VolumeQuickReject(i, mid, radius))
+            return;
+        ProcessTypedSubject(volume, i, nodes, groupMode);
+    });
+}
+
 void RaiseVolumeEvent(const VolumeEvent& e)
 {
     TriggerVolume* v = e.volume;
@@ -344,29 +396,13 @@ void TriggerManager::Process()
                     continue;
                 if (IsRemote(i) && !(plane->m_flags & TriggerPlane::kRemotePlayers))
                     continue;
-                if (!TestPlaneCrossing(i, plane, &side, mid, radius, true))
-                    continue;
-                if (logPlayers)
-                    LogTrigger(side == kBlue ? "TRIGGER: %s through blue side of trigger plane %s\n"
-                                             : "TRIGGER: %s through orange side of trigger plane %s\n",
-                               "Player", plane->GetInstance());
-                if (side == kBlue)
-                    plane->OnPlayerInstanceBlue(i);
-                else
-                    plane->OnPlayerInstanceOrange(i);
+                if (TestPlaneCrossing(i, plane, &side, mid, radius, true))
+                    RaisePlaneCrossing(plane, i, side, kPlayerInstanceEvents, logPlayers, true, "Player");
             }
             else
             {
-                if (!TestPlaneCrossing(i, plane, &side, mid, radius, true))
-                    continue;
-                if (logInstances)
-                    LogTrigger(side == kBlue ? "TRIGGER: %s through blue side of trigger plane %s\n"
-                                             : "TRIGGER: %s through orange side of trigger plane %s\n",
-                               NameOf(i), plane->GetInstance());
-                if (side == kBlue)
-                    plane->OnTrackedInstanceBlue(i);
-                else
-                    plane->OnTrackedInstanceOrange(i);
+                if (TestPlaneCrossing(i, plane, &side, mid, radius, true))
+                    RaisePlaneCrossing(plane, i, side, kTrackedInstanceEvents, logInstances, true, NameOf(i));
             }
         }
         if (!SkewBlocked())
@@ -379,16 +415,8 @@ void TriggerManager::Process()
                     continue;
                 if (p.remote && !(plane->m_flags & TriggerPlane::kRemotePlayers))
                     continue;
-                if (!TestPlaneCrossing(p.instance, plane, &side, mid, radius, true))
-                    continue;
-                if (logPlayers)
-                    LogTrigger(side == kBlue ? "%s through blue side of trigger plane %s\n"
-                                             : "%s through orange side of trigger plane %s\n",
-                               NameOf(p.instance), plane->GetInstance());
-                if (side == kBlue)
-                    plane->OnPlayerBlue(p.instance);
-                else
-                    plane->OnPlayerOrange(p.instance);
+                if (TestPlaneCrossing(p.instance, plane, &side, mid, radius, true))
+                    RaisePlaneCrossing(plane, p.instance, side, kPlayerEvents, logPlayers, false, NameOf(p.instance));
             }
         }
         for (const TriggerObject::ListenerEntry& entry : plane->GetListeners())
@@ -400,14 +428,7 @@ void TriggerManager::Process()
             ForEachLiveHandle(*type, [&](Instance* i) {
                 if (!TestPlaneCrossing(i, plane, &side, mid, radius, false))
                     return;
-                if (logInstances)
-                    LogTrigger(side == kBlue ? "%s through blue side of trigger plane %s\n"
-                                             : "%s through orange side of trigger plane %s\n",
-                               NameOf(i), plane->GetInstance());
-                if (side == kBlue)
-                    plane->OnTrackedInstanceBlue(i);
-                else
-                    plane->OnTrackedInstanceOrange(i);
+                RaisePlaneCrossing(plane, i, side, kTrackedInstanceEvents, logInstances, false, NameOf(i));
                 for (ITriggerListenerNode* node : entry.nodes)
                     node->SetInputInt(side == kBlue ? "OnInstanceBlue" : "OnInstanceOrange", int32(i->introUniqueID));
             });
@@ -524,19 +545,7 @@ void TriggerManager::Process()
         if (f & (TriggerVolume::kInstances | TriggerVolume::kInstancesBefore))
         {
             for (const TriggerObject::ListenerEntry& entry : volume->GetListeners())
-            {
-                TrackedType* type = s.types.FindValue(entry.typeId);
-                KIV_ASSERT_MSG(type, "oit != s_trackedObjectTypes.end()");
-                if (!type)
-                    continue;
-                ForEachLiveHandle(*type, [&](Instance* i) {
-                    if (!moved && Same(i->position, i->oldPosition) && !IsRefreshed(i->introUniqueID))
-                        return;
-                    if (!VolumeQuickReject(i, mid, radius))
-                        return;
-                    ProcessTypedSubject(volume, i, &entry.nodes, false);
-                });
-            }
+                ProcessTypedList(volume, entry.typeId, mid, radius, moved, &entry.nodes, false);
         }
 
         if (volume->GetGroupNumber() != TriggerVolume::kNoGroup)
@@ -544,21 +553,8 @@ void TriggerManager::Process()
             if (Array<GroupMember>* members = s.groups.FindValue(volume->m_groupKey))
             {
                 for (const GroupMember& m : *members)
-                {
-                    if (m.typeId == 0)
-                        continue;
-                    TrackedType* type = s.types.FindValue(m.typeId);
-                    KIV_ASSERT_MSG(type, "oit != s_trackedObjectTypes.end()");
-                    if (!type)
-                        continue;
-                    ForEachLiveHandle(*type, [&](Instance* i) {
-                        if (!moved && Same(i->position, i->oldPosition) && !IsRefreshed(i->introUniqueID))
-                            return;
-                        if (!VolumeQuickReject(i, mid, radius))
-                            return;
-                        ProcessTypedSubject(volume, i, nullptr, true);
-                    });
-                }
+                    if (m.typeId != 0)
+                        ProcessTypedList(volume, m.typeId, mid, radius, moved, nullptr, true);
             }
         }
 
