@@ -18,7 +18,7 @@ struct IntroDataTypeEntry
     uint32 m_type;
     IntroDataInit m_init;
 };
-IntroDataTypeEntry s_types[IntroDataTypes::kMaxIntroDataTypes] = {
+IntroDataTypeEntry s_introDataTypes[IntroDataTypes::kMaxIntroDataTypes] = {
     {IntroDataTypes::kGenericObject, &GenericObject::SetModel}};
 uint32 s_numTypes = 1;
 } // namespace
@@ -28,7 +28,7 @@ bool IntroDataTypes::Register(uint32 type, IntroDataInit init)
     KIV_ASSERT_MSG(s_numTypes < kMaxIntroDataTypes, "m_NumIntroDataTypes < kMaxIntroDataTypes");
     if (s_numTypes >= kMaxIntroDataTypes)
         return false;
-    s_types[s_numTypes++] = IntroDataTypeEntry{type, init};
+    s_introDataTypes[s_numTypes++] = IntroDataTypeEntry{type, init};
     return true;
 }
 
@@ -50,10 +50,10 @@ void IntroDataTypes::InitIntroData(Instance* instance)
     const uint32 type = objdata::Read<uint32>(ic->m_dataBlock, 0);
     for (uint32 i = 0; i < s_numTypes; ++i)
     {
-        if (s_types[i].m_type == type)
+        if (s_introDataTypes[i].m_type == type)
         {
-            if (s_types[i].m_init)
-                s_types[i].m_init(instance, static_cast<const uint8*>(ic->m_dataBlock) + 4);
+            if (s_introDataTypes[i].m_init)
+                s_introDataTypes[i].m_init(instance, static_cast<const uint8*>(ic->m_dataBlock) + 4);
             return;
         }
     }
