@@ -8,7 +8,7 @@ namespace kiv
 {
 namespace
 {
-const CollisionMeshInstance* s_meshes[StaticMeshSet::kMaxMeshes];
+const CollisionMeshInstance* s_meshes[CollisionScene::kMaxMeshes];
 uint32 s_numMeshes = 0;
 
 inline void Sub3(const float* a, const float* b, float* out)
@@ -85,7 +85,7 @@ uint32 CollisionMesh::QuerySegment(const float* start, const float* end, uint32 
     return count;
 }
 
-bool StaticMeshSet::AddMesh(const CollisionMeshInstance* instance)
+bool CollisionScene::AddMesh(const CollisionMeshInstance* instance)
 {
     if (!instance || Contains(instance))
         return false;
@@ -96,7 +96,7 @@ bool StaticMeshSet::AddMesh(const CollisionMeshInstance* instance)
     return true;
 }
 
-void StaticMeshSet::RemoveMesh(const CollisionMeshInstance* instance)
+void CollisionScene::RemoveMesh(const CollisionMeshInstance* instance)
 {
     for (uint32 i = 0; i < s_numMeshes; ++i)
     {
@@ -108,7 +108,7 @@ void StaticMeshSet::RemoveMesh(const CollisionMeshInstance* instance)
     }
 }
 
-bool StaticMeshSet::Contains(const CollisionMeshInstance* instance)
+bool CollisionScene::Contains(const CollisionMeshInstance* instance)
 {
     for (uint32 i = 0; i < s_numMeshes; ++i)
         if (s_meshes[i] == instance)
@@ -116,12 +116,12 @@ bool StaticMeshSet::Contains(const CollisionMeshInstance* instance)
     return false;
 }
 
-uint32 StaticMeshSet::GetNumMeshes()
+uint32 CollisionScene::GetNumMeshes()
 {
     return s_numMeshes;
 }
 
-void StaticMeshSet::Clear()
+void CollisionScene::Clear()
 {
     s_numMeshes = 0;
 }

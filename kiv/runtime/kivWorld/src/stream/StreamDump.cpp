@@ -262,7 +262,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save)
         const Terrain* t = unit->level->terrain;
         for (uint32 g = 0; g < t->numTerrainGroups; ++g)
             for (uint32 m = 0; m < t->terrainGroups[g]->numCollisionMeshes; ++m)
-                StaticMeshSet::RemoveMesh(t->terrainGroups[g]->collisionMeshes[m]);
+                CollisionScene::RemoveMesh(t->terrainGroups[g]->collisionMeshes[m]);
     }
     SceneLayer::StreamOut(unit);
     IGameNotifier::GetInstance()->OnUnitDumpEnd(unit->level);
@@ -403,6 +403,6 @@ void STREAM_Shutdown()
     STREAM_ClearLastLevelName();
     IntroRemoval::Clear();
     SavedIntroQueue::Clear();
-    StaticMeshSet::Clear();
+    CollisionScene::Clear();
 }
 } // namespace kiv

@@ -413,7 +413,7 @@ void InitUnit(StreamUnit* u, StreamUnit* fromUnit, bool isMainLevel)
         {
             const TerrainGroup* group = terrain->terrainGroups[g];
             for (uint32 m = 0; m < group->numCollisionMeshes; ++m)
-                StaticMeshSet::AddMesh(group->collisionMeshes[m]);
+                CollisionScene::AddMesh(group->collisionMeshes[m]);
         }
     }
 
