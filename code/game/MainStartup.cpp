@@ -278,6 +278,11 @@ int MAIN_GetExitCode()
     return s_exitCode;
 }
 
+void MAIN_ClearExitCodeForTests()
+{
+    s_exitCode = 0;
+}
+
 void MAIN_RemoveToolLinkCallbacks()
 {
     if (kiv::GUIComm* link = g_guiComm)

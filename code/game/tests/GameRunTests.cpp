@@ -2,11 +2,16 @@
 // up and runs the game's main loop on a tools-built unit; the main state
 // machine goes from NONE through LOADLEVEL to PLAYGAME, 300 frames run with
 // the frame timing's 30 Hz steps, and the quit takes everything down again.
+#include "GameInput.h"
+#include "GameSaveData.h"
 #include "GameTracker.h"
+#include "GameWorld.h"
+#include "GameloopReset.h"
 #include "GameloopTiming.h"
 #include "MainLoop.h"
 #include "MainStartup.h"
 #include "MainTracker.h"
+#include "player/PlayerManager.h"
 
 #include "contentwriter/BitmapWriter.h"
 #include "contentwriter/LocalsWriter.h"
@@ -28,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -131,7 +137,8 @@ kiv::uint64 RunClock()
     return s_runClockUs;
 }
 
-// Counts the game's frames while it plays and ends the program after 300.
+// Counts the game's frames while it plays and ends the program after
+// `m_frames`; `m_onFrame` runs in each playing frame (its number first).
 struct FrameCounter : kiv::UpdateLoopCallback
 {
     void Update() override
@@ -145,9 +152,13 @@ struct FrameCounter : kiv::UpdateLoopCallback
         m_timeMults.push_back(gameTrackerX.timeMult);
         m_lastLoopTimes.push_back(gameTrackerX.lastLoopTime);
         m_lastGameTime = gameTrackerX.gameTime;
-        if (m_playingFrames == 300)
+        if (m_onFrame)
+            m_onFrame(m_playingFrames);
+        if (m_playingFrames == m_frames)
             kiv::RequestExit();
     }
+    int m_frames = 300;
+    std::function<void(int)> m_onFrame;
     int m_playingFrames = 0;
     kiv::uint32 m_firstGameTime = 0;
     kiv::uint32 m_lastGameTime = 0;
@@ -171,17 +182,16 @@ struct CountedMainLoop : kiv::IGameMainLoop
     kiv::uint32 m_objectsLeft = 0;
 };
 
-TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
+// Runs the program in this process with `loop` as the shell's game loop; the
+// test shell, the clocks and the exit request are put back afterwards.
+int RunProgram(CountedMainLoop& loop)
 {
-    GameFolder folder;
 #if KIV_DEVELOPMENT
     CommLayer::SetListenPort(0); // any free port: other tests may hold the usual one
 #endif
     s_runChanges.clear();
     MainTracker::SetChangeObserver(&RecordRunChange);
     GameloopTiming::SetClock(&RunClock);
-    kiv::test::ScopedTraceCapture trace;
-    CountedMainLoop loop;
     kiv::GameShell* testShell = g_pGameShell;
     kiv::SetGameMainLoop(&loop);
     std::vector<const char*> args = {"MIPO_win32_release", "testunit"};
@@ -193,6 +203,15 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     kiv::ClearExitRequestForTests();
     GameloopTiming::SetClock(nullptr);
     MainTracker::SetChangeObserver(nullptr);
+    return result;
+}
+
+TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
+{
+    GameFolder folder;
+    kiv::test::ScopedTraceCapture trace;
+    CountedMainLoop loop;
+    const int result = RunProgram(loop);
 
     EXPECT_EQ(0, result);
     EXPECT_EQ(0, loop.m_result);
@@ -215,5 +234,86 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     }
     EXPECT_GE(loop.m_counter.m_lastGameTime - loop.m_counter.m_firstGameTime, 33u * 290u);
     EXPECT_EQ(0u, loop.m_objectsLeft);
+}
+
+// Input that cannot be brought up ends the start-up with a message and a
+// non-zero exit code, without a single pass of the main loop.
+TEST(GameRunTest, InputThatCannotStartEndsTheProgramWithAMessageAndAnExitCode)
+{
+    GameFolder folder;
+    kiv::test::ScopedTraceCapture trace;
+    std::string message;
+    int code = 0;
+    static std::string* s_message;
+    static int* s_code;
+    s_message = &message;
+    s_code = &code;
+    MAIN_SetStartupFailureHook([](const char* text, int exitCode) {
+        *s_message = text;
+        *s_code = exitCode;
+    });
+    GameInput::SetInitFailureForTests(true);
+    CountedMainLoop loop;
+    const int result = RunProgram(loop);
+    GameInput::SetInitFailureForTests(false);
+    MAIN_SetStartupFailureHook(nullptr);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(-1, code);
+    EXPECT_EQ(-1, MAIN_GetExitCode());
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(0, loop.m_counter.m_playingFrames);
+    EXPECT_TRUE(s_runChanges.empty());
+    const std::string text = trace.Text();
+    EXPECT_EQ(std::string::npos, text.find("Entering Main Loop"));
+    EXPECT_NE(std::string::npos, text.find("End Main UnInit"));
+    MAIN_ClearExitCodeForTests();
+}
+
+kiv::uint64 s_resetClockMs = 0;
+kiv::uint64 ResetClock()
+{
+    return s_resetClockMs += 100;
+}
+
+// A player who dies after a save, with the checkpoint in the loaded unit, is
+// reset in place: the world and the save data come back as they were saved,
+// and the game goes on in the same main state.
+TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
+{
+    GameFolder folder;
+    GAMELOOP_SetResetClock(&ResetClock);
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 60;
+    const kiv::uint32 resetsBefore = GAMELOOP_GetResetCount();
+    kiv::uint32 wordAfterReset = 0;
+    kiv::uint32 statesAfterReset = 0;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        if (frame == 10)
+        {
+            // A checkpoint in the loaded unit and a save.
+            SaveData::SetCheckpoint(0, 1000, "testunit");
+            SaveData::GetPlayer(0)->listA[0] = 7;
+            GameWorld::SaveGameToArea();
+            // What the player did after the save.
+            SaveData::GetPlayer(0)->listA[0] = 99;
+            PlayerManager::Get()->GetPrimaryPlayer()->Kill();
+        }
+        if (frame == 12)
+        {
+            wordAfterReset = SaveData::GetPlayer(0)->listA[0];
+            statesAfterReset = kiv::uint32(s_runChanges.size());
+        }
+    };
+    const int result = RunProgram(loop);
+    GAMELOOP_SetResetClock(nullptr);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(60, loop.m_counter.m_playingFrames);
+    EXPECT_EQ(resetsBefore + 1, GAMELOOP_GetResetCount());
+    EXPECT_TRUE(GAMELOOP_LastResetRestoredSave());
+    EXPECT_EQ(7u, wordAfterReset);
+    // In place: no level load, the main state stayed PLAYGAME.
+    EXPECT_EQ(2u, statesAfterReset);
 }
 } // namespace
