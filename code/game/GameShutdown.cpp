@@ -11,6 +11,7 @@
 #include "GameloopTiming.h"
 #include "MainStartup.h"
 #include "MainTracker.h"
+#include "PlayerActionDispatch.h"
 #include "SaveLoad/SaveLoad.h"
 #include "core/CoreSystems.h"
 #include "debug/DebugMenus.h"
@@ -207,6 +208,7 @@ void MAIN_UnInit()
     GameRender::GetInstance()->ReleaseResources();
     // 8. Players, objects.
     PlayerManager::Get()->ReleasePlayers();
+    PlayerActionDispatch::Release();
     MainTracker::Get().ReleasePlayerObject();
     MainTracker::Get().ReleaseMultiplayerMenuObject();
     GameFlow::UnloadGameFlowObject();

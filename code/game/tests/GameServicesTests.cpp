@@ -10,6 +10,8 @@
 #include "GameMetricsLevel.h"
 #include "GameTestAsserts.h"
 #include "GameloopDisplay.h"
+#include "PlayerActionDispatch.h"
+#include "Water.h"
 #include "UniversalController/UniversalController.h"
 #include "debug/DebugMenus.h"
 
@@ -252,5 +254,54 @@ TEST(FrameDisplayTest, ArtFriendlyFpsAndTheStreamLayerWarning)
     EXPECT_TRUE(GAMELOOP_StreamLayerWarningShown());
     GAMELOOP_CheckStreamLayers(true, "unit");
     EXPECT_EQ(0, GAMELOOP_GetStreamLayerWarningCount());
+}
+TEST(WaterTest, StateBitsAndConditions)
+{
+    const WaterInstanceHeights body = {10.0f, 20.0f, true, 16.0f, 12.0f};
+    WaterSample sample = {5, 10, 15, 20, 0.0f, 0.0f, 0.0f, -50.0f};
+    // Out of water (first depth 0, the surface far below): exactly the out bit.
+    EXPECT_EQ(kWaterOut, WATER_ComputeStateBits(body, sample));
+    sample.surfaceHeight = 14.0f;
+    sample.firstDepth = 30.0f;
+    sample.secondDepth = 30.0f;
+    // Deep; the surface between the body's heights and between the limbs.
+    EXPECT_EQ(kWaterDeep | kWaterSurfaceAtBody | kWaterSurfaceAtLimbs, WATER_ComputeStateBits(body, sample));
+    sample.secondDepth = 7.0f;
+    EXPECT_EQ(kWaterBelowB, WATER_ComputeStateBits(body, sample) & 0x7F0);
+    // A request for 0x80 is met only by bit 0x4000.
+    EXPECT_FALSE(WATER_TestCondition(WaterCondition{5, 0x80}, 0x3FFF));
+    EXPECT_TRUE(WATER_TestCondition(WaterCondition{5, 0x80}, 0x4000));
+    EXPECT_TRUE(WATER_TestCondition(WaterCondition{3, 0x10}, 0x10));
+    EXPECT_FALSE(WATER_TestCondition(WaterCondition{4, 0xFFFF}, 0xFFFF));
+}
+
+struct CountingListener : PlayerActionListener
+{
+    explicit CountingListener(kiv::int32 result) : m_result(result) {}
+    kiv::int32 OnPlayerKills(Instance*, Instance*, kiv::int32, kiv::int32) override
+    {
+        ++m_calls;
+        return m_result;
+    }
+    kiv::int32 m_result;
+    int m_calls = 0;
+};
+
+TEST(PlayerActionDispatchTest, BroadcastsReachEveryListenerAndAnswerTheLast)
+{
+    PlayerActionDispatch::Release();
+    EXPECT_EQ(0, PlayerActionDispatch::PlayerKills(nullptr, nullptr, 0, 0));
+    CountingListener first(4);
+    CountingListener second(9);
+    PlayerActionDispatch::AddListener(&first);
+    PlayerActionDispatch::AddListener(&second);
+    PlayerActionDispatch::AddListener(&first);
+    EXPECT_EQ(9, PlayerActionDispatch::PlayerKills(nullptr, nullptr, 1, 2));
+    EXPECT_EQ(1, first.m_calls);
+    EXPECT_EQ(1, second.m_calls);
+    PlayerActionDispatch::RemoveListener(&first);
+    PlayerActionDispatch::RemoveListener(&second);
+    EXPECT_EQ(0, PlayerActionDispatch::PlayerKills(nullptr, nullptr, 1, 2));
+    PlayerActionDispatch::Release();
 }
 } // namespace
