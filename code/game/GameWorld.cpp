@@ -205,6 +205,11 @@ void SaveProcess()
         kiv::SAVE_Process();
 }
 
+kiv::int32 GetSaveFreeSpace()
+{
+    return kiv::SAVE_IsInitialised() ? kiv::SAVE_GetFreeSpace() : 0;
+}
+
 void SaveClearMemory(bool clearProfile)
 {
     if (kiv::SAVE_IsInitialised())

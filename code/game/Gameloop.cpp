@@ -29,6 +29,7 @@
 #include "kivSys/GameShell.h"
 #include "kivSys/PauseQueue.h"
 #include "kivSys/ProfileSpan.h"
+#include "kivSys/SystemClock.h"
 
 #include <cctype>
 #include <cstdio>
@@ -189,6 +190,11 @@ void PlayerDeathCheck(GameTracker* gt)
 GameloopStats& GetGameloopStats()
 {
     return s_gameloopStats;
+}
+
+kiv::uint32 GAMELOOP_GetCpuMicroseconds()
+{
+    return kiv::SystemClock::TicksToMicroseconds(Timers().cpuCalc.GetLastFrame());
 }
 
 void GAMELOOP_MainLoop(GameTracker* gt)

@@ -6,6 +6,8 @@
 #include "GameWorld.h"
 #include "Gameloop.h"
 #include "MainStartup.h"
+#include "debug/DebugDisplays.h"
+#include "player/PlayerManager.h"
 
 #include "kivObjects/InstanceManager.h"
 #include "kivSys/DebugFont.h"
@@ -168,15 +170,37 @@ void GAMELOOP_DrawBuildIdDisplay()
     FONT_Print("Build ID: %s\n", MAIN_GetBuildId());
 }
 
+void GAMELOOP_DebugDrawPass(GameTracker* gt)
+{
+    if (gt->debugFlags & GameTracker::kDebugFlagModelViewer)
+    {
+        DEBUG_DrawStats(nullptr, gt);
+        return;
+    }
+    const bool modeShows = gt->gameMode == GTF_MODE_RUNNING || gt->gameMode == GTF_MODE_DEBUG ||
+                           gt->gameMode == GTF_MODE_DEBUG_PAUSE;
+    PlayerManager* players = PlayerManager::Get();
+    for (kiv::int32 i = 0; i < PlayerManager::kMaxPlayers; ++i)
+    {
+        Player* player = players->GetPlayer(i);
+        if (player && (modeShows || player->IsInCheatMode()))
+            DEBUG_DrawStats(player->GetInstance(), gt);
+    }
+}
+
 namespace Gameloop
 {
 bool DisplayGameElements(void* cameraOwner, void* frame)
 {
-    KIV_UNUSED(frame);
     KIV_ASSERT_MSG(cameraOwner != nullptr, "pCurrentCameraOwner");
     FreeCamMode::Display();
-    // The scene layers, the instances' drawables, the effects, the HUD and the
-    // game's debug sub-frame draw here once the renderer draws anything.
+    // The scene layers, the instances' drawables, the effects and the HUD draw
+    // here once the renderer draws anything.
+#if KIV_DEVELOPMENT
+    DEBUG_DrawSubframe(static_cast<Instance*>(cameraOwner), &gameTrackerX, frame);
+#else
+    KIV_UNUSED(frame);
+#endif
     return true;
 }
 } // namespace Gameloop
