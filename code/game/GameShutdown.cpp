@@ -26,6 +26,7 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "player/GameRemoteTest.h"
 #endif
 
 #include "kivFile/FileSystemStack.h"
@@ -250,6 +251,7 @@ void MAIN_UnInit()
     // 18. The core systems' last frame and release (the remote test
     // commands' listeners go first).
 #if KIV_DEVELOPMENT
+    GameRemoteTest::Uninstall();
     UnregisterRemoteTestCommands();
 #endif
     CoreSystems::Update(kThirtieth, kThirtieth);

@@ -28,6 +28,7 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "player/GameRemoteTest.h"
 #endif
 
 #include "kivFile/FileSystemStack.h"
@@ -403,6 +404,7 @@ bool MAIN_DoMainInit()
     // 2. The automated test tool's commands.
 #if KIV_DEVELOPMENT
     RegisterRemoteTestCommands();
+    GameRemoteTest::Install();
 #endif
     // 3. Symbols.
     char path[256];

@@ -12,6 +12,11 @@
 #include "GameloopDisplay.h"
 #include "PlayerActionDispatch.h"
 #include "Water.h"
+#include "Gameloop.h"
+#include "player/GameRemoteTest.h"
+#if KIV_DEVELOPMENT
+#include "core/comm/RemComm/RemoteTestGame.h"
+#endif
 #include "UniversalController/UniversalController.h"
 #include "debug/DebugMenus.h"
 
@@ -304,4 +309,37 @@ TEST(PlayerActionDispatchTest, BroadcastsReachEveryListenerAndAnswerTheLast)
     EXPECT_EQ(0, PlayerActionDispatch::PlayerKills(nullptr, nullptr, 1, 2));
     PlayerActionDispatch::Release();
 }
+
+TEST_F(GameRootTest, AReloadOfTheCurrentUnitKeepsItsName)
+{
+    std::snprintf(gameTrackerX.levelName, sizeof(gameTrackerX.levelName), "%s", "TestUnit");
+    Gameloop::RequestLevelChangeByName(gameTrackerX.levelName, &gameTrackerX, 2, true);
+    EXPECT_STREQ("testunit", gameTrackerX.levelName);
+    EXPECT_EQ(2, gameTrackerX.exitType);
+    EXPECT_EQ(1, gameTrackerX.exitPending);
+}
+
+#if KIV_DEVELOPMENT
+TEST_F(GameRootTest, TheRemoteTestCommandsActOnThePlaceholderPlayer)
+{
+    GameRemoteTest::Install();
+    IRemoteTestGame* game = GetRemoteTestGame();
+    ASSERT_EQ(GameRemoteTest::Get(), game);
+    EXPECT_FALSE(game->HasPrimaryPlayer());
+    PlayerManager::Get()->IntroducePlayers("testunit", nullptr);
+    EXPECT_TRUE(game->HasPrimaryPlayer());
+    gameTrackerX.frameMicroseconds = 16667;
+    EXPECT_EQ(16667u, game->GetFrameMicroseconds());
+    EXPECT_FALSE(game->SetCameraRotation(1.0f));
+    EXPECT_FALSE(game->TeleportToMarkersMatching("start"));
+    game->KillPlayer();
+    EXPECT_NE(0u, gameTrackerX.streamFlags & GameTracker::kStreamFlagPlayerDied);
+    std::snprintf(gameTrackerX.levelName, sizeof(gameTrackerX.levelName), "%s", "testunit");
+    game->ReloadCurrentUnit();
+    EXPECT_EQ(2, gameTrackerX.exitType);
+    EXPECT_STREQ("testunit", gameTrackerX.levelName);
+    GameRemoteTest::Uninstall();
+    EXPECT_EQ(nullptr, GetRemoteTestGame());
+}
+#endif
 } // namespace
