@@ -13,10 +13,7 @@
 #include "MainTracker.h"
 #include "player/PlayerManager.h"
 
-#include "contentwriter/BitmapWriter.h"
-#include "contentwriter/LocalsWriter.h"
-#include "contentwriter/ObjectWriter.h"
-#include "contentwriter/UnitWriter.h"
+#include "contentwriter/GameTestLevel.h"
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivScript/GarbageCollector.h"
@@ -32,7 +29,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -65,34 +61,8 @@ public:
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
-        const std::string root = "GeneratedData/GameAssets/cooked_PC-W/";
-        Write(root + "local/locals.bin", kiv::content::LocalsWriter::MakeShellTexts().Build());
-        Write(root + "launcher/background.bmp", kiv::content::BitmapWriter::MakeLauncherBackground().Build());
-        const std::string list = kiv::content::ObjectListText({{1, "crate"}});
-        Write(root + "objectlist.txt", std::vector<uint8_t>(list.begin(), list.end()));
-        kiv::content::ObjectWriter crate("crate");
-        crate.SetFamily(3);
-        crate.AddModel({});
-        crate.AddComponent("DrawableComponent", kiv::content::DrawableData(0, true));
-        Write(root + "crate.drm", crate.BuildDrm(1));
-        Write(root + "objlist.dat", kiv::content::UnitList({"testunit"}));
-        kiv::content::UnitDesc unit;
-        unit.name = "testunit";
-        unit.toolId = 7;
-        kiv::content::TerrainGroupDesc origin;
-        origin.levelId = 1;
-        unit.terrainGroups.push_back(origin);
-        for (uint32_t i = 0; i < 3; ++i)
-        {
-            kiv::content::UnitIntroDesc in;
-            in.intro.uniqueId = 1000 + i;
-            in.intro.objectId = 1;
-            in.intro.position[0] = 10.0f * float(i);
-            in.intro.streamLayer = -1;
-            in.name = "crate" + std::to_string(1000 + i);
-            unit.intros.push_back(in);
-        }
-        Write(root + "testunit.drm", kiv::content::UnitDrm(unit, 100));
+        kiv::content::WriteLevelFiles(m_path, kiv::content::GameShellFiles());
+        kiv::content::WriteLevelFiles(m_path, kiv::content::GameTestLevel("testunit", 3));
         if (chdir(m_path.c_str()) != 0)
             m_path = m_oldCwd;
     }
@@ -109,13 +79,6 @@ public:
         }
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
-    }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
-    {
-        const std::string full = m_path + "/" + name;
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream out(full, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
 private:

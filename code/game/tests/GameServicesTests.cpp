@@ -342,4 +342,15 @@ TEST_F(GameRootTest, TheRemoteTestCommandsActOnThePlaceholderPlayer)
     EXPECT_EQ(nullptr, GetRemoteTestGame());
 }
 #endif
+
+TEST(GameOptionsLookupTest, ANameNobodyRegisteredIsFoundOnceRegistered)
+{
+    EXPECT_TRUE(GameOptions::ReadBool("Test Only/Late Switch", true));
+    EXPECT_TRUE(GameOptions::ReadBool("Test Only/Late Switch", true));
+    // Registered for the rest of the program, as options are.
+    static kiv::Option<bool> s_late("Test Only/Late Switch", false);
+    EXPECT_FALSE(GameOptions::ReadBool("Test Only/Late Switch", true));
+    // Another type under that name reads as absent.
+    EXPECT_EQ(7, GameOptions::ReadInt("Test Only/Late Switch", 7));
+}
 } // namespace
