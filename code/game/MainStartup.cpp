@@ -114,7 +114,7 @@ void RenderSceneFrame()
     GameRender::GetInstance()->RenderSceneLayerFrame();
 }
 
-void SleepMilliseconds(long ms)
+void StartupSleepMs(long ms)
 {
     timespec pause = {0, ms * 1000000L};
     nanosleep(&pause, nullptr);
@@ -189,7 +189,7 @@ void WaitForProfileLoad()
     for (;;)
     {
         RenderSceneFrame();
-        SleepMilliseconds(5);
+        StartupSleepMs(5);
         SaveLoad::Get()->Process();
         saves->Update();
         const bool busy = SaveLoad::Get()->GetCurrentAction() == SaveLoad::kActionLoadProfile ||
