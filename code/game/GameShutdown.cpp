@@ -26,6 +26,7 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "debug/DebugDisplays.h"
 #include "player/GameRemoteTest.h"
 #endif
 
@@ -251,6 +252,7 @@ void MAIN_UnInit()
     // 18. The core systems' last frame and release (the remote test
     // commands' listeners go first).
 #if KIV_DEVELOPMENT
+    DebugNamedValues::RemoveToolSelection();
     GameRemoteTest::Uninstall();
     UnregisterRemoteTestCommands();
 #endif

@@ -28,6 +28,7 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "debug/DebugDisplays.h"
 #include "player/GameRemoteTest.h"
 #endif
 
@@ -405,6 +406,7 @@ bool MAIN_DoMainInit()
 #if KIV_DEVELOPMENT
     RegisterRemoteTestCommands();
     GameRemoteTest::Install();
+    DebugNamedValues::InstallToolSelection();
 #endif
     // 3. Symbols.
     char path[256];

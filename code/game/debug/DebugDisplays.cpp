@@ -14,6 +14,7 @@
 #include "kivFile/FileSystemStack.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
+#include "kivObjects/InstanceToolLink.h"
 #include "kivObjects/Object.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/DebugPrintf.h"
@@ -392,6 +393,32 @@ void Update(GameTracker* gt)
 void Reset()
 {
     s_list = NamedValueList();
+}
+
+namespace
+{
+void OnToolDisplayInstance(Instance* instance)
+{
+    const kiv::InstanceHandle handle = instance ? instance->handle : kiv::InstanceHandle();
+    SelectInstance(handle.m_index, handle.m_uniqueId);
+}
+} // namespace
+
+void InstallToolSelection()
+{
+    kiv::InstanceToolLink::Hooks hooks = kiv::InstanceToolLink::GetHooks();
+    hooks.m_setDisplayInstance = &OnToolDisplayInstance;
+    kiv::InstanceToolLink::SetHooks(hooks);
+}
+
+void RemoveToolSelection()
+{
+    kiv::InstanceToolLink::Hooks hooks = kiv::InstanceToolLink::GetHooks();
+    if (hooks.m_setDisplayInstance == &OnToolDisplayInstance)
+    {
+        hooks.m_setDisplayInstance = nullptr;
+        kiv::InstanceToolLink::SetHooks(hooks);
+    }
 }
 } // namespace DebugNamedValues
 

@@ -61,6 +61,10 @@ float GetLineCursor();
 void Update(GameTracker* gameTracker);
 // Forgets the selection, the list and the line cursor.
 void Reset();
+// The instance-list tool's display selection comes here (the start-up installs
+// it, the shut-down removes it); other hooks of the tool are left as they are.
+void InstallToolSelection();
+void RemoveToolSelection();
 } // namespace DebugNamedValues
 
 // The frame-time history of the frame-rate line: three rings of kSamples

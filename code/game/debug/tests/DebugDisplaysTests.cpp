@@ -10,6 +10,10 @@
 #include "core/event/EventSystem.h"
 
 #include "kivObjects/Instance.h"
+#include "kivObjects/InstanceManager.h"
+#include "kivObjects/InstanceToolLink.h"
+#include "kivObjects/Object.h"
+#include "kivSys/GUIComm.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/NamedValue.h"
 #include "kivSys/NamedValueComponent.h"
@@ -234,6 +238,32 @@ TEST_F(DebugDisplaysTest, ASelectionRebuildsFromThePatternsOnce)
     DebugNamedValues::Reset();
     DebugNamedValues::Update(&gameTrackerX);
     EXPECT_TRUE(s_printed.empty());
+}
+
+TEST_F(DebugDisplaysTest, TheInstanceListToolsSelectionChoosesTheInstanceAndItsObject)
+{
+    InstanceManager::Get().Init();
+    alignas(4) kiv::uint8 objectBytes[kiv::objdata::kRecBytes] = {};
+    kiv::objdata::Write<kiv::uint16>(objectBytes, kiv::objdata::kRecObjectId, 9);
+    Instance* live = InstanceManager::Get().TakeRecord();
+    ASSERT_NE(nullptr, live);
+    live->object = reinterpret_cast<kiv::Object*>(objectBytes);
+    DebugNamedValues::InstallToolSelection();
+    const kiv::uint32 handle[2] = {live->handle.m_index, live->handle.m_uniqueId};
+    kiv::SkarnGuiMsg show = {kiv::InstanceToolLink::kMsgInstance, 8, 4};
+    EXPECT_TRUE(kiv::InstanceToolLink::HandleMessage(&show, handle));
+    EXPECT_EQ(live->handle, DebugNamedValues::GetSelectedHandle());
+    EXPECT_EQ(9u, DebugNamedValues::GetSelectedObjectId());
+    EXPECT_TRUE(DebugNamedValues::IsRebuildRequested());
+    kiv::SkarnGuiMsg hide = {kiv::InstanceToolLink::kMsgInstance, 8, 5};
+    EXPECT_TRUE(kiv::InstanceToolLink::HandleMessage(&hide, handle));
+    EXPECT_TRUE(DebugNamedValues::GetSelectedHandle().IsNull());
+    EXPECT_EQ(0u, DebugNamedValues::GetSelectedObjectId());
+    DebugNamedValues::RemoveToolSelection();
+    EXPECT_EQ(nullptr, kiv::InstanceToolLink::GetHooks().m_setDisplayInstance);
+    live->object = nullptr;
+    kiv::InstanceToolLink::ClearSelections();
+    InstanceManager::Get().Shutdown();
 }
 
 TEST(DebugFrameTimesTest, FramesWithinTheBudgetAreNeverLate)
