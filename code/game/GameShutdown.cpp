@@ -31,6 +31,7 @@
 #endif
 
 #include "kivFile/FileSystemStack.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
@@ -204,6 +205,8 @@ void MAIN_UnInit()
     MAIN_RemoveToolLinkCallbacks();
     UserManager::Release();
     UiMenuStateManager::Destroy();
+    if (kiv::MovieQueue::Exists())
+        kiv::MovieQueue::Destroy();
     MenuManager::Release();
     NetManager::Release();
     GameWorld::FreeDumpedUnits();

@@ -34,6 +34,8 @@
 
 #include "kivFile/FileSystemStack.h"
 #include "kivGameShell/GameWindow.h"
+#include "kivMovie/Movie.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivGameShell/PCGameShell.h"
 #include "kivLocale/DataPaths.h"
 #include "kivLocale/LocalizationTable.h"
@@ -444,6 +446,7 @@ bool MAIN_DoMainInit()
         SaveManager::Create();
     GameWorld::InstallSaveFileHooks(SaveManager::Get());
     kiv::DebugPrintf("[Save/Load] SaveManager::Init\n");
+    kiv::MovieQueue::Create();
     MenuManager::Get();
     UiMenuStateManager::Create();
     UserManager::Create();
@@ -578,6 +581,8 @@ bool MAIN_StartUp(const char* commandLine)
         }
         std::snprintf(gameTrackerX.levelName, sizeof(gameTrackerX.levelName), "%s", g_pGameShell->GetStartUnit());
     }
+    // 26. The start movie (when "Movie/Name" names one).
+    kiv::Movie::PlayStartupMovie();
     // 27. One pass of the shell's frame loop.
     kiv::GameShell::UpdateLoop(0.5f);
     return true;

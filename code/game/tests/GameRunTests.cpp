@@ -16,6 +16,7 @@
 #include "contentwriter/GameTestLevel.h"
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivSys/AllocConfigure.h"
 #include "kivSys/GameShell.h"
@@ -174,8 +175,13 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     GameFolder folder;
     kiv::test::ScopedTraceCapture trace;
     CountedMainLoop loop;
+    bool movieQueueSeen = false;
+    loop.m_counter.m_onFrame = [&movieQueueSeen](int) { movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists(); };
     const int result = RunProgram(loop);
 
+    // The movie queue lives from the start-up to the shut-down.
+    EXPECT_TRUE(movieQueueSeen);
+    EXPECT_FALSE(kiv::MovieQueue::Exists());
     EXPECT_EQ(0, result);
     EXPECT_EQ(0, loop.m_result);
     EXPECT_EQ(0, MAIN_GetExitCode());
