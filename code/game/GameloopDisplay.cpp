@@ -7,6 +7,7 @@
 #include "Gameloop.h"
 #include "MainStartup.h"
 #include "debug/DebugDisplays.h"
+#include "debug/DebugFontState.h"
 #include "player/PlayerManager.h"
 
 #include "kivObjects/InstanceManager.h"
@@ -20,26 +21,6 @@ bool s_warningShown = false;
 kiv::int32 s_lowWaterKb = 0x7FFFFFFF;
 kiv::uint64 s_lowWaterTime = 0;
 bool s_lowWaterSet = false;
-
-struct FontState
-{
-    FontState()
-    {
-        kiv::Font::GetOrigin(ox, oy);
-        kiv::Font::GetScale(sx, sy);
-        kiv::Font::GetCursor(cx, cy);
-        colour = kiv::Font::GetColor();
-    }
-    ~FontState()
-    {
-        kiv::Font::SetOrigin(ox, oy);
-        kiv::Font::SetScale(sx, sy);
-        kiv::Font::SetCursor(cx, cy);
-        kiv::Font::SetColor(colour);
-    }
-    float ox, oy, sx, sy, cx, cy;
-    kiv::uint32 colour;
-};
 } // namespace
 
 kiv::int32 GAMELOOP_ArtFriendlyFps(kiv::uint32 frameMicroseconds, kiv::int32* colourClass)
@@ -95,7 +76,7 @@ void GAMELOOP_DrawFrameDebugDisplay(GameTracker* gt)
     if (!(GameOptions::ShowFreeMemoryData().Get() || artFriendly) ||
         (gt->debugFlags3 & GameTracker::kDebugFlag3MovieCapture))
         return;
-    FontState saved;
+    DebugFontState saved;
     const float fontScale = GameOptions::ReadFloat("Font/Debug Font Scale", 0.55f);
     if (fontScale > 0.0f)
         kiv::Font::SetScale(fontScale, fontScale);
@@ -166,7 +147,7 @@ void GAMELOOP_DrawBuildIdDisplay()
     if (GameOptions::NoCheatMode().Get() || !GameOptions::ReadBool("Debug Draw/Show Debug Data", true) ||
         !GameOptions::BuildIdDisplay().Get())
         return;
-    FontState saved;
+    DebugFontState saved;
     FONT_Print("Build ID: %s\n", MAIN_GetBuildId());
 }
 

@@ -4,6 +4,7 @@
 #include "GameTracker.h"
 #include "GameWorld.h"
 #include "Gameloop.h"
+#include "debug/DebugFontState.h"
 #include "debug/DebugProcess.h"
 #include "player/PlayerManager.h"
 
@@ -33,27 +34,6 @@
 
 namespace
 {
-// Saves the debug font's state and puts it back.
-struct FontState
-{
-    FontState()
-    {
-        kiv::Font::GetOrigin(ox, oy);
-        kiv::Font::GetScale(sx, sy);
-        kiv::Font::GetCursor(cx, cy);
-        colour = kiv::Font::GetColor();
-    }
-    ~FontState()
-    {
-        kiv::Font::SetOrigin(ox, oy);
-        kiv::Font::SetScale(sx, sy);
-        kiv::Font::SetCursor(cx, cy);
-        kiv::Font::SetColor(colour);
-    }
-    float ox, oy, sx, sy, cx, cy;
-    kiv::uint32 colour;
-};
-
 struct Span
 {
     explicit Span(const char* name) { kiv::ProfileSpan::Enter("%s", name); }
@@ -494,7 +474,7 @@ void DEBUG_DrawStats(Instance* instance, GameTracker* gt)
 void DEBUG_DrawStatsWith(Instance* instance, GameTracker* gt, const DebugStatsSwitches& s,
                          kiv::uint32 cpuMicroseconds)
 {
-    FontState saved;
+    DebugFontState saved;
     kiv::Font::SetScale(16.0f, 16.0f);
     const char* unitName = gt->levelName;
     const kiv::StreamUnit* unit = GameWorld::GetStreamUnitWithName(unitName);
