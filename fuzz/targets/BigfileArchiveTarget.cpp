@@ -1,0 +1,55 @@
+// The older bigfile archive: the index at the start of "BIGFILE.000" is read
+// and checked, and the names the seed archive holds are looked up and read
+// under two masks, whole and from an offset through an opened file.
+#include "fuzzsupport/CollectingReceiver.h"
+#include "fuzzsupport/FuzzEnvironment.h"
+#include "fuzzsupport/FuzzFiles.h"
+#include "fuzzsupport/MemoryFileSystem.h"
+
+#include "kivFile/ArchiveFileSystem.h"
+#include "kivSys/Alloc.h"
+
+namespace
+{
+using namespace kiv;
+
+const char* const kBigfileFuzzNames[] = {"a.drm", "levels\\b.drm", "c.txt", "empty.bin", "d.bin"};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::InitEnvironment();
+    const fuzz::FuzzFiles input(data, size);
+    fuzz::MemoryFileSystem below;
+    below.SetChunkSize(256u << (fuzz::InputHash(data, size) % 8));
+    for (uint32 i = 0; i < input.GetCount(); ++i)
+        below.Add(input.Get(i).m_name, input.Get(i).m_data, input.Get(i).m_size);
+
+    ArchiveFileSystem* archive = KIV_NEW(ArchiveFileSystem, GetFileMemTag(), &below);
+    if (archive->OpenArchive("BIGFILE.000"))
+    {
+        archive->GetArchiveInfo();
+        uint32 round = 0;
+        for (uint32 mask : {1u, 2u})
+        {
+            archive->SetSpecMask(mask);
+            for (const char* name : kBigfileFuzzNames)
+            {
+                if (!archive->FileExists(name))
+                    continue;
+                const uint32 fileSize = archive->GetFileSize(name);
+                fuzz::CollectingReceiver whole(fuzz::CollectingReceiver::Policy(round++ % fuzz::CollectingReceiver::kNumPolicies));
+                fuzz::ReadThrough(archive, nullptr, name, 0, whole);
+                if (File* file = archive->OpenFile(name))
+                {
+                    fuzz::CollectingReceiver tail;
+                    if (fileSize > 0)
+                        fuzz::ReadThrough(archive, file, name, fileSize / 2, tail);
+                    KIV_DELETE(file);
+                }
+            }
+        }
+    }
+    KIV_DELETE(archive);
+    return 0;
+}
