@@ -215,8 +215,10 @@ uint32 SectionBatch::Step(const uint8* data, uint32 remaining)
                 DadezSectionLoader::ApplyRelocations(m_pRelocation, entry->GetRelocationSize(), &entry->info,
                                                      entry->rtrId);
             m_pEntry = nullptr;
+            // The batch is done with it: a listener (now or later) may release
+            // and free the entry, so the slot must not keep pointing at it.
+            m_sections[m_index] = nullptr;
             m_state = kEndSection;
-            // May run listeners that release this very entry: nothing reads it afterwards.
             DadezSectionLoader::MarkLoaded(entry);
         }
         return n;

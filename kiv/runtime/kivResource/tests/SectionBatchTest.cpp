@@ -263,6 +263,33 @@ TEST_F(SectionBatchTest, ReleasingASectionBeingReadSkipsToTheNextOne)
     EXPECT_EQ(uint8(2), m_handler->Find(2)->data[49]);
 }
 
+// Regression: a section released after it loaded, while its batch still read
+// the next one, left the batch holding the freed entry, which the batch's end
+// then read.
+TEST_F(SectionBatchTest, ASectionReleasedAfterItLoadedIsForgottenByItsBatch)
+{
+    Add(1, 100, 0);
+    Add(2, 50, 0x800);
+    DadezSectionLoader::Update();
+    ASSERT_EQ(1u, m_layer->m_reads.size());
+    SectionBatch* batch = m_layer->m_reads[0].batch;
+    std::vector<uint8> stream;
+    Put(stream, 0, 100, 1);
+    Put(stream, 0x800, 50, 2);
+    bool lock = false;
+    batch->RequestStarted(nullptr, 0);
+    ASSERT_EQ(200u, batch->ReceiveData(nullptr, stream.data(), 200, 0, lock));
+    ASSERT_EQ(DadezSectionLoader::kSectionStateLoaded, DadezSectionLoader::FindEntry(1)->state);
+    EXPECT_TRUE(DadezSectionLoader::Release(1, nullptr));
+    EXPECT_EQ(nullptr, DadezSectionLoader::FindEntry(1));
+    const uint32 rest = uint32(stream.size()) - 200;
+    ASSERT_EQ(rest, batch->ReceiveData(nullptr, stream.data() + 200, rest, 200, lock));
+    m_ended.insert(batch);
+    batch->RequestCompleted(nullptr);
+    ASSERT_NE(nullptr, m_handler->Find(2));
+    EXPECT_EQ(50u, m_handler->Find(2)->bytes);
+}
+
 TEST_F(SectionBatchTest, SecondRequestSharesTheSectionAndHearsAtOnceWhenDone)
 {
     Listener first, second, third;
