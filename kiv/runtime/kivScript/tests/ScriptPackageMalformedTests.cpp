@@ -43,6 +43,27 @@ uint32 CodeOf(Record& r, uint32 index)
     return f ? f->m_target : 0;
 }
 
+// The fix-up whose target is `target`, or null.
+Fixup* TargetOf(Record& r, uint32 target)
+{
+    for (Fixup& f : r.m_fixups)
+        if (f.m_kind == Fixup::kInternal && f.m_targetType.empty() && f.m_target == target)
+            return &f;
+    return nullptr;
+}
+
+// The base type with one more member of `kind` whose initialiser word is `word`.
+content::ScriptTypeDesc WithMember(uint8_t kind, uint32 word)
+{
+    content::ScriptTypeDesc d = ScriptPackageFixture::BaseDesc();
+    content::ScriptDataTypeDesc type = content::ScriptDataTypeDesc::Basic(content::ScriptDataTypeDesc::Kind(kind));
+    if (kind == content::ScriptDataTypeDesc::DYNARRAY)
+        type = content::ScriptDataTypeDesc::Container(
+            content::ScriptDataTypeDesc::DYNARRAY, content::ScriptDataTypeDesc::Basic(content::ScriptDataTypeDesc::INT));
+    d.m_members.push_back({"extra", type, 0, word});
+    return d;
+}
+
 content::ScriptTypeDesc WithBody(const char* body, const char* code)
 {
     content::ScriptTypeDesc d = ScriptPackageFixture::BaseDesc();
@@ -90,6 +111,21 @@ TEST_F(ScriptPackageMalformedTest, DamagedRecordsAreRefusedAtLoad)
          [](Record& r) { DropFixup(r, r.m_labels.at("vtable:0") + 4, 0x10); }, "body references nothing", false},
         {"start-list entry names no type", ScriptPackageFixture::BaseDesc(),
          [](Record& r) { DropFixup(r, r.m_labels.at("startList"), 0); }, "start-list", false},
+        // Regression: linking patched each function's operands in place, so code
+        // shared by two functions was patched twice and read as something else.
+        {"two functions share their code", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { FixupAt(r, r.m_labels.at("func:2") + 24)->m_target = CodeOf(r, 1); }, "code overlaps",
+         false},
+        // Regression: initialiser words were followed when objects were made.
+        {"text default outside the records", WithMember(content::ScriptDataTypeDesc::SYMBOL, 0x40), nullptr,
+         "initialiser data", false},
+        {"array default outside the records", WithMember(content::ScriptDataTypeDesc::DYNARRAY, 0x7FFFFFF0u), nullptr,
+         "initialiser data", false},
+        // Regression: references off a word boundary were read as words.
+        {"array reference off a word boundary", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { TargetOf(r, r.m_labels.at("functions"))->m_target += 2; }, "an array of the record", false},
+        {"vtable off a word boundary", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { TargetOf(r, r.m_labels.at("vtable:0"))->m_target += 2; }, "vtable 0 outside", false},
     };
     uint32 n = 0;
     for (const Case& c : kCases)
