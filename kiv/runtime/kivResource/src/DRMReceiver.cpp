@@ -27,6 +27,7 @@ void DRMReceiver::RequestStarted(FileRequest* request, uint32 fileSize)
     m_fileSize = fileSize;
     m_parser.SetSpecMask(GetCurrentSpecMask());
     m_parser.SetSuperSkip(ResourceOptions::SuperSkip().Get());
+    m_parser.SetStreamSize(fileSize);
     m_parser.SetEmulatedLoad(ResourceOptions::EmulatedDRMLoads().Get(), fileSize);
     TraceLogPrintf(GetResolveLogId(), "Loading %s (%.2f Mb)...\n", m_parser.GetName(),
                    double(fileSize) / (1024.0 * 1024.0));
