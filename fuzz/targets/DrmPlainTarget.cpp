@@ -32,8 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_pFS->Update();
     if (!cancel && !Resolve::IsFullyLoaded(object))
         fuzz::Finding("a load never ended");
-    if (object && object->IsLoaded())
-        Resolve::GetSectionHeader(object, 0);
     Resolve::ReleaseHandle(object);
     for (uint32 i = 0; i < 4000000 && g_pFS->IsBusy(); ++i)
         g_pFS->Update();

@@ -52,6 +52,14 @@ uint32 DRMReceiver::ReceiveData(FileRequest* request, const void* data, uint32 b
 
 void DRMReceiver::RequestCompleted(FileRequest* request)
 {
+    // A parse suspended by its loader dropped the read; a layer that had
+    // already read everything (the block decoder) may still complete it. That
+    // is the dropped read ending, not a truncated file.
+    if (!m_cancelledForDamage && m_parser.GetState() == DRMStreamParser::kStateSuspended)
+    {
+        OnStreamCancelled(request);
+        return;
+    }
     if (m_cancelledForDamage || !m_parser.Finish())
         OnStreamFailed(request);
     else
