@@ -1,5 +1,7 @@
 #include "kivResource/DadezSectionLoader.h"
 
+#include "kivFile/DadezArchiveFileSystem.h"
+
 #include "DadezSectionInternal.h"
 #include "ResourceLog.h"
 
@@ -185,7 +187,11 @@ const char* DadezSectionLoader::CheckRecord(const SectionInfo& info, const Dadez
         return "section extends past the stream";
     if (extra.compressedSize == 0 && relocation + info.dataSize != 0)
         return "no bytes to read";
-    if (uint64(extra.location & ~uint32(0x7FF)) + extra.compressedSize > 0xFFFFFFFFu)
+    const uint64 readEnd = uint64(extra.location & ~uint32(0x7FF)) + extra.compressedSize;
+    uint32 partSize = 0;
+    if (readEnd > 0xFFFFFFFFu ||
+        (DadezArchiveFileSystem::GetOpenPartSize((extra.location >> 4) & 0x7F, extra.location & 0xF, partSize) &&
+         readEnd > partSize))
         return "read extends past the archive part";
     return nullptr;
 }
@@ -502,7 +508,7 @@ int32& DadezSectionLoader::LiveBatches()
     return GetState().liveBatches;
 }
 
-int32& DadezSectionLoader::BytesInFlight()
+int64& DadezSectionLoader::BytesInFlight()
 {
     return GetState().bytesInFlight;
 }

@@ -290,6 +290,41 @@ TEST_F(SectionBatchTest, ASectionReleasedAfterItLoadedIsForgottenByItsBatch)
     EXPECT_EQ(50u, m_handler->Find(2)->bytes);
 }
 
+// Regression: reads of 2 GiB or more, and a huge read for sections of no
+// bytes, overflowed the 32-bit bytes-in-flight budget on their way in and out.
+TEST_F(SectionBatchTest, HugeReadsLeaveTheBytesInFlightBalanced)
+{
+    struct Case
+    {
+        const char* what;
+        uint32 size;
+        uint32 compressed;
+    } kCases[] = {{"empty section, huge read", 0, 0xF0000000u}, {"read of 2 GiB", 100, 0x80000000u}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        SectionInfo info = {};
+        info.dataSize = c.size;
+        info.type = SECTION_OBJECT;
+        info.id = 7;
+        info.specMask = 1;
+        const DadezExtraInfo extra = {7, 0, c.compressed, 0};
+        ASSERT_TRUE(DadezSectionLoader::Request(&info, &extra, nullptr, nullptr, false));
+        DadezSectionLoader::Update();
+        for (Read& r : m_layer->m_reads)
+            if (!m_ended.count(r.batch))
+            {
+                m_ended.insert(r.batch);
+                r.batch->RequestStarted(nullptr, 0);
+                test::ScopedAssertRecorder asserts;
+                r.batch->RequestCompleted(nullptr);
+            }
+        EXPECT_TRUE(DadezSectionLoader::Release(7, nullptr) || !DadezSectionLoader::FindEntry(7));
+        EXPECT_EQ(0, DadezSectionLoader::BytesInFlight());
+        EXPECT_EQ(0, DadezSectionLoader::LiveBatches());
+    }
+}
+
 TEST_F(SectionBatchTest, SecondRequestSharesTheSectionAndHearsAtOnceWhenDone)
 {
     Listener first, second, third;

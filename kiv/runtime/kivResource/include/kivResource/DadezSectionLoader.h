@@ -173,7 +173,7 @@ public:
     static SectionEntry* FindEntry(uint32 uniqueId);
     // Live batches and compressed bytes in flight (kept by the batches).
     static int32& LiveBatches();
-    static int32& BytesInFlight();
+    static int64& BytesInFlight();
     // Frees every entry and queue (nothing may be loading); for shut-down and tests.
     static void Reset();
 
