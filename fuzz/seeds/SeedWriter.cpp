@@ -253,6 +253,7 @@ kiv::content::DrmBuilder ResourceFile(bool aligned)
     b.AddSection("collision", {kCollisionMesh, 907}, Pattern(32, 7));
     b.AddSection("tex", {kTexture, 908, 1, 1, 5}, Pattern(64, 2));
     b.AddSection("model", {kRenderMesh, 909, 1, 1, 26}, Pattern(40, 3));
+    b.AddSection("object", {kObject, 910}, Pattern(128, 6));
     Bytes description(32, 0);
     Put32(description, 0, 1);
     Put32(description, 16, 0xFEED);

@@ -508,6 +508,20 @@ int32& DadezSectionLoader::LiveBatches()
     return GetState().liveBatches;
 }
 
+uint64 DadezSectionLoader::GetRoom(const void* address)
+{
+    const State& s = GetState();
+    for (auto it = s.sections.begin(); it != s.sections.end(); ++it)
+    {
+        const SectionEntry* e = it.value();
+        if (!e || e->state < kSectionStateLoaded)
+            continue;
+        if (const uint64 room = GetSectionRoom(e->info.type, e->rtrId, address))
+            return room;
+    }
+    return 0;
+}
+
 int64& DadezSectionLoader::BytesInFlight()
 {
     return GetState().bytesInFlight;
