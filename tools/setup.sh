@@ -8,7 +8,7 @@ if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 pkgs=(g++-multilib cmake ninja-build ccache
       zlib1g-dev:i386 libqhull-dev:i386 libjpeg62-turbo-dev:i386 libsdl2-dev:i386
       libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
-      liblua5.4-dev:i386)
+      liblua5.4-dev:i386 libsdl2-ttf-dev:i386 fonts-dejavu-core xvfb)
 
 missing=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -7,7 +7,7 @@
 
 #include "kivResource/AnimationGlobalInfo.h"
 #include "kivResource/GameNotifier.h"
-#include "kivResource/ObjectManager.h"
+#include "kivResource/ObjectTrackerRegistry.h"
 #include "kivResource/ObjectSection.h"
 #include "kivResource/ObjectTypeHooks.h"
 #include "kivResource/SectionTypes.h"
@@ -269,7 +269,7 @@ inline uint32 AddChainedList(SectionImage& image)
 }
 
 // Names objects by id (field 102) as the object list would.
-class NamingObjectManager : public ObjectManager
+class NamingObjectManager : public ObjectTrackerRegistry
 {
 public:
     void InitObject(void* object) override
@@ -305,7 +305,7 @@ struct RecordingObjectHooks : IObjectTypeHooks
     {
         calls.push_back(what);
         objects.push_back(object);
-        access.push_back(ObjectManager::Get()->GetObjectAccess(0));
+        access.push_back(ObjectTrackerRegistry::Get()->GetObjectAccess(0));
     }
     std::vector<std::string> calls;
     std::vector<void*> objects, access;
@@ -346,7 +346,7 @@ protected:
     void SetUp() override
     {
         ResolveFixture::SetUp();
-        ObjectManager::SetInstance(&m_manager);
+        ObjectTrackerRegistry::SetInstance(&m_manager);
         IGameNotifier::SetInstance(&m_notifier);
         IObjectTypeHooks::SetInstance(&m_hooks);
         AnimationGlobalInfo::SetInstance(nullptr);
@@ -360,7 +360,7 @@ protected:
         AnimationGlobalInfo::SetInstance(nullptr);
         IObjectTypeHooks::SetInstance(nullptr);
         IGameNotifier::SetInstance(nullptr);
-        ObjectManager::SetInstance(nullptr);
+        ObjectTrackerRegistry::SetInstance(nullptr);
         ObjectSection::ResetBoneSetRemap();
     }
 

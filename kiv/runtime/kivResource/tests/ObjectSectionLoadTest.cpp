@@ -50,7 +50,7 @@ TEST_F(ObjectSectionLoadTest, AnObjectArrivesWithItsRunTimeFieldsAndIsFoundById)
     const uint8* object = Object(640);
     ASSERT_NE(nullptr, object);
     EXPECT_EQ(object, o->GetPrimaryResource());
-    ObjectTracker* t = ObjectManager::Get()->TryGetObjectTracker(640);
+    ObjectTracker* t = ObjectTrackerRegistry::Get()->TryGetObjectTracker(640);
     ASSERT_NE(nullptr, t);
     EXPECT_EQ(uint32(OBJECTTRACKER_LOADED), t->objectStatus);
     EXPECT_EQ(1u, t->resolveRefcount);
@@ -79,7 +79,7 @@ TEST_F(ObjectSectionLoadTest, AnObjectArrivesWithItsRunTimeFieldsAndIsFoundById)
 
     Resolve::ReleaseHandle(o);
     EXPECT_EQ(INVALID_RTRID, Objects()->FindResource(640));
-    EXPECT_EQ(nullptr, ObjectManager::Get()->TryGetObjectTracker(640));
+    EXPECT_EQ(nullptr, ObjectTrackerRegistry::Get()->TryGetObjectTracker(640));
     ASSERT_EQ(1u, m_notifier.unloaded.size());
     EXPECT_EQ(object, m_notifier.unloaded[0]);
 }
@@ -127,7 +127,7 @@ TEST_F(ObjectSectionLoadTest, TwoFilesShareOneObjectFreedOnTheLastRelease)
     const void* object = Object(650);
     ASSERT_NE(nullptr, object);
     EXPECT_EQ(1u, m_notifier.loaded.size()) << "the second file finds it resident";
-    ObjectTracker* t = ObjectManager::Get()->TryGetObjectTracker(650);
+    ObjectTracker* t = ObjectTrackerRegistry::Get()->TryGetObjectTracker(650);
     ASSERT_NE(nullptr, t);
     EXPECT_EQ(second, t->resolveObject) << "the file that completed last";
 
@@ -184,7 +184,7 @@ TEST_F(ObjectSectionLoadTest, DataPastTheRecordAreRefused)
         EXPECT_EQ(before, std::vector<uint8>(object, object + capacity));
     }
     objects->HandleResourceCancel(655);
-    EXPECT_EQ(nullptr, ObjectManager::Get()->TryGetObjectTracker(655));
+    EXPECT_EQ(nullptr, ObjectTrackerRegistry::Get()->TryGetObjectTracker(655));
 }
 
 // Regression: a pointer field the relocation never touched was followed
@@ -232,13 +232,13 @@ TEST_F(ObjectSectionLoadTest, DamagedObjectDataFailCleanly)
         b.AddSection("short", {SECTION_OBJECT, 661, 1}, content::Bytes(40, 0));
         ResolveObject* o = LoadBuilt("short", b);
         EXPECT_EQ(INVALID_RTRID, Objects()->FindResource(661));
-        EXPECT_EQ(nullptr, ObjectManager::Get()->TryGetObjectTracker(661));
+        EXPECT_EQ(nullptr, ObjectTrackerRegistry::Get()->TryGetObjectTracker(661));
         Resolve::ReleaseHandle(o);
 #if KIV_DEVELOPMENT
         EXPECT_TRUE(asserts.Contains("too small"));
 #endif
     }
-    EXPECT_EQ(0u, ObjectManager::Get()->GetNumTrackers());
+    EXPECT_EQ(0u, ObjectTrackerRegistry::Get()->GetNumTrackers());
 }
 } // namespace
 } // namespace kiv

@@ -371,11 +371,14 @@ bool Allocator::ReportLeak()
         return false;
     AllocGlobals* g = Alloc::Globals();
     const bool header = Alloc::HasDebugHeader(this);
+    const GameHeapAllocator* heap = dynamic_cast<const GameHeapAllocator*>(this);
     bool none = true;
     for (Alloc::BlockIterator it(this); it.GetAddress(); it.Next())
     {
         const void* ptr = it.GetAddress();
         if (header && (g->m_debugFlags & kAllocDebugTag) && Alloc::GetBlockTag(ptr) == kMemTagAlloc)
+            continue;
+        if (heap && heap->IsOwnBlock(ptr))
             continue;
         uint32 number = header ? Alloc::GetBlockAllocNumber(ptr) : 0;
         if (number < g->m_leakBaseline)

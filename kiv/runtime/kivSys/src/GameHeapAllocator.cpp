@@ -200,6 +200,10 @@ void* GameHeapAllocator::AllocLocked(uint32 size, uint32 tag, uint32 alignment)
     // The header's size is the whole chunk, so fills and the tail guard cover
     // the slack too and an overrun into it is caught.
     void* ptr = debug ? Alloc::WriteDebugHeader(mem, m_heap->GetUsableSize(mem) - m_overhead, tag) : mem;
+    // The chunk's spare size bit marks the allocators' own blocks: without a
+    // debug header the tag is gone, and the exit-time leak report must still
+    // tell them from the program's blocks.
+    m_heap->SetUserBit(mem, tag == kMemTagAlloc);
     ++m_blockCount;
     m_bytesInUse += chunkSize;
     KIV_ASSERT_MSG((reinterpret_cast<uintptr_t>(ptr) & (m_heap->GetAlignment() - 1)) == 0,
@@ -316,12 +320,21 @@ void GameHeapAllocator::Free(void* ptr)
     const uint32 chunkSize = m_heap->GetChunkSize(mem);
     --m_blockCount;
     m_bytesInUse -= chunkSize;
+    m_heap->SetUserBit(mem, false);
     if (UsesDebugHeader())
         mem = Alloc::ClearDebugHeader(ptr, GetSize(ptr));
     TraceLockScope trace;
     m_heap->Free(mem);
     if (trace.Get() && !m_untracked)
         trace.Get()->WriteFree(Offset(m_heap, mem), GetId());
+}
+
+bool GameHeapAllocator::IsOwnBlock(const void* ptr) const
+{
+    if (!ptr || !InAddressSpace(ptr))
+        return false;
+    const char* mem = static_cast<const char*>(ptr) - m_headSize;
+    return m_heap->IsInUse(mem) && m_heap->IsUserBitSet(mem);
 }
 
 void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
@@ -345,6 +358,10 @@ void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
 
     const uint32 oldChunk = m_heap->GetChunkSize(oldMem);
     const bool debug = UsesDebugHeader();
+    // The own-block mark moves with the block: a chunk the heap frees inside
+    // Realloc must not keep it.
+    const bool own = m_heap->IsUserBitSet(oldMem);
+    m_heap->SetUserBit(oldMem, false);
     void* result;
     char* newMem;
     if (!debug)
@@ -381,10 +398,12 @@ void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
     }
     if (!result)
     {
+        m_heap->SetUserBit(oldMem, own);
         if (IsDefaultHeap())
             KIV_ASSERT_MSG(false, "0");
         return nullptr;
     }
+    m_heap->SetUserBit(newMem, own);
     const uint32 newChunk = m_heap->GetChunkSize(newMem);
     m_bytesInUse = m_bytesInUse - oldChunk + newChunk;
     if (trace.Get() && !m_untracked)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 kiv::GameShell* g_pGameShell = nullptr;
 
@@ -16,8 +17,51 @@ UpdateLoopCallback::~UpdateLoopCallback()
         g_pGameShell->RemoveUpdateLoopCallback(this);
 }
 
-GameShell::GameShell() : m_callbacks(), m_numCallbacks(0)
+GameShell::GameShell()
+    : m_commandLine(), m_hostAddress(), m_joinName(), m_startUnit(), m_worldName(), m_levelNum(), m_callbacks(),
+      m_numCallbacks(0)
 {
+}
+
+bool GameShell::CopyShellText(char* out, uint32 capacity, const char* text)
+{
+    const bool fits = text && std::strlen(text) < capacity;
+    KIV_ASSERT_MSG(fits, capacity == MAX_CMD_LINE_LENGTH ? "s && strlen(s) < MAX_CMD_LINE_LENGTH"
+                                                         : "s && strlen(s) < MAX_UNIT_NAME_LENGTH");
+    if (!fits)
+        return false;
+    std::memcpy(out, text, std::strlen(text) + 1);
+    return true;
+}
+
+void GameShell::SetCommandLine(const char* text)
+{
+    CopyShellText(m_commandLine, sizeof(m_commandLine), text);
+}
+
+void GameShell::SetHostAddress(const char* text)
+{
+    CopyShellText(m_hostAddress, sizeof(m_hostAddress), text);
+}
+
+void GameShell::SetJoinName(const char* text)
+{
+    CopyShellText(m_joinName, sizeof(m_joinName), text);
+}
+
+void GameShell::SetStartUnit(const char* text)
+{
+    CopyShellText(m_startUnit, sizeof(m_startUnit), text);
+}
+
+void GameShell::SetWorldName(const char* text)
+{
+    CopyShellText(m_worldName, sizeof(m_worldName), text);
+}
+
+void GameShell::SetLevelNum(const char* text)
+{
+    CopyShellText(m_levelNum, sizeof(m_levelNum), text);
 }
 
 GameShell::~GameShell()

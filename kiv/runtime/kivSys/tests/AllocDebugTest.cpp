@@ -276,3 +276,44 @@ TEST(AllocDebugDeathTest, SanitizerCatchesAnOverrunInsideAHeap)
 #endif
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// The shipping build's exit report listed the allocators' own blocks as leaks:
+// without debug headers their tag was gone. Holds with and without headers.
+TEST(LeakReportTest, OwnBlocksAreNoLeaksInEveryBuildAndRealLeaksAreReported)
+{
+    const uint32 blockSize = 128 * 1024;
+    void* block = KIV_ALLOC(Alloc::GetDefaultAllocator(), blockSize, kMemTagAlloc);
+    ASSERT_NE(nullptr, block);
+    MemHeapAllocator* heap = new MemHeapAllocator(block, blockSize, 16, "LeakTestHeap");
+    void* own = KIV_ALLOC(heap, 24, kMemTagAlloc);
+    void* grown = heap->Realloc(KIV_ALLOC(heap, 8, kMemTagAlloc), 4000); // the mark survives a move
+    {
+        test::ScopedTraceCapture trace;
+        EXPECT_TRUE(heap->ReportLeak()) << trace.Text();
+        EXPECT_EQ(std::string::npos, trace.Text().find("Memory leak"));
+    }
+    void* leaked = KIV_ALLOC(heap, 40, kMemTagDebug);
+    {
+        test::ScopedTraceCapture trace;
+        EXPECT_FALSE(heap->ReportLeak());
+        const std::string text = trace.Text();
+        const size_t first = text.find("Memory leak");
+        ASSERT_NE(std::string::npos, first);
+        EXPECT_EQ(std::string::npos, text.find("Memory leak", first + 1)) << text;
+    }
+    heap->Free(leaked);
+    heap->Free(own);
+    heap->Free(grown);
+    // A freed own block's chunk handed out again is an ordinary block.
+    void* reused = KIV_ALLOC(heap, 24, kMemTagDebug);
+    EXPECT_FALSE(heap->IsOwnBlock(reused));
+    heap->Free(reused);
+    delete heap;
+    Alloc::GetDefaultAllocator()->Free(block);
+}
+} // namespace
+} // namespace kiv

@@ -60,6 +60,10 @@ public:
 
     uint32 GetBlockCount() const { return m_blockCount; }
     bool IsTracked() const { return !m_untracked; }
+    // True for a live block allocated under the tag "Alloc" (the allocators'
+    // own book-keeping). The heap marks such chunks itself, so the answer holds
+    // without debug headers too (the shipping build's leak report relies on it).
+    bool IsOwnBlock(const void* ptr) const;
     // Size records of the in-use and free chunks (no lock: call when quiet).
     void GetStatistics(HeapStatistics& out) const;
     // Diagnostic over the operating system's heaps (the C runtime's heap):

@@ -1,0 +1,7 @@
+#include "GameLoopHooks.h"
+
+GameLoopHooks& GetGameLoopHooks()
+{
+    static GameLoopHooks s_hooks = {};
+    return s_hooks;
+}

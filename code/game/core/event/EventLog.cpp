@@ -1,0 +1,74 @@
+#include "core/event/EventLog.h"
+
+#include "kivSys/Option.h"
+#include "kivSys/TraceLog.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace
+{
+kiv::Option<bool>& EventLogOption()
+{
+    static kiv::Option<bool> s_option("Events/Log", false);
+    return s_option;
+}
+
+kiv::Option<const char*>& EventLogFilterOption()
+{
+    static kiv::Option<const char*> s_option("Events/Log: Filter by", "");
+    return s_option;
+}
+
+kiv::TraceLog& EventTraceLog()
+{
+    static kiv::TraceLog s_log("EventSystem", nullptr, kiv::TraceLog::kOn);
+    return s_log;
+}
+
+// The option's value, kept where every delivery can test it cheaply.
+bool s_eventLogOn = false;
+
+void OnEventLogChanged(kiv::Option<bool>* option)
+{
+    s_eventLogOn = option->Get();
+}
+
+// Registered while static initialisers run, as every game option is.
+struct EventLogRegistration
+{
+    EventLogRegistration()
+    {
+        EventLogOption().SetFlags(2);
+        EventLogOption().SetOnPostModify(&OnEventLogChanged);
+        EventLogFilterOption().SetFlags(2);
+        EventTraceLog();
+        s_eventLogOn = EventLogOption().Get();
+    }
+} s_eventLogRegistration;
+} // namespace
+
+bool EventLogWanted(const kiv::GlobalEnum& eventId)
+{
+    if (!s_eventLogOn)
+        return false;
+    const char* filter = EventLogFilterOption().Get();
+    if (!filter || !*filter)
+        return true;
+    const char* name = eventId.GetValueString();
+    return name && std::strncmp(name, filter, std::strlen(filter)) == 0;
+}
+
+void EventLogPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    kiv::TraceLogVPrintf(kiv::uint32(EventTraceLog().GetIndex()), format, args);
+    va_end(args);
+}
+
+void EventLogSetEnabled(bool on, const char* filter)
+{
+    EventLogOption().Set(on);
+    EventLogFilterOption().Set(filter ? filter : "");
+}

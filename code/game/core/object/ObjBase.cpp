@@ -1,0 +1,5 @@
+#include "core/object/ObjBase.h"
+
+ObjBase::~ObjBase()
+{
+}

@@ -1,0 +1,87 @@
+#pragma once
+// ObjMgr: the pool of one pooled record type. Live records are kept on a used
+// list in creation order between two sentinels; a destruction request puts the
+// record on the destroy list with a countdown (the pool's destroy delay), and
+// the record is destroyed by the pool's update once the countdown has run out:
+// with delay 0 at the next update, with delay d at the d-th update after the
+// request. Records come from a block allocator of the pool (memory tag
+// "Freelist 2 Mem") and go back to it, so a running game recycles them.
+//
+// Main thread only; nothing is locked.
+
+#include "core/object/ObjBase.h"
+#include "core/object/ObjTypeTable.h"
+
+
+class ObjMgr
+{
+public:
+    enum
+    {
+        // The destroy list's storage is cut back to this many entries.
+        kDestroyListCapacityCap = 2048,
+    };
+
+    explicit ObjMgr(const ObjTypeRow& row);
+    // Frees the destroy list's storage and the record blocks; records still in
+    // use are not destroyed one by one (this happens at shut-down only).
+    ~ObjMgr();
+    ObjMgr(const ObjMgr&) = delete;
+    ObjMgr& operator=(const ObjMgr&) = delete;
+
+    // Allocates a record, puts it at the end of the used list and calls
+    // OnAlloc. Null when the allocation failed. The caller sets the type index.
+    ObjBase* CreateObj();
+    // Requests the record's destruction. A record already waiting prints
+    // "In destroy list %x" and one not in use "Tried to destroy a dyn obj not in
+    // use!!! -- %x"; both are then ignored.
+    void DestroyObj(ObjBase* obj);
+    // Carries out the due destructions, then a pending destroy-all request.
+    void ProcessDestroyList();
+    // Destroys every record on the used list now (waiting ones included).
+    void DestroyAll();
+    // Asks the next ProcessDestroyList to Reset the pool.
+    void RequestDestroyAll();
+    // Destroys everything: empty destroy list, empty used list, no iterator.
+    void Reset();
+
+    // Iteration over the used list in creation order. Both run the destroy
+    // list first (GetNext at the end), so iterating advances countdowns.
+    ObjBase* GetFirst();
+    ObjBase* GetNext();
+    int GetCount();
+
+    void SetDestroyDelay(kiv::int32 delay) { m_destroyDelay = delay; }
+    kiv::int32 GetDestroyDelay() const { return m_destroyDelay; }
+    kiv::uint32 GetDestroyListSize() const { return m_destroyCount; }
+    kiv::uint32 GetDestroyListCapacity() const { return m_destroyCapacity; }
+    const char* GetName() const { return m_name; }
+
+private:
+    struct DestroyEntry
+    {
+        kiv::int32 m_framesToWait;
+        ObjBase* m_obj;
+    };
+
+    void DestroyOne(ObjBase* obj);
+    // Resizes the destroy list's storage to `capacity` entries (>= its count);
+    // false when that failed (the list keeps its storage).
+    bool ReserveDestroyList(kiv::uint32 capacity);
+    void CapDestroyList();
+
+    const char* m_name;
+    ObjBase m_head;
+    ObjBase m_tail;
+    // The destroy list: a growable array (doubling), kept by hand because a
+    // request is made for every released event message.
+    DestroyEntry* m_destroyList;
+    kiv::uint32 m_destroyCount;
+    kiv::uint32 m_destroyCapacity;
+    kiv::uint8 m_needToDestroyAll;
+    ObjCreateFn m_create;
+    ObjFreeFn m_free;
+    kiv::int32 m_destroyDelay;
+    ObjBase* m_iterator;
+    kiv::FixedAllocator* m_blocks;
+};

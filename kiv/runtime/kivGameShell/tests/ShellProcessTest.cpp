@@ -1,0 +1,127 @@
+// The program as a process: this test program started again in a helper mode
+// runs the shell's start-up and main loop, and the parent ends it or watches
+// it end.
+#include "kivGameShell/PCMain.h"
+
+#include "ShellTestSupport.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/AllocConfigure.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+void NotifyParentOfStep(const char* step)
+{
+    // The parent waits for the main loop before it signals.
+    if (std::strcmp(step, "MainLoop") == 0)
+    {
+        const char* fd = std::getenv("KIV_SHELL_READY_FD");
+        if (fd)
+            (void)!write(std::atoi(fd), "R", 1);
+    }
+}
+
+// KIV_SHELL_HELPER=run: the whole program until a signal ends it.
+// KIV_SHELL_HELPER=leak: a normal end that leaves one block behind.
+struct ShellHelperMode
+{
+    ShellHelperMode()
+    {
+        const char* mode = std::getenv("KIV_SHELL_HELPER");
+        if (!mode)
+            return;
+        if (std::strcmp(mode, "run") == 0)
+        {
+            kiv::SetStartupTraceHook(&NotifyParentOfStep);
+            char name[] = "MIPO";
+            char* argv[] = {name, nullptr};
+            kiv::PCMain(1, argv);
+            std::fflush(stdout);
+            std::exit(0);
+        }
+        if (std::strcmp(mode, "leak") == 0)
+        {
+            void* lost = KIV_ALLOC(kiv::Alloc::GetDefaultAllocator(), 48, kiv::kMemTagDebug);
+            std::printf("lost block %p\n", lost);
+            kiv::Alloc::SetMainReturnedNormally(true);
+            std::fflush(stdout);
+            std::exit(0);
+        }
+    }
+} s_shellHelperMode;
+
+struct ChildResult
+{
+    int m_status = 0;
+    std::string m_output;
+};
+
+// Starts this program in `mode`; with `signal`, sends it once the main loop runs.
+ChildResult RunHelper(const char* mode, int signal)
+{
+    ChildResult result;
+    int ready[2];
+    int output[2];
+    if (pipe(ready) != 0 || pipe(output) != 0)
+        return result;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(ready[0]);
+        close(output[0]);
+        setenv("KIV_SHELL_HELPER", mode, 1);
+        setenv("KIV_SHELL_READY_FD", std::to_string(ready[1]).c_str(), 1);
+        execl("/proc/self/exe", "kivGameShell_tests", "--gtest_list_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    close(output[1]);
+    if (signal)
+    {
+        char r = 0;
+        if (read(ready[0], &r, 1) == 1)
+            kill(child, signal);
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(output[0], buffer, sizeof(buffer))) > 0)
+        result.m_output.append(buffer, size_t(n));
+    waitpid(child, &result.m_status, 0);
+    close(ready[0]);
+    close(output[0]);
+    return result;
+}
+
+TEST(ShellProcessTest, InterruptOrTerminateEndsTheRunCleanlyWithoutLeaks)
+{
+    for (int signal : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signal);
+        kiv::test::ShellGameFolder folder;
+        const ChildResult child = RunHelper("run", signal);
+        ASSERT_TRUE(WIFEXITED(child.m_status)) << child.m_output;
+        EXPECT_EQ(0, WEXITSTATUS(child.m_status)) << child.m_output;
+        EXPECT_EQ(std::string::npos, child.m_output.find("Memory leak")) << child.m_output;
+        EXPECT_NE(std::string::npos, child.m_output.find("Congratulations! No memory leaks!")) << child.m_output;
+        EXPECT_NE(std::string::npos, folder.Read("kivGameShell_tests.log").find("log closed"));
+    }
+}
+
+TEST(ShellProcessTest, ARealLeakIsStillReported)
+{
+    const ChildResult child = RunHelper("leak", 0);
+    ASSERT_TRUE(WIFEXITED(child.m_status)) << child.m_output;
+    EXPECT_NE(std::string::npos, child.m_output.find("Memory leak: Ptr = ")) << child.m_output;
+}
+} // namespace

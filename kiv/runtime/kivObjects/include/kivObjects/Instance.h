@@ -1,0 +1,232 @@
+#pragma once
+// Instance: one live thing of the world (player, character, prop, trigger,
+// effects owner). Records come from the instance table of InstanceManager
+// (kMaxInstances of them); components live beside the record in per-kind
+// component arrays and are reached three ways: a member for the kinds almost
+// everyone asks for, a sorted {kind, pointer} list for the rare kinds, and the
+// slot's row of the component table (40 positions). Hold instances by
+// kiv::InstanceHandle across frames, never by pointer: records are reused.
+// Main thread only (skeleton jobs read records the main thread leaves alone).
+
+#include "kivObjects/InstanceHandle.h"
+#include "kivObjects/ObjectConfig.h"
+
+#include "kivMath/Matrix.h"
+#include "kivSys/Array.h"
+
+namespace kiv
+{
+class BallisticComponent;
+class CollideComponent;
+class HierarchyComponent;
+class InstanceDrawable;
+class IntroComponent;
+class MeshComponent;
+class ObjectComponent;
+class StreamComponent;
+class TransformComponent;
+class UserDataComponent;
+struct Object;
+} // namespace kiv
+
+class Instance
+{
+public:
+    typedef kiv::uint8 uint8;
+    typedef kiv::uint16 uint16;
+    typedef kiv::int16 int16;
+    typedef kiv::uint32 uint32;
+    typedef kiv::int32 int32;
+    typedef kiv::uint64 uint64;
+
+    // Kinds of the members and of the sorted component list.
+    enum ComponentKind
+    {
+        kGameObjectComponent = 0,
+        kSplineComponent = 3,
+        kMiniInstanceComponent = 4,
+        kModifiableComponent = 5,
+        kBallisticComponent = 6,
+        kUserDataComponent = 7,
+        kFXTriggerComponent = 8,
+        kMarkupComponent = 9,
+        kSoftBodyComponent = 10,
+        kGameComponent = 11,
+        kGameFlagComponent = 12,
+        kAnimComponent = 14,
+        kTriggerComponent = 15,
+        kSoftAccessoryComponent = 16,
+    };
+
+    // Instance flags (`flags`).
+    enum Flag : uint16
+    {
+        kFlagRemovalRequested = 0x0001,
+        kFlagIntroMark = 0x0004,
+        kFlagAlwaysProcess = 0x0008,
+        kFlagAnimationHalted = 0x0010,
+        kFlagDeactivated = 0x0040,
+        kFlagTransformsBuilt = 0x0080,
+        kFlagUberMain = 0x0100,
+        kFlagUberSection = 0x0200,
+        kFlagPlayer = 0x0400,
+        kFlagNpc = 0x0800,
+        kFlagPhysicsDriven = 0x1000,
+        kFlagHeld = 0x2000,
+        kFlagGame = 0x4000,
+        kFlagIntroSaved = 0x8000,
+    };
+
+    // Positions of the component table row.
+    enum TablePos
+    {
+        kPosAiController = 0,
+        kPosObject = 1,
+        kPosCloth = 3,
+        kPosCollide = 4,
+        kPosDrawable = 5,
+        kPosFX = 7,
+        kPosFlammable = 8,
+        kPosHealth = 9,
+        kPosHierarchy = 10,
+        kPosIK = 11,
+        kPosIntro = 12,
+        kPosMarkup = 13,
+        kPosMesh = 14,
+        kPosNpc = 15,
+        kPosPortable = 16,
+        kPosProjectile = 17,
+        kPosRigidbody = 18,
+        kPosRagdoll = 19,
+        kPosScript = 20,
+        kPosSound = 21,
+        kPosBark = 22,
+        kPosSpawn = 23,
+        kPosStream = 24,
+        kPosTransform = 25,
+        kPosWeapon = 26,
+        kPosPhysics = 27,
+        kPosDamage = 28,
+        kPosDestructible = 29,
+        kPosHardAccessory = 30,
+        kPosNamedValue = 31,
+        kPosImpale = 32,
+        kPosMaterialSwap = 33,
+        kPosInteract = 34,
+        kPosPhysicsJoint = 35,
+        kPosProxy = 36,
+        kPosCapabilities = 37,
+        kPosCamera = 38,
+        kPosLoot = 39,
+    };
+
+    struct ComponentEntry
+    {
+        int32 m_kind;
+        void* m_component;
+    };
+
+    kiv::Vector3 position;
+    kiv::Vector3 oldPosition;
+    kiv::Vector3 rotation; // Euler x, y, z in radians
+    kiv::Vector3 oldRotation;
+    kiv::Object* object;
+    uint32 introUniqueID;
+    int32 birthSerial;
+    kiv::InstanceHandle handle;
+    float radius;
+    int16 objectSubID;
+    uint16 flags;
+    Instance* parent; // an uber-object section's main instance
+    const void* data; // the object's family record
+    Instance* source; // the instance this one was born from
+    void* m_scriptObject;
+    uint32 windCell[2];
+    uint32 netHandle;
+    kiv::Vector3 scale; // model scale at birth (the transform's scale)
+    kiv::Array<ComponentEntry> m_components;
+    void* m_splineComponent;
+    void* m_modifiableComponent;
+    kiv::BallisticComponent* m_ballisticComponent;
+    kiv::UserDataComponent* m_userDataComponent;
+    void* m_markupComponent;
+    void* m_softBodyComponent;
+    void* m_gameFlagComponent;
+    void* m_gameComponent;
+    char name[128];
+    void** componentTable; // this slot's row of kComponentTableSize positions
+
+    // The record's own handle (the same as `handle`).
+    kiv::InstanceHandle GetHandle() const { return handle; }
+    const char* GetName() const { return name; }
+    // Forms the name: "<intro>|<object>" for an instance with an intro, else
+    // "<object>:<birthSerial>"; at most 127 characters.
+    void SetName();
+    void SetName(const char* text);
+
+    // Removal requested on this instance or its parent, and not held.
+    bool IsBeingRemoved() const;
+    bool IsHeld() const;
+    void ToggleHeld();
+    void ClearHeld();
+
+    // Member kinds store into their member (asserting it was empty); other
+    // kinds enter the sorted list (one entry per kind; a second add replaces it).
+    void AddComponent(int32 kind, void* component);
+    void* GetComponent(int32 kind) const;
+    // The component of the kind, forgotten by the instance (null when none).
+    void* RemoveComponent(int32 kind);
+
+    // The slot's component table entry at `pos` (null when empty).
+    void* GetTableEntry(int32 pos) const { return componentTable ? componentTable[pos] : nullptr; }
+    void SetTableEntry(int32 pos, void* component)
+    {
+        if (componentTable)
+            componentTable[pos] = component;
+    }
+
+    // Components of the dense arrays, resolved through the instance's handle.
+    kiv::ObjectComponent* GetObjectComponent() const;
+    kiv::TransformComponent* GetTransformComponent() const;
+    kiv::StreamComponent* GetStreamComponent() const;
+    kiv::IntroComponent* GetIntroComponent() const;
+    kiv::HierarchyComponent* GetHierarchyComponent() const;
+    kiv::InstanceDrawable* GetDrawableComponent() const;
+    kiv::MeshComponent* GetMeshComponent() const;
+    kiv::CollideComponent* GetCollideComponent() const;
+
+    // Asks the instance's object type (its object component's query function);
+    // 0 without one.
+    static uint64 Query(Instance* instance, uint32 queryId);
+    // Sends a message to the object type: 0xFFFF for an instance being
+    // removed, otherwise activates it and answers the message function's
+    // result (0 without one).
+    static uint32 Post(Instance* instance, uint32 messageId, uint32 data);
+    // The default answers for object types without their own.
+    static uint64 DefaultQuery(Instance* instance, uint32 queryId);
+    // Clears the deactivated flag (when set), optionally posting the
+    // reactivate message, and re-enables collision.
+    static void Activate(Instance* instance, bool sendEvent);
+    static void Deactivate(Instance* instance, bool sendEvent);
+    // Requests removal (once; nothing when the parent is being removed).
+    static bool QueueForRemoval(Instance* instance);
+    // Marks the object component killed, then requests removal.
+    static void Kill(Instance* instance);
+    // True when the instance's family record carries the tag and the family.
+    static bool IsObjectFamily(const Instance* instance, uint32 family);
+    static bool HasValidFamilyRecord(const Instance* instance);
+    // The family of the record, 0 without a tagged record.
+    static uint32 GetFamily(const Instance* instance);
+
+    // Messages and query ids the instance code itself sends or answers.
+    enum : uint32
+    {
+        kMsgReactivate = 0x22484EF1,
+        kMsgBirthed = 0xF5567E5F,
+        kMsgControlSaveData = 0x8DBA43B4,
+        kMsgActionHide = 0x3EC04619,
+        kQueryClassMask = 1,
+        kQuerySave = 23,
+        kPostRemoved = 0xFFFF,
+    };
+};

@@ -1,0 +1,140 @@
+#pragma once
+// InstanceManager: the table of kMaxInstances instance records
+// ("InstanceArray"), the map from intro unique id to instance, the removal
+// set, and the per-frame pass over all live instances. One global object;
+// main thread only.
+//
+// Records are taken by the birth paths (ComponentObjectSys, Instance::Init)
+// and never freed directly: code requests removal (Instance::QueueForRemoval)
+// and RemoveQueuedInstances releases them outside the walks over the live list.
+// A full table makes TakeRecord answer null (the birth fails and is logged)
+// instead of stopping the program.
+
+#include "kivObjects/Instance.h"
+#include "kivObjects/ObjectFamily.h"
+
+#include "kivSys/HashMap.h"
+#include "kivSys/HashSet.h"
+
+struct Intro;
+
+namespace kiv
+{
+// What the instance pass needs of the world above it (streaming, intros).
+// The world installs its implementation; without one the pass works on its own.
+class IInstanceWorld
+{
+public:
+    virtual ~IInstanceWorld() {}
+    // A radial-intro instance left its radius: the world saves it and queues
+    // its intro again (the instance is already queued for removal).
+    virtual void OnRadialRemoval(Instance* instance, Intro* intro, int32 unitId) = 0;
+    // The fall-out height of the level (instances below it are removed).
+    virtual float GetFallOutHeight() const = 0;
+};
+
+// Optional game decision on deactivation outside the activation distance:
+// true deactivates, false keeps (re)activated.
+typedef bool (*DeactivationCallback)(Instance* instance);
+} // namespace kiv
+
+class InstanceManager
+{
+public:
+    typedef kiv::uint32 uint32;
+    typedef kiv::int32 int32;
+
+    enum
+    {
+        kAdditionalListSize = 128,
+    };
+
+    static InstanceManager& Get();
+
+    // Builds the instance table and the component arrays; the birth counter
+    // restarts at 1. Shutdown releases every live instance and tears down.
+    void Init();
+    void Shutdown();
+    bool IsInitialised() const;
+
+    // A zeroed record with its handle, birth serial and component-table row,
+    // or null when the table is full (logged with the instance list).
+    Instance* TakeRecord();
+
+    // Resolution of a handle's two halves (null when stale).
+    static Instance* Resolve(uint32 slot, uint32 uniqueId);
+
+    Instance* FindByIntroUniqueID(uint32 uniqueId) const;
+    // First live instance after `previous` (or from the head) whose object name
+    // equals `name` (any case) and, for a non-zero unit id, whose intro unit is it.
+    Instance* FindByObjectName(int32 unitId, const char* name, Instance* previous) const;
+    void EnterUniqueId(Instance* instance);
+    void EraseUniqueId(uint32 uniqueId);
+
+    // The live list, newest first.
+    Instance* GetFirst() const;
+    Instance* GetNext(const Instance* instance) const;
+    uint32 GetCount() const;
+    uint32 GetHighWater() const { return m_highWater; }
+    // Prints one line per live instance.
+    void DumpInstances() const;
+
+    // Next intro unique id for instances born without an intro; the save
+    // system stores and restores the counter so ids stay unique across saves.
+    uint32 TakeUniqueId();
+    uint32 GetUniqueIdCounter() const { return m_nextUniqueId; }
+    void SetUniqueIdCounter(uint32 next) { m_nextUniqueId = next ? next : 1; }
+
+    // Removal set.
+    bool InsertRemoval(Instance* instance);
+    void UnqueueRemoval(Instance* instance);
+    bool IsQueuedForRemoval(const Instance* instance) const;
+    uint32 GetRemovalCount() const { return m_removalSet.size(); }
+    // Releases every instance in the removal set (the record leaves the table).
+    void RemoveQueuedInstances();
+    // Tears one instance down and frees its record. `keepSaveRecord` keeps the
+    // save data's record of it; `leaveRemovalSet` takes it out of the set.
+    void ReleaseComponents(Instance* instance, bool keepSaveRecord, bool leaveRemovalSet);
+    // The last step of a removal: a handle that names no live record is
+    // reported and nothing is freed.
+    void RemoveInstance(kiv::InstanceHandle handle);
+
+    // The per-frame pass over the live list: activation by distance, radial
+    // removal, the object families' process functions, the fall-out check.
+    void ProcessInstances(const kiv::MessageParams& frame);
+    // Runs the objects' collide / additional-animation functions of the
+    // instances that the pass listed, then empties the lists.
+    void ProcessAdditionalCollide(const kiv::MessageParams& frame);
+    void ProcessAdditionalAnim(const kiv::MessageParams& frame);
+
+    // The stream focus the activation distances are measured from.
+    void SetFocus(const kiv::Vector3& focus) { m_focus = focus; }
+    void SetWorld(kiv::IInstanceWorld* world) { m_world = world; }
+    kiv::IInstanceWorld* GetWorld() const { return m_world; }
+    void SetDeactivationCallback(kiv::DeactivationCallback callback) { m_deactivation = callback; }
+    // The game's processing state: in main state 2 with suppression set only
+    // flagged instances are processed.
+    void SetProcessingState(bool mainState2, bool suppressed)
+    {
+        m_mainState2 = mainState2;
+        m_suppressed = suppressed;
+    }
+
+private:
+    InstanceManager();
+
+    kiv::HashMap<uint32, Instance*> m_uniqueIds;
+    kiv::HashSet<Instance*> m_removalSet;
+    int32 m_birthSerial;
+    uint32 m_highWater;
+    uint32 m_nextUniqueId;
+    kiv::Vector3 m_focus;
+    kiv::IInstanceWorld* m_world;
+    kiv::DeactivationCallback m_deactivation;
+    bool m_mainState2;
+    bool m_suppressed;
+    kiv::InstanceHandle m_additionalCollide[kAdditionalListSize];
+    uint32 m_numAdditionalCollide;
+    kiv::InstanceHandle m_additionalAnim[kAdditionalListSize];
+    uint32 m_numAdditionalAnim;
+};

@@ -1,0 +1,1 @@
+#include "kivObjects/InstanceHandle.h"

@@ -1,0 +1,408 @@
+#include "kivObjects/InstanceManager.h"
+
+#include "kivObjects/CoreComponents.h"
+#include "kivObjects/DataArray.h"
+#include "kivObjects/HierarchyComponent.h"
+#include "kivObjects/ComponentKinds.h"
+#include "kivObjects/ComponentObjectSys.h"
+#include "kivObjects/Intro.h"
+#include "kivObjects/IntroComponent.h"
+#include "kivObjects/Object.h"
+#include "kivObjects/ObjectComponent.h"
+#include "kivObjects/ObjectManager.h"
+#include "kivObjects/StreamComponent.h"
+#include "kivObjects/UserDataComponent.h"
+
+#include "kivAnim/TransformComponent.h"
+#include "kivResource/GameNotifier.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/Assert.h"
+#include "kivSys/TraceLog.h"
+
+#include <strings.h>
+
+using namespace kiv;
+
+namespace
+{
+TraceLog s_instanceLog("Instance", &g_defaultLog, TraceLog::kOn);
+
+DataArray<Instance, kMaxInstances> s_instanceArray;
+void* s_componentTable[kMaxInstances][kComponentTableSize];
+
+uint32 InstanceMemTag()
+{
+    static const uint32 s_tag = Alloc::AddMemTag("kivObjects/InstanceManager.h");
+    return s_tag;
+}
+
+bool IsAlwaysActive(const Instance* instance, const ObjectComponent* oc, const HierarchyComponent* hc)
+{
+    return instance->netHandle != 0 || (oc && (oc->m_flags & ObjectComponent::kLinkFlag)) ||
+           (hc && hc->GetParent() != nullptr);
+}
+} // namespace
+
+InstanceManager& InstanceManager::Get()
+{
+    static InstanceManager s_manager;
+    return s_manager;
+}
+
+InstanceManager::InstanceManager()
+    : m_uniqueIds(InstanceMemTag(), true, 3001), m_removalSet(InstanceMemTag(), true, 17), m_birthSerial(1),
+      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_deactivation(nullptr), m_mainState2(false),
+      m_suppressed(false), m_numAdditionalCollide(0), m_numAdditionalAnim(0)
+{
+}
+
+void InstanceManager::Init()
+{
+    s_instanceArray.Init(InstanceMemTag(), "InstanceArray");
+    std::memset(s_componentTable, 0, sizeof(s_componentTable));
+    m_birthSerial = 1;
+    m_highWater = 0;
+    m_uniqueIds.clear();
+    m_removalSet.clear();
+    m_numAdditionalCollide = 0;
+    m_numAdditionalAnim = 0;
+    CoreComponents::BuildAll();
+    ComponentKinds::BuildArrays();
+}
+
+void InstanceManager::Shutdown()
+{
+    // Every live instance is released the regular way, so components free
+    // what they own; then the arrays are torn down.
+    while (Instance* instance = GetFirst())
+        ReleaseComponents(instance, true, true);
+    m_removalSet.clear();
+    m_uniqueIds.clear();
+    ComponentKinds::ShutdownArrays();
+    CoreComponents::ShutdownAll();
+    s_instanceArray.Shutdown();
+}
+
+bool InstanceManager::IsInitialised() const
+{
+    return s_instanceArray.IsInitialised();
+}
+
+Instance* InstanceManager::TakeRecord()
+{
+    if (s_instanceArray.GetCount() >= kMaxInstances)
+    {
+        DumpInstances();
+        TraceLogPrintf(s_instanceLog.GetIndex(),
+                       "ERROR: Out of instances.  Please try and reduce your instance count in content.\n");
+        return nullptr;
+    }
+    Instance* instance = s_instanceArray.Create();
+    if (!instance)
+        return nullptr;
+    if (s_instanceArray.GetCount() > m_highWater)
+        m_highWater = s_instanceArray.GetCount();
+    const DataArrayId id = s_instanceArray.GetID(instance);
+    instance->handle = InstanceHandle(id.m_index, id.m_key);
+    instance->birthSerial = m_birthSerial++;
+    instance->scale = Vector3(1.0f, 1.0f, 1.0f, 0.0f);
+    instance->componentTable = s_componentTable[id.m_index];
+    std::memset(instance->componentTable, 0, sizeof(s_componentTable[0]));
+    return instance;
+}
+
+Instance* InstanceManager::Resolve(uint32 slot, uint32 uniqueId)
+{
+    return s_instanceArray.TryToGet(slot, uniqueId);
+}
+
+Instance* InstanceManager::FindByIntroUniqueID(uint32 uniqueId) const
+{
+    if (uniqueId == 0)
+        return nullptr;
+    Instance** found = m_uniqueIds.FindValue(uniqueId);
+    if (!found || (*found)->IsBeingRemoved())
+        return nullptr;
+    return *found;
+}
+
+Instance* InstanceManager::FindByObjectName(int32 unitId, const char* name, Instance* previous) const
+{
+    for (Instance* i = previous ? GetNext(previous) : GetFirst(); i; i = GetNext(i))
+    {
+        if (!name || strcasecmp(objdata::NameOf(i->object), name) != 0)
+            continue;
+        const StreamComponent* sc = i->GetStreamComponent();
+        if (unitId == 0 || (sc && sc->m_introUnit == unitId))
+            return i;
+    }
+    return nullptr;
+}
+
+void InstanceManager::EnterUniqueId(Instance* instance)
+{
+    if (Instance** found = m_uniqueIds.FindValue(instance->introUniqueID))
+        *found = instance;
+    else
+        m_uniqueIds.insert(instance->introUniqueID, instance);
+}
+
+void InstanceManager::EraseUniqueId(uint32 uniqueId)
+{
+    auto it = m_uniqueIds.find(uniqueId);
+    if (it != m_uniqueIds.end())
+        m_uniqueIds.erase(it);
+}
+
+Instance* InstanceManager::GetFirst() const
+{
+    return s_instanceArray.GetFirst();
+}
+
+Instance* InstanceManager::GetNext(const Instance* instance) const
+{
+    return s_instanceArray.GetNext(instance);
+}
+
+uint32 InstanceManager::GetCount() const
+{
+    return s_instanceArray.GetCount();
+}
+
+void InstanceManager::DumpInstances() const
+{
+    int n = 1;
+    for (const Instance* i = GetFirst(); i; i = GetNext(i), ++n)
+        TraceLogPrintf(s_instanceLog.GetIndex(),
+                       "%4d: %-48s %8x\t[pos %8.2f %8.2f %8.2f] [rot %2.2f %2.2f %2.2f]\n", n, i->name,
+                       i->introUniqueID, double(i->position.x), double(i->position.y), double(i->position.z),
+                       double(i->rotation.x), double(i->rotation.y), double(i->rotation.z));
+}
+
+uint32 InstanceManager::TakeUniqueId()
+{
+    uint32 id = m_nextUniqueId++;
+    if (id == 0)
+        id = m_nextUniqueId++;
+    return id;
+}
+
+bool InstanceManager::InsertRemoval(Instance* instance)
+{
+    if (m_removalSet.find(instance) != m_removalSet.end())
+        return false;
+    m_removalSet.insert(instance);
+    return true;
+}
+
+void InstanceManager::UnqueueRemoval(Instance* instance)
+{
+    auto it = m_removalSet.find(instance);
+    if (it != m_removalSet.end())
+        m_removalSet.erase(it);
+}
+
+bool InstanceManager::IsQueuedForRemoval(const Instance* instance) const
+{
+    return m_removalSet.find(const_cast<Instance*>(instance)) != m_removalSet.end();
+}
+
+void InstanceManager::RemoveQueuedInstances()
+{
+    // Releasing one instance may queue others (children, sections): take one
+    // at a time until the set is empty.
+    while (!m_removalSet.empty())
+    {
+        Instance* instance = *m_removalSet.begin();
+        ReleaseComponents(instance, false, true);
+    }
+}
+
+void InstanceManager::ReleaseComponents(Instance* instance, bool keepSaveRecord, bool leaveRemovalSet)
+{
+    KIV_UNUSED(keepSaveRecord);
+    if (!instance || !instance->handle.GetInstance())
+        return;
+    ObjectComponent* oc = instance->GetObjectComponent();
+    if (oc)
+        oc->m_flags |= ObjectComponent::kBeingReleased;
+    IGameNotifier::GetInstance()->OnInstanceReleasing(instance);
+
+    if (HierarchyComponent* hc = instance->GetHierarchyComponent())
+    {
+        hc->Detach();
+        while (Instance* child = hc->GetFirstChild())
+        {
+            Instance::Post(instance, 0x4952177Cu, child->handle.m_slot);
+            if (HierarchyComponent* chc = child->GetHierarchyComponent())
+                chc->Detach();
+            else
+                break;
+        }
+    }
+    instance->windCell[0] = instance->windCell[1] = 0;
+    if (oc)
+        oc->Uninit();
+    if (Instance** found = m_uniqueIds.FindValue(instance->introUniqueID))
+    {
+        if (*found == instance)
+            EraseUniqueId(instance->introUniqueID);
+    }
+
+    // Components of the other subsystems first, then the core ones.
+    ComponentKinds::DestroyComponents(instance);
+    CoreComponents::DestroyAllOf(instance);
+
+    if (instance->m_userDataComponent)
+        KIV_DELETE(instance->m_userDataComponent);
+    if (instance->m_ballisticComponent)
+        KIV_DELETE(instance->m_ballisticComponent);
+    instance->m_userDataComponent = nullptr;
+    instance->m_ballisticComponent = nullptr;
+    ComponentKinds::DeleteOwnedMembers(instance);
+
+    if (instance->object)
+        ObjectManager::RemoveReference(instance->object);
+    instance->object = nullptr;
+    instance->netHandle = 0;
+    if (leaveRemovalSet)
+        UnqueueRemoval(instance);
+    RemoveInstance(instance->handle);
+}
+
+void InstanceManager::RemoveInstance(InstanceHandle handle)
+{
+    Instance* instance = handle.GetInstance();
+    if (!instance)
+    {
+        // The slot may hold another instance now: freeing it would remove an
+        // unrelated instance.
+        KIV_ASSERTF(false, "InstanceManager::RemoveInstance(): Instance with id %i doesn't exist!", int(handle.m_slot));
+        return;
+    }
+    UnqueueRemoval(instance);
+    instance->birthSerial = 0;
+    instance->handle = InstanceHandle();
+    std::memset(instance->componentTable, 0, sizeof(s_componentTable[0]));
+    s_instanceArray.Destroy(instance);
+}
+
+void InstanceManager::ProcessInstances(const MessageParams& frame)
+{
+    const bool processAll = !m_mainState2 && !m_suppressed;
+    m_numAdditionalCollide = 0;
+    m_numAdditionalAnim = 0;
+    for (Instance* instance = GetFirst(); instance;)
+    {
+        Instance* next = GetNext(instance);
+        instance->flags &= uint16(~Instance::kFlagTransformsBuilt);
+        if ((instance->flags & Instance::kFlagIntroSaved) && !instance->IsHeld())
+        {
+            instance = next;
+            continue;
+        }
+        ObjectComponent* oc = instance->GetObjectComponent();
+        HierarchyComponent* hc = instance->GetHierarchyComponent();
+        TransformComponent* tc = instance->GetTransformComponent();
+        const bool alwaysActive = IsAlwaysActive(instance, oc, hc);
+        const Vector3 d = instance->position - m_focus;
+        const float d1 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (alwaysActive)
+            Instance::Activate(instance, true);
+        else if (tc)
+        {
+            const bool uberMain = (instance->flags & Instance::kFlagUberMain) != 0;
+            const float act = uberMain ? tc->m_paramFloat[0] : tc->m_paramFloat[1];
+            const bool outside = act > 0.0f && act * act < d1;
+            if (!outside || tc->m_moved)
+                Instance::Activate(instance, true);
+            else if (m_deactivation)
+            {
+                if (m_deactivation(instance))
+                    Instance::Deactivate(instance, true);
+                else
+                    Instance::Activate(instance, true);
+            }
+            else
+                Instance::Deactivate(instance, true);
+
+            const float r = tc->m_radialRemoval;
+            if (!(instance->flags & Instance::kFlagUberSection) && r != 0.0f && d1 > r * r)
+            {
+                Instance::QueueForRemoval(instance);
+                IntroComponent* ic = instance->GetIntroComponent();
+                const StreamComponent* sc = instance->GetStreamComponent();
+                if (m_world && ic && ic->m_intro)
+                    m_world->OnRadialRemoval(instance, ic->m_intro, sc ? sc->m_introUnit : 0);
+                instance = next;
+                continue;
+            }
+        }
+
+        const uint32 family = Instance::GetFamily(instance);
+        const uint32 f1 = objdata::Flags1Of(instance->object);
+        const bool process = processAll || (((f1 & objdata::kF1ProcessInState2) || !m_mainState2) &&
+                                            ((instance->flags & Instance::kFlagAlwaysProcess) || !m_suppressed));
+        if (process)
+        {
+            if (tc && (instance->position.x != instance->oldPosition.x ||
+                       instance->position.y != instance->oldPosition.y ||
+                       instance->position.z != instance->oldPosition.z ||
+                       instance->rotation.x != instance->oldRotation.x ||
+                       instance->rotation.y != instance->oldRotation.y ||
+                       instance->rotation.z != instance->oldRotation.z))
+                tc->m_moved = true;
+            instance->oldPosition = instance->position;
+            instance->oldRotation = instance->rotation;
+            const bool deactivated = (instance->flags & Instance::kFlagDeactivated) != 0;
+            if (oc && !(oc->m_flags & ObjectComponent::kSuspended) && !deactivated)
+            {
+                if (family == kFamilyUberObject || family == kFamilyComponentObject)
+                    ComponentObjectSys::ProcessInstance(instance, frame);
+                else if (oc->m_family.m_process && !(instance->flags & Instance::kFlagAnimationHalted))
+                {
+                    KIV_ASSERT_MSG(oc->QueryInitFunctionCalled(), "objComp->QueryInitFunctionCalled()");
+                    oc->m_family.m_process(instance, &frame);
+                }
+                if (oc->m_family.m_collide && m_numAdditionalCollide < kAdditionalListSize)
+                    m_additionalCollide[m_numAdditionalCollide++] = instance->handle;
+                if (oc->m_family.m_additionalAnim && m_numAdditionalAnim < kAdditionalListSize)
+                    m_additionalAnim[m_numAdditionalAnim++] = instance->handle;
+            }
+            // Fall-out check for plain families (component objects do their own).
+            if (family != kFamilyUberObject && family != kFamilyComponentObject && m_world &&
+                !(instance->flags & Instance::kFlagAnimationHalted) &&
+                !(f1 & ((1u << 3) | (1u << 5))) && instance->position.z < m_world->GetFallOutHeight())
+            {
+                TraceLogPrintf(s_instanceLog.GetIndex(), "\"%s\" instance fell below %7.2f and was removed.\n",
+                               instance->name, double(m_world->GetFallOutHeight()));
+                Instance::QueueForRemoval(instance);
+            }
+        }
+        instance = next;
+    }
+}
+
+void InstanceManager::ProcessAdditionalCollide(const MessageParams& frame)
+{
+    for (uint32 i = 0; i < m_numAdditionalCollide; ++i)
+    {
+        Instance* instance = m_additionalCollide[i].GetInstance();
+        const ObjectComponent* oc = instance ? instance->GetObjectComponent() : nullptr;
+        if (oc && oc->m_family.m_collide)
+            oc->m_family.m_collide(instance, &frame);
+    }
+    m_numAdditionalCollide = 0;
+}
+
+void InstanceManager::ProcessAdditionalAnim(const MessageParams& frame)
+{
+    for (uint32 i = 0; i < m_numAdditionalAnim; ++i)
+    {
+        Instance* instance = m_additionalAnim[i].GetInstance();
+        const ObjectComponent* oc = instance ? instance->GetObjectComponent() : nullptr;
+        if (oc && oc->m_family.m_additionalAnim)
+            oc->m_family.m_additionalAnim(instance, &frame);
+    }
+    m_numAdditionalAnim = 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// kiv::RenderModelInstance: one drawable copy of a model, with its fade, its
+// enabled pass mask and its render flags; kiv::RenderMatrixState: the bone
+// matrices a draw uses (root, then skinning matrices 1..n-1, the previous
+// frame's beside them). Until the device-independent renderer exists, a draw
+// is handed to the installed kiv::IDrawRecorder (tests, tools) instead of a
+// device; without a recorder it only counts.
+
+#include "kivMath/Matrix.h"
+#include "kivSys/Types.h"
+
+namespace kiv
+{
+class RenderModelInstance;
+
+struct RenderMatrixState
+{
+    enum
+    {
+        kMaxBones = 256
+    };
+    Matrix* m_current;  // m_capacity matrices
+    Matrix* m_previous; // m_capacity matrices
+    uint32 m_capacity;
+    uint32 m_numBones;
+    bool m_hasPrevious;
+    bool m_isCurrent; // set up for this frame
+
+    // A state for up to `capacity` bones (at most kMaxBones), or null when out
+    // of memory. Destroy(null) does nothing.
+    static RenderMatrixState* Create(uint32 capacity);
+    static void Destroy(RenderMatrixState* state);
+};
+
+class IDrawRecorder
+{
+public:
+    virtual ~IDrawRecorder() {}
+    virtual void OnDraw(const RenderModelInstance& model, const RenderMatrixState* state, float weight) = 0;
+};
+
+class RenderModelInstance
+{
+public:
+    // `modelData` is the model's record (not owned), `numBones` its bone count.
+    RenderModelInstance(const void* modelData, uint32 numBones, uint32 owner)
+        : m_modelData(modelData), m_numBones(numBones), m_owner(owner), m_fade(1.0f), m_passMaskLow(0),
+          m_passMaskHigh(0), m_renderFlags(0)
+    {
+    }
+
+    const void* GetModelData() const { return m_modelData; }
+    uint32 GetNumBones() const { return m_numBones; }
+    // The instance slot that owns the model (for recorders).
+    uint32 GetOwner() const { return m_owner; }
+    void SetFade(float fade) { m_fade = fade; }
+    float GetFade() const { return m_fade; }
+    void SetPassMask(uint32 low, uint32 high)
+    {
+        m_passMaskLow = low;
+        m_passMaskHigh = high;
+    }
+    uint32 GetRenderFlags() const { return m_renderFlags; }
+    void SetRenderFlags(uint32 flags) { m_renderFlags = flags; }
+
+    // Draws with `state` (null for a model without bones) at `weight`.
+    void Draw(const RenderMatrixState* state, float weight) const;
+
+    static void SetDrawRecorder(IDrawRecorder* recorder);
+    static uint32 GetDrawCount();
+    static void ResetDrawCount();
+
+private:
+    const void* m_modelData;
+    uint32 m_numBones;
+    uint32 m_owner;
+    float m_fade;
+    uint32 m_passMaskLow;
+    uint32 m_passMaskHigh;
+    uint32 m_renderFlags;
+};
+} // namespace kiv
