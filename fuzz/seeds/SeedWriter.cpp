@@ -8,8 +8,13 @@
 #include "contentwriter/ArchiveWriter.h"
 #include "contentwriter/CDRMWriter.h"
 #include "contentwriter/DrmBuilder.h"
+#include "contentwriter/LocalsWriter.h"
+#include "contentwriter/ObjectWriter.h"
 #include "contentwriter/ScriptPackageBuilder.h"
 #include "contentwriter/SymbolAllocator.h"
+#include "libjpeg/ThinCodec.h"
+
+#include "kivSys/Alloc.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -511,6 +516,75 @@ void WriteScriptPackages(SeedSet& seeds)
     // Without the symbol table every record names unknown symbols.
     seeds.PutFiles("ScriptPackage", "no-symbols", {{"unit.drm", file}});
 }
+void WriteLocals(SeedSet& seeds)
+{
+    kiv::content::LocalsWriter shell = kiv::content::LocalsWriter::MakeShellTexts();
+    seeds.Put("Locals", "shell-texts", shell.Build());
+    kiv::content::LocalsWriter w;
+    w.SetFixed(0, int32_t(w.AddString("Press \xee\x80\x81 to jump")));
+    w.AddString("");
+    w.AddString("caf\xc3\xa9 \xe2\x82\xac");
+    w.SetFixed(3, int32_t(w.AddString("bad \xc3\x28 utf-8")));
+    w.SetFixed(5, -1);
+    const Bytes table = w.Build();
+    seeds.Put("Locals", "substitution-and-utf8", table);
+    Bytes cut = table;
+    cut.resize(cut.size() - 6);
+    seeds.Put("Locals", "strings-cut-short", cut);
+    Bytes wide = table;
+    Put32(wide, 8, 0x40000000);
+    seeds.Put("Locals", "string-count-too-large", wide);
+}
+
+void WriteObjectLists(SeedSet& seeds)
+{
+    seeds.PutText("ObjectList", "valid", kiv::content::ObjectListText({{3, "crate"}, {7, "door"}, {5, "Lamp, with extras"}}));
+    seeds.PutText("ObjectList", "bad-lines",
+                  kiv::content::ObjectListText({{0, "zero"}, {-4, "neg"}, {70000, "wide"}, {2, "b"}}, 50));
+}
+
+void WriteScreenshots(SeedSet& seeds)
+{
+    std::vector<uint32_t> pixels(24 * 16);
+    for (uint32_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0x00102030u * (i % 7) + i;
+    uint32_t size = 0;
+    kiv::uint8* jpeg = ThinCodec::Compress(pixels.data(), 24, 16, &size, 80);
+    if (!jpeg)
+        return seeds.Fail("screenshot: the codec wrote nothing");
+    const Bytes image(jpeg, jpeg + size);
+    kiv::Alloc::GetDefaultAllocator()->Free(jpeg);
+    seeds.Put("ScreenshotImage", "small", image);
+    Bytes cut = image;
+    cut.resize(cut.size() / 2);
+    seeds.Put("ScreenshotImage", "cut-short", cut);
+}
+// Remote commands as the test tool sends them: {origin, type, length} words
+// and the payload.
+Bytes Command(uint32_t origin, uint32_t type, const std::string& payload, uint32_t claimed = ~0u)
+{
+    Bytes b(12, 0);
+    Put32(b, 0, origin);
+    Put32(b, 4, type);
+    Put32(b, 8, claimed == ~0u ? uint32_t(payload.size()) : claimed);
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+void WriteRemoteCommands(SeedSet& seeds)
+{
+    const std::string z("\0", 1);
+    Bytes session;
+    for (const Bytes& m : {Command(1, 1, "hello" + z), Command(1, 4, "InitialHeap and PreContent" + z),
+                           Command(1, 5, ""), Command(1, 6, "90.5" + z), Command(1, 7, "marker_a" + z),
+                           Command(1, 8, "marker_b" + z), Command(1, 9, ""), Command(1, 10, ""), Command(1, 11, ""),
+                           Command(1, 12, "-30" + z), Command(1, 4, "unterminated")})
+        session.insert(session.end(), m.begin(), m.end());
+    seeds.Put("RemoteCommand", "session", session);
+    seeds.Put("RemoteCommand", "unknown-type-and-origin", Command(7, 99, "x" + z));
+    seeds.Put("RemoteCommand", "length-too-large", Command(1, 1, "abc", 0x8000));
+    seeds.Put("RemoteCommand", "cut-payload", Command(1, 1, "abc", 40));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -530,6 +604,10 @@ int main(int argc, char** argv)
     WriteResourceFiles(seeds);
     WriteArchiveResourceFiles(seeds);
     WriteScriptPackages(seeds);
+    WriteLocals(seeds);
+    WriteObjectLists(seeds);
+    WriteScreenshots(seeds);
+    WriteRemoteCommands(seeds);
     std::printf("fuzz_seeds: %u seeds written to %s\n", seeds.m_written, argv[1]);
     return seeds.m_failed ? 1 : 0;
 }

@@ -13,11 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace kiv;
     fuzz::InitEnvironment();
     const uint32 hash = fuzz::InputHash(data, size);
-    fuzz::MemoryFileSystem below;
+    // One decoder for the whole run, as the game keeps one: its buffers are
+    // large, and every read must leave it ready for the next.
+    static fuzz::MemoryFileSystem s_below;
+    static ResolveDecompressor* s_layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &s_below);
+    fuzz::MemoryFileSystem& below = s_below;
+    ResolveDecompressor* layer = s_layer;
+    below.Clear();
     below.SetChunkSize(64u << (hash % 12));
     below.Add("unit.drm", data, uint32(size));
 
-    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &below);
     {
         fuzz::CollectingReceiver receiver(fuzz::CollectingReceiver::Policy((hash >> 4) % fuzz::CollectingReceiver::kNumPolicies));
         fuzz::ReadThrough(layer, nullptr, "unit.drm", 0, receiver);
@@ -40,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     layer->Synchronize();
-    KIV_DELETE(layer);
+    if (layer->IsBusy() || below.GetNumLiveRequests() != 0)
+        fuzz::Finding("the decoder still holds a request after every read ended");
     return 0;
 }

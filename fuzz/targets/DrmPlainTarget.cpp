@@ -17,12 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::InitEnvironment();
     const uint32 hash = fuzz::InputHash(data, size);
     const fuzz::FuzzFiles input(data, size);
-    fuzz::MemoryFileSystem below;
+    // One decoder for the whole run, as the game keeps one (its buffers are large).
+    static fuzz::MemoryFileSystem s_below;
+    static ResolveDecompressor* s_layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &s_below);
+    fuzz::MemoryFileSystem& below = s_below;
+    below.Clear();
     below.SetChunkSize(64u << (hash % 12));
     for (uint32 i = 0; i < input.GetCount(); ++i)
         below.Add(input.Get(i).m_name, input.Get(i).m_data, input.Get(i).m_size);
-    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &below);
-    g_pFS = layer;
+    g_pFS = s_layer;
     Resolve::Init("");
 
     ResolveObject* object = Resolve::Load("unit.drm");
@@ -40,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Resolve::Shutdown();
     g_pFS = nullptr;
-    KIV_DELETE(layer);
     return 0;
 }
