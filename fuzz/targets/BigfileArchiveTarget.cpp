@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fuzz::FuzzFiles input(data, size);
     fuzz::MemoryFileSystem below;
     below.SetChunkSize(256u << (fuzz::InputHash(data, size) % 8));
-    for (uint32 i = 0; i < input.GetCount(); ++i)
-        below.Add(input.Get(i).m_name, input.Get(i).m_data, input.Get(i).m_size);
+    below.AddAll(input);
 
     ArchiveFileSystem* archive = KIV_NEW(ArchiveFileSystem, GetFileMemTag(), &below);
     if (archive->OpenArchive("BIGFILE.000"))
@@ -34,20 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             archive->SetSpecMask(mask);
             for (const char* name : kBigfileFuzzNames)
-            {
-                if (!archive->FileExists(name))
-                    continue;
-                const uint32 fileSize = archive->GetFileSize(name);
-                fuzz::CollectingReceiver whole(fuzz::CollectingReceiver::Policy(round++ % fuzz::CollectingReceiver::kNumPolicies));
-                fuzz::ReadThrough(archive, nullptr, name, 0, whole);
-                if (File* file = archive->OpenFile(name))
-                {
-                    fuzz::CollectingReceiver tail;
-                    if (fileSize > 0)
-                        fuzz::ReadThrough(archive, file, name, fileSize / 2, tail);
-                    KIV_DELETE(file);
-                }
-            }
+                fuzz::ReadEveryWay(archive, name,
+                                   fuzz::CollectingReceiver::Policy(round++ % fuzz::CollectingReceiver::kNumPolicies));
         }
     }
     KIV_DELETE(archive);

@@ -17,26 +17,6 @@ namespace
 using namespace kiv;
 
 const char* const kDadezFuzzNames[] = {"a.drm", "levels\\b.drm", "c.txt", "empty.bin", "d.bin"};
-
-void DadezFuzzRead(DadezArchiveFileSystem& archive, const char* name, uint32 round)
-{
-    if (!archive.FileExists(name))
-        return;
-    const uint32 size = archive.GetFileSize(name);
-    archive.FindRecord(name);
-    {
-        fuzz::CollectingReceiver receiver(fuzz::CollectingReceiver::Policy(round % fuzz::CollectingReceiver::kNumPolicies));
-        fuzz::ReadThrough(&archive, nullptr, name, 0, receiver);
-    }
-    if (File* file = archive.OpenFile(name))
-    {
-        fuzz::CollectingReceiver receiver;
-        if (size > 0)
-            fuzz::ReadThrough(&archive, file, name, size / 2, receiver);
-        file->GetSize();
-        KIV_DELETE(file);
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fuzz::FuzzFiles input(data, size);
     fuzz::MemoryFileSystem below;
     below.SetChunkSize(256u << (fuzz::InputHash(data, size) % 8));
-    for (uint32 i = 0; i < input.GetCount(); ++i)
-        below.Add(input.Get(i).m_name, input.Get(i).m_data, input.Get(i).m_size);
+    below.AddAll(input);
 
     DadezArchiveFileSystem* archive = KIV_NEW(DadezArchiveFileSystem, GetFileMemTag(), &below);
     if (archive->OpenArchive("BIGFILE.000"))
@@ -57,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             archive->SetSpecMask(mask);
             for (const char* name : kDadezFuzzNames)
-                DadezFuzzRead(*archive, name, round++);
+            {
+                archive->FindRecord(name);
+                fuzz::ReadEveryWay(archive, name,
+                                   fuzz::CollectingReceiver::Policy(round++ % fuzz::CollectingReceiver::kNumPolicies));
+            }
         }
         // A direct offset request: a stretch of the archive without a name.
         if (const fuzz::FuzzFile* direct = input.Find("direct"))

@@ -6,6 +6,7 @@
 #include "fuzzsupport/FuzzEnvironment.h"
 #include "fuzzsupport/FuzzFiles.h"
 #include "fuzzsupport/MemoryFileSystem.h"
+#include "fuzzsupport/ResolvePump.h"
 
 #include "kivFile/DadezArchiveFileSystem.h"
 #include "kivFile/FileSystemStack.h"
@@ -23,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fuzz::FuzzFiles input(data, size);
     fuzz::MemoryFileSystem leaf;
     leaf.SetChunkSize(256u << (hash % 10));
-    for (uint32 i = 0; i < input.GetCount(); ++i)
-        leaf.Add(input.Get(i).m_name, input.Get(i).m_data, input.Get(i).m_size);
+    leaf.AddAll(input);
 
     DadezArchiveFileSystem* archive = KIV_NEW(DadezArchiveFileSystem, GetFileMemTag(), &leaf);
     if (!archive->OpenArchive("BIGFILE.000"))
@@ -38,18 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Resolve::Init("");
 
     ResolveObject* object = Resolve::Load("unit.drm");
-    const bool cancel = (hash >> 4) % 8 == 0;
-    const uint32 limit = cancel ? 1 + (hash >> 8) % 16 : 4000000;
-    for (uint32 i = 0; i < limit && !Resolve::IsFullyLoaded(object); ++i)
-        g_pFS->Update();
-    if (!cancel && !Resolve::IsFullyLoaded(object))
-        fuzz::Finding("a load never ended");
+    fuzz::PumpLoad(object, (hash >> 4) % 8 == 0 ? 1 + (hash >> 8) % 16 : 0);
     Resolve::DumpDRMs();
-    Resolve::ReleaseHandle(object);
-    for (uint32 i = 0; i < 4000000 && g_pFS->IsBusy(); ++i)
-        g_pFS->Update();
-    if (g_pFS->IsBusy())
-        fuzz::Finding("reads still run after the load was released");
+    fuzz::ReleaseAndDrain(object);
 
     Resolve::Shutdown();
     DadezSectionLoader::Reset();

@@ -5,6 +5,7 @@
 #include "fuzzsupport/FuzzEnvironment.h"
 #include "fuzzsupport/FuzzFiles.h"
 #include "fuzzsupport/MemoryFileSystem.h"
+#include "fuzzsupport/ResolvePump.h"
 
 #include "kivFile/FileSystemStack.h"
 #include "kivFile/ResolveDecompressor.h"
@@ -23,23 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::MemoryFileSystem& below = s_below;
     below.Clear();
     below.SetChunkSize(64u << (hash % 12));
-    for (uint32 i = 0; i < input.GetCount(); ++i)
-        below.Add(input.Get(i).m_name, input.Get(i).m_data, input.Get(i).m_size);
+    below.AddAll(input);
     g_pFS = s_layer;
     Resolve::Init("");
 
     ResolveObject* object = Resolve::Load("unit.drm");
-    const bool cancel = (hash >> 4) % 8 == 0;
-    const uint32 limit = cancel ? 1 + (hash >> 8) % 16 : 4000000;
-    for (uint32 i = 0; i < limit && !Resolve::IsFullyLoaded(object); ++i)
-        g_pFS->Update();
-    if (!cancel && !Resolve::IsFullyLoaded(object))
-        fuzz::Finding("a load never ended");
-    Resolve::ReleaseHandle(object);
-    for (uint32 i = 0; i < 4000000 && g_pFS->IsBusy(); ++i)
-        g_pFS->Update();
-    if (g_pFS->IsBusy())
-        fuzz::Finding("reads still run after the load was released");
+    fuzz::PumpLoad(object, (hash >> 4) % 8 == 0 ? 1 + (hash >> 8) % 16 : 0);
+    fuzz::ReleaseAndDrain(object);
 
     Resolve::Shutdown();
     g_pFS = nullptr;

@@ -7,6 +7,7 @@
 #include "fuzzsupport/FuzzEnvironment.h"
 #include "fuzzsupport/FuzzFiles.h"
 #include "fuzzsupport/MemoryFileSystem.h"
+#include "fuzzsupport/ResolvePump.h"
 
 #include "kivFile/FileSystemStack.h"
 #include "kivResource/Resolve.h"
@@ -68,13 +69,6 @@ void ScriptFuzzFrame(float dt)
     ScriptManager::Get()->DestroyPendingObjects();
 }
 
-void ScriptFuzzPump(ResolveObject* object)
-{
-    for (uint32 i = 0; i < 4000000 && !Resolve::IsFullyLoaded(object); ++i)
-        g_pFS->Update();
-    if (!Resolve::IsFullyLoaded(object))
-        fuzz::Finding("a load never ended");
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fuzz::FuzzFiles input(data, size);
     fuzz::MemoryFileSystem files;
     files.SetChunkSize(256u << (hash % 10));
-    for (uint32 i = 0; i < input.GetCount(); ++i)
-        files.Add(input.Get(i).m_name, input.Get(i).m_data, input.Get(i).m_size);
+    files.AddAll(input);
     g_pFS = &files;
 
     // A symbol table of this input's own.
@@ -102,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GarbageCollector::Init();
 
     ResolveObject* object = Resolve::Load("unit.drm");
-    ScriptFuzzPump(object);
+    fuzz::PumpLoad(object, 0);
 
     // One object of every linked type that scripts may create, each run by a thread.
     ScriptManager* manager = ScriptManager::Get();
@@ -132,8 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GarbageCollectorPtr()->CollectUntilStable();
     ScriptExec::FlushDeferredReleases();
     GarbageCollectorPtr()->CollectUntilStable();
-    Resolve::ReleaseHandle(object);
-    files.Synchronize();
+    fuzz::ReleaseAndDrain(object);
     GarbageCollector::Shutdown();
     ScriptExec::ShutdownRunStack();
     ScriptManager::Delete();

@@ -2,6 +2,8 @@
 
 #include "fuzzsupport/FuzzEnvironment.h"
 
+#include "kivSys/Alloc.h"
+
 #include <cstring>
 
 namespace kiv
@@ -40,6 +42,24 @@ bool ReadThrough(FileSystem* fs, File* file, const char* fileName, uint32 start,
     if (!receiver.IsDone())
         Finding("a read never ended");
     return true;
+}
+void ReadEveryWay(FileSystem* fs, const char* fileName, CollectingReceiver::Policy policy)
+{
+    if (!fs->FileExists(fileName))
+        return;
+    const uint32 size = fs->GetFileSize(fileName);
+    {
+        CollectingReceiver whole(policy);
+        ReadThrough(fs, nullptr, fileName, 0, whole);
+    }
+    if (File* file = fs->OpenFile(fileName))
+    {
+        CollectingReceiver tail;
+        if (size > 0)
+            ReadThrough(fs, file, fileName, size / 2, tail);
+        file->GetSize();
+        KIV_DELETE(file);
+    }
 }
 } // namespace fuzz
 } // namespace kiv

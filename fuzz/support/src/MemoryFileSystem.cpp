@@ -1,5 +1,6 @@
 #include "fuzzsupport/MemoryFileSystem.h"
 
+#include "fuzzsupport/FuzzFiles.h"
 #include "kivSys/Alloc.h"
 
 #include <algorithm>
@@ -88,6 +89,12 @@ MemoryFileSystem::~MemoryFileSystem()
 void MemoryFileSystem::Add(const std::string& name, const uint8* data, uint32 size)
 {
     m_files[name].assign(data, data + size);
+}
+
+void MemoryFileSystem::AddAll(const FuzzFiles& files)
+{
+    for (uint32 i = 0; i < files.GetCount(); ++i)
+        Add(files.Get(i).m_name, files.Get(i).m_data, files.Get(i).m_size);
 }
 
 void MemoryFileSystem::Clear()

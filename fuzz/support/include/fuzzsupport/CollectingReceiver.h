@@ -49,5 +49,9 @@ public:
 // Reads `fileName` through `fs` (or `file` when given) from `start` and
 // drives `fs` until the read ends (bounded). False when no request was made.
 bool ReadThrough(FileSystem* fs, File* file, const char* fileName, uint32 start, CollectingReceiver& receiver);
+// Reads `fileName` every way an archive layer serves it, when `fs` has it:
+// its size, the whole file with consume policy `policy`, and through an
+// opened file from its middle.
+void ReadEveryWay(FileSystem* fs, const char* fileName, CollectingReceiver::Policy policy);
 } // namespace fuzz
 } // namespace kiv

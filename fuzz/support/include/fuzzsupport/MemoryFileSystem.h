@@ -18,6 +18,8 @@ namespace kiv
 {
 namespace fuzz
 {
+class FuzzFiles;
+
 class MemoryFileSystem : public FileSystem
 {
 public:
@@ -26,6 +28,8 @@ public:
 
     // Adds (or replaces) a file; the bytes are copied.
     void Add(const std::string& name, const uint8* data, uint32 size);
+    // Adds every file of an input.
+    void AddAll(const FuzzFiles& files);
     void Clear();
     // Bytes offered per Update and request (at least 1).
     void SetChunkSize(uint32 bytes) { m_chunkSize = bytes ? bytes : 1; }
