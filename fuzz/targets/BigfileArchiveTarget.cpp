@@ -9,34 +9,16 @@
 #include "kivFile/ArchiveFileSystem.h"
 #include "kivSys/Alloc.h"
 
-namespace
-{
-using namespace kiv;
-
-const char* const kBigfileFuzzNames[] = {"a.drm", "levels\\b.drm", "c.txt", "empty.bin", "d.bin"};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace kiv;
     fuzz::InitEnvironment();
     const fuzz::FuzzFiles input(data, size);
     fuzz::MemoryFileSystem below;
     below.SetChunkSize(256u << (fuzz::InputHash(data, size) % 8));
     below.AddAll(input);
-
     ArchiveFileSystem* archive = KIV_NEW(ArchiveFileSystem, GetFileMemTag(), &below);
-    if (archive->OpenArchive("BIGFILE.000"))
-    {
-        archive->GetArchiveInfo();
-        uint32 round = 0;
-        for (uint32 mask : {1u, 2u})
-        {
-            archive->SetSpecMask(mask);
-            for (const char* name : kBigfileFuzzNames)
-                fuzz::ReadEveryWay(archive, name,
-                                   fuzz::CollectingReceiver::Policy(round++ % fuzz::CollectingReceiver::kNumPolicies));
-        }
-    }
+    fuzz::ReadSeedArchive(archive);
     KIV_DELETE(archive);
     return 0;
 }

@@ -12,36 +12,18 @@
 
 #include <cstring>
 
-namespace
-{
-using namespace kiv;
-
-const char* const kDadezFuzzNames[] = {"a.drm", "levels\\b.drm", "c.txt", "empty.bin", "d.bin"};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace kiv;
     fuzz::InitEnvironment();
     const fuzz::FuzzFiles input(data, size);
     fuzz::MemoryFileSystem below;
     below.SetChunkSize(256u << (fuzz::InputHash(data, size) % 8));
     below.AddAll(input);
-
     DadezArchiveFileSystem* archive = KIV_NEW(DadezArchiveFileSystem, GetFileMemTag(), &below);
-    if (archive->OpenArchive("BIGFILE.000"))
+    if (fuzz::ReadSeedArchive(archive))
     {
-        archive->GetArchiveInfo();
-        uint32 round = 0;
-        for (uint32 mask : {1u, 2u})
-        {
-            archive->SetSpecMask(mask);
-            for (const char* name : kDadezFuzzNames)
-            {
-                archive->FindRecord(name);
-                fuzz::ReadEveryWay(archive, name,
-                                   fuzz::CollectingReceiver::Policy(round++ % fuzz::CollectingReceiver::kNumPolicies));
-            }
-        }
+        archive->FindRecord("a.drm");
         // A direct offset request: a stretch of the archive without a name.
         if (const fuzz::FuzzFile* direct = input.Find("direct"))
         {

@@ -2,6 +2,7 @@
 
 #include "fuzzsupport/FuzzEnvironment.h"
 
+#include "kivFile/ArchiveFileSystemBase.h"
 #include "kivSys/Alloc.h"
 
 #include <cstring>
@@ -60,6 +61,21 @@ void ReadEveryWay(FileSystem* fs, const char* fileName, CollectingReceiver::Poli
         file->GetSize();
         KIV_DELETE(file);
     }
+}
+bool ReadSeedArchive(ArchiveFileSystemBase* archive)
+{
+    static const char* const kNames[] = {"a.drm", "levels\\b.drm", "c.txt", "empty.bin", "d.bin"};
+    if (!archive->OpenArchive("BIGFILE.000"))
+        return false;
+    archive->GetArchiveInfo();
+    uint32 round = 0;
+    for (uint32 mask : {1u, 2u})
+    {
+        archive->SetSpecMask(mask);
+        for (const char* name : kNames)
+            ReadEveryWay(archive, name, CollectingReceiver::Policy(round++ % CollectingReceiver::kNumPolicies));
+    }
+    return true;
 }
 } // namespace fuzz
 } // namespace kiv

@@ -10,6 +10,8 @@
 
 namespace kiv
 {
+class ArchiveFileSystemBase;
+
 namespace fuzz
 {
 class CollectingReceiver : public FileReceiver
@@ -53,5 +55,9 @@ bool ReadThrough(FileSystem* fs, File* file, const char* fileName, uint32 start,
 // its size, the whole file with consume policy `policy`, and through an
 // opened file from its middle.
 void ReadEveryWay(FileSystem* fs, const char* fileName, CollectingReceiver::Policy policy);
+// Opens "BIGFILE.000" in `archive` and, when it opens, reads every name the
+// seed archives hold every way, under two specialisation masks. False when
+// the archive does not open.
+bool ReadSeedArchive(ArchiveFileSystemBase* archive);
 } // namespace fuzz
 } // namespace kiv
