@@ -153,6 +153,17 @@ void WriteOptions(SeedSet& seeds)
     seeds.PutText("Options", "quotes", "-ftext=\"\"\"quoted\"\" text\" \"-fr\"=\"7\" - user syntax after a dash");
 }
 
+void WriteArgumentFiles(SeedSet& seeds)
+{
+    seeds.PutFiles("ArgumentFile", "both",
+                   {{"MIPO.arg", ToBytes("# start-up\r\nunit1 -fflag \"-Fuzz/Options/Text=a b\" -unknown=2\r\n")},
+                    {"TraceLogFilters.txt", ToBytes("off Resolve on Archive\r\nenable Options default\r\n")}});
+    seeds.PutFiles("ArgumentFile", "filters-only",
+                   {{"TraceLogFilters.txt", ToBytes("disable " + std::string(40, 'x') + " on\tRemComm\n")}});
+    seeds.PutFiles("ArgumentFile", "fallback-path-with-binary",
+                   {{"code\\bin\\pc\\MIPO.arg", Bytes{'-', 'a', 0, 'b'}}});
+}
+
 void WriteArchives(SeedSet& seeds)
 {
     const FileList contents = {
@@ -599,6 +610,7 @@ int main(int argc, char** argv)
     WriteSymbolIds(seeds);
     WriteVariantLists(seeds);
     WriteOptions(seeds);
+    WriteArgumentFiles(seeds);
     WriteArchives(seeds);
     WriteContainers(seeds);
     WriteResourceFiles(seeds);
