@@ -262,6 +262,13 @@ TEST_F(DadezSectionLoadTest, DamagedArchiveRecordsFailTheLoadCleanly)
          "read extends past the archive part"},
         // Regression: a compressed size of 2 GiB or more became a negative read
         // size in the shared bytes-in-flight budget.
+        // Regression: a section's size reached its handler unchecked, so a
+        // record claiming gigabytes behind a small read made it allocate them.
+        {"section larger than its read can hold",
+         [](DrmBuilder& b, const Bytes& measured) {
+             b.SetArchiveRecord("s1", RecordWord(measured, 1, 1), 2, RecordWord(measured, 1, 3));
+         },
+         "section larger than its archive read can hold"},
         {"compressed size past the end of its part",
          [](DrmBuilder& b, const Bytes& measured) {
              b.SetArchiveRecord("s1", RecordWord(measured, 1, 1), 0x80000000u, RecordWord(measured, 1, 3));

@@ -4,6 +4,7 @@
 #include "loader/ResourceLog.h"
 
 #include "kivFile/DadezArchiveFileSystem.h"
+#include "kivResource/DRMStreamParser.h"
 
 #include "kivResource/SectionBatch.h"
 #include "kivSys/Alloc.h"
@@ -187,6 +188,10 @@ const char* DadezSectionLoader::CheckRecord(const SectionInfo& info, const Dadez
         return "section extends past the stream";
     if (extra.compressedSize == 0 && relocation + info.dataSize != 0)
         return "no bytes to read";
+    // Handlers size their blocks by the record: a section cannot hold more than
+    // its read can decode to (stored bytes, or a zlib stream's best expansion).
+    if (relocation + info.dataSize > uint64(extra.compressedSize) * DRMStreamParser::kMaxDecodeRatio)
+        return "section larger than its archive read can hold";
     const uint64 readEnd = uint64(extra.location & ~uint32(0x7FF)) + extra.compressedSize;
     uint32 partSize = 0;
     if (readEnd > 0xFFFFFFFFu ||
