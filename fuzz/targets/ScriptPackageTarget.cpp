@@ -2,8 +2,14 @@
 // symbol table their records name. The file is loaded through the real
 // loader with the script section installed (records checked, types filed and
 // linked), an object of every linked type is created (members built from
-// their initialiser data), run for a few frames, and everything is
-// collected and unloaded again.
+// their initialiser data), the script machine and the collector run a few
+// frames, and everything is collected and unloaded again.
+//
+// The objects are not started: the interpreter takes the operands its code
+// pushes as addresses of the kinds the instructions name (the compiler's
+// stack discipline is trusted, only the stack depth is checked), so byte code
+// a fuzzer writes can point anywhere by design. Loading, linking and building
+// values are what a damaged package must never get wrong.
 #include "fuzzsupport/FuzzEnvironment.h"
 #include "fuzzsupport/FuzzFiles.h"
 #include "fuzzsupport/MemoryFileSystem.h"
@@ -19,7 +25,6 @@
 #include "kivScript/ScriptManager.h"
 #include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptSection.h"
-#include "kivScript/ScriptThread.h"
 #include "kivScript/ScriptType.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/SymbolManager.h"
@@ -45,21 +50,6 @@ public:
                 BindNative(int32(i), &ScriptFuzzNative::Nothing);
         return GetBindResult();
     }
-};
-
-// Runs one object each frame while it has code running.
-class ScriptFuzzThread : public ScriptThread
-{
-public:
-    explicit ScriptFuzzThread(ScriptObject* object) : m_object(object) {}
-    bool IsAlive() const override { return m_object.Get() && m_object->IsRunning() && !m_object->IsPendingDestroy(); }
-    void End() override { m_object.Set(nullptr); }
-    void Update(float dt) override
-    {
-        if (m_object.Get())
-            m_object->Update(dt);
-    }
-    GCRoot<ScriptObject> m_object;
 };
 
 void ScriptFuzzFrame(float dt)
@@ -97,9 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResolveObject* object = Resolve::Load("unit.drm");
     fuzz::PumpLoad(object, 0);
 
-    // One object of every linked type that scripts may create, each run by a thread.
+    // One object of every linked type that scripts may create, held by a root.
     ScriptManager* manager = ScriptManager::Get();
     std::vector<ScriptType*> types;
+    std::vector<GCRoot<ScriptObject>> roots;
     for (uint32 p = 0; p < manager->GetNumPackages(); ++p)
     {
         Package* package = manager->GetPackageAt(p);
@@ -110,17 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (!type->IsValid() || type->IsConcrete())
             continue;
-        ScriptObject* created = type->CreateObject(nullptr);
-        if (!created)
-            continue;
-        ScriptFuzzThread* thread = KIV_NEW(ScriptFuzzThread, kMemTagMisc, created);
-        manager->AddThread(thread);
-        created->StartObject();
+        if (ScriptObject* created = type->CreateObject(nullptr))
+            roots.emplace_back(created);
     }
     for (uint32 frame = 0; frame < 6; ++frame)
         ScriptFuzzFrame(0.4f);
 
-    // Shut-down order of the game: threads, a full collection, then the files.
+    // Shut-down order of the game: roots and threads, a full collection, then the files.
+    for (GCRoot<ScriptObject>& root : roots)
+        if (root.Get())
+            root->RequestDestroy();
+    ScriptFuzzFrame(0.4f);
+    roots.clear();
     manager->StopAllThreads();
     GarbageCollectorPtr()->CollectUntilStable();
     ScriptExec::FlushDeferredReleases();

@@ -5,7 +5,9 @@
 // run, and nothing outside the record is read.
 #include "PackageTestSupport.h"
 
+#include "kivScript/GarbageCollector.h"
 #include "kivScript/Opcodes.h"
+#include "kivScript/ScriptObject.h"
 #include "testsupport/AssertRecorder.h"
 
 namespace kiv
@@ -182,6 +184,34 @@ TEST_F(ScriptPackageMalformedTest, ADerivedTypeOfARefusedBaseIsNotLinked)
     EXPECT_FALSE(ScriptSection::FindScriptById(9100)->IsValid());
     EXPECT_FALSE(ScriptSection::FindScriptById(9101)->IsValid());
     EXPECT_NE(std::string::npos, trace.Text().find("Script resource 9101 rejected")) << trace.Text();
+}
+// Regression: a member whose initialiser makes an object of its own type made
+// objects inside objects until the stack ran out.
+TEST_F(ScriptPackageMalformedTest, AnInitialiserNamingItsOwnTypeStopsNesting)
+{
+    content::ScriptTypeDesc d = BaseDesc();
+    d.m_members.push_back({"self", content::ScriptDataTypeDesc::User(content::ScriptDataTypeDesc::SCRIPT, "PkgBase")});
+    LoadPackage("pkg_selfinit", {d}, [](std::vector<Record>& records) {
+        Record& r = records[0];
+        r.m_fixups.push_back(Fixup{Fixup::kTypePointer, r.m_labels.at("dataMembers") + 20 + 16, 9100, "", ""});
+    });
+    ScriptType* type = ScriptSection::FindScriptById(9100);
+    ASSERT_NE(nullptr, type);
+    ASSERT_TRUE(type->IsValid());
+    GarbageCollector::Init();
+    {
+        ScopedAssertRecorder asserts;
+        GCRoot<ScriptObject> object(type->CreateObject(nullptr));
+        ASSERT_NE(nullptr, object.Get());
+        // The chain of nested objects ends, with a null member at its end.
+        uint32 depth = 0;
+        for (ScriptObject* o = object.Get(); o; o = reinterpret_cast<ScriptObject*>(uintptr_t(o->GetMemberValue("self").m_value)))
+            ++depth;
+        EXPECT_EQ(uint32(DataType::kMaxInitObjectDepth) + 1, depth);
+    }
+    GarbageCollectorPtr()->CollectUntilStable();
+    EXPECT_EQ(0u, GarbageCollectorPtr()->NumObjects());
+    GarbageCollector::Shutdown();
 }
 } // namespace
 } // namespace kiv
