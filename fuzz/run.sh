@@ -47,7 +47,7 @@ run_one() {
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$dir/fuzz/fuzz_$t" "$dir/corpus/$t" "$root/fuzz/corpus/$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
-    -artifact_prefix="$dir/findings/$t/" -print_final_stats=1 >"$dir/logs/$t.log" 2>&1 || true
+    -artifact_prefix="$dir/findings/$t/" -print_final_stats=1 -close_fd_mask=1 >"$dir/logs/$t.log" 2>&1 || true
 }
 export -f run_one
 export dir root seconds
