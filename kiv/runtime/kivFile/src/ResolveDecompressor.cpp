@@ -41,6 +41,7 @@ void ResolveDecompressor::Receiver::Reset(ResolveDecompressor* owner, FileReceiv
     m_receiveDone = false;
     m_recieveDoneSend = false;
     m_failed = false;
+    m_holdsRequest = false;
 }
 
 void ResolveDecompressor::Receiver::StartCaller()
@@ -107,7 +108,15 @@ void ResolveDecompressor::Receiver::RequestCompleted(FileRequest* request)
         return;
     }
     // The caller's completion follows in Update once every decoded byte is out.
+    // The layer below lets go of the request after this call, and the caller
+    // may let go of it too before then: the request is held until the caller
+    // has had its final call.
     m_receiveDone = true;
+    if (m_pRequest && !m_holdsRequest)
+    {
+        m_pRequest->AddRef();
+        m_holdsRequest = true;
+    }
     if (m_failed)
         m_pOwner->FinishActive(false);
 }
@@ -338,11 +347,14 @@ void ResolveDecompressor::FinishActive(bool completed)
     r->m_recieveDoneSend = true;
     FileReceiver* caller = r->m_pCaller;
     FileRequest* request = r->m_pRequest;
+    const bool held = r->m_holdsRequest;
     FreeReceiver(r);
     if (completed)
         caller->RequestCompleted(request);
     else
         caller->RequestCancelled(request);
+    if (held)
+        request->Release();
 }
 
 void ResolveDecompressor::WaitPass()

@@ -91,6 +91,7 @@ private:
         bool m_receiveDone;    // the layer below has completed
         bool m_recieveDoneSend; // the caller has had its final call
         bool m_failed;         // damaged container: ends with RequestCancelled
+        bool m_holdsRequest;   // a reference taken when the layer below completed
     };
 
     enum ReaderState
