@@ -213,5 +213,29 @@ TEST_F(ScriptPackageMalformedTest, AnInitialiserNamingItsOwnTypeStopsNesting)
     EXPECT_EQ(0u, GarbageCollectorPtr()->NumObjects());
     GarbageCollector::Shutdown();
 }
+// Regression: members off a boundary of their alignment were built and read
+// through misaligned references.
+TEST_F(ScriptPackageMalformedTest, MembersOffTheirAlignmentAreNotBuilt)
+{
+    content::ScriptTypeDesc d = BaseDesc();
+    d.m_members.push_back({"odd", content::ScriptDataTypeDesc::Basic(content::ScriptDataTypeDesc::INT), 9, 0x12345678});
+    d.m_instanceSize = 16;
+    LoadPackage("pkg_oddmember", {d});
+    ScriptType* type = ScriptSection::FindScriptById(9100);
+    ASSERT_NE(nullptr, type);
+    ASSERT_TRUE(type->IsValid());
+    GarbageCollector::Init();
+    {
+        ScopedAssertRecorder asserts;
+        GCRoot<ScriptObject> object(type->CreateObject(nullptr));
+        ASSERT_NE(nullptr, object.Get());
+#if KIV_DEVELOPMENT
+        EXPECT_GE(asserts.Count(), 1u); // reported in every build, asserted in this one
+#endif
+    }
+    GarbageCollectorPtr()->CollectUntilStable();
+    EXPECT_EQ(0u, GarbageCollectorPtr()->NumObjects());
+    GarbageCollector::Shutdown();
+}
 } // namespace
 } // namespace kiv
