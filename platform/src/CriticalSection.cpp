@@ -35,7 +35,7 @@ inline void FutexWakeOne(std::atomic<uint32_t>* word)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-inline void CpuRelax()
+inline void LockCpuRelax()
 {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
@@ -76,7 +76,7 @@ void CriticalSection::Wait()
 {
     for (uint32_t i = 0; i < m_spinCount; ++i)
     {
-        CpuRelax();
+        LockCpuRelax();
         uint32_t expected = 0;
         if (m_state.load(std::memory_order_relaxed) == 0 &&
             m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))

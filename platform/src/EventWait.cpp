@@ -89,7 +89,7 @@ namespace
 // Polls of the hints before a waiter registers and sleeps: a few microseconds.
 const int kSpinPolls = 2000;
 
-inline void CpuRelax()
+inline void WaitCpuRelax()
 {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
@@ -138,7 +138,7 @@ uint32_t SpinForHint(WaitObject* const* objects, uint32_t count)
                 return count;
             }
         }
-        CpuRelax();
+        WaitCpuRelax();
     }
     return count;
 }

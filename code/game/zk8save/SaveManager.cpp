@@ -1,5 +1,6 @@
 #include "zk8save/SaveManager.h"
 
+#include "kivSave/SaveProgressData.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugPrintf.h"
@@ -28,7 +29,10 @@ SaveManager* SaveManager::Create()
 {
     KIV_ASSERT_MSG(!s_ptr, "0 == s_ptr");
     if (!s_ptr)
+    {
         s_ptr = KIV_NEW(SaveManager, kiv::kMemTagMisc);
+        kiv::ISaveGameStore::Set(s_ptr);
+    }
     return s_ptr;
 }
 
@@ -36,6 +40,8 @@ void SaveManager::Destroy()
 {
     SaveManager* p = s_ptr;
     s_ptr = nullptr;
+    if (kiv::ISaveGameStore::Get() == p)
+        kiv::ISaveGameStore::Set(nullptr);
     KIV_DELETE(p);
 }
 
@@ -142,4 +148,78 @@ kiv::uint64 SaveManager::GetFreeBytes(const char* area)
         return 0;
     platform::FileMakeFolders(folder);
     return platform::FileFreeBytes(folder);
+}
+
+namespace
+{
+bool FormSaveName(kiv::uint32 slot, char* out, size_t capacity)
+{
+    if (slot < 1 || slot > 3)
+    {
+        kiv::DebugPrintf("[Save/Load] no save slot %u", slot);
+        return false;
+    }
+    std::snprintf(out, capacity, "save%u.dat", slot);
+    return true;
+}
+} // namespace
+
+bool SaveManager::WriteGameSave(kiv::uint32 slot, const void* image, kiv::uint32 imageBytes,
+                                const kiv::SaveProgressData& progress)
+{
+    char name[16];
+    if (!FormSaveName(slot, name, sizeof(name)) || !image || imageBytes > kMaxFileBytes - sizeof(progress))
+        return false;
+    const kiv::uint32 total = imageBytes + kiv::uint32(sizeof(progress));
+    kiv::uint8* file =
+        static_cast<kiv::uint8*>(KIV_ALLOC(kiv::Alloc::GetDefaultAllocator(), total, kiv::kMemTagMisc));
+    if (!file)
+        return false;
+    std::memcpy(file, image, imageBytes);
+    std::memcpy(file + imageBytes, &progress, sizeof(progress));
+    const bool ok = WriteFile(GameArea(), name, file, total);
+    kiv::Alloc::GetDefaultAllocator()->Free(file);
+    return ok;
+}
+
+bool SaveManager::ReadGameSave(kiv::uint32 slot, void* image, kiv::uint32 imageBytes, kiv::SaveProgressData* progress)
+{
+    char name[16];
+    if (!FormSaveName(slot, name, sizeof(name)) || !image)
+        return false;
+    kiv::uint32 size = 0;
+    kiv::uint8* file = ReadFile(GameArea(), name, &size);
+    if (!file)
+        return false;
+    const bool ok = size == imageBytes + sizeof(kiv::SaveProgressData);
+    if (ok)
+    {
+        std::memcpy(image, file, imageBytes);
+        if (progress)
+            std::memcpy(progress, file + imageBytes, sizeof(*progress));
+    }
+    else
+        kiv::DebugPrintf("[Save/Load] %s: size %u refused", name, size);
+    kiv::Alloc::GetDefaultAllocator()->Free(file);
+    return ok;
+}
+
+bool SaveManager::WriteProfile(const void* data, kiv::uint32 bytes)
+{
+    return data && WriteFile(GameArea(), "profile.dat", data, bytes);
+}
+
+bool SaveManager::ReadProfile(void* data, kiv::uint32 bytes)
+{
+    kiv::uint32 size = 0;
+    kiv::uint8* file = data ? ReadFile(GameArea(), "profile.dat", &size) : nullptr;
+    if (!file)
+        return false;
+    const bool ok = size == bytes;
+    if (ok)
+        std::memcpy(data, file, bytes);
+    else
+        kiv::DebugPrintf("[Save/Load] profile.dat: size %u refused", size);
+    kiv::Alloc::GetDefaultAllocator()->Free(file);
+    return ok;
 }

@@ -7,10 +7,16 @@
 // File names come from game data and the UI: only plain names are accepted
 // (letters, digits, '_', '-', '.', not starting with '.', below 64
 // characters); anything else is refused with a logged line.
+//
+// It is also the engine's store of save games (kiv::ISaveGameStore): the
+// save file of a slot, "save<slot>.dat" in the area "game", holds the saved
+// image followed by the slot's 40-byte progress summary; "profile.dat" holds
+// the profile buffer. Both are written and read synchronously.
 
+#include "kivSave/SaveGameStore.h"
 #include "kivSys/Types.h"
 
-class SaveManager
+class SaveManager : public kiv::ISaveGameStore
 {
 public:
     enum
@@ -22,7 +28,7 @@ public:
     };
 
     // Creates the manager (asserts "0 == s_ptr") with the default folder
-    // "<user data>/MIPO/saves".
+    // "<user data>/MIPO/saves" and installs it as the engine's save store.
     static SaveManager* Create();
     static void Destroy();
     static SaveManager* Get() { return s_ptr; }
@@ -44,8 +50,19 @@ public:
     // Free bytes where the area lives (0 when unknown).
     kiv::uint64 GetFreeBytes(const char* area);
 
+    // kiv::ISaveGameStore. Slots are 1..3; a file of any other size than
+    // image + summary is refused (logged) and nothing is copied out.
+    bool WriteGameSave(kiv::uint32 slot, const void* image, kiv::uint32 imageBytes,
+                       const kiv::SaveProgressData& progress) override;
+    bool ReadGameSave(kiv::uint32 slot, void* image, kiv::uint32 imageBytes, kiv::SaveProgressData* progress) override;
+    bool WriteProfile(const void* data, kiv::uint32 bytes) override;
+    bool ReadProfile(void* data, kiv::uint32 bytes) override;
+    State GetState() const override { return kIdle; }
+    void Update() override {}
+    static const char* GameArea() { return "game"; }
+
     SaveManager();
-    ~SaveManager();
+    ~SaveManager() override;
     SaveManager(const SaveManager&) = delete;
     SaveManager& operator=(const SaveManager&) = delete;
 

@@ -32,7 +32,12 @@ public:
         if (m_status == SETUP)
             m_status = QUEUED;
     }
-    void Cancel() override { m_cancel = true; }
+    void Cancel() override
+    {
+        m_cancel = true;
+        if (m_status == QUEUED || m_status == PROCESSING)
+            m_status = CANCELLED;
+    }
 
     MemoryFileSystem* m_pFs;
     FileReceiver* m_pReceiver;
@@ -40,10 +45,14 @@ public:
     uint32 m_start;
     uint32 m_size = 0;
     uint32 m_total = 0;
-    uint32 m_pos = 0;
+    uint32 m_pos = 0;     // the first byte not consumed (request offset)
+    uint32 m_readEnd = 0; // bytes [m_pos, m_readEnd) are buffered
+    std::vector<uint8> m_buffer; // those bytes start at m_buffer[m_bufferOffset]
+    uint32 m_bufferOffset = 0;
     int m_refs = 2;
     int m_status = SETUP;
     bool m_cancel = false;
+    bool m_finished = false; // the final call was made
     bool m_dead = false;
 };
 
@@ -137,7 +146,7 @@ uint32 MemoryFileSystem::GetFileSize(const char* fileName)
 bool MemoryFileSystem::IsBusy()
 {
     for (Request* r : m_requests)
-        if (r->m_status == FileRequest::QUEUED || r->m_status == FileRequest::PROCESSING)
+        if (!r->m_finished && r->m_status != FileRequest::SETUP)
             return true;
     return false;
 }
@@ -181,10 +190,15 @@ bool MemoryFileSystem::Resume()
     return true;
 }
 
-const void* MemoryFileSystem::GetBufferedData(FileRequest*, uint32& size)
+const void* MemoryFileSystem::GetBufferedData(FileRequest* request, uint32& size)
 {
     size = 0;
-    return nullptr;
+    Request* r = static_cast<Request*>(request);
+    if (std::find(m_requests.begin(), m_requests.end(), r) == m_requests.end() || r->m_finished ||
+        r->m_readEnd <= r->m_pos)
+        return nullptr;
+    size = r->m_readEnd - r->m_pos;
+    return r->m_buffer.data() + r->m_bufferOffset;
 }
 
 void MemoryFileSystem::PushSuspend(int kind, uint32)
@@ -216,7 +230,7 @@ uint32 MemoryFileSystem::GetNumActiveRequests()
 {
     uint32 n = 0;
     for (Request* r : m_requests)
-        if (r->m_status == FileRequest::QUEUED || r->m_status == FileRequest::PROCESSING)
+        if (!r->m_finished && r->m_status != FileRequest::SETUP)
             ++n;
     return n;
 }
@@ -229,6 +243,7 @@ void MemoryFileSystem::GetRequestInfo(uint32, FileRequestInfo& info)
 
 void MemoryFileSystem::Finish(Request* r, int status)
 {
+    r->m_finished = true;
     r->m_status = status;
     if (status == FileRequest::COMPLETE)
         r->m_pReceiver->RequestCompleted(r);
@@ -239,7 +254,7 @@ void MemoryFileSystem::Finish(Request* r, int status)
 
 void MemoryFileSystem::Step(Request* r)
 {
-    if (r->m_status != FileRequest::QUEUED && r->m_status != FileRequest::PROCESSING)
+    if (r->m_finished || r->m_status == FileRequest::SETUP)
         return;
     if (r->m_cancel)
         return Finish(r, FileRequest::CANCELLED);
@@ -259,14 +274,46 @@ void MemoryFileSystem::Step(Request* r)
         return Finish(r, FileRequest::CANCELLED); // the file ends before the request
     if (r->m_pos < r->m_total)
     {
-        const uint32 n = std::min(m_chunkSize, r->m_total - r->m_pos);
-        // A copy of exactly the bytes offered: reading past them is caught.
-        std::vector<uint8> chunk(file->begin() + r->m_start + r->m_pos, file->begin() + r->m_start + r->m_pos + n);
+        const uint32 room = kBufferLimit > m_chunkSize ? kBufferLimit : m_chunkSize;
+        // Reserved once: the buffer never moves while a reader holds pointers into it.
+        if (r->m_buffer.capacity() < room)
+            r->m_buffer.reserve(room);
+        const uint32 readFrom = r->m_readEnd > r->m_pos ? r->m_readEnd : r->m_pos;
+        const uint32 end = std::min(r->m_total, readFrom + m_chunkSize);
+        if (end > readFrom && r->m_bufferOffset + (end - r->m_pos) <= room)
+        {
+            r->m_buffer.resize(r->m_bufferOffset + (readFrom - r->m_pos));
+            const uint8* from = file->data() + r->m_start;
+            r->m_buffer.insert(r->m_buffer.end(), from + readFrom, from + end);
+            r->m_readEnd = end;
+        }
+        const uint32 offered = r->m_readEnd - r->m_pos;
         bool lock = false;
-        const uint32 taken = r->m_pReceiver->ReceiveData(r, chunk.data(), n, r->m_pos, lock);
+        const uint32 taken =
+            r->m_pReceiver->ReceiveData(r, r->m_buffer.data() + r->m_bufferOffset, offered, r->m_pos, lock);
         if (r->m_status != FileRequest::PROCESSING)
             return;
         r->m_pos = uint64(r->m_pos) + taken >= r->m_total ? r->m_total : r->m_pos + taken;
+        if (taken >= offered)
+        {
+            // Everything taken or skipped: the buffer starts over.
+            r->m_readEnd = r->m_pos;
+            r->m_buffer.clear();
+            r->m_bufferOffset = 0;
+        }
+        else if (lock)
+            r->m_bufferOffset += taken;
+        else if (taken > 0)
+        {
+            // The rest moves to the front; the room it leaves is overwritten, so a
+            // reader that kept pointers without locking reads garbage.
+            const uint32 rest = offered - taken;
+            uint8* base = r->m_buffer.data();
+            std::memmove(base, base + r->m_bufferOffset + taken, rest);
+            std::memset(base + rest, 0xBA, r->m_buffer.size() - rest);
+            r->m_buffer.resize(rest);
+            r->m_bufferOffset = 0;
+        }
     }
     if (r->m_pos >= r->m_total)
         Finish(r, FileRequest::COMPLETE);

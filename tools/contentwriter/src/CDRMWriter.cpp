@@ -10,7 +10,7 @@ namespace content
 {
 namespace
 {
-void PutU32(Bytes& out, size_t at, uint32_t v)
+void CDRMPutU32(Bytes& out, size_t at, uint32_t v)
 {
     if (out.size() < at + 4)
         out.resize(at + 4, 0);
@@ -91,15 +91,15 @@ Bytes CDRMWriter::BuildImpl(std::vector<uint32_t>* offsets) const
         const Stream& st = m_streams[s];
         const size_t start = out.size();
         const size_t n = st.m_blocks.size();
-        PutU32(out, start + 0, 0x4D524443u); // "CDRM"
-        PutU32(out, start + 4, 0);
-        PutU32(out, start + 8, uint32_t(n));
-        PutU32(out, start + 12, st.m_padding);
+        CDRMPutU32(out, start + 0, 0x4D524443u); // "CDRM"
+        CDRMPutU32(out, start + 4, 0);
+        CDRMPutU32(out, start + 8, uint32_t(n));
+        CDRMPutU32(out, start + 12, st.m_padding);
         for (size_t b = 0; b < n; ++b)
         {
             const Block& blk = st.m_blocks[b];
-            PutU32(out, start + 16 + 8 * b, (blk.m_uncompressedSize << 8) | (blk.m_type & 0xFF));
-            PutU32(out, start + 20 + 8 * b, uint32_t(blk.m_payload.size()));
+            CDRMPutU32(out, start + 16 + 8 * b, (blk.m_uncompressedSize << 8) | (blk.m_type & 0xFF));
+            CDRMPutU32(out, start + 20 + 8 * b, uint32_t(blk.m_payload.size()));
         }
         out.resize(out.size() + st.m_padding, 0);
         PadTo16(out);
@@ -115,8 +115,8 @@ Bytes CDRMWriter::BuildImpl(std::vector<uint32_t>* offsets) const
         {
             PadTo16(out);
             size_t at = out.size();
-            PutU32(out, at, 0x5458454Eu); // "NEXT"
-            PutU32(out, at + 4, st.m_skip);
+            CDRMPutU32(out, at, 0x5458454Eu); // "NEXT"
+            CDRMPutU32(out, at + 4, st.m_skip);
             out.resize(out.size() + st.m_skip, 0);
         }
     }

@@ -10,7 +10,7 @@ namespace content
 {
 namespace
 {
-void Append32(Bytes& b, uint32_t v)
+void LayoutAppend32(Bytes& b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
@@ -73,24 +73,24 @@ Bytes DrmBuilder::Build()
     const Bytes loadAfter = ListBytes(m_loadAfter);
     const Bytes loadFirst = ListBytes(m_loadFirst);
     Bytes out;
-    Append32(out, m_version);
-    Append32(out, uint32_t(loadFirst.size()));
-    Append32(out, uint32_t(loadAfter.size()));
-    Append32(out, m_skipSize);
-    Append32(out, m_projectedSize);
-    Append32(out, (m_aligned ? 1u : 0u) | (m_extraFlags & ~1u));
-    Append32(out, uint32_t(m_sections.size()));
-    Append32(out, uint32_t(primary));
+    LayoutAppend32(out, m_version);
+    LayoutAppend32(out, uint32_t(loadFirst.size()));
+    LayoutAppend32(out, uint32_t(loadAfter.size()));
+    LayoutAppend32(out, m_skipSize);
+    LayoutAppend32(out, m_projectedSize);
+    LayoutAppend32(out, (m_aligned ? 1u : 0u) | (m_extraFlags & ~1u));
+    LayoutAppend32(out, uint32_t(m_sections.size()));
+    LayoutAppend32(out, uint32_t(primary));
     for (size_t i = 0; i < m_sections.size(); ++i)
     {
         const DrmSectionDesc& d = m_sections[i].m_desc;
-        Append32(out, uint32_t(m_sections[i].m_data.size()));
+        LayoutAppend32(out, uint32_t(m_sections[i].m_data.size()));
         out.push_back(uint8_t(d.type));
         out.push_back(0);
         Append16(out, d.version);
-        Append32(out, (d.debugData ? 1u : 0u) | ((d.resourceType & 0x7F) << 1) | (uint32_t(tables[i].size()) << 8));
-        Append32(out, d.id);
-        Append32(out, d.specMask);
+        LayoutAppend32(out, (d.debugData ? 1u : 0u) | ((d.resourceType & 0x7F) << 1) | (uint32_t(tables[i].size()) << 8));
+        LayoutAppend32(out, d.id);
+        LayoutAppend32(out, d.specMask);
     }
     out.insert(out.end(), loadAfter.begin(), loadAfter.end());
     out.insert(out.end(), loadFirst.begin(), loadFirst.end());
@@ -98,10 +98,10 @@ Bytes DrmBuilder::Build()
     {
         for (const Section& s : m_sections)
         {
-            Append32(out, s.m_uniqueId);
-            Append32(out, s.m_location);
-            Append32(out, s.m_compressedSize);
-            Append32(out, s.m_streamOffset);
+            LayoutAppend32(out, s.m_uniqueId);
+            LayoutAppend32(out, s.m_location);
+            LayoutAppend32(out, s.m_compressedSize);
+            LayoutAppend32(out, s.m_streamOffset);
         }
     }
     m_layout.tablesEnd = uint32_t(out.size());

@@ -21,7 +21,7 @@ std::string LastPart(const std::string& name)
     return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
-uint32_t AlignUp(uint32_t v, uint32_t a)
+uint32_t LayoutAlignUp(uint32_t v, uint32_t a)
 {
     return a ? (v + a - 1) / a * a : v;
 }
@@ -48,7 +48,7 @@ public:
     uint32_t Append(uint32_t size)
     {
         Bytes& d = m_rec.m_data;
-        d.resize(AlignUp(uint32_t(d.size()), 4), 0);
+        d.resize(LayoutAlignUp(uint32_t(d.size()), 4), 0);
         const uint32_t at = uint32_t(d.size());
         d.resize(at + size, 0);
         return at;
@@ -288,7 +288,7 @@ public:
             }
             Internal(s.first, it->second);
         }
-        m_rec.m_data.resize(AlignUp(uint32_t(m_rec.m_data.size()), 4), 0);
+        m_rec.m_data.resize(LayoutAlignUp(uint32_t(m_rec.m_data.size()), 4), 0);
     }
 
     const ScriptTypeDesc& Own() const { return m_b.m_types[m_type]; }
@@ -355,7 +355,7 @@ bool ScriptPackageBuilder::Layout(uint32_t type, std::vector<TypeInfo>& infos)
         {
             if (!known)
                 return Error(where + "member '" + m.m_name + "' needs an explicit offset"), false;
-            offset = AlignUp(cursor, align);
+            offset = LayoutAlignUp(cursor, align);
         }
         sizeKnown = sizeKnown && known;
         cursor = std::max(cursor, offset + size);
@@ -368,10 +368,10 @@ bool ScriptPackageBuilder::Layout(uint32_t type, std::vector<TypeInfo>& infos)
     info.m_instanceAlign = uint16_t(d.m_instanceAlign ? d.m_instanceAlign : maxAlign);
     if (d.m_instanceSize)
         info.m_instanceSize = d.m_instanceSize;
-    else if (!sizeKnown || AlignUp(cursor, info.m_instanceAlign) > 0xFFFF)
+    else if (!sizeKnown || LayoutAlignUp(cursor, info.m_instanceAlign) > 0xFFFF)
         return Error(where + "give the instance size explicitly"), false;
     else
-        info.m_instanceSize = uint16_t(AlignUp(cursor, info.m_instanceAlign));
+        info.m_instanceSize = uint16_t(LayoutAlignUp(cursor, info.m_instanceAlign));
 
     // Prototypes and vtables: an override keeps its base's vtable index;
     // every vtable has one entry per state, new states taking entry 0.

@@ -17,7 +17,7 @@ namespace content
 {
 namespace
 {
-typedef ScriptDataTypeDesc DT;
+typedef ScriptDataTypeDesc LayoutDT;
 
 // Each record in a block of its own, its references made addresses; type
 // references point at stand-ins that are compared, never used.
@@ -78,13 +78,13 @@ TEST(ScriptRecordEngineLayout, RecordsReadThroughTheEngineView)
     ScriptStructDesc pair;
     pair.m_name = "Pair";
     pair.m_size = 8;
-    pair.m_members.push_back({"a", DT::Basic(DT::INT), 0, 0});
-    pair.m_members.push_back({"b", DT::Basic(DT::INT), 4, 0});
+    pair.m_members.push_back({"a", LayoutDT::Basic(LayoutDT::INT), 0, 0});
+    pair.m_members.push_back({"b", LayoutDT::Basic(LayoutDT::INT), 4, 0});
     base.m_structs.push_back(pair);
-    base.m_members.push_back({"Count", DT::Basic(DT::INT), 0, 7});
-    base.m_members.push_back({"list", DT::Container(DT::ARRAY, DT::Basic(DT::BYTE), 3), 0, 0});
-    base.m_prototypes.push_back({"Main", 0, 0, {}, DT()});
-    base.m_prototypes.push_back({"Hook", 0, 0, {}, DT()});
+    base.m_members.push_back({"Count", LayoutDT::Basic(LayoutDT::INT), 0, 7});
+    base.m_members.push_back({"list", LayoutDT::Container(LayoutDT::ARRAY, LayoutDT::Basic(LayoutDT::BYTE), 3), 0, 0});
+    base.m_prototypes.push_back({"Main", 0, 0, {}, LayoutDT()});
+    base.m_prototypes.push_back({"Hook", 0, 0, {}, LayoutDT()});
     base.m_functions.push_back(ScriptFunctionDesc::Code("Main", "NOP 1\nCALLS Hook\nRET\n"));
     base.m_functions.push_back(ScriptFunctionDesc::Native("Hook"));
     builder.AddType(base);

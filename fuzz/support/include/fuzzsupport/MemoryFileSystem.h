@@ -1,12 +1,16 @@
 #pragma once
 // kiv::fuzz::MemoryFileSystem: a leaf file system over byte vectors, driven
-// on the calling thread. Each Update hands every running request one chunk of
-// at most GetChunkSize() bytes; unconsumed bytes are offered again with the
-// next chunk, a result beyond the chunk skips forward, and a missing file or
-// one shorter than the request ends the request with RequestCancelled (where
-// the game's leaf would report a file it cannot open). Each file is its own
-// allocation, so a loader reading past a file's end is caught by the
-// address sanitizer.
+// on the calling thread, keeping the leaf's contract: each Update reads one
+// more chunk of at most GetChunkSize() bytes into the request's read buffer
+// (which holds at most kBufferLimit bytes) and offers everything buffered; a
+// result beyond the offer skips forward. Bytes left unconsumed move to the
+// front of the buffer, and the room they leave is overwritten, unless the
+// receiver set the lock flag; GetBufferedData answers the buffered bytes in
+// place. Cancel makes the status CANCELLED at once, the final call follows in
+// the next Update. A missing file or one shorter than the request ends the
+// request with RequestCancelled (where the game's leaf would report a file it
+// cannot open). Each file and each read buffer is its own allocation, so a
+// loader reading past one is caught by the address sanitizer.
 
 #include "kivFile/FileSystem.h"
 
@@ -23,6 +27,11 @@ class FuzzFiles;
 class MemoryFileSystem : public FileSystem
 {
 public:
+    enum : uint32
+    {
+        kBufferLimit = 1u << 20,
+    };
+
     MemoryFileSystem();
     ~MemoryFileSystem() override;
 
@@ -54,7 +63,7 @@ public:
     void Suspend() override { ++m_suspended; }
     bool Resume() override;
     bool IsSuspended() override { return m_suspended > 0; }
-    const void* GetBufferedData(FileRequest*, uint32& size) override;
+    const void* GetBufferedData(FileRequest* request, uint32& size) override;
     void PushSuspend(int kind, uint32 argument) override;
     void PopSuspend(int kind) override;
     bool IsSuspendedBy(int kind, uint32 argument) override;

@@ -162,7 +162,17 @@ bool ArchiveFileSystem::OpenArchive(const char* name)
             }
             partSizes[i] = parts[i]->GetSize();
         }
-        ok = ok && CheckBigfileRecords(hashes, records, numFiles, partSizes, numParts, name);
+        // The last part must reach the end of the furthest record. (The
+        // original bound, (largest + 0x7FEFFFFF) mod 0x7FF00000, is one byte
+        // short of that end; the exact end is checked.)
+        const uint64 lastNeeded = largest - uint64(numParts - 1) * kBigfilePartSize;
+        bool largeEnough = true;
+        if (ok && largest > 0 && partSizes[numParts - 1] < lastNeeded)
+        {
+            TraceLogPrintf(log, "Archive %s isn't large enough! (should be at least %d bytes)", name, int(lastNeeded));
+            largeEnough = false;
+        }
+        ok = ok && CheckBigfileRecords(hashes, records, numFiles, partSizes, numParts, name) && largeEnough;
     }
     if (!ok)
     {

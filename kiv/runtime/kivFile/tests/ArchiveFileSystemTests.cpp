@@ -420,6 +420,8 @@ TEST(BigfileArchive, DamagedArchivesFailToOpen)
         {"not a pc bigfile", [](Bytes& b) { b[4] = 'x'; }, "Not a Pc Bigfile", true},
         {"truncated index", [&](Bytes& b) { put32(b, 68, 100000); }, "is truncated", false},
         {"record past the end", [](Bytes& b) { b.resize(b.size() - 10); }, "past the end of the archive", false},
+        {"last part too short", [](Bytes& b) { b.resize(b.size() - 10); },
+         "Archive BIGFILE.000 isn't large enough! (should be at least", false},
         {"empty file", [](Bytes& b) { b.resize(2); }, "Unable to open bigfile", false},
     };
     for (const Case& c : kCases)

@@ -95,6 +95,7 @@ public:
         (void)lockData;
         m_offsets.push_back(offset);
         m_chunks.push_back(bytes);
+        m_pointers.push_back(uintptr_t(data));
         if (m_data.size() < size_t(offset) + 0)
             m_data.resize(offset, 0xEE);
         if (m_data.size() > offset)
@@ -130,6 +131,7 @@ public:
     std::vector<uint8> m_data;
     std::vector<uint32> m_offsets;
     std::vector<uint32> m_chunks;
+    std::vector<uintptr_t> m_pointers; // where each offered piece lay
     std::string m_log;
     int m_started = 0;
     int m_cancelled = 0;

@@ -3,11 +3,14 @@
 #include "ArchiveTestFileSystem.h"
 #include "FileTestUtil.h"
 #include "contentwriter/CDRMWriter.h"
+#include "kivMulticore/JobChain.h"
+#include "kivMulticore/JobSystem.h"
 #include "kivSys/Alloc.h"
 #include "testsupport/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace kiv
@@ -17,7 +20,7 @@ namespace
 using content::CDRMWriter;
 using test::Bytes;
 
-Bytes Pattern(uint32 size, uint32 seed)
+Bytes DecoderPattern(uint32 size, uint32 seed)
 {
     Bytes b(size);
     uint32 x = seed * 2654435761u + 1;
@@ -63,8 +66,8 @@ TEST_F(ResolveDecompressorTest, DeliversEveryContainerByteIdentical)
         uint32 chunk;
         std::function<void(CDRMWriter&)> build;
     };
-    const Bytes big = Pattern(1200000, 1);
-    const Bytes odd = Pattern(100003, 2);
+    const Bytes big = DecoderPattern(1200000, 1);
+    const Bytes odd = DecoderPattern(100003, 2);
     const Case kCases[] = {
         {"one zip block", 65536, [&](CDRMWriter& w) { w.AddBlock(CDRMWriter::kZip, big.data(), 5000); }},
         {"zip blocks of 64 KiB, more than one job pass", 65536,
@@ -125,7 +128,7 @@ TEST(CDRMWriter, BlocksStartOnSixteenByteBoundaries)
 {
     CDRMWriter w;
     for (uint32 size : {5u, 100u, 33u})
-        w.AddBlock(CDRMWriter::kStored, Pattern(size, size).data(), size);
+        w.AddBlock(CDRMWriter::kStored, DecoderPattern(size, size).data(), size);
     // 16 header + 3 x 8 table = 40 bytes: the first block starts at 48.
     const std::vector<uint32> expect = {48, 48 + 16, 48 + 16 + 112};
     EXPECT_EQ(expect, w.BlockOffsets());
@@ -133,7 +136,7 @@ TEST(CDRMWriter, BlocksStartOnSixteenByteBoundaries)
 
 TEST_F(ResolveDecompressorTest, OtherFilesPassThroughUnchanged)
 {
-    const Bytes plain = Pattern(100000, 4);
+    const Bytes plain = DecoderPattern(100000, 4);
     Bytes short15(plain.begin(), plain.begin() + 15);
     std::copy_n("CDRM", 4, short15.begin()); // 15 bytes: too short to be a container
     struct Case
@@ -156,7 +159,7 @@ TEST_F(ResolveDecompressorTest, OtherFilesPassThroughUnchanged)
 
 TEST_F(ResolveDecompressorTest, PartialConsumptionIsOfferedAgainAlignedToSixteen)
 {
-    const Bytes plain = Pattern(300000, 5);
+    const Bytes plain = DecoderPattern(300000, 5);
     CDRMWriter writer;
     writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
     m_below.Add("x.drm", writer.Build());
@@ -170,12 +173,17 @@ TEST_F(ResolveDecompressorTest, PartialConsumptionIsOfferedAgainAlignedToSixteen
     EXPECT_EQ(int(FileRequest::COMPLETE), Read("x.drm", receiver));
     ASSERT_GE(receiver.m_offsets.size(), 2u);
     EXPECT_EQ(10u, receiver.m_offsets[1]) << "the untaken bytes come again at the same offset";
+    // They were moved so that they end on a 16-byte boundary: the next block's
+    // output, written at an aligned fill level, follows them without a gap.
+    const uint32 untaken = receiver.m_chunks[0] - 10;
+    EXPECT_EQ(0u, (receiver.m_pointers[1] + untaken) % 16);
+    EXPECT_GE(receiver.m_chunks[1], untaken);
     EXPECT_TRUE(writer.Decoded() == receiver.m_data);
 }
 
 TEST_F(ResolveDecompressorTest, ASkipPassesOverWholeBlocksWithoutDecodingThem)
 {
-    const Bytes plain = Pattern(600000, 6);
+    const Bytes plain = DecoderPattern(600000, 6);
     CDRMWriter writer;
     writer.AddBlock(CDRMWriter::kStored, plain.data(), 1000);
     writer.AddData(plain.data() + 1000, 599000, 0x8000, CDRMWriter::kZip);
@@ -195,7 +203,7 @@ TEST_F(ResolveDecompressorTest, ASkipPassesOverWholeBlocksWithoutDecodingThem)
 
 TEST_F(ResolveDecompressorTest, ASecondContainerWaitsForTheFirst)
 {
-    const Bytes a = Pattern(200000, 7), b = Pattern(150000, 8);
+    const Bytes a = DecoderPattern(200000, 7), b = DecoderPattern(150000, 8);
     CDRMWriter wa, wb;
     wa.AddData(a.data(), uint32(a.size()), 0x10000, CDRMWriter::kZip);
     wb.AddData(b.data(), uint32(b.size()), 0x4000, CDRMWriter::kZip);
@@ -219,7 +227,7 @@ TEST_F(ResolveDecompressorTest, ASecondContainerWaitsForTheFirst)
 TEST_F(ResolveDecompressorTest, AFullJobPassPostponesTheRest)
 {
     // Alternating types make one job per block: 200 jobs, 80 per pass.
-    const Bytes plain = Pattern(200 * 2048, 9);
+    const Bytes plain = DecoderPattern(200 * 2048, 9);
     CDRMWriter writer;
     for (uint32 i = 0; i < 200; ++i)
         writer.AddBlock(i & 1 ? CDRMWriter::kStored : CDRMWriter::kZip, plain.data() + i * 2048, 2048);
@@ -234,7 +242,7 @@ TEST_F(ResolveDecompressorTest, AFullJobPassPostponesTheRest)
 
 TEST_F(ResolveDecompressorTest, DamagedContainersFailTheRequestWithAMessage)
 {
-    const Bytes plain = Pattern(50000, 10);
+    const Bytes plain = DecoderPattern(50000, 10);
     auto put32 = [](Bytes& b, size_t at, uint32 v) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = uint8(v >> (8 * i));
@@ -366,7 +374,7 @@ TEST_F(ResolveDecompressorTest, DamagedContainersFailTheRequestWithAMessage)
 
 TEST_F(ResolveDecompressorTest, StatsCountDecodedBytes)
 {
-    const Bytes plain = Pattern(100000, 11);
+    const Bytes plain = DecoderPattern(100000, 11);
     CDRMWriter writer;
     writer.AddData(plain.data(), uint32(plain.size()), 0x8000, CDRMWriter::kZip);
     m_below.Add("x.drm", writer.Build());
@@ -386,7 +394,7 @@ namespace
 {
 TEST_F(ResolveDecompressorTest, CancellingMidwayEndsWithRequestCancelled)
 {
-    const Bytes plain = Pattern(900000, 12);
+    const Bytes plain = DecoderPattern(900000, 12);
     CDRMWriter writer;
     writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
     m_below.Add("x.drm", writer.Build());
@@ -408,7 +416,7 @@ TEST_F(ResolveDecompressorTest, CancellingMidwayEndsWithRequestCancelled)
 // request with the decoded bytes still to come.
 TEST_F(ResolveDecompressorTest, TheRequestLivesUntilTheCallersFinalCall)
 {
-    const Bytes plain = Pattern(900000, 13);
+    const Bytes plain = DecoderPattern(900000, 13);
     CDRMWriter writer;
     writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
     const Bytes file = writer.Build();
@@ -441,7 +449,7 @@ namespace
 // time, and leaves the layer usable.
 TEST_F(ResolveDecompressorTest, RandomDamageNeverCrashesOrHangs)
 {
-    const Bytes plain = Pattern(40000, 13);
+    const Bytes plain = DecoderPattern(40000, 13);
     CDRMWriter writer;
     writer.AddData(plain.data(), 20000, 3000, CDRMWriter::kZip);
     writer.AddBlock(CDRMWriter::kStored, plain.data(), 2500);
@@ -480,6 +488,133 @@ TEST_F(ResolveDecompressorTest, RandomDamageNeverCrashesOrHangs)
     m_below.Add("good.drm", good);
     EXPECT_EQ(int(FileRequest::COMPLETE), Read("good.drm", after));
     EXPECT_TRUE(writer.Decoded() == after.m_data);
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Holds the only job worker, so that a job pass cannot end until released.
+class HeldWorker
+{
+public:
+    HeldWorker()
+    {
+        m_started = JobSystem::Init(1) == 1 && JobSystem::IsMulticoreEnabled();
+        if (!m_started)
+            return;
+        m_chain = KIV_NEW(JobChain, GetFileMemTag(), true, JobChainOptions{false, false});
+        Job job;
+        job.m_entry = &Hold;
+        job.AddUserData(uint64(reinterpret_cast<uintptr_t>(this)));
+        m_chain->AddJob(job);
+        while (!m_running.load())
+        {
+        }
+    }
+    ~HeldWorker()
+    {
+        if (!m_started)
+            return;
+        Release();
+        KIV_DELETE(m_chain);
+        JobSystem::Shutdown();
+    }
+    bool IsHolding() const { return m_started; }
+    void Release() { m_released.store(true); }
+
+private:
+    static void Hold(const Job* job)
+    {
+        HeldWorker* self = reinterpret_cast<HeldWorker*>(uintptr_t(job->m_slots[25].m_userData));
+        self->m_running.store(true);
+        while (!self->m_released.load())
+        {
+        }
+    }
+
+    bool m_started = false;
+    JobChain* m_chain = nullptr;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_released{false};
+};
+
+// While a job pass reads the compressed bytes where the layer below holds them,
+// the layer below is offered nothing as consumed and is asked to keep the bytes
+// in place (it would otherwise move them under the jobs: the test leaf does).
+TEST_F(ResolveDecompressorTest, JobsReadTheBytesInPlaceWhileTheLayerBelowKeepsThem)
+{
+    const Bytes plain = DecoderPattern(400000, 14);
+    CDRMWriter writer;
+    writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
+    m_below.Add("x.drm", writer.Build());
+    m_below.m_chunkSize = 50000;
+    HeldWorker held;
+    ASSERT_TRUE(held.IsHolding());
+    // A layer made after the workers started: its chain runs on them.
+    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &m_below);
+    test::RecordingReceiver receiver;
+    FileRequest* request = layer->RequestRead(&receiver, "x.drm", 0);
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    for (int i = 0; i < 20; ++i)
+        layer->Update();
+    EXPECT_GT(m_below.m_lockedOffers, 0u) << "a held pass keeps its bytes locked below";
+    EXPECT_TRUE(receiver.m_data.empty()) << "nothing is delivered before the pass ends";
+    held.Release();
+    EXPECT_EQ(int(FileRequest::COMPLETE), layer->CompleteRequest(request));
+    request->Release();
+    layer->Synchronize();
+    KIV_DELETE(layer);
+    EXPECT_EQ("SC", receiver.m_log);
+    EXPECT_TRUE(writer.Decoded() == receiver.m_data);
+}
+
+// Cancelling while a job pass reads the request's bytes: Update waits, without
+// updating the layer below (which would end the request and free its buffer under
+// the jobs), until the pass is over; then the request ends with one
+// RequestCancelled. The callback itself never blocks.
+TEST_F(ResolveDecompressorTest, CancelDuringAPassIsWaitedOutInUpdate)
+{
+    const Bytes plain = DecoderPattern(400000, 15);
+    CDRMWriter writer;
+    writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
+    m_below.Add("x.drm", writer.Build());
+    m_below.m_chunkSize = 50000;
+    HeldWorker held;
+    ASSERT_TRUE(held.IsHolding());
+    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &m_below);
+    test::ScopedTraceCapture trace;
+    test::RecordingReceiver receiver;
+    FileRequest* request = layer->RequestRead(&receiver, "x.drm", 0);
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    for (int i = 0; i < 10; ++i)
+        layer->Update();
+    ASSERT_GT(m_below.m_lockedOffers, 0u) << "a pass is running";
+    request->Cancel();
+    const uint32 updatesBefore = m_below.m_updates;
+    for (int i = 0; i < 10; ++i)
+        layer->Update();
+    EXPECT_EQ(updatesBefore, m_below.m_updates) << "the layer below waits while the pass reads its bytes";
+    EXPECT_EQ(0, receiver.m_cancelled);
+    EXPECT_NE(std::string::npos, trace.Text().find("[ResolveDecompressor]"));
+    EXPECT_NE(std::string::npos, trace.Text().find("Waiting for cancel to complete"));
+    held.Release();
+    layer->Synchronize();
+    request->Release();
+    EXPECT_EQ("SX", receiver.m_log);
+    EXPECT_FALSE(layer->IsBusy());
+
+    // The layer is usable afterwards.
+    test::RecordingReceiver again;
+    FileRequest* second = layer->RequestRead(&again, "x.drm", 0);
+    second->Submit(FileRequest::DEFAULT_PRIORITY);
+    EXPECT_EQ(int(FileRequest::COMPLETE), layer->CompleteRequest(second));
+    second->Release();
+    layer->Synchronize();
+    KIV_DELETE(layer);
+    EXPECT_TRUE(writer.Decoded() == again.m_data);
 }
 } // namespace
 } // namespace kiv

@@ -8,6 +8,7 @@
 #include "kivRender/pcshared/PCDeviceManager.h"
 #include "kivSys/Assert.h"
 #include "platform/Debugger.h"
+#include "platform/PlatformClient.h"
 
 #include <SDL.h>
 
@@ -166,9 +167,12 @@ int PCGameShell::ReportError(const char* text, int kind)
 
 void OnCrashReported(const char* report, const char* reportPath, const char* dumpPath)
 {
-    (void)report;
     (void)reportPath;
     (void)dumpPath;
+    // The platform client's own dump, when it has one.
+    platform::PlatformClient* client = platform::GetPlatformClient();
+    client->SetMiniDumpComment(GetBuildText());
+    client->WriteMiniDump(0, report, GetBuildNumber());
 #if !KIV_FINAL
     PostAssertReport("PC Fatal Exception", report, 0);
 #endif

@@ -48,6 +48,12 @@ float SnapAspectRatio(float ratio)
 }
 } // namespace
 
+void IShellFrameServices::UpdateToolLink()
+{
+    if (g_guiComm)
+        g_guiComm->Update();
+}
+
 IShellFrameServices* GetShellFrameServices()
 {
     return s_frameServices;
@@ -183,6 +189,7 @@ bool PCGameShell::PumpMessages(float frameTime)
     (void)frameTime;
     if (m_quitPosted)
         return false;
+    GetWindowEventSink()->PollDevices();
     SetFloatingPointMode();
     if (DebugTimeDatabase* timers = DebugTimeDatabase::Get())
         timers->Update();

@@ -2,6 +2,7 @@
 
 #include "ShellOptions.h"
 #include "kivFile/FileSystemStack.h"
+#include "kivGUIComm/Win32GUIComm.h"
 #include "kivFile/FileOptions.h"
 #include "kivGameShell/Benchmark.h"
 #include "kivGameShell/ErrorReports.h"
@@ -24,6 +25,7 @@
 #include "kivSys/AllocConfigure.h"
 #include "kivSys/DebugLog.h"
 #include "kivSys/DebugPrintf.h"
+#include "kivSys/GUIComm.h"
 #include "kivSys/OptionManager.h"
 #include "kivSys/SystemClock.h"
 #include "kivSys/TraceLog.h"
@@ -123,6 +125,9 @@ std::string JoinArguments(int argc, char** argv)
 
 void ShutDownFileSystems()
 {
+#if !KIV_FINAL
+    Win32GUIComm::Destroy();
+#endif
     if (Resolve::IsInitialised())
         Resolve::Shutdown();
     ScriptComponentArray.Shutdown();
@@ -363,6 +368,9 @@ int PCMain(int argc, char** argv)
     Step("InitFileSystem");
     InitFileSystem();
     SystemClock::Init();
+#if !KIV_FINAL
+    Win32GUIComm::Create();
+#endif
 
     // 21. Tool-launched: one copy at a time.
     platform::InstanceLock instanceLock;
@@ -384,6 +392,10 @@ int PCMain(int argc, char** argv)
             AbandonStartup();
             return 1;
         }
+        // The tool sends the game's command line; the link stores it in the shell.
+        char ignored[1] = {0};
+        if (g_guiComm)
+            g_guiComm->Connect(ignored);
     }
 
     // 22. Archives.

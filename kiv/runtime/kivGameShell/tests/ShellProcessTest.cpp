@@ -1,11 +1,6 @@
-// The program as a process: this test program started again in a helper mode
-// runs the shell's start-up and main loop, and the parent ends it or watches
-// it end.
-#include "kivGameShell/PCMain.h"
-
+// The program as a process: a small helper program runs the shell's start-up
+// and main loop, and the test ends it or watches it end.
 #include "ShellTestSupport.h"
-#include "kivSys/Alloc.h"
-#include "kivSys/AllocConfigure.h"
 
 #include <gtest/gtest.h>
 
@@ -19,53 +14,13 @@
 
 namespace
 {
-void NotifyParentOfStep(const char* step)
-{
-    // The parent waits for the main loop before it signals.
-    if (std::strcmp(step, "MainLoop") == 0)
-    {
-        const char* fd = std::getenv("KIV_SHELL_READY_FD");
-        if (fd)
-            (void)!write(std::atoi(fd), "R", 1);
-    }
-}
-
-// KIV_SHELL_HELPER=run: the whole program until a signal ends it.
-// KIV_SHELL_HELPER=leak: a normal end that leaves one block behind.
-struct ShellHelperMode
-{
-    ShellHelperMode()
-    {
-        const char* mode = std::getenv("KIV_SHELL_HELPER");
-        if (!mode)
-            return;
-        if (std::strcmp(mode, "run") == 0)
-        {
-            kiv::SetStartupTraceHook(&NotifyParentOfStep);
-            char name[] = "MIPO";
-            char* argv[] = {name, nullptr};
-            kiv::PCMain(1, argv);
-            std::fflush(stdout);
-            std::exit(0);
-        }
-        if (std::strcmp(mode, "leak") == 0)
-        {
-            void* lost = KIV_ALLOC(kiv::Alloc::GetDefaultAllocator(), 48, kiv::kMemTagDebug);
-            std::printf("lost block %p\n", lost);
-            kiv::Alloc::SetMainReturnedNormally(true);
-            std::fflush(stdout);
-            std::exit(0);
-        }
-    }
-} s_shellHelperMode;
-
 struct ChildResult
 {
     int m_status = 0;
     std::string m_output;
 };
 
-// Starts this program in `mode`; with `signal`, sends it once the main loop runs.
+// Starts the helper in `mode`; with `signal`, sends it once the main loop runs.
 ChildResult RunHelper(const char* mode, int signal)
 {
     ChildResult result;
@@ -80,9 +35,8 @@ ChildResult RunHelper(const char* mode, int signal)
         dup2(output[1], 2);
         close(ready[0]);
         close(output[0]);
-        setenv("KIV_SHELL_HELPER", mode, 1);
         setenv("KIV_SHELL_READY_FD", std::to_string(ready[1]).c_str(), 1);
-        execl("/proc/self/exe", "kivGameShell_tests", "--gtest_list_tests", static_cast<char*>(nullptr));
+        execl(KIV_SHELL_HELPER_PATH, "kivShellHelper", mode, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
@@ -114,7 +68,7 @@ TEST(ShellProcessTest, InterruptOrTerminateEndsTheRunCleanlyWithoutLeaks)
         EXPECT_EQ(0, WEXITSTATUS(child.m_status)) << child.m_output;
         EXPECT_EQ(std::string::npos, child.m_output.find("Memory leak")) << child.m_output;
         EXPECT_NE(std::string::npos, child.m_output.find("Congratulations! No memory leaks!")) << child.m_output;
-        EXPECT_NE(std::string::npos, folder.Read("kivGameShell_tests.log").find("log closed"));
+        EXPECT_NE(std::string::npos, folder.Read("kivShellHelper.log").find("log closed"));
     }
 }
 

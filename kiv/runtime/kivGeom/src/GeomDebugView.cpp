@@ -32,7 +32,7 @@ void FromVector(float* f, const Vector3& v)
     f[2] = v.z;
 }
 
-Vector3 NormalizeFast(const Vector3& v)
+Vector3 ViewNormalizeFast(const Vector3& v)
 {
     Vector3 n = v;
     n.Normalize3();
@@ -78,7 +78,7 @@ void SampleHull(const Geom& shape, uint32 maxDepth, GeomHullEdgeList* edges)
         Vector3 p[3];
         for (int i = 0; i < 3; ++i)
         {
-            d[i] = NormalizeFast(ToVector(t.m_dir[i]));
+            d[i] = ViewNormalizeFast(ToVector(t.m_dir[i]));
             p[i] = shape.WorldSupport(d[i]);
             const Vector3 local = shape.RotateToLocal(p[i] - position);
             if (!points.push_back(local.x) || !points.push_back(local.y) || !points.push_back(local.z))
@@ -92,9 +92,9 @@ void SampleHull(const Geom& shape, uint32 maxDepth, GeomHullEdgeList* edges)
         longestSq = sq20 > longestSq ? sq20 : longestSq;
         if (longestSq > 0.0f && t.m_depth < maxDepth)
         {
-            const Vector3 m01 = NormalizeFast(d[0] + d[1]);
-            const Vector3 m12 = NormalizeFast(d[1] + d[2]);
-            const Vector3 m20 = NormalizeFast(d[2] + d[0]);
+            const Vector3 m01 = ViewNormalizeFast(d[0] + d[1]);
+            const Vector3 m12 = ViewNormalizeFast(d[1] + d[2]);
+            const Vector3 m20 = ViewNormalizeFast(d[2] + d[0]);
             const uint32 depth = t.m_depth + 1u;
             if (!PushTriangle(stack, d[0], m01, m20, depth) || !PushTriangle(stack, m01, d[1], m12, depth) ||
                 !PushTriangle(stack, m20, m12, d[2], depth) || !PushTriangle(stack, m01, m12, m20, depth))

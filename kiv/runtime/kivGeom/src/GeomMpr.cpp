@@ -41,7 +41,7 @@ bool NearZero(const Vector3& v)
     return Abs(v.x) < kMathEpsilon14 && Abs(v.y) < kMathEpsilon14 && Abs(v.z) < kMathEpsilon14;
 }
 
-Vector3 NormalizeFast(const Vector3& v)
+Vector3 MprNormalizeFast(const Vector3& v)
 {
     Vector3 n = v;
     n.Normalize3();
@@ -152,7 +152,7 @@ bool Geom::Overlap(const Geom& a, const Geom& b, float tolerance, uint32 maxIter
         const Vector3 n = Cross3(v2.m - v1.m, v3.m - v1.m);
         if (Dot3Scalar(v1.m, n) >= 0.0f)
             return true; // the origin is on the inner side of the portal
-        const Vector3 nHat = NormalizeFast(n);
+        const Vector3 nHat = MprNormalizeFast(n);
         const PortalPoint v4 = Support(a, b, nHat);
         if (Dot3Scalar(v4.m - v3.m, nHat) <= tolerance || Dot3Scalar(v4.m, nHat) <= 0.0f)
             return false; // the difference ends before the origin
@@ -179,7 +179,7 @@ bool Geom::Contact(const Geom& a, const Geom& b, const Vector3* startDir, float 
         // The origin lies on the line from m0 through m1: the contact is along
         // that line, between the two supports that made m1.
         if (normalOut)
-            *normalOut = NormalizeFast(m0 - v1.m);
+            *normalOut = MprNormalizeFast(m0 - v1.m);
         if (pointOnAOut)
             *pointOnAOut = v1.a;
         if (pointOnBOut)
@@ -211,7 +211,7 @@ bool Geom::Contact(const Geom& a, const Geom& b, const Vector3* startDir, float 
             KIV_ASSERT_MSG(false, "false");
             return false;
         }
-        nHat = NormalizeFast(n);
+        nHat = MprNormalizeFast(n);
         if (Dot3Scalar(nHat, v1.m) >= 0.0f)
             hit = true;
         const PortalPoint v4 = Support(a, b, nHat);
@@ -239,7 +239,7 @@ bool Geom::Contact(const Geom& a, const Geom& b, const Vector3* startDir, float 
     }
     if (separationOut)
     {
-        const float depth = Dot3Scalar(nHat, v1.m) / Dot3Scalar(nHat, NormalizeFast(m0));
+        const float depth = Dot3Scalar(nHat, v1.m) / Dot3Scalar(nHat, MprNormalizeFast(m0));
         *separationOut = depth < 0.0f ? depth : 0.0f;
     }
     return hit;

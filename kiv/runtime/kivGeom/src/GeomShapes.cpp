@@ -29,7 +29,7 @@ Vector3 SignSelect(const Vector3& v, const Vector3& dir)
 }
 
 // dir scaled by the reciprocal-square-root estimate of its squared length.
-Vector3 NormalizeFast(const Vector3& dir)
+Vector3 ShapeNormalizeFast(const Vector3& dir)
 {
     Vector3 n = dir;
     n.Normalize3();
@@ -48,7 +48,7 @@ GeomSphere::GeomSphere(const Vector3& position, float radius) : Geom(&s_ops, pos
 
 Vector3 GeomSphere::LocalSupportOp(const Geom& g, const Vector3& dir)
 {
-    return NormalizeFast(dir) * static_cast<const GeomSphere&>(g).m_radius;
+    return ShapeNormalizeFast(dir) * static_cast<const GeomSphere&>(g).m_radius;
 }
 
 Vector3 GeomSphere::WorldSupportOp(const Geom& g, const Vector3& dir)
@@ -100,7 +100,7 @@ Vector3 GeomDisc::LocalSupportOp(const Geom& g, const Vector3& dir)
     // Along the disc's own axis every rim point is equally far: the centre stands in.
     if (!flat.CanNormalize3())
         return Vector3();
-    return NormalizeFast(flat) * static_cast<const GeomDisc&>(g).m_radius;
+    return ShapeNormalizeFast(flat) * static_cast<const GeomDisc&>(g).m_radius;
 }
 
 const GeomOps GeomPoint::s_ops = {nullptr, nullptr, &GeomPoint::WorldSupportOp, nullptr};

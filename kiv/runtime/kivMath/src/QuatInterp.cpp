@@ -13,7 +13,7 @@ namespace
 constexpr float kSlerpLinearDot = 0.99999f;
 constexpr float kNearlyEqual = 1e-5f;
 
-float ClampUnit(float x)
+float QuatClampUnit(float x)
 {
     return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
 }
@@ -59,7 +59,7 @@ void QuatSlerp(Quat& out, const Quat& a, const Quat& bIn, float t)
     float wa, wb;
     if (d < kSlerpLinearDot)
     {
-        SineWeights(SimdTrig::AcosUnit(ClampUnit(d)), t, wa, wb);
+        SineWeights(SimdTrig::AcosUnit(QuatClampUnit(d)), t, wa, wb);
     }
     else
     {
@@ -81,7 +81,7 @@ void QuatSlerpSetup(QuatSlerpSetupData& setup, const Quat& a, Quat& b)
     setup.m_dot = d;
     if (d != 1.0f && 1.0f - d > kNearlyEqual)
     {
-        setup.m_theta = SimdTrig::AcosUnit(ClampUnit(d));
+        setup.m_theta = SimdTrig::AcosUnit(QuatClampUnit(d));
         setup.m_recipSin = 1.0f / std::sin(setup.m_theta);
     }
 }
@@ -118,7 +118,7 @@ void QuatRotateTowards(Quat& out, const Quat& a, const Quat& bIn, float step)
         out = b;
         return;
     }
-    const float theta = SimdTrig::AcosUnit(ClampUnit(d));
+    const float theta = SimdTrig::AcosUnit(QuatClampUnit(d));
     if (step > theta)
     {
         out = b;
@@ -182,7 +182,7 @@ void QuatFromRotationVector(Quat& out, const Vector3& v)
 void QuatToRotationVector(Vector3& out, const Quat& qIn)
 {
     const Quat q = (qIn.w < 0.0f) ? Quat(-qIn.x, -qIn.y, -qIn.z, -qIn.w) : qIn;
-    const float a = std::acos(ClampUnit(q.w));
+    const float a = std::acos(QuatClampUnit(q.w));
     const float s = std::sin(a);
     if (s > 0.0f)
     {

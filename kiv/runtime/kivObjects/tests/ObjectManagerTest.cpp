@@ -1,6 +1,9 @@
 #include "testsupport/ObjectsFixture.h"
 
 #include "kivObjects/Object.h"
+#include "kivObjects/SpawnComponent.h"
+
+#include "kivSys/NamedValueComponent.h"
 
 #include "kivResource/ResolveObject.h"
 #include "ObjectAsserts.h"
@@ -187,7 +190,7 @@ TEST_F(BirthTest, AStaleHandleResolvesToNullAfterItsSlotIsReused)
     EXPECT_EQ(nullptr, old.GetInstance());
     Instance* b = ComponentObjectSys::BirthInstance(nullptr, crate, 0, nullptr, nullptr, 0, nullptr, false, nullptr);
     ASSERT_NE(nullptr, b);
-    EXPECT_EQ(old.m_slot, b->GetHandle().m_slot);
+    EXPECT_EQ(old.m_index, b->GetHandle().m_index);
     EXPECT_EQ(nullptr, old.GetInstance());
     EXPECT_EQ(nullptr, InstanceHandle().GetInstance());
     EXPECT_EQ(nullptr, InstanceHandle(3000, b->GetHandle().m_uniqueId).GetInstance());
@@ -267,6 +270,44 @@ TEST(ComponentTypeTest, HashesMatchTheToolsAndUnknownTypesAreIgnored)
     for (const void* p : table.m_data)
         filled += p != nullptr;
     EXPECT_EQ(1, filled);
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class SmallComponentTest : public test::ObjectsFixture
+{
+};
+
+TEST_F(SmallComponentTest, SpawnDataWithAValueMakesASpawnComponent)
+{
+    content::Bytes one(4, 0), zero(4, 0);
+    one[0] = 7;
+    Instance* spawner = BirthObject([&one](content::ObjectWriter& w) { w.AddComponent("SpawnComponent", one); });
+    Instance* idle = BirthObject([&zero](content::ObjectWriter& w) { w.AddComponent("SpawnComponent", zero); });
+    ASSERT_TRUE(spawner && idle);
+    ASSERT_NE(nullptr, SpawnComponentManager::Get(spawner));
+    EXPECT_EQ(7u, SpawnComponentManager::Get(spawner)->m_value);
+    EXPECT_EQ(SpawnComponentManager::Get(spawner), spawner->GetTableEntry(Instance::kPosSpawn));
+    EXPECT_EQ(nullptr, SpawnComponentManager::Get(idle));
+}
+
+TEST_F(SmallComponentTest, NamedValuesKnowTheirInstanceAndGoWithIt)
+{
+    Instance* i = BirthObject([](content::ObjectWriter&) {});
+    ASSERT_NE(nullptr, i);
+    NamedValueComponent* c = NamedValueComponentManager::CreateComponent(i->GetHandle());
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(c, i->GetTableEntry(Instance::kPosNamedValue));
+    EXPECT_STREQ(i->GetName(), INamedValueWorld::Get()->GetInstanceName(i->GetHandle()));
+    const InstanceHandle h = i->GetHandle();
+    Instance::QueueForRemoval(i);
+    InstanceManager::Get().RemoveQueuedInstances();
+    EXPECT_EQ(nullptr, NamedValueComponentManager::GetComponent(h));
+    EXPECT_EQ(nullptr, INamedValueWorld::Get()->GetInstanceName(h));
 }
 } // namespace
 } // namespace kiv

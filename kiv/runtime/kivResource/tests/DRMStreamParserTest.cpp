@@ -15,7 +15,7 @@ using content::DrmBuilder;
 using test::DrmTestLoader;
 using test::FeedDrm;
 
-Bytes Pattern(uint32 size, uint8 seed)
+Bytes ParserPattern(uint32 size, uint8 seed)
 {
     Bytes b(size);
     for (uint32 i = 0; i < size; ++i)
@@ -53,12 +53,12 @@ struct RichDrm
         b.AddLoadFirst("a");
         b.AddLoadFirst("b.bin");
         b.AddLoadAfter("c");
-        b.AddSection("root", {SECTION_OBJECT, 500}, Pattern(64, 1));
-        b.AddSection("excluded", {SECTION_GENERAL, 1, 0, 2}, Pattern(40, 2));
-        b.AddSection("mesh", {SECTION_RENDER_MESH, 501, 3}, Pattern(33, 3));
-        b.AddSection("shared", {SECTION_TEXTURE, 77}, Pattern(100, 4));
+        b.AddSection("root", {SECTION_OBJECT, 500}, ParserPattern(64, 1));
+        b.AddSection("excluded", {SECTION_GENERAL, 1, 0, 2}, ParserPattern(40, 2));
+        b.AddSection("mesh", {SECTION_RENDER_MESH, 501, 3}, ParserPattern(33, 3));
+        b.AddSection("shared", {SECTION_TEXTURE, 77}, ParserPattern(100, 4));
         b.AddSection("empty", {SECTION_GENERAL, 2}, Bytes());
-        b.AddSection("last", {SECTION_COLLISION_MESH, 3}, Pattern(20, 5));
+        b.AddSection("last", {SECTION_COLLISION_MESH, 3}, ParserPattern(20, 5));
         b.AddLabel("root", "tail", 48);
         b.AddLabel("mesh", "end", 32);
         b.AddPointer("root", 0, "root:tail");
@@ -89,7 +89,7 @@ struct RichDrm
         EXPECT_TRUE(parser.GetSections()[kShared].IsSkipped());
 
         const std::vector<uint8>& root = loader.Get(rtr[kRoot]).data;
-        const Bytes expect = Pattern(64, 1);
+        const Bytes expect = ParserPattern(64, 1);
         EXPECT_EQ(loader.Address(rtr[kRoot], 48), Word(root, 0));
         EXPECT_EQ(loader.Address(rtr[kMesh], 8), Word(root, 4));
         EXPECT_EQ(uint32(vuv), Word(root, 8));
@@ -103,7 +103,7 @@ struct RichDrm
 
         const std::vector<uint8>& mesh = loader.Get(rtr[kMesh]).data;
         EXPECT_EQ(loader.Address(rtr[kMesh], 32), Word(mesh, 0));
-        EXPECT_EQ(Pattern(33, 3)[32], mesh[32]);
+        EXPECT_EQ(ParserPattern(33, 3)[32], mesh[32]);
         EXPECT_EQ(loader.Address(rtr[kRoot], 48), Word(loader.Get(rtr[kLast]).data, 0));
         EXPECT_TRUE(parser.IsDone());
     }
@@ -144,8 +144,8 @@ TEST(DRMStreamParserTest, SuperSkipSeeksOverLongRunsOfSkippedSections)
 {
     DrmBuilder b;
     b.SetAligned(true);
-    b.AddSection("big", {SECTION_GENERAL, 1, 0, 4}, Pattern(5000, 1)); // excluded
-    b.AddSection("tail", {SECTION_GENERAL, 2}, Pattern(10, 2));
+    b.AddSection("big", {SECTION_GENERAL, 1, 0, 4}, ParserPattern(5000, 1)); // excluded
+    b.AddSection("tail", {SECTION_GENERAL, 2}, ParserPattern(10, 2));
     const Bytes file = b.Build();
     for (bool superSkip : {false, true})
     {
@@ -156,14 +156,14 @@ TEST(DRMStreamParserTest, SuperSkipSeeksOverLongRunsOfSkippedSections)
         const test::FeedResult r = FeedDrm(parser, file, 256);
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(superSkip, r.seeked);
-        EXPECT_EQ(Pattern(10, 2), Bytes(loader.Get(0).data));
+        EXPECT_EQ(ParserPattern(10, 2), Bytes(loader.Get(0).data));
     }
 }
 
 TEST(DRMStreamParserTest, HandlerTakingLessGetsTheRestAgain)
 {
     DrmBuilder b;
-    b.AddSection("s", {SECTION_GENERAL, 1}, Pattern(300, 9));
+    b.AddSection("s", {SECTION_GENERAL, 1}, ParserPattern(300, 9));
     b.AddSection("none", {SECTION_GENERAL, 2}, Bytes());
     const Bytes file = b.Build();
     DrmTestLoader loader;
@@ -183,7 +183,7 @@ TEST(DRMStreamParserTest, HandlerTakingLessGetsTheRestAgain)
         pos += r;
     }
     EXPECT_TRUE(parser.Finish());
-    EXPECT_EQ(Pattern(300, 9), Bytes(loader.Get(0).data));
+    EXPECT_EQ(ParserPattern(300, 9), Bytes(loader.Get(0).data));
     EXPECT_EQ("T2 S0 S1 L0 L1 ", loader.m_log);
 }
 
@@ -269,8 +269,8 @@ TEST(DRMStreamParserTest, ArchivePathReadsTablesAndRecordsOnly)
     b.SetArchivePath(true);
     b.SetAligned(true);
     b.AddLoadAfter("odd");  // 4 bytes: the records follow unaligned in the file
-    b.AddSection("a", {SECTION_GENERAL, 1}, Pattern(50, 1));
-    b.AddSection("b", {SECTION_GENERAL, 2}, Pattern(60, 2));
+    b.AddSection("a", {SECTION_GENERAL, 1}, ParserPattern(50, 1));
+    b.AddSection("b", {SECTION_GENERAL, 2}, ParserPattern(60, 2));
     b.SetUniqueId("b", 0x1234);
     const Bytes file = b.Build();
     EXPECT_EQ(b.GetLayout().payloadStart, file.size());
@@ -291,7 +291,7 @@ TEST(DRMStreamParserTest, ArchivePathReadsTablesAndRecordsOnly)
 TEST(DRMStreamParserTest, EmulatedLoadStallsForTheProjectedExcess)
 {
     DrmBuilder b;
-    b.AddSection("s", {SECTION_GENERAL, 1}, Pattern(16, 1));
+    b.AddSection("s", {SECTION_GENERAL, 1}, ParserPattern(16, 1));
     b.SetProjectedSize(1024);
     const Bytes file = b.Build();
     struct Case
@@ -308,7 +308,7 @@ TEST(DRMStreamParserTest, EmulatedLoadStallsForTheProjectedExcess)
         parser.SetEmulatedLoad(true, c.fileSize);
         EXPECT_TRUE(FeedDrm(parser, file, 0).finished);
         EXPECT_NE(std::string::npos, trace.Text().find(c.trace)) << trace.Text();
-        EXPECT_EQ(Pattern(16, 1), Bytes(loader.Get(0).data));
+        EXPECT_EQ(ParserPattern(16, 1), Bytes(loader.Get(0).data));
     }
 }
 } // namespace

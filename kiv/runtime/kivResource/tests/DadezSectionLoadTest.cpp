@@ -22,7 +22,7 @@ using content::Bytes;
 using content::DrmBuilder;
 using test::CountingSection;
 
-Bytes Pattern(uint32 size, uint32 seed)
+Bytes SectionPattern(uint32 size, uint32 seed)
 {
     Bytes b(size);
     for (uint32 i = 0; i < size; ++i)
@@ -30,7 +30,7 @@ Bytes Pattern(uint32 size, uint32 seed)
     return b;
 }
 
-Bytes Text(const char* s, uint32 size)
+Bytes SectionText(const char* s, uint32 size)
 {
     Bytes b(size, 0);
     std::memcpy(b.data(), s, std::min<size_t>(size, std::strlen(s)));
@@ -105,9 +105,9 @@ TEST_F(DadezSectionLoadTest, SectionsArriveRelocatedThroughTheSingleSectionLoade
 {
     DrmBuilder b;
     b.SetAligned(true);
-    b.AddSection("s0", {SECTION_OBJECT, 500}, Text("root....", 16));
-    b.AddSection("s1", {SECTION_GENERAL, 1}, Text("payload", 32));
-    b.AddSection("s2", {SECTION_GENERAL, 2}, Pattern(5000, 2));
+    b.AddSection("s0", {SECTION_OBJECT, 500}, SectionText("root....", 16));
+    b.AddSection("s1", {SECTION_GENERAL, 1}, SectionText("payload", 32));
+    b.AddSection("s2", {SECTION_GENERAL, 2}, SectionPattern(5000, 2));
     b.AddPointer("s0", 8, "s1", 4);  // external, by unique id
     b.AddPointer("s1", 16, "s1", 0); // internal
     b.SetPrimary("s0");
@@ -132,7 +132,7 @@ TEST_F(DadezSectionLoadTest, SectionsArriveRelocatedThroughTheSingleSectionLoade
     EXPECT_STREQ("payload", reinterpret_cast<const char*>(uintptr_t(pointer) - 4));
     std::memcpy(&pointer, data + 16, 4);
     EXPECT_EQ(uintptr_t(data), uintptr_t(pointer));
-    const Bytes expect = Pattern(5000, 2);
+    const Bytes expect = SectionPattern(5000, 2);
     uint8* big = static_cast<uint8*>(General()->GetBaseResourcePointer(General()->FindResource(2)));
     ASSERT_NE(nullptr, big);
     EXPECT_EQ(0, std::memcmp(big, expect.data(), expect.size()));
@@ -166,12 +166,12 @@ TEST_F(DadezSectionLoadTest, SectionsArriveRelocatedThroughTheSingleSectionLoade
 TEST_F(DadezSectionLoadTest, SectionSharedByTwoFilesIsReadOnceAndReleasedWithTheLast)
 {
     DrmBuilder a, b;
-    a.AddSection("s0", {SECTION_GENERAL, 10}, Pattern(3000, 10));
-    a.AddSection("s1", {SECTION_OBJECT, 77}, Pattern(4000, 77));
+    a.AddSection("s0", {SECTION_GENERAL, 10}, SectionPattern(3000, 10));
+    a.AddSection("s1", {SECTION_OBJECT, 77}, SectionPattern(4000, 77));
     a.SetUniqueId("s0", 10);
     a.SetUniqueId("s1", 77);
-    b.AddSection("s0", {SECTION_GENERAL, 20}, Pattern(2000, 20));
-    b.AddSection("s1", {SECTION_OBJECT, 77}, Pattern(4000, 77));
+    b.AddSection("s0", {SECTION_GENERAL, 20}, SectionPattern(2000, 20));
+    b.AddSection("s1", {SECTION_OBJECT, 77}, SectionPattern(4000, 77));
     b.SetUniqueId("s0", 20);
     b.SetUniqueId("s1", 77);
     // b and its own section live in the patch archive: another additional-content
@@ -213,12 +213,12 @@ TEST_F(DadezSectionLoadTest, ManySectionsOverSeveralPartsCompleteInBatches)
     for (uint32 i = 0; i < kCount; ++i)
     {
         const std::string name = "s" + std::to_string(i);
-        b.AddSection(name, {SECTION_GENERAL, 100 + i}, Pattern(1500 + 700 * i, i));
+        b.AddSection(name, {SECTION_GENERAL, 100 + i}, SectionPattern(1500 + 700 * i, i));
         b.SetUniqueId(name, 0x5000 + i);
     }
     // An include in the patch archive: the load waits for it too.
     DrmBuilder inc;
-    inc.AddSection("s0", {SECTION_GENERAL, 900}, Pattern(100, 9));
+    inc.AddSection("s0", {SECTION_GENERAL, 900}, SectionPattern(100, 9));
     inc.SetUniqueId("s0", 0x9000);
     b.AddLoadFirst("inc");
     Mount({{"big.drm", &b, 0}, {"inc.drm", &inc, 1}}, 8 * 1024);
@@ -232,7 +232,7 @@ TEST_F(DadezSectionLoadTest, ManySectionsOverSeveralPartsCompleteInBatches)
     for (uint32 i = 0; i < kCount; ++i)
     {
         SCOPED_TRACE(i);
-        const Bytes expect = Pattern(1500 + 700 * i, i);
+        const Bytes expect = SectionPattern(1500 + 700 * i, i);
         const uint8* data = static_cast<uint8*>(General()->GetBaseResourcePointer(General()->FindResource(100 + i)));
         ASSERT_NE(nullptr, data);
         EXPECT_EQ(0, std::memcmp(data, expect.data(), expect.size()));
@@ -285,8 +285,8 @@ TEST_F(DadezSectionLoadTest, DamagedArchiveRecordsFailTheLoadCleanly)
     {
         SCOPED_TRACE(c.what);
         DrmBuilder b;
-        b.AddSection("s0", {SECTION_GENERAL, 1}, Pattern(3000, 1));
-        b.AddSection("s1", {SECTION_GENERAL, 2}, Pattern(3000, 2));
+        b.AddSection("s0", {SECTION_GENERAL, 1}, SectionPattern(3000, 1));
+        b.AddSection("s1", {SECTION_GENERAL, 2}, SectionPattern(3000, 2));
         b.SetUniqueId("s0", 0x31);
         b.SetUniqueId("s1", 0x32);
         Mount({{"bad.drm", &b, 0}});
@@ -347,9 +347,9 @@ TEST_F(DadezDamagedEntryTest, RandomlyDamagedEntriesEndEveryLoad)
 {
     DrmBuilder b;
     b.SetAligned(true);
-    b.AddSection("s0", {SECTION_OBJECT, 500}, Text("root....", 32));
-    b.AddSection("s1", {SECTION_GENERAL, 1}, Pattern(3000, 1));
-    b.AddSection("s2", {SECTION_GENERAL, 2}, Pattern(700, 2));
+    b.AddSection("s0", {SECTION_OBJECT, 500}, SectionText("root....", 32));
+    b.AddSection("s1", {SECTION_GENERAL, 1}, SectionPattern(3000, 1));
+    b.AddSection("s2", {SECTION_GENERAL, 2}, SectionPattern(700, 2));
     b.AddPointer("s0", 8, "s1", 4);
     b.AddPointer("s1", 16, "s1", 0);
     b.AddResourcePointer("s0", 12, SECTION_GENERAL, 2, false);

@@ -15,7 +15,7 @@ using test::ObjectImage;
 using test::PtrAt;
 
 // An object whose first model has `bones` bones, with the given bone sets.
-ObjectImage MakeObject(const char* name, uint32 bones, const std::vector<BoneSet>& sets)
+ObjectImage MakeBoneSetObject(const char* name, uint32 bones, const std::vector<BoneSet>& sets)
 {
     ObjectImage image(name);
     image.SetModels({image.AddModel(bones)});
@@ -35,7 +35,7 @@ std::vector<BoneSetRun> RunsOf(const BoneSetRun* list)
     return runs;
 }
 
-// Where MakeObject puts its blocks: the model after the design data, then the
+// Where MakeBoneSetObject puts its blocks: the model after the design data, then the
 // one-slot model table, then the bone-set entries.
 enum
 {
@@ -56,7 +56,7 @@ TEST_F(ObjectSectionBoneSetTest, BoneSetsBecomeRunListsByType)
     test::ScopedAssertRecorder asserts;
     // Eight bones. Type 0: an overlap (the later range wins) and a swapped range;
     // type 2: one range; a second set of type 2 and a set of type 9 are refused.
-    const ObjectImage image = MakeObject("crate", 8,
+    const ObjectImage image = MakeBoneSetObject("crate", 8,
                                          {{0, {{0.75f, 0, 3}, {1.0f, 2, 4}, {0.5f, 6, 5}}},
                                           {2, {{1.0f, 0, 7}}},
                                           {2, {{0.25f, 1, 1}}},
@@ -109,7 +109,7 @@ TEST_F(ObjectSectionBoneSetTest, BonesNoRangeCanNameWeighNothing)
 {
     test::TestAnimationInfo info(1, {});
     AnimationGlobalInfo::SetInstance(&info);
-    const ObjectImage image = MakeObject("giant", 300, {{0, {{0.5f, 250, 255}}}});
+    const ObjectImage image = MakeBoneSetObject("giant", 300, {{0, {{0.5f, 250, 255}}}});
     test::ScopedAssertRecorder asserts;
     ResolveObject* o = LoadObjects("giant", {{&image, 705}});
     ASSERT_NE(nullptr, Object(705));
@@ -132,9 +132,9 @@ TEST_F(ObjectSectionBoneSetTest, BonesNoRangeCanNameWeighNothing)
 
 TEST_F(ObjectSectionBoneSetTest, RemapTableIsFilledByTheFirstObjectAfterTheAnimationInformation)
 {
-    const ObjectImage early = MakeObject("early", 4, {{0, {{1.0f, 0, 1}}}});
-    const ObjectImage first = MakeObject("first", 4, {});
-    const ObjectImage later = MakeObject("later", 4, {{1, {{1.0f, 0, 1}}}});
+    const ObjectImage early = MakeBoneSetObject("early", 4, {{0, {{1.0f, 0, 1}}}});
+    const ObjectImage first = MakeBoneSetObject("first", 4, {});
+    const ObjectImage later = MakeBoneSetObject("later", 4, {{1, {{1.0f, 0, 1}}}});
     test::ScopedTraceCapture trace;
     std::vector<ResolveObject*> files;
     {
@@ -207,7 +207,7 @@ TEST_F(ObjectSectionBoneSetTest, DamagedBoneSetsAreSkipped)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.what);
-        ObjectImage image = MakeObject("hurt", 8, {{0, {{1.0f, 0, 3}}}});
+        ObjectImage image = MakeBoneSetObject("hurt", 8, {{0, {{1.0f, 0, 3}}}});
         c.damage(image);
         test::ScopedTraceCapture trace;
         test::ScopedAssertRecorder asserts;

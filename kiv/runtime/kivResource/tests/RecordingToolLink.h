@@ -1,6 +1,6 @@
 #pragma once
 // A tool link for tests: registered as the link for its lifetime, it hands out
-// a send buffer of a chosen size and records every packet and message sent.
+// upload space of a chosen size and records every packet and message sent.
 
 #include "kivSys/GUIComm.h"
 
@@ -21,47 +21,48 @@ public:
         std::vector<uint8> payload;
     };
 
+    // `bufferSize`: the room a bulk sender gets beyond the link's reserved space.
     explicit RecordingToolLink(uint32 bufferSize = 16384, bool connected = true)
-        : m_buffer(bufferSize), m_connected(connected), m_previous(GUIComm::Get())
+        : m_buffer(bufferSize), m_previous(g_guiComm)
     {
-        GUIComm::SetInstance(this);
+        m_connected = connected;
+        g_guiComm = this;
     }
-    ~RecordingToolLink() override { GUIComm::SetInstance(m_previous); }
+    ~RecordingToolLink() override { g_guiComm = m_previous; }
 
-    bool IsConnected() const override { return m_connected; }
-    bool SendMessage(uint16 messageId, uint32 type, uint16 length, const void* payload) override
+    bool Connect(char*) override { return m_connected; }
+    void Update() override {}
+    bool QueueMessage(const SkarnGuiMsg* msg, const void* payload) override
     {
-        Message m{messageId, type, std::vector<uint8>(length)};
-        if (length)
-            std::memcpy(m.payload.data(), payload, length);
+        if (!m_connected)
+            return false;
+        Message m{msg->id, msg->type, std::vector<uint8>(msg->length)};
+        if (msg->length)
+            std::memcpy(m.payload.data(), payload, msg->length);
         m_messages.push_back(m);
         return true;
     }
-    using GUIComm::SendMessage;
-    uint8* GetSendBuffer(uint32& capacity) override
+    uint8* GetUploadSpace(uint32& bytesFree) override
     {
-        capacity = uint32(m_buffer.size());
+        bytesFree = m_buffer.empty() ? 0 : uint32(m_buffer.size()) + GetReservedUploadSpace();
         return m_buffer.empty() ? nullptr : m_buffer.data();
     }
-    void CommitSend(uint32 bytes) override
+    void CommitUpload(uint32 bytes) override
     {
         if (bytes == 0)
             ++m_emptyCommits;
         else
             m_packets.emplace_back(m_buffer.begin(), m_buffer.begin() + bytes);
     }
-    void Pump() override
+    void FlushUpload() override
     {
         ++m_pumps;
         if (m_bufferAfterPump)
             m_buffer.resize(m_bufferAfterPump);
     }
-    bool AddCallback(Callback) override { return true; }
-    void RemoveCallback(Callback) override {}
 
     std::vector<uint8> m_buffer;
-    bool m_connected;
-    uint32 m_bufferAfterPump = 0; // the buffer size a pump leaves (0: unchanged)
+    uint32 m_bufferAfterPump = 0; // the buffer size a flush leaves (0: unchanged)
     std::vector<std::vector<uint8>> m_packets;
     std::vector<Message> m_messages;
     int m_emptyCommits = 0;

@@ -163,8 +163,10 @@ TEST_F(RelocationTest, DamagedEntriesAreSkipped)
         {"external word past the end", [](RelocationTableWriter& w) { w.AddExternal(1, 16, 0); }, "(corrupted drm)"},
         {"external section out of range", [](RelocationTableWriter& w) { w.AddExternal(7, 0, 0); },
          "sectionIndex < m_numSections"},
+        // The plain path names the section by index, with its size and the offset.
         {"external offset past its target", [](RelocationTableWriter& w) { w.AddExternal(1, 0, 32); },
-         "exists, but is not large enough"},
+         "Corrupt external pointer fixup data, section index 1 (with size 32, referenced offset 32) exists, but is "
+         "not large enough."},
         {"resource id past the end", [](RelocationTableWriter& w) { w.AddResourceId(16, SECTION_VUV_DATA); },
          "(corrupted drm)"},
         {"resource id type 14", [](RelocationTableWriter& w) { w.AddResourceId(0, 14); }, "type < NUM_SECTION_TYPES"},

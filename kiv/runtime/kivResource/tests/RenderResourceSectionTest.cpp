@@ -14,7 +14,7 @@ namespace kiv
 {
 namespace
 {
-DRMSectionHeader Record(uint32 type, uint32 id, uint32 size, uint32 resourceType, uint16 version)
+DRMSectionHeader RenderRecord(uint32 type, uint32 id, uint32 size, uint32 resourceType, uint16 version)
 {
     DRMSectionHeader h;
     std::memset(&h, 0, sizeof(h));
@@ -45,7 +45,7 @@ protected:
     int32 Load(RenderResourceSection* h, uint32 id, uint32 resourceType, const std::vector<uint8>& bytes,
                bool& resident, uint16 version = 1)
     {
-        const DRMSectionHeader rec = Record(h->GetSectionType(), id, uint32(bytes.size()), resourceType, version);
+        const DRMSectionHeader rec = RenderRecord(h->GetSectionType(), id, uint32(bytes.size()), resourceType, version);
         resident = false;
         const int32 rtr = h->StartResource(nullptr, id, resourceType, version, uint32(bytes.size()), resident);
         if (rtr == INVALID_RTRID || resident)
@@ -171,10 +171,10 @@ TEST_F(RenderResourceSectionTest, DataPastTheSectionIsDropped)
 
 TEST_F(RenderResourceSectionTest, OnlyTexturesTakeUpdates)
 {
-    EXPECT_TRUE(m_textures->SupportsResourceUpdates(Record(5, 1, 4, 5, 2)));
-    EXPECT_TRUE(m_textures->AcceptsResourceUpdate(Record(5, 1, 4, 5, 2)));
-    EXPECT_FALSE(m_meshes->SupportsResourceUpdates(Record(12, 1, 4, 26, 2)));
-    EXPECT_FALSE(m_meshes->AcceptsResourceUpdate(Record(12, 1, 4, 24, 2)));
+    EXPECT_TRUE(m_textures->SupportsResourceUpdates(RenderRecord(5, 1, 4, 5, 2)));
+    EXPECT_TRUE(m_textures->AcceptsResourceUpdate(RenderRecord(5, 1, 4, 5, 2)));
+    EXPECT_FALSE(m_meshes->SupportsResourceUpdates(RenderRecord(12, 1, 4, 26, 2)));
+    EXPECT_FALSE(m_meshes->AcceptsResourceUpdate(RenderRecord(12, 1, 4, 24, 2)));
 }
 
 TEST_F(RenderResourceSectionTest, UpdateAndReloadRefillTheSameObject)
@@ -185,7 +185,7 @@ TEST_F(RenderResourceSectionTest, UpdateAndReloadRefillTheSameObject)
 
     // Version change: refilled in place and finished at ready time.
     const std::vector<uint8> larger(16, 0xAB);
-    const DRMSectionHeader rec = Record(5, 9, 16, 5, 2);
+    const DRMSectionHeader rec = RenderRecord(5, 9, 16, 5, 2);
     m_textures->UpdateResource(rtr, rec);
     EXPECT_EQ(1, o->reloads);
     EXPECT_EQ(16u, m_textures->GetResourceSize(rtr));

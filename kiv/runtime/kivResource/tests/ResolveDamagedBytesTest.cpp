@@ -22,7 +22,7 @@ class ResolveDamagedBytesTest : public test::ResolveFixture
 {
 };
 
-Bytes Pattern(uint32 size, uint32 seed)
+Bytes DamagedPattern(uint32 size, uint32 seed)
 {
     Bytes b(size);
     for (uint32 i = 0; i < size; ++i)
@@ -37,13 +37,13 @@ Bytes SourceFile(bool aligned)
     b.SetAligned(aligned);
     b.AddLoadAfter("after");
     b.AddSection("root", {SECTION_SCRIPT, 900}, Bytes(64, 0));
-    b.AddSection("mesh", {SECTION_GENERAL, 901}, Pattern(96, 1));
-    b.AddSection("anim", {SECTION_ANIMATION, 902}, Pattern(40, 2));
-    b.AddSection("vuv", {SECTION_VUV_DATA, 903}, Pattern(48, 3));
-    b.AddSection("shaders", {SECTION_SHADER_LIB, 904}, Pattern(56, 4));
-    b.AddSection("material", {SECTION_MATERIAL, 905}, Pattern(72, 5));
-    b.AddSection("script", {SECTION_SCRIPT, 906}, Pattern(20, 6));
-    b.AddSection("collision", {SECTION_COLLISION_MESH, 907}, Pattern(32, 7));
+    b.AddSection("mesh", {SECTION_GENERAL, 901}, DamagedPattern(96, 1));
+    b.AddSection("anim", {SECTION_ANIMATION, 902}, DamagedPattern(40, 2));
+    b.AddSection("vuv", {SECTION_VUV_DATA, 903}, DamagedPattern(48, 3));
+    b.AddSection("shaders", {SECTION_SHADER_LIB, 904}, DamagedPattern(56, 4));
+    b.AddSection("material", {SECTION_MATERIAL, 905}, DamagedPattern(72, 5));
+    b.AddSection("script", {SECTION_SCRIPT, 906}, DamagedPattern(20, 6));
+    b.AddSection("collision", {SECTION_COLLISION_MESH, 907}, DamagedPattern(32, 7));
     b.AddLabel("mesh", "verts", 32);
     b.AddPointer("root", 0, "mesh:verts");
     b.AddPointer("mesh", 4, "mesh:verts", 8);

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <vector>
+
 #include <cstring>
 #include <map>
 
@@ -71,7 +75,7 @@ content::Bytes LightRecord(uint32 textureId, uint32 size = LightPropertiesLayout
     return b;
 }
 
-uint32 Word(const void* data, uint32 at)
+uint32 HandlerWord(const void* data, uint32 at)
 {
     uint32 v;
     std::memcpy(&v, static_cast<const uint8*>(data) + at, 4);
@@ -159,14 +163,14 @@ TEST_F(ResourceTypeTest, ALightGetsItsTextureAddressAndARenderLightUntilUnloaded
     ResolveSection* textures = GetSectionHandler(SECTION_TEXTURE);
     const void* texture = textures->GetBaseResourcePointer(textures->FindResource(300));
     ASSERT_NE(nullptr, texture);
-    EXPECT_EQ(uint32(reinterpret_cast<uintptr_t>(texture)), Word(props, LightPropertiesLayout::kTextureOffset));
+    EXPECT_EQ(uint32(reinterpret_cast<uintptr_t>(texture)), HandlerWord(props, LightPropertiesLayout::kTextureOffset));
     ASSERT_EQ(1u, m_device.m_lights.size());
     // The device saw the record with the address already in place.
     EXPECT_EQ(uint32(reinterpret_cast<uintptr_t>(texture)),
-              Word(m_device.m_lights[0]->properties.data(), LightPropertiesLayout::kTextureOffset));
+              HandlerWord(m_device.m_lights[0]->properties.data(), LightPropertiesLayout::kTextureOffset));
     ILightResource* light = Lights()->GetLight(900);
     ASSERT_NE(nullptr, light);
-    EXPECT_EQ(uint32(reinterpret_cast<uintptr_t>(light)), Word(props, LightPropertiesLayout::kLightResourceOffset));
+    EXPECT_EQ(uint32(reinterpret_cast<uintptr_t>(light)), HandlerWord(props, LightPropertiesLayout::kLightResourceOffset));
 
     // Announced again: the first light goes, a new one takes its place.
     EXPECT_TRUE(VUVDataSection::Reannounce(900));
@@ -210,9 +214,9 @@ TEST_F(ResourceTypeTest, LightsThatCannotBeMadeLoadAndUnloadCleanly)
         ASSERT_NE(nullptr, props);
         if (c.size >= LightPropertiesLayout::kSize)
         {
-            EXPECT_EQ(0u, Word(props, LightPropertiesLayout::kTextureOffset));
+            EXPECT_EQ(0u, HandlerWord(props, LightPropertiesLayout::kTextureOffset));
             EXPECT_EQ(uint32(reinterpret_cast<uintptr_t>(Lights()->GetLight(id))),
-                      Word(props, LightPropertiesLayout::kLightResourceOffset));
+                      HandlerWord(props, LightPropertiesLayout::kLightResourceOffset));
         }
         Resolve::ReleaseHandle(o);
         EXPECT_EQ(0u, m_device.CountLiveLights());
@@ -233,7 +237,7 @@ TEST_F(ResourceTypeTest, AValueTheFileCarriesAtTheLightFieldIsNeverTakenForALigh
     b.AddVUVSection("light", 920, 1, RESOURCE_TYPE_LIGHT, record);
     b.SetPrimary("light");
     ResolveObject* o = LoadFile("junklight", b);
-    EXPECT_EQ(0u, Word(VUVDataSection::GetData(920), LightPropertiesLayout::kLightResourceOffset));
+    EXPECT_EQ(0u, HandlerWord(VUVDataSection::GetData(920), LightPropertiesLayout::kLightResourceOffset));
     Resolve::ReleaseHandle(o);
     RenderDevice::Set(&m_device);
 }
@@ -314,6 +318,15 @@ TEST_F(LightCallbackTest, CallbacksAreRegisteredOnceByNameInAnyCase)
         SCOPED_TRACE(name);
         EXPECT_NE(nullptr, BinaryObjectCallbacks::Get().FindCallbackByName(name));
     }
+    // The light callbacks come in their registration order.
+    const char* const kOrder[] = {"LightResourceUpdate", "OldLightInstanceListUpdate", "OldLightInstanceUpdate",
+                                  "LightInstanceListUpdate", "LightInstanceUpdate"};
+    std::vector<std::string> lights;
+    for (const BinaryObjectCallback* c = BinaryObjectCallbacks::Get().GetFirst(); c; c = c->m_pNext)
+        if (std::strstr(c->m_pName, "Light"))
+            lights.push_back(c->m_pName);
+    EXPECT_EQ(std::vector<std::string>(std::begin(kOrder), std::end(kOrder)), lights);
+
     test::ScopedAssertRecorder asserts;
     BinaryObjectCallback twin = {"lightResourceUpdate", nullptr, nullptr};
     BinaryObjectCallbacks::Get().Register(&twin);

@@ -34,7 +34,7 @@ struct Record
     uint32 packed;
 };
 
-uint32 ReadU32(const uint8* p)
+uint32 BatcherReadU32(const uint8* p)
 {
     uint32 v;
     std::memcpy(&v, p, 4);
@@ -55,10 +55,10 @@ std::vector<Record> Decode(const RecordingToolLink& link)
         std::memcpy(&length, packet.data() + 2, 2);
         EXPECT_EQ(33, id);
         EXPECT_EQ(packet.size() - 8, length);
-        EXPECT_EQ(0xBEEFBABEu, ReadU32(packet.data() + 4));
+        EXPECT_EQ(0xBEEFBABEu, BatcherReadU32(packet.data() + 4));
         for (size_t at = 8; at < packet.size();)
         {
-            const uint32 w0 = ReadU32(&packet[at]);
+            const uint32 w0 = BatcherReadU32(&packet[at]);
             Record r = {};
             r.state = w0 & 3;
             if (r.state == SectionBatcher::kStateRefCount)
@@ -67,18 +67,18 @@ std::vector<Record> Decode(const RecordingToolLink& link)
                 r.type = (w0 >> 2) & 0xF;
                 r.refCount = (w0 >> 6) & 0xFFF;
                 EXPECT_EQ(0u, w0 >> 18) << "high bits of a reference-count record";
-                r.id = ReadU32(&packet[at + 4]);
+                r.id = BatcherReadU32(&packet[at + 4]);
             }
             else
             {
                 r.bytes = 16;
-                const uint32 w1 = ReadU32(&packet[at + 4]);
+                const uint32 w1 = BatcherReadU32(&packet[at + 4]);
                 r.dataSize = w0 >> 2;
                 r.type = w1 & 0xF;
                 r.refCount = (w1 >> 4) & 0xFFF;
                 r.version = w1 >> 16;
-                r.packed = ReadU32(&packet[at + 8]);
-                r.id = ReadU32(&packet[at + 12]);
+                r.packed = BatcherReadU32(&packet[at + 8]);
+                r.id = BatcherReadU32(&packet[at + 12]);
             }
             EXPECT_LE(at + r.bytes, packet.size());
             at += r.bytes;

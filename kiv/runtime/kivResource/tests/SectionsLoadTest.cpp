@@ -31,7 +31,7 @@ void Install(uint32 type, Args... args)
     SetSectionHandler(type, KIV_NEW(T, kMemTagMisc, args...));
 }
 
-content::Bytes Pattern(uint32 size, uint8 seed)
+content::Bytes SectionsPattern(uint32 size, uint8 seed)
 {
     content::Bytes b(size);
     for (uint32 i = 0; i < size; ++i)
@@ -39,7 +39,7 @@ content::Bytes Pattern(uint32 size, uint8 seed)
     return b;
 }
 
-void Put32(content::Bytes& b, uint32 at, uint32 v)
+void SectionsPut32(content::Bytes& b, uint32 at, uint32 v)
 {
     std::memcpy(b.data() + at, &v, 4);
 }
@@ -75,16 +75,16 @@ protected:
 
 TEST_F(SectionsLoadTest, DesignDataAreFoundByIdWithTheirLiveEditDescription)
 {
-    const content::Bytes root = Pattern(10, 1);
+    const content::Bytes root = SectionsPattern(10, 1);
     // Description at 12 (root padded to 4): object {1, 0, array} at 12,
     // array[0] at 24, record {hash, 10, 0, root} at 28.
     content::Bytes description(32, 0);
-    Put32(description, 0, 1);
-    Put32(description, 16, 0xFEED);
-    Put32(description, 20, 10);
+    SectionsPut32(description, 0, 1);
+    SectionsPut32(description, 16, 0xFEED);
+    SectionsPut32(description, 20, 10);
     content::DrmBuilder b;
     b.AddVUVSection("design", 700, 1, 3, root, &description);
-    b.AddVUVSection("plain", 701, 1, 3, Pattern(6, 9));
+    b.AddVUVSection("plain", 701, 1, 3, SectionsPattern(6, 9));
     b.AddPointer("design", 20, "design", 24); // object -> array
     b.AddPointer("design", 24, "design", 28); // array[0] -> record
     b.AddPointer("design", 40, "design", 0);  // record -> root data
@@ -101,7 +101,7 @@ TEST_F(SectionsLoadTest, DesignDataAreFoundByIdWithTheirLiveEditDescription)
     EXPECT_EQ(uint32(BinaryObject::kFlagRelocated | BinaryObject::kFlagLoaded), (*slot)->m_flags);
     const uint8* plain = static_cast<const uint8*>(VUVDataSection::GetData(701));
     ASSERT_NE(nullptr, plain);
-    EXPECT_EQ(0, std::memcmp(plain, Pattern(6, 9).data(), 6));
+    EXPECT_EQ(0, std::memcmp(plain, SectionsPattern(6, 9).data(), 6));
     EXPECT_EQ(nullptr, *VUVDataSection::GetBinaryObjectSlot(701));
 
     Resolve::ReleaseHandle(o);
@@ -111,7 +111,7 @@ TEST_F(SectionsLoadTest, DesignDataAreFoundByIdWithTheirLiveEditDescription)
 
 TEST_F(SectionsLoadTest, RenderResourcesAndShaderLibrariesReachTheRenderDevice)
 {
-    const content::Bytes texture = Pattern(64, 2), mesh = Pattern(40, 3), shaders = Pattern(33, 4);
+    const content::Bytes texture = SectionsPattern(64, 2), mesh = SectionsPattern(40, 3), shaders = SectionsPattern(33, 4);
     content::DrmBuilder b;
     b.AddSection("tex", {SECTION_TEXTURE, 300, 1, 1, 5}, texture);
     b.AddSection("mesh", {SECTION_RENDER_MESH, 301, 1, 1, 26}, mesh);
@@ -186,8 +186,8 @@ TEST_F(SectionsLoadTest, DesignDataIdNamesComeFromTheAssetRoot)
 TEST_F(SectionsLoadTest, ReloadTexturesReadsTheirFilesAgain)
 {
     content::DrmBuilder b;
-    b.AddSection("tex", {SECTION_TEXTURE, 310, 1, 1, 5}, Pattern(16, 5));
-    b.AddSection("tex2", {SECTION_TEXTURE, 311, 1, 1, 5}, Pattern(8, 6));
+    b.AddSection("tex", {SECTION_TEXTURE, 310, 1, 1, 5}, SectionsPattern(16, 5));
+    b.AddSection("tex2", {SECTION_TEXTURE, 311, 1, 1, 5}, SectionsPattern(8, 6));
     ResolveObject* o = LoadFile("textures", b);
     RenderResourceSection* textures = RenderResourceSection::GetTextureSection();
     ASSERT_NE(nullptr, textures);

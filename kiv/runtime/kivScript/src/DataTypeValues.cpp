@@ -31,7 +31,7 @@ const T& As(const void* value)
 }
 
 // The data word at `data`, read as a pointer.
-const void* Word(const void* data)
+const void* PointerWord(const void* data)
 {
     return As<const void*>(data);
 }
@@ -172,11 +172,11 @@ void DataType::InitValueFromData(void* value, const void* data) const
         As<float>(value) = As<float>(data);
         break;
     case SYMBOL:
-        As<char*>(value) = ScriptSymbol::Duplicate(static_cast<const char*>(Word(data)));
+        As<char*>(value) = ScriptSymbol::Duplicate(static_cast<const char*>(PointerWord(data)));
         break;
     case ARRAY:
     {
-        const InitList* list = static_cast<const InitList*>(Word(data));
+        const InitList* list = static_cast<const InitList*>(PointerWord(data));
         const uint32 count = list ? list->m_count : 0;
         const uint32 step = m_subType->GetByteSize();
         uint32 next = 0;
@@ -200,7 +200,7 @@ void DataType::InitValueFromData(void* value, const void* data) const
         As<ScriptDynArrayImpl*>(value) = nullptr;
         ScriptDynArrayImpl* array = NewArray(m_subType);
         StoreObject(value, array);
-        const InitList* list = static_cast<const InitList*>(Word(data));
+        const InitList* list = static_cast<const InitList*>(PointerWord(data));
         if (array && list)
         {
             array->Reserve(int32(list->m_count));
@@ -214,7 +214,7 @@ void DataType::InitValueFromData(void* value, const void* data) const
         As<ScriptMapImpl*>(value) = nullptr;
         ScriptMapImpl* map = NewMap(m_subType);
         StoreObject(value, map);
-        const InitList* list = static_cast<const InitList*>(Word(data));
+        const InitList* list = static_cast<const InitList*>(PointerWord(data));
         if (map && list)
         {
             for (uint32 i = 0; i < list->m_count; ++i)
@@ -228,12 +228,12 @@ void DataType::InitValueFromData(void* value, const void* data) const
     }
     case NATIVE:
         if (NativeScriptType* native = GetNativeType())
-            native->ConstructValue(value, Word(data));
+            native->ConstructValue(value, PointerWord(data));
         break;
     case SCRIPT:
     {
         As<ScriptObject*>(value) = nullptr;
-        ScriptType* type = const_cast<ScriptType*>(static_cast<const ScriptType*>(Word(data)));
+        ScriptType* type = const_cast<ScriptType*>(static_cast<const ScriptType*>(PointerWord(data)));
         // A member whose initialiser makes an object of its own type (or of
         // one that makes one of its type) would nest without end; the chain
         // stops here with a null member.
@@ -254,8 +254,8 @@ void DataType::InitValueFromData(void* value, const void* data) const
         KIV_ASSERT(m_struct);
         if (!m_struct)
             break;
-        if (Word(data))
-            m_struct->InitFromData(value, Word(data));
+        if (PointerWord(data))
+            m_struct->InitFromData(value, PointerWord(data));
         else
             m_struct->Construct(value);
         break;

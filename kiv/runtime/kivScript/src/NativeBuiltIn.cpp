@@ -18,7 +18,7 @@ NativeBuiltIn* NativeBuiltIn::s_instance = nullptr;
 namespace
 {
 // The byte code calls built-ins with the container as `self`.
-ScriptDynArrayImpl* Array(GCObject* self)
+ScriptDynArrayImpl* DynArrayOf(GCObject* self)
 {
     return static_cast<ScriptDynArrayImpl*>(self);
 }
@@ -30,27 +30,27 @@ ScriptMapImpl* Map(GCObject* self)
 
 void ArraySize(GCObject* self, int32, uint32* args, void* result)
 {
-    ScriptDynArrayImpl::BuiltinSize(Array(self), args, static_cast<uint32*>(result));
+    ScriptDynArrayImpl::BuiltinSize(DynArrayOf(self), args, static_cast<uint32*>(result));
 }
 void ArrayClear(GCObject* self, int32, uint32* args, void* result)
 {
-    ScriptDynArrayImpl::BuiltinClear(Array(self), args, static_cast<uint32*>(result));
+    ScriptDynArrayImpl::BuiltinClear(DynArrayOf(self), args, static_cast<uint32*>(result));
 }
 void ArrayResize(GCObject* self, int32, uint32* args, void* result)
 {
-    ScriptDynArrayImpl::BuiltinResize(Array(self), args, static_cast<uint32*>(result));
+    ScriptDynArrayImpl::BuiltinResize(DynArrayOf(self), args, static_cast<uint32*>(result));
 }
 void ArrayRemove(GCObject* self, int32, uint32* args, void* result)
 {
-    ScriptDynArrayImpl::BuiltinRemove(Array(self), args, static_cast<uint32*>(result));
+    ScriptDynArrayImpl::BuiltinRemove(DynArrayOf(self), args, static_cast<uint32*>(result));
 }
 void ArrayPush(GCObject* self, int32, uint32* args, void* result)
 {
-    ScriptDynArrayImpl::BuiltinPush(Array(self), args, static_cast<uint32*>(result));
+    ScriptDynArrayImpl::BuiltinPush(DynArrayOf(self), args, static_cast<uint32*>(result));
 }
 void ArrayPop(GCObject* self, int32, uint32* args, void* result)
 {
-    ScriptDynArrayImpl::BuiltinPop(Array(self), args, static_cast<uint32*>(result));
+    ScriptDynArrayImpl::BuiltinPop(DynArrayOf(self), args, static_cast<uint32*>(result));
 }
 void MapSize(GCObject* self, int32, uint32* args, void* result)
 {

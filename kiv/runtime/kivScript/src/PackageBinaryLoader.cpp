@@ -259,26 +259,12 @@ void PackageBinaryLoader::UnloadScriptType(ScriptType* type)
     if (entry && entry->m_accepted)
     {
         ScriptType::StreamData* data = type->GetStreamData();
-        for (ScriptType* dep : data->m_dependencies)
-        {
-            // A dependency unloaded first (its file went before this one's)
-            // is gone already, and so is its list.
-            if (!IsKnownType(dep))
-                continue;
-            for (auto it = dep->m_dependents.begin(); it != dep->m_dependents.end();)
-            {
-                if (*it == type)
-                    it = dep->m_dependents.erase_after(it);
-                else
-                    ++it;
-            }
-        }
         ScriptManager* manager = ScriptManager::s_instance;
         Package* package = manager ? manager->GetPackage(Symbol(data->m_packageName)) : nullptr;
-        if (package && package->RemoveType(type) && package->GetNumTypes() == 0)
+        if (package && package->FindType(Symbol(data->m_name.nocaseStr)) == type && package->RemoveType(type) &&
+            package->GetNumTypes() == 0)
             package->Release();
     }
-    UnregisterRecord(type);
 }
 
 bool PackageBinaryLoader::BindNative(ScriptType* type)

@@ -6,8 +6,11 @@
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptRecords.h"
 #include "kivScript/ScriptRegistrations.h"
+#include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptType.h"
 #include "kivSys/TraceLog.h"
+
+#include <cstdio>
 
 namespace kiv
 {
@@ -59,5 +62,54 @@ void RemoveBreakpointInType(ScriptType* type, uint16 line)
     for (Function& function : type->GetFunctions())
         if (InstallBreakpoint(&function, 0, line))
             return;
+}
+
+namespace
+{
+void BreakpointLineText(char* out, uint32 size, const uint16* lines, uint32 count)
+{
+    std::snprintf(out, size, "(%d):%d%s", int(count), count ? int(lines[0]) : -1, count > 1 ? ", ..." : "");
+}
+} // namespace
+
+bool ScriptType::SetBreakpoint(uint8 id, ScriptObject* object, const uint16* lines, uint32 numLines)
+{
+    char text[500];
+    BreakpointLineText(text, sizeof(text), lines, numLines);
+    TraceLogPrintf(ScriptTraceLogs::Debugger().GetIndex(), "SetBreakpoint(%02x, %08x, [%s]", unsigned(id),
+                   unsigned(uintptr_t(object)), text);
+    const bool present = m_breakpoints.FindValue(id) != nullptr;
+    bool installed = false;
+    if (!present)
+    {
+        for (uint32 i = 0; i < numLines; ++i)
+            if (InstallBreakpointInType(this, id, lines[i]))
+                installed = true;
+        if (installed)
+            m_breakpoints.insert(id, true);
+    }
+    if (present || installed)
+        for (ScriptObject* o : m_objects)
+            o->SetLocalBreakpoint(id, object == nullptr || object == o);
+    return installed;
+}
+
+void ScriptType::ClearBreakpoint(uint8 id, const uint16* lines, uint32 numLines)
+{
+    char text[500];
+    BreakpointLineText(text, sizeof(text), lines, numLines);
+    const uint32 log = ScriptTraceLogs::Debugger().GetIndex();
+    TraceLogPrintf(log, "ClearBreakpoint(%02x, [%s]", unsigned(id), text);
+    auto it = m_breakpoints.find(id);
+    if (it == m_breakpoints.end())
+    {
+        TraceLogPrintf(log, "...This script does not have BPID %02x", unsigned(id));
+        return;
+    }
+    m_breakpoints.erase(it);
+    for (uint32 i = 0; i < numLines; ++i)
+        RemoveBreakpointInType(this, lines[i]);
+    for (ScriptObject* o : m_objects)
+        o->RemoveLocalBreakpoint(id);
 }
 } // namespace kiv

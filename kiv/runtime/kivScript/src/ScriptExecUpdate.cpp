@@ -75,6 +75,11 @@ ScriptExec* ScriptExec::GetRunningExec()
     return s_callStackSize > 0 ? s_runStack[s_callStackSize - 1] : nullptr;
 }
 
+ScriptExec* ScriptExec::GetRunStackEntry(int32 index)
+{
+    return index >= 0 && index < s_callStackSize && index <= kMaxCallDepth ? s_runStack[index] : nullptr;
+}
+
 void ScriptExec::LeaveRunStack()
 {
     KIV_ASSERT_MSG(s_callStackSize > 0, "s_callStackSize > 0");

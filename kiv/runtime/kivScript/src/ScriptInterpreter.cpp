@@ -22,6 +22,7 @@
 #include "ScriptInterpreterImpl.h"
 #include "ScriptPreparedCode.h"
 
+#include "kivScript/DebugManager.h"
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptDynArray.h"
 #include "kivScript/ScriptMap.h"
@@ -460,6 +461,10 @@ bool ScriptExec::Interpret()
             }
             KIV_ASSERT_MSG(!sc.m_terminate, "!scope.m_terminate");
             sc.m_line = uint16(a & 0xFFFF);
+            // The debugger's line hook: it may hold the game here until the
+            // tool resumes.
+            if (DebugManager* debugger = DebugManager::s_pInstance)
+                debugger->OnLine(self, fn, locals, a);
             break;
         }
         case Opcode::POP:

@@ -13,6 +13,7 @@
 #include "ScriptPreparedCode.h"
 
 #include "ScriptCallTiming.h"
+#include "kivScript/DebugManager.h"
 #include "kivScript/Opcodes.h"
 #include "kivScript/ScriptExec.h"
 #include "kivScript/ScriptObject.h"
@@ -537,7 +538,9 @@ L_LEAVE:
 L_NOP:
 {
     ScriptScope& sc = *run.m_scope;
-    KIV_IF_NOT(sp == -1 && !sc.m_terminate);
+    // With a debugger the line goes through the code-word path, which calls
+    // its line hook; without one a line costs this one test.
+    KIV_IF_NOT(sp == -1 && !sc.m_terminate && !DebugManager::s_pInstance);
     // Read from the code itself: the debugger writes breakpoint ids there.
     sc.m_line = uint16(run.m_code[e - run.m_steps] & 0xFFFF);
     KIV_NEXT(1);

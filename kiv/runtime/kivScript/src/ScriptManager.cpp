@@ -63,6 +63,11 @@ void ScriptManager::Delete()
     manager->Release();
 }
 
+ScriptManager* ScriptManager::TryGet()
+{
+    return s_instance;
+}
+
 ScriptManager* ScriptManager::Get()
 {
     KIV_ASSERT_MSG(s_instance != 0, "ScriptManager has not been created yet");

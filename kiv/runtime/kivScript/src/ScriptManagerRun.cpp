@@ -5,6 +5,8 @@
 #include "kivScript/Package.h"
 #include "kivScript/ScriptExec.h"
 #include "kivScript/ScriptManager.h"
+
+#include "kivScript/DebugManager.h"
 #include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptRegistrations.h"
 #include "kivScript/ScriptThread.h"
@@ -128,6 +130,8 @@ void ScriptManager::Update(float dt)
     if (m_updateLock != 0)
         FatalError("Re-entrant call to ScriptManager::Update!  Lock count is %d.", int(m_updateLock));
     ++m_updateLock;
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->FrameBegin(m_threads.size());
     uint32 i = 0;
     while (i < m_threads.size())
     {
@@ -148,6 +152,8 @@ void ScriptManager::Update(float dt)
         thread->Release();
     }
     ScriptExec::FlushDeferredReleases();
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->FrameEnd(m_threads.size());
     --m_updateLock;
     if (ScriptOptions::TraceGarbageCollectorCount().Get() && GarbageCollector::s_instance)
         TraceLogPrintf(ScriptTraceLogs::Critical().GetIndex(), "GarbageCollector Count: %d\n",

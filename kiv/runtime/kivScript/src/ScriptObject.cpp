@@ -4,6 +4,8 @@
 // same offset. Running (states, sequences, calls) is in ScriptObjectRun.cpp.
 #include "kivScript/ScriptObject.h"
 
+#include "kivScript/DebugManager.h"
+
 #include "kivScript/ScriptManager.h"
 
 #include "ScriptValueWalk.h"
@@ -103,6 +105,8 @@ void ScriptObject::AttachScriptType(ScriptType* type)
 
 ScriptObject::~ScriptObject()
 {
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->UnregisterObject(this);
     // Deleted without being finalised (DestroyObject): the members still
     // hold what they own. The sequences are collected objects of their own.
     m_sequences.clear();

@@ -43,7 +43,7 @@ uint32 s_generation = 1;
 
 enum : uint32
 {
-    kMaxInheritance = 256, // as the record check: a longer base chain is a loop
+    kMaxPreparedInheritance = 256, // as the record check: a longer base chain is a loop
 };
 
 struct Instruction
@@ -495,7 +495,7 @@ const PreparedStep* interp::LookUpPreparedSteps(const ScriptObject* self, const 
     *temporary = nullptr;
     const uintptr_t at = reinterpret_cast<uintptr_t>(function);
     uint32 depth = 0;
-    for (ScriptType* type = self->GetScriptType(); type && depth < kMaxInheritance; type = type->GetSuper(), ++depth)
+    for (ScriptType* type = self->GetScriptType(); type && depth < kMaxPreparedInheritance; type = type->GetSuper(), ++depth)
     {
         const ScriptArray<Function>& functions = type->GetFunctions();
         const uintptr_t first = reinterpret_cast<uintptr_t>(functions.Data());

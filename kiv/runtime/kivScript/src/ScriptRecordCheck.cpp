@@ -24,7 +24,7 @@ namespace
 enum
 {
     kMaxTypeDepth = 8,     // nesting of data types (containers of containers)
-    kMaxInheritance = 256, // base chain length; deeper is taken as a loop
+    kMaxCheckedInheritance = 256, // base chain length; deeper is taken as a loop
 };
 
 class RecordCheck
@@ -158,7 +158,7 @@ ScriptType* RecordCheck::FindOther(const void* address, uint64 size) const
     // The base chain was checked to consist of known types before anything
     // reads through it.
     uint32 depth = 0;
-    for (ScriptType* t = m_data->m_super; t && m_loader.IsKnownType(t) && depth < kMaxInheritance;
+    for (ScriptType* t = m_data->m_super; t && m_loader.IsKnownType(t) && depth < kMaxCheckedInheritance;
          t = t->GetSuper(), ++depth)
         if (InBlockOf(t, at, size))
             return t;
@@ -359,7 +359,7 @@ bool RecordCheck::Run()
     uint32 depth = 0;
     for (const ScriptType* t = d.m_super; t; t = t->GetSuper())
     {
-        if (t == m_type || !m_loader.IsKnownType(t) || ++depth > kMaxInheritance)
+        if (t == m_type || !m_loader.IsKnownType(t) || ++depth > kMaxCheckedInheritance)
             return Fail("base type reference is not a script type (or loops)");
     }
 

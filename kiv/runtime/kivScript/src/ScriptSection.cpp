@@ -2,6 +2,8 @@
 // package loader and released per section id.
 #include "kivScript/ScriptSection.h"
 
+#include "kivScript/DebugManager.h"
+
 #include "kivResource/DRMFormat.h"
 #include "kivResource/ResourceModule.h"
 #include "kivResource/Sound.h"
@@ -134,6 +136,16 @@ void ScriptSection::Remove(uint32 id)
         s_instance->m_scripts.erase(it);
 }
 
+void ScriptSection::RemoveType(uint32 id, const ScriptType* type)
+{
+    if (!s_instance)
+        return;
+    auto it = s_instance->m_scripts.find(id);
+    // A reload may have filed a new type under the id already: leave it.
+    if (it != s_instance->m_scripts.end() && !it.value().m_handle.IsEmpty() && it.value().m_handle.Get() == type)
+        s_instance->m_scripts.erase(it);
+}
+
 ScriptType* ScriptSection::Create(uint32 id, uint16 version, uint32 size)
 {
     // A record shorter than its fixed header cannot be a script type; the
@@ -166,6 +178,8 @@ ScriptType* ScriptSection::Create(uint32 id, uint16 version, uint32 size)
         m_scripts.insert(id, entry);
     if (PackageBinaryLoader* loader = PackageBinaryLoader::Get())
         loader->RegisterRecord(type, size);
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->RegisterScript(id, type);
     return type;
 }
 
@@ -173,9 +187,12 @@ void ScriptSection::Drop(ScriptType* type, uint32 count)
 {
     if (count >= type->GetRefCount())
     {
+        // The type goes out of its package now; it is deleted by its unload
+        // check once nothing holds it and no live dependent needs it.
         if (PackageBinaryLoader* loader = PackageBinaryLoader::Get())
             loader->UnloadScriptType(type);
-        type->m_loaded = false;
+        if (DebugManager* debugger = DebugManager::s_pInstance)
+            debugger->UnregisterScript(type->m_resourceId);
     }
     for (uint32 i = 0; i < count; ++i)
         type->Release();
@@ -352,6 +369,9 @@ int32 ScriptSection::FindResource(uint32 id)
 void ScriptSection::BeginResourceUpdates()
 {
 #if KIV_DEVELOPMENT
+    // The tool sets its breakpoints again on the new types.
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->ClearAllBreakpoints();
     if (s_preReloadHook)
         s_preReloadHook();
     if (ScriptManager::s_instance)

@@ -2,12 +2,15 @@
 // object creation. Look-ups by name are in ScriptTypeLookup.cpp.
 #include "kivScript/ScriptType.h"
 
+#include "kivScript/DebugManager.h"
+
 #include "kivScript/NativeScriptType.h"
 #include "kivScript/ScriptInterpreter.h"
 #include "kivScript/ScriptObject.h"
 #include "kivScript/ScriptRegistrations.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -44,9 +47,24 @@ ScriptType::ScriptType(uint32 recordSize)
 
 ScriptType::~ScriptType()
 {
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        if (const uint32 rid = debugger->FindRid(this))
+            debugger->UnregisterScript(rid);
+    DebugTimeScope timer(ScriptTimers::STDtor());
+    ClearStreamData();
+    KIV_ASSERT_MSG(m_objects.empty(), "m_objects.empty()");
+    KIV_ASSERT_MSG(m_dependents.empty(), "m_dependents.empty()");
+    KIV_ASSERT_MSG(!m_streamData || GetDependencies().empty(), "GetDependencies().empty()");
+    KIV_ASSERT_MSG(m_streamData, "m_streamData");
+    // An object still listed would keep a pointer to this type: it forgets it
+    // (it holds no reference, or the count could not have reached 0).
+    for (ScriptObject* o : m_objects)
+        o->ForgetScriptType();
+    m_objects.clear();
     ReleasePreparedCode(this);
     KIV_FREE(Alloc::GetDefaultAllocator(), m_streamData);
     m_streamData = nullptr;
+    m_breakpoints.clear();
 }
 
 NameTuple ScriptType::GetName() const
@@ -138,6 +156,8 @@ ScriptObject* ScriptType::CreateObject(const IScriptInitialValues* initialValues
         return nullptr;
     object->InitInstance(initialValues);
     object->ExpansionStart();
+    if (DebugManager* debugger = DebugManager::s_pInstance)
+        debugger->RegisterObject(object);
     return object;
 }
 

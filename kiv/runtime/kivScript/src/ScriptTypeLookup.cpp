@@ -25,7 +25,7 @@ bool EqualNoCase(const char* a, const char* b)
     return *a == *b;
 }
 
-[[maybe_unused]] const char* SymbolText(uint16 id)
+[[maybe_unused]] const char* LookupSymbolText(uint16 id)
 {
     return id ? Symbol(id).c_str() : "";
 }
@@ -74,7 +74,7 @@ VariableInfo* ScriptType::FindVariable(const char* name) const
         }
     }
     KIV_ASSERTF(false, "Failed to look up Script Variable \"%s\" in script \"%s\"", name ? name : "",
-                SymbolText(m_streamData->m_name.nocaseStr));
+                LookupSymbolText(m_streamData->m_name.nocaseStr));
     return nullptr;
 }
 

@@ -10,7 +10,7 @@ namespace kiv
 {
 namespace
 {
-ErrorManager* s_instance = nullptr;
+ErrorManager* s_errorManager = nullptr;
 
 // The debug font state the error line changes, restored afterwards so the
 // line leaves no trace on other debug text.
@@ -41,22 +41,22 @@ struct SavedFontState
 
 void ErrorManager::Create()
 {
-    if (s_instance)
+    if (s_errorManager)
         return;
-    s_instance = KIV_NEW(ErrorManager, kMemTagMisc);
-    KIV_ASSERT_MSG(s_instance != 0, "Unable to create ErrorManager");
+    s_errorManager = KIV_NEW(ErrorManager, kMemTagMisc);
+    KIV_ASSERT_MSG(s_errorManager != 0, "Unable to create ErrorManager");
 }
 
 ErrorManager* ErrorManager::Get()
 {
-    KIV_ASSERT_MSG(s_instance != 0, "ErrorManager has not been created yet");
-    return s_instance;
+    KIV_ASSERT_MSG(s_errorManager != 0, "ErrorManager has not been created yet");
+    return s_errorManager;
 }
 
 void ErrorManager::Destroy()
 {
-    ErrorManager* instance = s_instance;
-    s_instance = nullptr;
+    ErrorManager* instance = s_errorManager;
+    s_errorManager = nullptr;
     KIV_DELETE(instance);
 }
 

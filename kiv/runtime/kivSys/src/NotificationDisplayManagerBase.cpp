@@ -10,34 +10,34 @@ namespace kiv
 {
 namespace
 {
-NotificationDisplayManagerBase* s_instance = nullptr;
+NotificationDisplayManagerBase* s_notificationDisplay = nullptr;
 } // namespace
 
 NotificationDisplayManagerBase* NotificationDisplayManagerBase::Get()
 {
-    KIV_ASSERT_MSG(s_instance != 0, "NotificationDisplayManagerBase has not been created yet");
-    return s_instance;
+    KIV_ASSERT_MSG(s_notificationDisplay != 0, "NotificationDisplayManagerBase has not been created yet");
+    return s_notificationDisplay;
 }
 
 bool NotificationDisplayManagerBase::Exists()
 {
-    return s_instance != nullptr;
+    return s_notificationDisplay != nullptr;
 }
 
 NotificationDisplayManagerBase::NotificationDisplayManagerBase()
     : m_resultCallback(), m_messages(), m_pCurrent(nullptr), m_delay(0.0f), m_displayBytes{255, 255},
       m_enabled(true), m_nextId(0)
 {
-    KIV_ASSERT_MSG(s_instance == 0, "NotificationDisplayManagerBase already exists");
-    if (!s_instance)
-        s_instance = this;
+    KIV_ASSERT_MSG(s_notificationDisplay == 0, "NotificationDisplayManagerBase already exists");
+    if (!s_notificationDisplay)
+        s_notificationDisplay = this;
 }
 
 NotificationDisplayManagerBase::~NotificationDisplayManagerBase()
 {
     NotificationDisplayManagerBase::ClearMessages(true);
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_notificationDisplay == this)
+        s_notificationDisplay = nullptr;
 }
 
 void NotificationDisplayManagerBase::Update()

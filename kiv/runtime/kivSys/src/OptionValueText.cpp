@@ -20,14 +20,14 @@ namespace OptionInternal
 {
 namespace
 {
-const int kValueTextSize = 32;
+const int kOptionValueTextSize = 32;
 
 char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-const char* BoolText(bool value)
+const char* OptionBoolText(bool value)
 {
     return value ? "true" : "false";
 }
@@ -133,12 +133,12 @@ bool TextEqual(const char* a, const char* b)
 
 void AppendValue(DebugString& out, bool value)
 {
-    out.Append(BoolText(value));
+    out.Append(OptionBoolText(value));
 }
 
 void AppendValue(DebugString& out, int value)
 {
-    char text[kValueTextSize];
+    char text[kOptionValueTextSize];
     snprintf(text, sizeof(text), "%d", value);
     out.Append(text);
 }
@@ -150,7 +150,7 @@ void AppendValue(DebugString& out, short int value)
 
 void AppendValue(DebugString& out, float value)
 {
-    char text[kValueTextSize];
+    char text[kOptionValueTextSize];
     snprintf(text, sizeof(text), "%g", static_cast<double>(value));
     out.Append(text);
 }
@@ -169,7 +169,7 @@ bool ReadValue(const Option<bool>& option, const char* value, const char* token)
     {
         // Naming a bool switches it on unless the owner chose another empty value.
         const bool result = (option.GetFlags() & kOptionFlagEmptyValueSet) ? option.GetEmptyValue() : true;
-        Log("'%s': Read bool %s -> %s", name, token, BoolText(result));
+        Log("'%s': Read bool %s -> %s", name, token, OptionBoolText(result));
         return result;
     }
     int word = ReadBoolWord(value);
@@ -177,10 +177,10 @@ bool ReadValue(const Option<bool>& option, const char* value, const char* token)
         word = value[0] - '0';
     if (word >= 0)
     {
-        Log("'%s': Read bool %s -> %s", name, token, BoolText(word != 0));
+        Log("'%s': Read bool %s -> %s", name, token, OptionBoolText(word != 0));
         return word != 0;
     }
-    Log("'%s': Invalid bool format (%s) for '%s'. Using %s", name, value, token, BoolText(option.GetDefaultValue()));
+    Log("'%s': Invalid bool format (%s) for '%s'. Using %s", name, value, token, OptionBoolText(option.GetDefaultValue()));
     return option.GetDefaultValue();
 }
 

@@ -9,7 +9,7 @@ namespace kiv
 {
 namespace
 {
-PauseQueue* s_instance = nullptr;
+PauseQueue* s_pauseQueue = nullptr;
 
 // Removes the first entry equal to `client`; false when there is none.
 bool RemoveFirst(List<IPauseClient*>& list, IPauseClient* client)
@@ -47,33 +47,33 @@ void TellAll(const List<IPauseClient*>& list, int flags)
 
 void PauseQueue::Create()
 {
-    if (s_instance)
+    if (s_pauseQueue)
         return;
-    s_instance = KIV_NEW(PauseQueue, kMemTagMisc);
-    KIV_ASSERT_MSG(s_instance != 0, "Unable to create PauseQueue");
+    s_pauseQueue = KIV_NEW(PauseQueue, kMemTagMisc);
+    KIV_ASSERT_MSG(s_pauseQueue != 0, "Unable to create PauseQueue");
 }
 
 void PauseQueue::Destroy()
 {
-    PauseQueue* instance = s_instance;
+    PauseQueue* instance = s_pauseQueue;
     if (!instance)
         return;
     instance->Announce(kPauseEventCleared);
     instance->ClearLists();
     instance->m_listeners.clear();
-    s_instance = nullptr;
+    s_pauseQueue = nullptr;
     KIV_DELETE(instance);
 }
 
 PauseQueue* PauseQueue::Get()
 {
-    KIV_ASSERT_MSG(s_instance != 0, "PauseQueue has not been created yet");
-    return s_instance;
+    KIV_ASSERT_MSG(s_pauseQueue != 0, "PauseQueue has not been created yet");
+    return s_pauseQueue;
 }
 
 bool PauseQueue::Exists()
 {
-    return s_instance != nullptr;
+    return s_pauseQueue != nullptr;
 }
 
 PauseQueue::PauseQueue() : m_requests(), m_released(), m_blockers(), m_listeners(), m_paused(false)

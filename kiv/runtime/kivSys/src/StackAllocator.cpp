@@ -22,17 +22,17 @@ const uint32 kLinkMask = ~3u;
 const uint32 kTerminatorEnd = 0;
 const uint32 kTerminatorLink = 1;
 
-inline uint32 RoundUp(uint32 value, uint32 align)
+inline uint32 StackRoundUp(uint32 value, uint32 align)
 {
     return (value + align - 1) & ~(align - 1);
 }
 
-inline bool IsPowerOfTwo(uint32 v)
+inline bool StackIsPowerOfTwo(uint32 v)
 {
     return v != 0 && (v & (v - 1)) == 0;
 }
 
-uint32 DefaultAlignment()
+uint32 StackDefaultAlignment()
 {
     Allocator* def = Alloc::GetDefaultAllocator();
     return def ? def->GetAlignment() : 16;
@@ -79,7 +79,7 @@ StackAllocator::StackAllocator(void* buffer, uint32 size, uint32 alignment)
     , m_marks(nullptr)
 {
     Init(alignment);
-    const uint32 defaultAlign = DefaultAlignment();
+    const uint32 defaultAlign = StackDefaultAlignment();
     KIV_ASSERT_MSG(((uint32)(size_t)buffer & (defaultAlign - 1)) == 0,
                    "((uint32)buffer & (Alloc::Get()->GetAlignment()-1)) == 0");
     KIV_ASSERT_MSG(size > m_headerSize + 8, "initSize > m_headerSize+8");
@@ -100,7 +100,7 @@ uint8* StackAllocator::FirstBlockOf(Chunk* chunk) const
     // Chunks come aligned to the default allocator; the first block is rounded up
     // to m_align inside the header room (m_headerSize allows for that rounding).
     const uint32 rawHeader = Alloc::IsDebug() ? Alloc::GetDebugInfoHeadSize() + 20 : 16;
-    return reinterpret_cast<uint8*>(RoundUp((uint32)(size_t)chunk + rawHeader, m_align));
+    return reinterpret_cast<uint8*>(StackRoundUp((uint32)(size_t)chunk + rawHeader, m_align));
 }
 
 void StackAllocator::ResetChunk(Chunk* chunk, uint32 chunkBytes)
@@ -115,12 +115,12 @@ void StackAllocator::ResetChunk(Chunk* chunk, uint32 chunkBytes)
 
 void StackAllocator::Init(uint32 alignment)
 {
-    const uint32 defaultAlign = DefaultAlignment();
+    const uint32 defaultAlign = StackDefaultAlignment();
     m_align = alignment ? alignment : defaultAlign;
-    KIV_ASSERT(IsPowerOfTwo(m_align));
+    KIV_ASSERT(StackIsPowerOfTwo(m_align));
     // Block starts hold 32-bit words in debug mode and marks hold pointers.
-    if (!IsPowerOfTwo(m_align) || m_align < 4)
-        m_align = IsPowerOfTwo(m_align) ? 4 : defaultAlign;
+    if (!StackIsPowerOfTwo(m_align) || m_align < 4)
+        m_align = StackIsPowerOfTwo(m_align) ? 4 : defaultAlign;
 
     // Offset from a chunk start to its first block, computed like a pool's
     // first-block offset: room for the header (and in debug mode the first size
@@ -128,9 +128,9 @@ void StackAllocator::Init(uint32 alignment)
     // chunks that come aligned to the default allocator.
     const uint32 headerBytes = Alloc::IsDebug() ? Alloc::GetDebugInfoHeadSize() + 20 : 16;
     if (m_align > defaultAlign)
-        m_headerSize = RoundUp(headerBytes, defaultAlign) - defaultAlign + m_align;
+        m_headerSize = StackRoundUp(headerBytes, defaultAlign) - defaultAlign + m_align;
     else
-        m_headerSize = RoundUp(headerBytes, m_align);
+        m_headerSize = StackRoundUp(headerBytes, m_align);
 }
 
 StackAllocator::~StackAllocator()
@@ -230,7 +230,7 @@ void* StackAllocator::Alloc(uint32 size, uint32 tag)
     const bool debug = Alloc::IsDebug();
     const uint32 overhead = debug ? Alloc::GetDebugOverhead() : 0;
     const uint32 head = debug ? Alloc::GetDebugInfoHeadSize() : 0;
-    const uint32 stride = debug ? RoundUp(size + overhead + 4, m_align) : RoundUp(size, m_align);
+    const uint32 stride = debug ? StackRoundUp(size + overhead + 4, m_align) : StackRoundUp(size, m_align);
     const uint32 usable = debug ? stride - overhead - 4 : size;
 
     if (!m_current || m_current->m_free < stride)
@@ -393,7 +393,7 @@ uint32 StackAllocator::GetSize(const void* ptr) const
 
 uint32 StackAllocator::RoundUpSize(uint32 size) const
 {
-    return RoundUp(size ? size : 1, m_align);
+    return StackRoundUp(size ? size : 1, m_align);
 }
 
 bool StackAllocator::IsEmpty() const

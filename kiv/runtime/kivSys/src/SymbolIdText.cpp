@@ -46,7 +46,7 @@ bool StartsWith(const char* s, const char* prefix)
     return strncmp(s, prefix, strlen(prefix)) == 0;
 }
 
-Allocator* Heap()
+Allocator* IdTextHeap()
 {
     return Alloc::GetDefaultAllocator();
 }
@@ -64,9 +64,9 @@ SymbolIdText::~SymbolIdText()
 void SymbolIdText::Clear()
 {
     if (m_buffer)
-        Heap()->Free(m_buffer);
+        IdTextHeap()->Free(m_buffer);
     if (m_names)
-        Heap()->Free(m_names);
+        IdTextHeap()->Free(m_names);
     m_buffer = nullptr;
     m_names = nullptr;
     m_maxId = 0;
@@ -87,7 +87,7 @@ bool SymbolIdText::Parse(const char* path, const char* text, uint32 size)
     if (!text && size != 0)
         size = 0;
     const uint32 tag = SymbolManager::GetMemTag();
-    m_buffer = static_cast<char*>(KIV_ALLOC(Heap(), size + 1, tag));
+    m_buffer = static_cast<char*>(KIV_ALLOC(IdTextHeap(), size + 1, tag));
     if (!m_buffer)
     {
         DebugPrintf("SymbolManager: no memory for id file %s (%u bytes)", path, size);
@@ -110,7 +110,7 @@ bool SymbolIdText::Parse(const char* path, const char* text, uint32 size)
     }
     m_maxId = uint32(maxId);
     m_count = uint32(count);
-    m_names = static_cast<const char**>(KIV_ALLOC(Heap(), (m_maxId + 1) * sizeof(const char*), tag));
+    m_names = static_cast<const char**>(KIV_ALLOC(IdTextHeap(), (m_maxId + 1) * sizeof(const char*), tag));
     if (!m_names)
     {
         DebugPrintf("SymbolManager: no memory for the %u ids of %s", m_maxId, path);

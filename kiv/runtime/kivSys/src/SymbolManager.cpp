@@ -13,7 +13,7 @@ SymbolManager* SymbolManager::s_instance = nullptr;
 
 namespace
 {
-Allocator* Heap()
+Allocator* SymbolHeap()
 {
     return Alloc::GetDefaultAllocator();
 }
@@ -68,7 +68,7 @@ SymbolManager::SymbolManager()
     for (uint32 i = 0; i < kBucketCount; ++i)
         m_buckets[i] = kNone;
     m_elements = static_cast<Element*>(
-        KIV_ALLOC(Heap(), kInitialCapacity * sizeof(Element), SymbolManager::GetMemTag()));
+        KIV_ALLOC(SymbolHeap(), kInitialCapacity * sizeof(Element), SymbolManager::GetMemTag()));
     if (KIV_VERIFY(m_elements != nullptr))
         m_capacity = kInitialCapacity;
     uint16 id = GetSymbolID("", true);
@@ -88,7 +88,7 @@ SymbolManager::~SymbolManager()
             FreeText(m_elements[i]);
     }
     if (m_elements)
-        Heap()->Free(m_elements);
+        SymbolHeap()->Free(m_elements);
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -139,7 +139,7 @@ uint16 SymbolManager::GetSymbolID(const char* s, bool dynamic)
     KIV_ASSERT(s != 0);
     if (!s)
         return 0;
-    KIV_ASSERT_MSG(dynamic || !Heap()->InAddressSpace(s), "dynamic || !Alloc::Get()->InAddressSpace(s)");
+    KIV_ASSERT_MSG(dynamic || !SymbolHeap()->InAddressSpace(s), "dynamic || !Alloc::Get()->InAddressSpace(s)");
     if (strnlen(s, kMaxTextLength + 1) > kMaxTextLength)
     {
         KIV_ASSERT_MSG(false, "symbol too long");
@@ -175,7 +175,7 @@ uint16 SymbolManager::GetSymbolID(const char* s, bool dynamic)
     if (dynamic)
     {
         size_t length = strlen(s);
-        char* copy = static_cast<char*>(KIV_ALLOC(Heap(), uint32(length + 1), SymbolManager::GetMemTag()));
+        char* copy = static_cast<char*>(KIV_ALLOC(SymbolHeap(), uint32(length + 1), SymbolManager::GetMemTag()));
         if (!KIV_VERIFY(copy != nullptr))
         {
             // Give the id back: nothing refers to it yet.
@@ -211,7 +211,7 @@ bool SymbolManager::EnsureElement(uint32 id)
         if (capacity > kMaxElements)
             capacity = kMaxElements;
         Element* grown =
-            static_cast<Element*>(KIV_ALLOC(Heap(), capacity * sizeof(Element), SymbolManager::GetMemTag()));
+            static_cast<Element*>(KIV_ALLOC(SymbolHeap(), capacity * sizeof(Element), SymbolManager::GetMemTag()));
         if (!grown)
         {
             FatalError("Symbol Overflow!");
@@ -220,7 +220,7 @@ bool SymbolManager::EnsureElement(uint32 id)
         if (m_elements)
         {
             memcpy(grown, m_elements, m_count * sizeof(Element));
-            Heap()->Free(m_elements);
+            SymbolHeap()->Free(m_elements);
         }
         m_elements = grown;
         m_capacity = capacity;
@@ -280,7 +280,7 @@ const char* SymbolManager::GetString(uint16 id) const
 void SymbolManager::FreeText(Element& e)
 {
     if (e.m_heapCopy)
-        Heap()->Free(const_cast<char*>(e.m_text));
+        SymbolHeap()->Free(const_cast<char*>(e.m_text));
     e.m_heapCopy = false;
     e.m_text = nullptr;
 }

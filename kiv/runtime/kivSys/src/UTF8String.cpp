@@ -25,7 +25,7 @@ int32 LeadLength(uint8 b)
     return 0;
 }
 
-bool IsContinuation(uint8 b)
+bool IsContinuationByte(uint8 b)
 {
     return (b & 0xC0) == 0x80;
 }
@@ -61,7 +61,7 @@ UTF8CharIterator& UTF8CharIterator::operator--()
     if (m_firstByteOfChar <= m_begin)
         return *this;
     --m_firstByteOfChar;
-    while (m_firstByteOfChar > m_begin && IsContinuation(uint8(*m_firstByteOfChar)))
+    while (m_firstByteOfChar > m_begin && IsContinuationByte(uint8(*m_firstByteOfChar)))
         --m_firstByteOfChar;
     KIV_ASSERT_MSG(LeadLength(uint8(*m_firstByteOfChar)) != 0, "UTF8EncodedCharLen(*m_firstByteOfChar)");
     return *this;
@@ -247,7 +247,7 @@ void UTF8String::AppendFormatV(int32 maxSize, const char* format, va_list args)
         written = maxSize - 1;
         const char* text = &m_bytes[oldSize];
         int32 lead = written - 1;
-        while (lead > 0 && IsContinuation(uint8(text[lead])))
+        while (lead > 0 && IsContinuationByte(uint8(text[lead])))
             --lead;
         if (lead >= 0 && written > 0 && lead + LeadLength(uint8(text[lead])) > written)
             written = lead;

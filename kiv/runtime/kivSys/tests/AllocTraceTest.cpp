@@ -29,7 +29,7 @@ namespace
 {
 const kiv::AllocTraceInfo kInfo = {4096, 16, 20, 4};
 
-std::string TempPath(const char* name)
+std::string TraceTempPath(const char* name)
 {
     return testing::TempDir() + "alloctrace_" + std::to_string((unsigned)getpid()) + "_" + name + ".heap";
 }
@@ -38,7 +38,7 @@ std::string TempPath(const char* name)
 struct TraceFixture
 {
     explicit TraceFixture(const char* name, uint32 bufferSize = kiv::kAllocTraceBufferSize)
-        : path(TempPath(name)), buffer(bufferSize), writer(new AllocTraceOutputFile())
+        : path(TraceTempPath(name)), buffer(bufferSize), writer(new AllocTraceOutputFile())
     {
         writer->Open(path.c_str(), buffer.data(), bufferSize, &kInfo);
     }
@@ -294,7 +294,7 @@ TEST(AllocTrace, ATracedHeapRecordsItsAllocationsAndFrees)
     ASSERT_NE(nullptr, block);
     {
         kiv::MemHeapAllocator heap(block, kBlockSize, 16, "TracedTestHeap");
-        const std::string path = TempPath("heap");
+        const std::string path = TraceTempPath("heap");
         kiv::StartAllocTrace(&heap, path.c_str());
         ASSERT_EQ(&heap, kiv::g_traceHeap);
         ASSERT_NE(nullptr, kiv::g_traceFile);
@@ -365,7 +365,7 @@ TEST(AllocTrace, RetagRecordsOnlyBlocksOfTheTracedDefaultHeap)
     ASSERT_NE(nullptr, foreign);
     {
         kiv::MemHeapAllocator heap(block, kBlockSize, 16, "RetagTestHeap");
-        const std::string path = TempPath("retag");
+        const std::string path = TraceTempPath("retag");
         kiv::StartAllocTrace(&heap, path.c_str());
         kiv::SetAllocationSite(__FILE__, __LINE__);
         void* own = heap.Alloc(48, 3);

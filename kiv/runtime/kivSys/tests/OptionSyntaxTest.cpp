@@ -6,6 +6,8 @@
 
 #include "OptionTestSupport.h"
 
+#include "kivSys/Alloc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +19,7 @@ using namespace kiv;
 
 namespace
 {
-OptionManager* Manager()
+OptionManager* SyntaxManager()
 {
     return OptionManager::Get();
 }
@@ -72,9 +74,9 @@ struct UserSyntaxScope
     explicit UserSyntaxScope(OptionManager::UserSyntaxCallback callback)
     {
         s_userTokens.clear();
-        Manager()->SetOnUserSyntax(callback);
+        SyntaxManager()->SetOnUserSyntax(callback);
     }
-    ~UserSyntaxScope() { Manager()->SetOnUserSyntax(nullptr); }
+    ~UserSyntaxScope() { SyntaxManager()->SetOnUserSyntax(nullptr); }
 };
 } // namespace
 
@@ -101,7 +103,7 @@ TEST_F(OptionSyntax, BoolValues)
         SCOPED_TRACE(c.text);
         m_bool.Set(c.start);
         m_log.Clear();
-        Manager()->ParseCommandLine(c.text, kOptionSourceLive);
+        SyntaxManager()->ParseCommandLine(c.text, kOptionSourceLive);
         EXPECT_EQ(c.expected, m_bool.Get());
         ASSERT_EQ(1u, m_log.Lines().size());
         EXPECT_EQ(c.line, m_log.Lines()[0]);
@@ -135,7 +137,7 @@ TEST_F(OptionSyntax, IntValues)
         SCOPED_TRACE(c.text);
         m_int.Set(100);
         m_log.Clear();
-        Manager()->ParseCommandLine(c.text, kOptionSourceLive);
+        SyntaxManager()->ParseCommandLine(c.text, kOptionSourceLive);
         EXPECT_EQ(c.expected, m_int.Get());
         ASSERT_EQ(1u, m_log.Lines().size());
         EXPECT_EQ(c.line, m_log.Lines()[0]);
@@ -143,11 +145,11 @@ TEST_F(OptionSyntax, IntValues)
 
     m_int.SetOverrideValue(42);
     m_log.Clear();
-    Manager()->ParseCommandLine("-synint", kOptionSourceLive);
+    SyntaxManager()->ParseCommandLine("-synint", kOptionSourceLive);
     EXPECT_EQ(42, m_int.Get());
     EXPECT_TRUE(m_log.Has("'Test/Syntax/Int': No value specified for int '-synint', using empty value 42"));
 
-    Manager()->ParseCommandLine("-synshort=70000", kOptionSourceLive);
+    SyntaxManager()->ParseCommandLine("-synshort=70000", kOptionSourceLive);
     EXPECT_EQ(4464, m_int16.Get()) << "the low 16 bits of the 32-bit value";
     EXPECT_TRUE(m_log.Has("'Test/Syntax/Int16': Read int -synshort=70000 -> 70000"));
 }
@@ -172,14 +174,14 @@ TEST_F(OptionSyntax, FloatValues)
         SCOPED_TRACE(c.text);
         m_float.Set(100.0f);
         m_log.Clear();
-        Manager()->ParseCommandLine(c.text, kOptionSourceLive);
+        SyntaxManager()->ParseCommandLine(c.text, kOptionSourceLive);
         EXPECT_FLOAT_EQ(c.expected, m_float.Get());
         ASSERT_EQ(1u, m_log.Lines().size());
         EXPECT_EQ(c.line, m_log.Lines()[0]);
     }
     m_float.SetOverrideValue(0.5f);
     m_log.Clear();
-    Manager()->ParseCommandLine("-synfloat", kOptionSourceLive);
+    SyntaxManager()->ParseCommandLine("-synfloat", kOptionSourceLive);
     EXPECT_FLOAT_EQ(0.5f, m_float.Get());
     EXPECT_TRUE(m_log.Has("'Test/Syntax/Float': No value specified for '-synfloat', using empty value 0.500000"));
 }
@@ -207,7 +209,7 @@ TEST_F(OptionSyntax, TextValuesAndQuotes)
         SCOPED_TRACE(c.text);
         m_text.Set("start");
         m_log.Clear();
-        Manager()->ParseCommandLine(c.text, kOptionSourceLive);
+        SyntaxManager()->ParseCommandLine(c.text, kOptionSourceLive);
         EXPECT_STREQ(c.expected, m_text.Get());
         ASSERT_EQ(1u, m_log.Lines().size());
         EXPECT_EQ(c.line, m_log.Lines()[0]);
@@ -215,7 +217,7 @@ TEST_F(OptionSyntax, TextValuesAndQuotes)
 
     m_text.SetOverrideValue("empty");
     m_log.Clear();
-    Manager()->ParseCommandLine("-syntext", kOptionSourceLive);
+    SyntaxManager()->ParseCommandLine("-syntext", kOptionSourceLive);
     EXPECT_STREQ("empty", m_text.Get());
     EXPECT_TRUE(m_log.Has("'Test/Syntax/Text': Using Empty Value '-syntext'='empty'"));
 }
@@ -243,7 +245,7 @@ TEST_F(OptionSyntax, SeparatorsAndComments)
         SCOPED_TRACE(c.text);
         m_a.Set(0);
         m_b.Set(0);
-        Manager()->ParseCommandLine(c.text, kOptionSourceLive);
+        SyntaxManager()->ParseCommandLine(c.text, kOptionSourceLive);
         EXPECT_EQ(c.a, m_a.Get());
         EXPECT_EQ(c.b, m_b.Get());
     }
@@ -251,7 +253,7 @@ TEST_F(OptionSyntax, SeparatorsAndComments)
 
 TEST_F(OptionSyntax, UnterminatedQuoteUsesThePartialToken)
 {
-    Manager()->ParseCommandLine("-a=1 -syntext=\"abc def", kOptionSourceLive);
+    SyntaxManager()->ParseCommandLine("-a=1 -syntext=\"abc def", kOptionSourceLive);
     EXPECT_EQ(1, m_a.Get());
     EXPECT_STREQ("abc def", m_text.Get());
     EXPECT_TRUE(m_log.Has("Expected a matching closing quote '\"' in option '-syntext=\"abc def'"));
@@ -275,7 +277,7 @@ TEST_F(OptionSyntax, BadTokensAreLoggedAndSkipped)
         SCOPED_TRACE(c.text);
         m_a.Set(0);
         m_log.Clear();
-        Manager()->ParseCommandLine(c.text, kOptionSourceCommandLine);
+        SyntaxManager()->ParseCommandLine(c.text, kOptionSourceCommandLine);
         EXPECT_EQ(1, m_a.Get()) << "the parse goes on";
         EXPECT_TRUE(m_log.Has(c.line));
     }
@@ -285,7 +287,7 @@ TEST_F(OptionSyntax, UserSyntax)
 {
     {
         UserSyntaxScope scope(AcceptWords);
-        Manager()->ParseCommandLine("unit1 -a=1 - -b=2 word", kOptionSourceCommandLine);
+        SyntaxManager()->ParseCommandLine("unit1 -a=1 - -b=2 word", kOptionSourceCommandLine);
         EXPECT_EQ(1, m_a.Get());
         EXPECT_EQ(0, m_b.Get()) << "after a lone dash options are user syntax";
         const std::vector<std::string> expected = {"unit1", "-b=2", "word"};
@@ -294,26 +296,26 @@ TEST_F(OptionSyntax, UserSyntax)
     {
         UserSyntaxScope scope(RefuseStop);
         m_a.Set(0);
-        Manager()->ParseCommandLine("go stop -a=1", kOptionSourceCommandLine);
+        SyntaxManager()->ParseCommandLine("go stop -a=1", kOptionSourceCommandLine);
         EXPECT_EQ(0, m_a.Get()) << "nothing after a refused word is parsed";
         EXPECT_TRUE(m_log.Has("Skipping remaining options"));
     }
     // The lone dash lasts one parse call.
     m_log.Clear();
-    Manager()->ParseCommandLine("- -b=2", kOptionSourceCommandLine);
+    SyntaxManager()->ParseCommandLine("- -b=2", kOptionSourceCommandLine);
     EXPECT_EQ(0, m_b.Get());
     EXPECT_TRUE(m_log.Has("Unknown format '-b=2'"));
-    Manager()->ParseCommandLine("-b=2", kOptionSourceCommandLine);
+    SyntaxManager()->ParseCommandLine("-b=2", kOptionSourceCommandLine);
     EXPECT_EQ(2, m_b.Get());
 }
 
 TEST_F(OptionSyntax, UnknownOptionsOfArgumentFilesAreRemembered)
 {
     OptionManagerTestAccess::ClearUnknownOptions();
-    Manager()->ParseCommandLine("-cmdunknown=1", kOptionSourceCommandLine);
-    EXPECT_TRUE(Manager()->GetUnknownOptions().empty()) << "the command line only logs";
-    Manager()->ParseCommandLine("-fileunknown=\"a b\" -flagunknown", kOptionSourceArgFile);
-    const SList<OptionManager::UnknownOption>& unknown = Manager()->GetUnknownOptions();
+    SyntaxManager()->ParseCommandLine("-cmdunknown=1", kOptionSourceCommandLine);
+    EXPECT_TRUE(SyntaxManager()->GetUnknownOptions().empty()) << "the command line only logs";
+    SyntaxManager()->ParseCommandLine("-fileunknown=\"a b\" -flagunknown", kOptionSourceArgFile);
+    const SList<OptionManager::UnknownOption>& unknown = SyntaxManager()->GetUnknownOptions();
     ASSERT_EQ(2u, unknown.size());
     SList<OptionManager::UnknownOption>::const_iterator it = unknown.begin();
     EXPECT_STREQ("flagunknown", it->name.CStr()) << "newest first";
@@ -328,7 +330,7 @@ TEST_F(OptionSyntax, UnknownOptionsOfArgumentFilesAreRemembered)
 TEST_F(OptionSyntax, ArgumentVectorTokensAreTakenWhole)
 {
     const char* argv[] = {"program", "-syntext=a b#c \"d\"", "-a=4", "word", "-b=5"};
-    Manager()->ParseArgs(5, argv);
+    SyntaxManager()->ParseArgs(5, argv);
     EXPECT_STREQ("a b#c \"d\"", m_text.Get());
     EXPECT_EQ(4, m_a.Get());
     EXPECT_EQ(5, m_b.Get());
@@ -336,7 +338,7 @@ TEST_F(OptionSyntax, ArgumentVectorTokensAreTakenWhole)
 
     UserSyntaxScope scope(RefuseStop);
     const char* stopping[] = {"program", "stop", "-a=9"};
-    Manager()->ParseArgs(3, stopping);
+    SyntaxManager()->ParseArgs(3, stopping);
     EXPECT_EQ(4, m_a.Get());
 }
 
@@ -349,10 +351,10 @@ TEST_F(OptionSyntax, ArgumentFile)
     ASSERT_EQ(static_cast<ssize_t>(sizeof(text) - 1), write(fd, text, sizeof(text) - 1));
     close(fd);
 
-    Manager()->ParseCommandLine("-synint=5", kOptionSourceCommandLine);
-    Manager()->ParseFile(path, false);
+    SyntaxManager()->ParseCommandLine("-synint=5", kOptionSourceCommandLine);
+    SyntaxManager()->ParseFile(path, false);
     unlink(path);
-    EXPECT_STREQ(path, Manager()->GetFileName().CStr());
+    EXPECT_STREQ(path, SyntaxManager()->GetFileName().CStr());
     EXPECT_EQ(7, m_a.Get());
     EXPECT_STREQ("x y", m_text.Get());
     EXPECT_EQ(5, m_int.Get()) << "the command line wins";
@@ -361,16 +363,33 @@ TEST_F(OptionSyntax, ArgumentFile)
 
 TEST_F(OptionSyntax, MissingFileChangesNothing)
 {
-    Manager()->ParseFile("/nonexistent/dir/MIPO.arg", true);
+    SyntaxManager()->ParseFile("/nonexistent/dir/MIPO.arg", true);
     EXPECT_TRUE(m_log.Has("Could not open file '/nonexistent/dir/MIPO.arg' for reading (No such file or directory)"));
     EXPECT_EQ(0, m_a.Get());
-    EXPECT_STREQ("/nonexistent/dir/MIPO.arg", Manager()->GetFileName().CStr());
+    EXPECT_STREQ("/nonexistent/dir/MIPO.arg", SyntaxManager()->GetFileName().CStr());
 }
 
 TEST_F(OptionSyntax, LongQuotedTextParsesInLinearTime)
 {
     // Regression: growing each token by appending to a string made this quadratic.
-    const std::string text = "-syntext=" + std::string(400000, '"');
-    Manager()->ParseCommandLine(text.c_str(), kOptionSourceLive);
-    EXPECT_EQ(200000u, strlen(m_text.Get()));
+    // Without a clock, linearity shows as work that does not grow with the
+    // token: the parse of 400 000 quotes allocates no more often than that of
+    // 4 000 (a growing token would reallocate at least log2(n) times), and each
+    // result has the length its input gives.
+    auto allocationsDuring = [&](uint32 quotes) {
+        const std::string text = "-syntext=" + std::string(quotes, '"');
+        Allocator* heap = Alloc::GetDefaultAllocator();
+        void* before = KIV_ALLOC(heap, 16, kMemTagMisc);
+        SyntaxManager()->ParseCommandLine(text.c_str(), kOptionSourceLive);
+        void* after = KIV_ALLOC(heap, 16, kMemTagMisc);
+        const uint32 count = Alloc::GetBlockAllocNumber(after) - Alloc::GetBlockAllocNumber(before);
+        KIV_FREE(heap, before);
+        KIV_FREE(heap, after);
+        EXPECT_EQ(quotes / 2, strlen(m_text.Get()));
+        return count;
+    };
+    allocationsDuring(4000); // the first change of the option sets up its texts
+    const uint32 small = allocationsDuring(4000);
+    const uint32 large = allocationsDuring(400000);
+    EXPECT_LE(large, small);
 }

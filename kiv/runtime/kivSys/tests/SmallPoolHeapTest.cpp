@@ -22,7 +22,7 @@ namespace
 typedef OSHeapWithSmallPoolAllocator SmallPoolHeap;
 
 // Which part of the heap served a block: 0-3 a pool, 4 the small heap, 5 the OS heap.
-int Owner(const void* p)
+int PoolOwner(const void* p)
 {
     for (uint32 j = 0; j < SmallPoolHeap::kPoolCount; ++j)
     {
@@ -48,7 +48,7 @@ TEST(SmallPoolHeap, RoutesBySize)
         SCOPED_TRACE(c.size);
         void* p = KIV_ALLOC(heap, c.size, kMemTagMisc);
         ASSERT_NE(nullptr, p);
-        EXPECT_EQ(c.owner, Owner(p));
+        EXPECT_EQ(c.owner, PoolOwner(p));
         EXPECT_TRUE(heap->IsValidBlock(p));
         EXPECT_GE(heap->GetSize(p), c.size);
         heap->Free(p);
@@ -62,9 +62,9 @@ TEST(SmallPoolHeap, AlignedRequestsUseTheSmallHeapThenTheOSHeap)
     void* small = heap->AllocAligned(256, 100, kMemTagMisc);
     void* large = heap->AllocAligned(256, 5000, kMemTagMisc);
     void* plain = heap->AllocAligned(16, 20, kMemTagMisc);
-    EXPECT_EQ(4, Owner(small));
-    EXPECT_EQ(5, Owner(large));
-    EXPECT_EQ(1, Owner(plain));
+    EXPECT_EQ(4, PoolOwner(small));
+    EXPECT_EQ(5, PoolOwner(large));
+    EXPECT_EQ(1, PoolOwner(plain));
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(small) % 256);
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(large) % 256);
     heap->Free(small);
@@ -79,10 +79,10 @@ TEST(SmallPoolHeap, ReallocKeepsOrMovesBlocks)
     std::memcpy(p, "pool block text", 16);
     EXPECT_EQ(p, heap->Realloc(p, 30)); // still fits the 32-byte block
     char* q = static_cast<char*>(heap->Realloc(p, 200));
-    EXPECT_EQ(4, Owner(q));
+    EXPECT_EQ(4, PoolOwner(q));
     EXPECT_STREQ("pool block text", q);
     char* r = static_cast<char*>(heap->Realloc(q, 3000));
-    EXPECT_EQ(5, Owner(r));
+    EXPECT_EQ(5, PoolOwner(r));
     EXPECT_STREQ("pool block text", r);
     heap->Free(r);
 }
@@ -99,8 +99,8 @@ TEST(SmallPoolHeap, AnExhaustedPoolIsReportedOnceAndFallsBack)
         blocks.push_back(heap->Alloc(64, kMemTagMisc));
     void* spill1 = heap->Alloc(64, kMemTagMisc);
     void* spill2 = heap->Alloc(50, kMemTagMisc);
-    const int owner1 = Owner(spill1);
-    const int owner2 = Owner(spill2);
+    const int owner1 = PoolOwner(spill1);
+    const int owner2 = PoolOwner(spill2);
     // Give the pool back before checking anything, so a failure here cannot
     // leave it exhausted for the tests that follow.
     heap->Free(spill1);

@@ -28,7 +28,9 @@ IntroManager& IntroManager::Get()
     return s_manager;
 }
 
-IntroManager::IntroManager() : m_pending(IntroManagerTag(), true, 17), m_radial(IntroManagerTag(), true, 17), m_focus()
+IntroManager::IntroManager()
+    : m_pending(IntroManagerTag(), true, 17), m_radial(IntroManagerTag(), true, 17), m_focus(),
+      m_fallOutHeight(-1.0e30f), m_introduce(nullptr)
 {
 }
 
@@ -161,7 +163,9 @@ bool IntroManager::Process(const WorkBudget& budget)
             ++it;
             continue;
         }
-        Instance* instance = ComponentObjectSys::IntroduceInstance(entry.m_intro, nullptr, nullptr, false, nullptr);
+        Instance* instance = m_introduce ? m_introduce(entry.m_intro, entry.m_unitID)
+                                         : ComponentObjectSys::IntroduceInstance(entry.m_intro, nullptr, nullptr,
+                                                                                 false, nullptr);
         // An intro that will not be retried (introduced elsewhere, faulty or
         // modelview-only objects) is done as well.
         if (!instance && !entry.m_intro->IsIntroduced())
@@ -195,6 +199,27 @@ void IntroManager::OffsetRadialIntros(const Vector3& offset)
         it.value().m_position[1] += offset.y;
         it.value().m_position[2] += offset.z;
     }
+}
+
+void IntroManager::OnRadialRemoval(Instance* instance, Intro* intro, int32 unitId)
+{
+    if (!instance || !intro)
+        return;
+    const bool onPlace = instance->position.x == intro->position[0] && instance->position.y == intro->position[1] &&
+                         instance->position.z == intro->position[2];
+    if (onPlace)
+        intro->flagsA &= uint8(~Intro::kA_SavedPosition);
+    else
+    {
+        intro->savedPosition[0] = instance->position.x;
+        intro->savedPosition[1] = instance->position.y;
+        intro->savedPosition[2] = instance->position.z;
+        intro->savedPosition[3] = instance->position.w;
+        intro->flagsA |= Intro::kA_SavedPosition;
+    }
+    intro->flagsB &= uint8(~Intro::kB_Introduced);
+    intro->flagsC &= uint8(~Intro::kC_Queued);
+    QueueRadialIntro(intro, uint32(unitId));
 }
 
 void IntroManager::Clear()

@@ -163,3 +163,41 @@ TEST_F(IntroManagerTest, RemovingPendingIntrosReleasesTheirObjects)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST_F(IntroManagerTest, ARadialInstanceLeftBehindGivesItsIntroBack)
+{
+    Intro* intros = MakeIntros(2, Intro::kC_Radial, 10.0f);
+    IntroManager& im = IntroManager::Get();
+    InstanceManager::Get().SetWorld(&im);
+    im.QueueIntro(&intros[0], 7);
+    im.QueueIntro(&intros[1], 7);
+    im.SetFocus(Vector3(0.5f, 0.0f, 0.0f));
+    im.Process(WorkBudget::Start(0));
+    PumpLoads();
+    im.Process(WorkBudget::Start(0));
+    ASSERT_EQ(2u, InstanceManager::Get().GetCount());
+    // The second instance was moved; then the focus leaves both behind.
+    Instance* moved = InstanceManager::Get().FindByIntroUniqueID(intros[1].uniqueId);
+    ASSERT_NE(nullptr, moved);
+    moved->position.x = 3.0f;
+    const Vector3 far(500.0f, 0.0f, 0.0f);
+    InstanceManager::Get().SetFocus(far);
+    im.SetFocus(far);
+    const MessageParams frame = {1.0f / 30.0f, 0};
+    InstanceManager::Get().ProcessInstances(frame);
+    InstanceManager::Get().RemoveQueuedInstances();
+    InstanceManager::Get().SetWorld(nullptr);
+    EXPECT_EQ(0u, InstanceManager::Get().GetCount());
+    EXPECT_EQ(2u, im.GetNumRadial());
+    EXPECT_FALSE(intros[0].flagsA & Intro::kA_SavedPosition);
+    EXPECT_TRUE(intros[1].flagsA & Intro::kA_SavedPosition);
+    EXPECT_EQ(3.0f, intros[1].savedPosition[0]);
+    EXPECT_FALSE(intros[1].IsIntroduced());
+    InstanceManager::Get().SetFocus(Vector3());
+}
+} // namespace
+} // namespace kiv

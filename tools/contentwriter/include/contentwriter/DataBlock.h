@@ -18,6 +18,8 @@ class DataBlock
 {
 public:
     explicit DataBlock(uint32_t size = 0) : m_bytes(size, 0) {}
+    // A block of plain bytes (no pointers in it).
+    explicit DataBlock(const Bytes& bytes) : m_bytes(bytes) { m_bytes.resize((m_bytes.size() + 3) & ~size_t(3), 0); }
 
     // Appends `size` zero bytes (4-aligned); answers their offset.
     uint32_t Append(uint32_t size)

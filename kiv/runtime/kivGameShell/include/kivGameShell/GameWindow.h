@@ -28,6 +28,9 @@ public:
     // The input module's mouse switch (F3 toggles it).
     virtual bool IsMouseEnabled() = 0;
     virtual void SetMouseEnabled(bool enabled) = 0;
+    // Once per message-pump pass, before the window's events: notices pads
+    // that were plugged in or removed.
+    virtual void PollDevices() {}
 
 protected:
     ~IWindowEventSink() {}
@@ -70,15 +73,18 @@ void MinimizeGameWindow();
 void GetClientSize(int32* width, int32* height);
 bool IsGameWindowMinimized();
 bool IsGameWindowForeground();
+// True when there is no window, it is minimised, it is not the foreground
+// window, or the device manager in use reports a status other than 0.
+bool IsGameWindowInactive();
 
 // Characters typed into the window (code points), at most 128 queued.
 void ClearCharQueue();
 uint32 PopChar();                 // 0 when empty
 bool PushChar(uint32 codePoint);  // false (dropped) when 128 are queued
 
-// Cursor: shown unless the window is focused, the mouse is enabled and
-// (cursor mode 1, or keyboard and mouse are not the active controls);
-// confined to the window in cursor mode 1.
+// Cursor: shown when the window is not focused, or the mouse is disabled, or
+// (cursor mode 0 and keyboard and mouse are the active controls); otherwise
+// hidden. Confined to the window while focused, enabled and in cursor mode 1.
 void SetMouseEnabledFlag(bool enabled);
 bool GetMouseEnabledFlag();
 void SetCursorMode(int mode);

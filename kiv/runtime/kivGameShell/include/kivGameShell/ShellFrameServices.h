@@ -27,7 +27,9 @@ public:
     virtual float GetGameFrameTime() { return 1.0f; }
     virtual void ProcessOnline() {}
     virtual void ProcessPendingInvites() {}
-    virtual void UpdateToolLink() {}
+    // The PC tool link's per-frame work (sends what was queued, dispatches
+    // what arrived); nothing while no link exists.
+    virtual void UpdateToolLink();
     // Advances the renderer's frame capture; true when the program must end.
     virtual bool AdvanceFrameCapture() { return false; }
     virtual void UpdateMenus() {}

@@ -10,7 +10,7 @@
 // the array's name and then takes the safe path noted at each operation.
 
 #include "kivObjects/DataArray.h"
-#include "kivObjects/InstanceHandle.h"
+#include "kivSys/InstanceHandle.h"
 
 namespace kiv
 {
@@ -49,7 +49,7 @@ public:
                     "Component Array %s: Array used up all %d entries, increase corresponding Component Array size "
                     "in kivGameConfig.h\n",
                     m_name, int(kMaxInstances));
-        if (handle.m_slot == 0 && handle.m_uniqueId == 0)
+        if (handle.m_index == 0 && handle.m_uniqueId == 0)
         {
             KIV_ASSERTF(false,
                         "Component Array %s: Your instance doesn't have a ComponentID assigned. Component not "
@@ -57,22 +57,22 @@ public:
                         m_name);
             return nullptr;
         }
-        if (handle.m_slot >= kMaxInstances || handle.m_uniqueId == 0)
+        if (handle.m_index >= kMaxInstances || handle.m_uniqueId == 0)
             return nullptr;
-        Element& e = m_elements[handle.m_slot];
+        Element& e = m_elements[handle.m_index];
         if (e.m_key != 0)
         {
             KIV_ASSERTF(false,
                         "Component Array %s: Requested to create an element an index already used. (%d of %d). "
                         "Index was %d\n",
-                        m_name, int(m_count), int(kMaxInstances), int(handle.m_slot));
+                        m_name, int(m_count), int(kMaxInstances), int(handle.m_index));
             return nullptr;
         }
         e.m_prev = kNone;
         e.m_next = m_usedHead;
         if (m_usedHead != kNone)
-            m_elements[m_usedHead].m_prev = uint16(handle.m_slot);
-        m_usedHead = uint16(handle.m_slot);
+            m_elements[m_usedHead].m_prev = uint16(handle.m_index);
+        m_usedHead = uint16(handle.m_index);
         std::memset(e.m_value, 0, sizeof(e.m_value));
         e.m_key = handle.m_uniqueId;
         if (++m_count > m_peak)
@@ -84,15 +84,15 @@ public:
     // outside the table).
     T* Get(InstanceHandle handle) const
     {
-        if (handle.m_slot >= kMaxInstances)
+        if (handle.m_index >= kMaxInstances)
         {
             KIV_ASSERTF(false, "Component Array %s: ID %i is outside the range of the array!\n", m_name,
-                        int(handle.m_slot));
+                        int(handle.m_index));
             return nullptr;
         }
         KIV_ASSERTF(handle.m_uniqueId != 0, "Component Array %s: ID %i is empty, use TryToGet to avoid!\n", m_name,
-                    int(handle.m_slot));
-        return const_cast<T*>(ValueOf(m_elements[handle.m_slot]));
+                    int(handle.m_index));
+        return const_cast<T*>(ValueOf(m_elements[handle.m_index]));
     }
 
     // The element only when its key equals the (non-zero) unique id.
@@ -102,7 +102,7 @@ public:
             return nullptr;
         return const_cast<T*>(ValueOf(m_elements[slot]));
     }
-    T* TryToGet(InstanceHandle handle) const { return TryToGet(handle.m_slot, handle.m_uniqueId); }
+    T* TryToGet(InstanceHandle handle) const { return TryToGet(handle.m_index, handle.m_uniqueId); }
 
     // {slot, key} of an element of this array.
     InstanceHandle GetID(const T* v) const

@@ -60,7 +60,7 @@ public:
         }
         if (++m_count > m_peak)
             m_peak = m_count;
-        entry->m_slot = slot;
+        entry->m_index = slot;
         p->m_owner = entry;
         return &p->m_component;
     }
@@ -94,9 +94,9 @@ public:
     // The instance's component, reporting a missing one (then null).
     C* Get(InstanceHandle handle) const
     {
-        C* c = TryToGet(handle.m_slot, handle.m_uniqueId);
+        C* c = TryToGet(handle.m_index, handle.m_uniqueId);
         KIV_ASSERTF(c != nullptr, "ComponentSparseArray %s: Get(0x%i) returned NULL. Bad news!! See previous error.\n",
-                    m_name, int(handle.m_slot));
+                    m_name, int(handle.m_index));
         return c;
     }
 
@@ -105,12 +105,12 @@ public:
     C* TryToGet(uint32 slot, uint32 uniqueId) const
     {
         const SparseEntry* entry = m_sparse.TryToGet(slot, uniqueId);
-        if (!entry || entry->m_slot >= N)
+        if (!entry || entry->m_index >= N)
             return nullptr;
-        Packed* p = m_packed.TryToGet(entry->m_slot, uniqueId);
+        Packed* p = m_packed.TryToGet(entry->m_index, uniqueId);
         return p ? &p->m_component : nullptr;
     }
-    C* TryToGet(InstanceHandle handle) const { return TryToGet(handle.m_slot, handle.m_uniqueId); }
+    C* TryToGet(InstanceHandle handle) const { return TryToGet(handle.m_index, handle.m_uniqueId); }
 
     uint32 GetCount() const { return m_packed.GetCount(); }
     uint32 GetPeak() const { return m_peak; }
@@ -140,7 +140,7 @@ public:
 private:
     struct SparseEntry
     {
-        uint32 m_slot;
+        uint32 m_index;
     };
     struct Packed
     {
@@ -156,9 +156,9 @@ private:
 
     C* ComponentOf(const SparseEntry* entry) const
     {
-        if (!entry || entry->m_slot >= N)
+        if (!entry || entry->m_index >= N)
             return nullptr;
-        Packed* p = m_packed.AtSlot(entry->m_slot);
+        Packed* p = m_packed.AtSlot(entry->m_index);
         return p ? &p->m_component : nullptr;
     }
 

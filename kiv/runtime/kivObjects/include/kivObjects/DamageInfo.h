@@ -3,7 +3,7 @@
 // the victim's health component; kiv::DamageReport: what the damage callbacks
 // of a health component see; and the enumerations of the health design data.
 
-#include "kivObjects/InstanceHandle.h"
+#include "kivSys/InstanceHandle.h"
 
 #include "kivMath/Vector3.h"
 

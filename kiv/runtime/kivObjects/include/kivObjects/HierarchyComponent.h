@@ -5,7 +5,7 @@
 // ("HierarchyComponentArray").
 
 #include "kivObjects/ISavableComponent.h"
-#include "kivObjects/InstanceHandle.h"
+#include "kivSys/InstanceHandle.h"
 
 namespace kiv
 {

@@ -8,7 +8,7 @@
 // kiv::InstanceHandle across frames, never by pointer: records are reused.
 // Main thread only (skeleton jobs read records the main thread leaves alone).
 
-#include "kivObjects/InstanceHandle.h"
+#include "kivSys/InstanceHandle.h"
 #include "kivObjects/ObjectConfig.h"
 
 #include "kivMath/Matrix.h"

@@ -146,6 +146,8 @@ public:
     SkeletonJobInput* GetSkeletonJob() const { return m_pSkeletonJob; }
     const RenderMatrixState* GetMatrixState() const { return m_pMatrixState; }
     float GetCurrentFade() const { return m_currentFade; }
+    // The distance of the last prepare (the draw of the same frame uses it).
+    float GetDrawDistance() const { return m_drawDistance; }
 
 private:
     void MarkReason(uint8 reason);
@@ -169,6 +171,7 @@ private:
     Array<Vector3> m_boneConstants;
     Array<HighlightParams> m_highlights;
     RenderModelInstance* m_overrideModel;
+    RenderModelInstance* m_frameModel; // chosen by PrepareDraw for this frame's Draw
     SkeletonJobInput* m_pSkeletonJob;
     float m_fadeStart;
     float m_fadeRange;

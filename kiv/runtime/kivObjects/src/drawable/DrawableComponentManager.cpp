@@ -112,13 +112,9 @@ uint32 DrawableComponentManager::ProcessFrame(const float cameraPosition[3], boo
     uint32 drawn = 0;
     for (InstanceDrawable* d = drawables.GetFirst(); d; d = drawables.GetNext(d))
     {
-        Instance* instance = d->GetInstance();
-        if (!instance || !d->IsInScene())
+        if (!d->GetInstance() || !d->IsInScene())
             continue;
-        const float dx = instance->position.x - cameraPosition[0];
-        const float dy = instance->position.y - cameraPosition[1];
-        const float dz = instance->position.z - cameraPosition[2];
-        d->Draw(std::sqrt(dx * dx + dy * dy + dz * dz));
+        d->Draw(d->GetDrawDistance());
         ++drawn;
     }
     return drawn;

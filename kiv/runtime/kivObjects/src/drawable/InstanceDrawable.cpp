@@ -49,7 +49,7 @@ float Blend(float oldValue, float newValue, bool lane, float weight)
 
 InstanceDrawable::InstanceDrawable()
     : m_pInstance(nullptr), m_models(DrawableTag()), m_additionalModels(DrawableTag()), m_pMatrixState(nullptr),
-      m_boneConstants(DrawableTag()), m_highlights(DrawableTag()), m_overrideModel(nullptr), m_pSkeletonJob(nullptr),
+      m_boneConstants(DrawableTag()), m_highlights(DrawableTag()), m_overrideModel(nullptr), m_frameModel(nullptr), m_pSkeletonJob(nullptr),
       m_fadeStart(0.0f), m_fadeRange(0.0f), m_currentFade(1.0f), m_drawDistance(0.0f), m_lightMask(4),
       m_distanceFade(0), m_flags(kLighting), m_sceneFlags(0), m_dirtyReasons(0), m_dirtyCount(0), m_dirtyPrev(nullptr),
       m_dirtyNext(nullptr)
@@ -107,7 +107,7 @@ void InstanceDrawable::Init(Instance* instance)
         {
             const uint32 bones = objdata::Read<uint32>(model, objdata::kModelBoneCount);
             const uint32 segments = objdata::Read<uint32>(model, objdata::kModelSegmentCount);
-            rmi = KIV_NEW(RenderModelInstance, DrawableTag(), model, bones, instance->handle.m_slot);
+            rmi = KIV_NEW(RenderModelInstance, DrawableTag(), model, bones, instance->handle.m_index);
             if (bones > maxBones)
                 maxBones = bones;
             if (segments > maxSegments)
@@ -128,7 +128,8 @@ RenderModelInstance* InstanceDrawable::GetCurrentModel() const
 {
     if (m_overrideModel)
         return m_overrideModel;
-    const MeshComponent* mesh = m_pInstance ? m_pInstance->GetMeshComponent() : nullptr;
+    const MeshComponent* mesh =
+        m_pInstance ? static_cast<const MeshComponent*>(m_pInstance->GetTableEntry(Instance::kPosMesh)) : nullptr;
     const uint32 index = mesh ? mesh->GetCurrentModel() : 0;
     return index < m_models.size() ? m_models[index] : nullptr;
 }
@@ -434,15 +435,17 @@ void InstanceDrawable::PrepareDraw(float distance, uint32 requestFlags)
     m_pSkeletonJob = nullptr;
     if (m_pMatrixState)
         m_pMatrixState->m_isCurrent = false;
-    const RenderModelInstance* model = GetCurrentModel();
-    if (!model || (m_flags & (kNoMesh | kHidden)) || ComputeFade(distance) == 0.0f)
+    RenderModelInstance* model = GetCurrentModel();
+    m_frameModel = model;
+    // Models without a skeleton draw with the draw matrix: no bone state.
+    if (!model || model->GetNumBones() < 2 || (m_flags & (kNoMesh | kHidden)) || ComputeFade(distance) == 0.0f)
         return;
     SetupMatrixState(model);
     const TransformComponent* tc = m_pInstance->GetTransformComponent();
     if (!(m_flags & kUseSkeletonJob) || !tc || !tc->HasMatrices() || !m_pMatrixState)
         return;
     const uint8* modelData = static_cast<const uint8*>(model->GetModelData());
-    SkeletonJobInput& in = s_jobInputs[m_pInstance->handle.m_slot];
+    SkeletonJobInput& in = s_jobInputs[m_pInstance->handle.m_index];
     in.m_pCurrMatrices = tc->GetCurrentPool();
     in.m_pPrevMatrices = tc->GetPreviousPool();
     in.m_numMatrices = model->GetNumBones();
@@ -456,7 +459,9 @@ void InstanceDrawable::PrepareDraw(float distance, uint32 requestFlags)
 
 void InstanceDrawable::Draw(float distance)
 {
-    RenderModelInstance* model = GetCurrentModel();
+    // The model PrepareDraw chose this frame, else the current one.
+    RenderModelInstance* model = m_frameModel ? m_frameModel : GetCurrentModel();
+    m_frameModel = nullptr;
     if (!model || (m_flags & (kNoMesh | kHidden)))
     {
         m_pSkeletonJob = nullptr;
@@ -468,10 +473,10 @@ void InstanceDrawable::Draw(float distance)
         m_pSkeletonJob = nullptr;
         return;
     }
-    const TransformComponent* tc = m_pInstance->GetTransformComponent();
+    const TransformComponent* tc = model->GetNumBones() >= 2 ? m_pInstance->GetTransformComponent() : nullptr;
     if (m_pSkeletonJob)
         m_pSkeletonJob = nullptr; // the job computed the bones
-    else if (m_pMatrixState && tc && tc->HasMatrices() && model->GetNumBones() >= 2)
+    else if (m_pMatrixState && tc && tc->HasMatrices())
     {
         if (!m_pMatrixState->m_isCurrent)
             SetupMatrixState(model);
@@ -483,7 +488,7 @@ void InstanceDrawable::Draw(float distance)
                      objdata::ReadPtr(modelData, objdata::kModelSegments), segments, m_pMatrixState);
     }
     model->SetFade(fade);
-    model->Draw(m_pMatrixState, 1.0f);
+    model->Draw(model->GetNumBones() >= 2 ? m_pMatrixState : nullptr, 1.0f);
     const HighlightParams& h = GetDrawnHighlight();
     if (h.m_enabled)
     {

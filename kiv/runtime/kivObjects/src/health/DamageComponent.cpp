@@ -1,6 +1,6 @@
 #include "kivObjects/DamageComponent.h"
 
-#include "kivObjects/ComponentSparseArray.h"
+#include "kivObjects/SparseComponentStore.h"
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/Object.h"
@@ -36,7 +36,7 @@ enum : uint32
 using objdata::Read;
 using objdata::ReadPtr;
 
-ComponentSparseArray<DamageComponent, DamageComponentManager::kCapacity> s_damageArray;
+SparseComponentStore<DamageComponent, DamageComponentManager::kCapacity, Instance::kPosDamage> s_damage;
 
 uint32 DamageTag()
 {
@@ -282,21 +282,19 @@ float DamageComponent::GetArmorOverridePercentage() const
 
 void DamageComponentManager::Build()
 {
-    s_damageArray.Init(DamageTag(), "DamageComponentArray");
+    s_damage.Build("kivObjects/DamageComponentManager.h", "DamageComponentArray");
 }
 
 void DamageComponentManager::Shutdown()
 {
-    s_damageArray.Shutdown();
+    s_damage.Shutdown();
 }
 
 DamageComponent* DamageComponentManager::Create(Instance* instance, const void* data)
 {
-    DamageComponent* c = s_damageArray.Create(instance->GetHandle());
-    if (!c)
-        return nullptr;
-    c->Init(instance, data);
-    instance->SetTableEntry(Instance::kPosDamage, c);
+    DamageComponent* c = s_damage.Create(instance);
+    if (c)
+        c->Init(instance, data);
     return c;
 }
 
@@ -307,13 +305,11 @@ void* DamageComponentManager::CreateFromData(Instance* instance, const void* dat
 
 void DamageComponentManager::Destroy(Instance* instance)
 {
-    if (DamageComponent* c = s_damageArray.TryToGet(instance->GetHandle()))
-        s_damageArray.Destroy(c);
-    instance->SetTableEntry(Instance::kPosDamage, nullptr);
+    s_damage.Destroy(instance);
 }
 
 DamageComponent* DamageComponentManager::Get(const Instance* instance)
 {
-    return instance ? s_damageArray.TryToGet(instance->GetHandle()) : nullptr;
+    return s_damage.Get(instance);
 }
 } // namespace kiv

@@ -1,16 +1,13 @@
 #include "kivObjects/HealthComponentManager.h"
 
-#include "kivObjects/ComponentSparseArray.h"
 #include "kivObjects/HealthComponent.h"
-#include "kivObjects/Instance.h"
-
-#include "kivSys/Alloc.h"
+#include "kivObjects/SparseComponentStore.h"
 
 namespace kiv
 {
 namespace
 {
-ComponentSparseArray<HealthComponent, HealthComponentManager::kCapacity> s_healthArray;
+SparseComponentStore<HealthComponent, HealthComponentManager::kCapacity, Instance::kPosHealth> s_health;
 uint32 s_now;
 int32 s_difficulty = HealthComponentManager::kNormal;
 bool s_healthDisabled;
@@ -18,22 +15,19 @@ bool s_healthDisabled;
 
 void HealthComponentManager::Build()
 {
-    static const uint32 s_tag = Alloc::AddMemTag("kivObjects/HealthComponentManager.h");
-    s_healthArray.Init(s_tag, "HealthComponentArray");
+    s_health.Build("kivObjects/HealthComponentManager.h", "HealthComponentArray");
 }
 
 void HealthComponentManager::Shutdown()
 {
-    s_healthArray.Shutdown();
+    s_health.Shutdown();
 }
 
 HealthComponent* HealthComponentManager::Create(Instance* instance, const void* data)
 {
-    HealthComponent* c = s_healthArray.Create(instance->GetHandle());
-    if (!c)
-        return nullptr;
-    instance->SetTableEntry(Instance::kPosHealth, c);
-    c->Init(instance, data);
+    HealthComponent* c = s_health.Create(instance);
+    if (c)
+        c->Init(instance, data);
     return c;
 }
 
@@ -44,30 +38,28 @@ void* HealthComponentManager::CreateFromData(Instance* instance, const void* dat
 
 void HealthComponentManager::Destroy(Instance* instance)
 {
-    if (HealthComponent* c = s_healthArray.TryToGet(instance->GetHandle()))
-        s_healthArray.Destroy(c);
-    instance->SetTableEntry(Instance::kPosHealth, nullptr);
+    s_health.Destroy(instance);
 }
 
 HealthComponent* HealthComponentManager::Get(const Instance* instance)
 {
-    return instance ? s_healthArray.TryToGet(instance->GetHandle()) : nullptr;
+    return s_health.Get(instance);
 }
 
 uint32 HealthComponentManager::GetCount()
 {
-    return s_healthArray.GetCount();
+    return s_health.Array().GetCount();
 }
 
 void HealthComponentManager::Update()
 {
-    for (HealthComponent* c = s_healthArray.GetFirst(); c; c = s_healthArray.GetNext(c))
+    for (HealthComponent* c = s_health.Array().GetFirst(); c; c = s_health.Array().GetNext(c))
         c->Update();
 }
 
 void HealthComponentManager::FlushQueuedDamage()
 {
-    for (HealthComponent* c = s_healthArray.GetFirst(); c; c = s_healthArray.GetNext(c))
+    for (HealthComponent* c = s_health.Array().GetFirst(); c; c = s_health.Array().GetNext(c))
         c->FlushQueue();
 }
 

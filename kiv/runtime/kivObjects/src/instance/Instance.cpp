@@ -21,13 +21,13 @@
 namespace kiv
 {
 InstanceHandle::InstanceHandle(const Instance* instance)
-    : m_slot(instance ? instance->handle.m_slot : 0), m_uniqueId(instance ? instance->handle.m_uniqueId : 0)
+    : m_index(instance ? instance->handle.m_index : 0), m_uniqueId(instance ? instance->handle.m_uniqueId : 0)
 {
 }
 
 Instance* InstanceHandle::GetInstance() const
 {
-    return InstanceManager::Resolve(m_slot, m_uniqueId);
+    return InstanceManager::Resolve(m_index, m_uniqueId);
 }
 } // namespace kiv
 

@@ -20,6 +20,7 @@
 #include "kivSys/TraceLog.h"
 
 #include <strings.h>
+#include <utility>
 
 using namespace kiv;
 
@@ -50,8 +51,8 @@ InstanceManager& InstanceManager::Get()
 }
 
 InstanceManager::InstanceManager()
-    : m_uniqueIds(InstanceMemTag(), true, 3001), m_removalSet(InstanceMemTag(), true, 17), m_birthSerial(1),
-      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_deactivation(nullptr), m_mainState2(false),
+    : m_uniqueIds(InstanceMemTag(), true, 3001), m_removalSet(InstanceMemTag()), m_removalBatch(InstanceMemTag()), m_birthSerial(1),
+      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_releaseHook(nullptr), m_deactivation(nullptr), m_mainState2(false),
       m_suppressed(false), m_numAdditionalCollide(0), m_numAdditionalAnim(0)
 {
 }
@@ -189,40 +190,64 @@ uint32 InstanceManager::TakeUniqueId()
 
 bool InstanceManager::InsertRemoval(Instance* instance)
 {
-    if (m_removalSet.find(instance) != m_removalSet.end())
-        return false;
-    m_removalSet.insert(instance);
+    // Callers set the removal flag first and insert only once.
+    m_removalSet.push_back(instance->GetHandle());
     return true;
 }
 
 void InstanceManager::UnqueueRemoval(Instance* instance)
 {
-    auto it = m_removalSet.find(instance);
-    if (it != m_removalSet.end())
-        m_removalSet.erase(it);
+    // Newest requests are the likeliest to leave again: search from the end.
+    for (uint32 i = m_removalSet.size(); i-- > 0;)
+    {
+        if (m_removalSet[i] == instance->GetHandle())
+        {
+            m_removalSet[i] = m_removalSet[m_removalSet.size() - 1];
+            m_removalSet.erase(m_removalSet.end() - 1, m_removalSet.end());
+            return;
+        }
+    }
 }
 
 bool InstanceManager::IsQueuedForRemoval(const Instance* instance) const
 {
-    return m_removalSet.find(const_cast<Instance*>(instance)) != m_removalSet.end();
+    for (uint32 i = 0; i < m_removalSet.size(); ++i)
+    {
+        if (m_removalSet[i] == instance->GetHandle())
+            return true;
+    }
+    return false;
 }
 
 void InstanceManager::RemoveQueuedInstances()
 {
-    // Releasing one instance may queue others (children, sections): take one
-    // at a time until the set is empty.
-    while (!m_removalSet.empty())
+    // Releasing one instance may queue others (children, sections) or take
+    // queued ones along: release in batches, each instance only while it is
+    // still queued, until the set is empty.
+    while (m_removalSet.size())
     {
-        Instance* instance = *m_removalSet.begin();
-        ReleaseComponents(instance, false, true);
+        // The batch owns the requests; the set collects those made meanwhile.
+        m_removalBatch.clear();
+        kiv::Array<kiv::InstanceHandle> requests(std::move(m_removalSet));
+        m_removalSet = std::move(m_removalBatch);
+        m_removalBatch = std::move(requests);
+        for (uint32 i = 0; i < m_removalBatch.size(); ++i)
+        {
+            // Taken along by an earlier release (sections with their main
+            // instance): the handle no longer resolves.
+            Instance* instance = m_removalBatch[i].GetInstance();
+            if (instance && (instance->flags & Instance::kFlagRemovalRequested))
+                ReleaseComponents(instance, false, false);
+        }
     }
 }
 
 void InstanceManager::ReleaseComponents(Instance* instance, bool keepSaveRecord, bool leaveRemovalSet)
 {
-    KIV_UNUSED(keepSaveRecord);
     if (!instance || !instance->handle.GetInstance())
         return;
+    if (m_releaseHook)
+        m_releaseHook(instance, keepSaveRecord);
     ObjectComponent* oc = instance->GetObjectComponent();
     if (oc)
         oc->m_flags |= ObjectComponent::kBeingReleased;
@@ -233,7 +258,7 @@ void InstanceManager::ReleaseComponents(Instance* instance, bool keepSaveRecord,
         hc->Detach();
         while (Instance* child = hc->GetFirstChild())
         {
-            Instance::Post(instance, 0x4952177Cu, child->handle.m_slot);
+            Instance::Post(instance, 0x4952177Cu, child->handle.m_index);
             if (HierarchyComponent* chc = child->GetHierarchyComponent())
                 chc->Detach();
             else
@@ -277,7 +302,7 @@ void InstanceManager::RemoveInstance(InstanceHandle handle)
     {
         // The slot may hold another instance now: freeing it would remove an
         // unrelated instance.
-        KIV_ASSERTF(false, "InstanceManager::RemoveInstance(): Instance with id %i doesn't exist!", int(handle.m_slot));
+        KIV_ASSERTF(false, "InstanceManager::RemoveInstance(): Instance with id %i doesn't exist!", int(handle.m_index));
         return;
     }
     UnqueueRemoval(instance);
@@ -301,9 +326,10 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
             instance = next;
             continue;
         }
-        ObjectComponent* oc = instance->GetObjectComponent();
-        HierarchyComponent* hc = instance->GetHierarchyComponent();
-        TransformComponent* tc = instance->GetTransformComponent();
+        // The slot's component table reaches the core components without a look-up.
+        ObjectComponent* oc = static_cast<ObjectComponent*>(instance->GetTableEntry(Instance::kPosObject));
+        HierarchyComponent* hc = static_cast<HierarchyComponent*>(instance->GetTableEntry(Instance::kPosHierarchy));
+        TransformComponent* tc = static_cast<TransformComponent*>(instance->GetTableEntry(Instance::kPosTransform));
         const bool alwaysActive = IsAlwaysActive(instance, oc, hc);
         const Vector3 d = instance->position - m_focus;
         const float d1 = d.x * d.x + d.y * d.y + d.z * d.z;

@@ -5,6 +5,7 @@
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/Intro.h"
 #include "kivObjects/IntroComponent.h"
+#include "kivObjects/IntroDataTypes.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivObjects/StreamComponent.h"
@@ -31,14 +32,14 @@ TraceLog s_componentInstanceLog("ComponentInstance", &g_defaultLog, TraceLog::kO
 struct TypeEntry
 {
     uint32 m_hash;
-    uint32 m_slot;
+    uint32 m_index;
 };
 
 // Registration order of the type names (only the sorted order matters).
 const struct
 {
     const char* m_name;
-    uint32 m_slot;
+    uint32 m_index;
 } kTypeNames[] = {
     {"DrawableComponent", ComponentObjectSys::kDrawable},
     {"HardAccessoryComponent", ComponentObjectSys::kHardAccessory},
@@ -179,7 +180,7 @@ void ComponentObjectSys::Init()
     KIV_ASSERT_MSG(!s_isInit, "s_isInit == false");
     s_isInit = true;
     for (uint32 i = 0; i < kNumTypeNames; ++i)
-        s_types[i] = TypeEntry{HashComponentName(kTypeNames[i].m_name), kTypeNames[i].m_slot};
+        s_types[i] = TypeEntry{HashComponentName(kTypeNames[i].m_name), kTypeNames[i].m_index};
     std::sort(s_types, s_types + kNumTypeNames, [](const TypeEntry& a, const TypeEntry& b) {
         KIV_ASSERT_MSG(&a == &b || a.m_hash != b.m_hash, "m_hash != e.m_hash");
         return a.m_hash < b.m_hash;
@@ -204,7 +205,7 @@ int32 ComponentObjectSys::FindSlot(uint32 hash)
         else
             high = mid;
     }
-    return low < kNumTypeNames && s_types[low].m_hash == hash ? int32(s_types[low].m_slot) : -1;
+    return low < kNumTypeNames && s_types[low].m_hash == hash ? int32(s_types[low].m_index) : -1;
 }
 
 void ComponentObjectSys::ResolveComponentData(ComponentDataTable& table, uint32 count,
@@ -442,6 +443,8 @@ Instance* ComponentObjectSys::BirthInstance(Instance* source, Object* object, in
     }
     if (StreamComponent* sc = instance->GetStreamComponent())
         sc->m_currentUnit = sc->m_introUnit = unitId;
+    if (introData && !source)
+        IntroDataTypes::InitIntroData(instance);
     if (family == kFamilyUberObject)
     {
         const uint8* d = objdata::DesignData(object);
@@ -540,6 +543,8 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
     instance->scale = scale;
     if (TransformComponent* tc = instance->GetTransformComponent())
         tc->m_scale = scale;
+    if (intro->dataBlock)
+        IntroDataTypes::InitIntroData(instance);
     if (family == kFamilyUberObject)
         UberInit(instance, intro->scriptData);
     InstanceDrawable* drawable = instance->GetDrawableComponent();
@@ -564,7 +569,7 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
 
 void ComponentObjectSys::ProcessInstance(Instance* instance, const MessageParams& frame)
 {
-    ObjectComponent* oc = instance->GetObjectComponent();
+    ObjectComponent* oc = static_cast<ObjectComponent*>(instance->GetTableEntry(Instance::kPosObject));
     if (!oc || (oc->m_flags & ObjectComponent::kSuspended))
         return;
     if (oc->m_family.m_process)
@@ -577,7 +582,8 @@ void ComponentObjectSys::ProcessInstance(Instance* instance, const MessageParams
     if (objdata::Flags2Of(instance->object) & (objdata::kF2Carrier | objdata::kF2FallExempt))
         return;
     uint32 guard = 0;
-    for (const HierarchyComponent* hc = instance->GetHierarchyComponent(); hc && guard < kMaxInstances; ++guard)
+    for (const HierarchyComponent* hc = static_cast<HierarchyComponent*>(instance->GetTableEntry(Instance::kPosHierarchy));
+         hc && guard < kMaxInstances; ++guard)
     {
         Instance* up = hc->GetParent();
         if (!up)

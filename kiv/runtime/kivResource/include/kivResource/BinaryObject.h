@@ -58,6 +58,8 @@ struct BinaryObject
     // Frees what was made at run time: records (and the bytes they own), the
     // record array and the object itself, each as its flags say. Null is ignored.
     static void Destroy(BinaryObject* object);
+    // "kivResource/BinaryObject": objects, records and their run-time bytes.
+    static uint32 GetMemTag();
 };
 static_assert(sizeof(BinaryObject) == 12, "BinaryObject is a file record");
 static_assert(offsetof(BinaryObject, m_ppSubSections) == 8, "BinaryObject layout");
@@ -114,6 +116,8 @@ public:
     void Remove(BinaryObjectCallback* pCallback);
     // The callback named `pName` (any case), or null; null fails "pName != 0".
     BinaryObjectCallback* FindCallbackByName(const char* pName) const;
+    // The first record in registration order (walk on with m_pNext), or null.
+    const BinaryObjectCallback* GetFirst() const { return m_pFirst; }
     // The resource id of a live-edit message (0 for null).
     static uint32 GetMessageResourceId(const void* message);
 

@@ -153,6 +153,20 @@ public:
     // Frees a block of AllocAligned; null is ignored.
     virtual void FreeAligned(void* block);
 
+    // Debug drawing: `texture` as a screen quad at normalised position (x, y)
+    // with size (w, h), texture coordinates 0..1, at `depth`; alpha-blended
+    // when asked. The base draws nothing.
+    virtual void DrawScreenQuad(TextureMap* texture, float x, float y, float w, float h, float depth, bool alphaBlend)
+    {
+        KIV_UNUSED(texture);
+        KIV_UNUSED(x);
+        KIV_UNUSED(y);
+        KIV_UNUSED(w);
+        KIV_UNUSED(h);
+        KIV_UNUSED(depth);
+        KIV_UNUSED(alphaBlend);
+    }
+
     // Whether the device runs a worker thread, and a wait until that worker has
     // nothing left to do (the base has none: false, and the wait returns).
     virtual bool HasWorker() const { return false; }

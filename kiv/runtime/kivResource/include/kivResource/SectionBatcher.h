@@ -3,7 +3,8 @@
 // resources in step with the game. The loader reports every unique section
 // it loads, shares, releases or cancels; the batcher gathers the changes in a
 // fixed table keyed by (section type, id) and sends them over the tool link
-// (kivSys/GUIComm.h) as message 33 packets. While no tool is connected every
+// (kivSys/GUIComm.h) as message 33 packets written straight into its upload
+// buffer, leaving the link's reserved space free for ordinary messages. While no tool is connected every
 // operation returns at once, so the table stays empty.
 //
 //   SectionBatcher::Create();                      // Resolve::Init
@@ -71,6 +72,8 @@ public:
     // The instance (assertion "SectionBatcher::s_pSoleInstance" and null before
     // Create).
     static SectionBatcher* Get();
+    // The instance, or null before Create and after Destroy (no assertion).
+    static SectionBatcher* TryGet();
     static bool Exists() { return s_pSoleInstance != nullptr; }
 
     // Loader reports: each is a no-op without a connected tool link and

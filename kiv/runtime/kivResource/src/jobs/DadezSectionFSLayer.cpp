@@ -26,7 +26,7 @@ Option<bool>& LoadDumpBatching()
 }
 
 // Registered before main, so that the command line can set it.
-const bool s_registered = (LoadDumpBatching(), true);
+const bool s_fsLayerOptionsRegistered = (LoadDumpBatching(), true);
 
 struct LoadDumpState
 {

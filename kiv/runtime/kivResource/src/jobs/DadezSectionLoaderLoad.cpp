@@ -32,7 +32,7 @@ Option<bool>& PerDrmFinalization()
 }
 
 // Registered before main, so that the command line can set it.
-const bool s_registered = (PerDrmFinalization(), true);
+const bool s_loaderOptionsRegistered = (PerDrmFinalization(), true);
 } // namespace
 
 bool DadezPerDrmFinalization()

@@ -37,7 +37,7 @@ void WriteU16(uint8* out, uint16 value)
     std::memcpy(out, &value, sizeof(value));
 }
 
-void WriteU32(uint8* out, uint32 value)
+void WriteBatchU32(uint8* out, uint32 value)
 {
     std::memcpy(out, &value, sizeof(value));
 }
@@ -61,7 +61,7 @@ CommandOption& ConsistencyCheckOption()
     return s_option;
 }
 
-const bool s_registered = (ConsistencyCheckOption().SetHelp(
+const bool s_batcherOptionsRegistered = (ConsistencyCheckOption().SetHelp(
                                "Selecting this option will do a consistency check with the loaded resources in the "
                                "RazeRED"),
                            true);
@@ -129,6 +129,11 @@ void SectionBatcher::Destroy()
 SectionBatcher* SectionBatcher::Get()
 {
     KIV_ASSERT_MSG(s_pSoleInstance, "SectionBatcher::s_pSoleInstance");
+    return s_pSoleInstance;
+}
+
+SectionBatcher* SectionBatcher::TryGet()
+{
     return s_pSoleInstance;
 }
 
@@ -278,8 +283,8 @@ uint32 SectionBatcher::FillPacket(uint8* out, uint32 room)
             continue;
         if (state == kStateRefCount)
         {
-            WriteU32(out + written, kStateRefCount | (e.GetType() << 2) | (e.GetRefCount() << 6));
-            WriteU32(out + written + 4, e.id);
+            WriteBatchU32(out + written, kStateRefCount | (e.GetType() << 2) | (e.GetRefCount() << 6));
+            WriteBatchU32(out + written + 4, e.id);
             written += 8;
         }
         else
@@ -307,17 +312,21 @@ void SectionBatcher::Flush(bool wait)
         GUIComm* link = GUIComm::GetConnected();
         if (!link)
             return;
-        uint32 capacity = 0;
-        uint8* buffer = link->GetSendBuffer(capacity);
+        // Ordinary messages of the frame keep their reserved share of the
+        // upload buffer; the packet takes what lies beyond it.
+        uint32 bytesFree = 0;
+        uint8* buffer = link->GetUploadSpace(bytesFree);
+        const uint32 reserved = GUIComm::GetReservedUploadSpace();
+        const uint32 capacity = bytesFree > reserved ? bytesFree - reserved : 0;
         if (!buffer || capacity < kHeaderBytes + kMinPayloadRoom)
         {
-            link->CommitSend(0);
+            link->CommitUpload(0);
             KIV_ASSERT_MSG(!didFlushInLastPass, "!bDidFlushInLastPass");
             // The link made no room when pumped: waiting longer would hang.
             if (!wait || didFlushInLastPass)
                 return;
             didFlushInLastPass = true;
-            link->Pump();
+            link->FlushUpload();
             continue;
         }
         didFlushInLastPass = false;
@@ -327,8 +336,8 @@ void SectionBatcher::Flush(bool wait)
         const uint32 written = FillPacket(buffer + kHeaderBytes, room);
         WriteU16(buffer, uint16(kMessageBatch));
         WriteU16(buffer + 2, uint16(written));
-        WriteU32(buffer + 4, kPacketType);
-        link->CommitSend(kHeaderBytes + written);
+        WriteBatchU32(buffer + 4, kPacketType);
+        link->CommitUpload(kHeaderBytes + written);
         if (!wait || written == 0)
             return;
     }

@@ -44,6 +44,11 @@ BinaryObject* BinaryObject::Create(uint32 primaryHash)
     return object;
 }
 
+uint32 BinaryObject::GetMemTag()
+{
+    return BinaryObjectTag();
+}
+
 void BinaryObject::Destroy(BinaryObject* object)
 {
     if (!object)
@@ -82,8 +87,12 @@ void BinaryObjectCallbacks::Register(BinaryObjectCallback* pCallback)
     KIV_ASSERT_MSG(unique, "!FindCallbackByName(pCallback->m_pName)");
     if (!unique)
         return;
-    pCallback->m_pNext = m_pFirst;
-    m_pFirst = pCallback;
+    // Appended: the registry keeps the order of registration.
+    pCallback->m_pNext = nullptr;
+    BinaryObjectCallback** link = &m_pFirst;
+    while (*link)
+        link = &(*link)->m_pNext;
+    *link = pCallback;
 }
 
 void BinaryObjectCallbacks::Remove(BinaryObjectCallback* pCallback)

@@ -16,7 +16,7 @@ namespace kiv
 namespace
 {
 IdMap* s_pHead;
-uint32 s_numLoaded;
+uint32 s_numIdMapsLoaded;
 IdMap::ToolLinkQuery s_toolLinkQuery;
 
 // The map's bookkeeping (pointers, counts, the pair table) beside its two
@@ -32,7 +32,7 @@ uint32 IdMapTag()
     return s_tag;
 }
 
-Allocator* Heap()
+Allocator* IdMapHeap()
 {
     return Alloc::GetDefaultHeapAllocator();
 }
@@ -183,7 +183,7 @@ bool IdMap::Load(const char* fileName)
     Free();
     m_numRejected = 0;
     uint32 size = 0;
-    m_pText = g_pFS && fileName ? reinterpret_cast<char*>(LoadFile(fileName, Heap(), IdMapTag(), &size)) : nullptr;
+    m_pText = g_pFS && fileName ? reinterpret_cast<char*>(LoadFile(fileName, IdMapHeap(), IdMapTag(), &size)) : nullptr;
     if (!m_pText)
     {
         TraceLogPrintf(GetResolveLogId(), "couldn't open %s for IDMap\n", fileName ? fileName : "(null)");
@@ -222,7 +222,7 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
 
     // First pass: the most frequent adjacent pairs become the packing table.
     PairCount* counts =
-        static_cast<PairCount*>(KIV_ALLOC(Heap(), uint32(sizeof(PairCount)) * 65536u, IdMapTag()));
+        static_cast<PairCount*>(KIV_ALLOC(IdMapHeap(), uint32(sizeof(PairCount)) * 65536u, IdMapTag()));
     if (!counts)
     {
         TraceLogPrintf(GetResolveLogId(), "ID MAP: out of memory reading %s\n", fileName);
@@ -268,13 +268,13 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
         if (IsPrintable(char(a)) && IsPrintable(char(b)) && !lookup[a - 32][b - 32])
             lookup[a - 32][b - 32] = uint8(96 + k);
     }
-    KIV_FREE(Heap(), counts);
+    KIV_FREE(IdMapHeap(), counts);
 
     // Second pass: pack each name in place, over text already read. A packed
     // name is never longer than its source plus the terminator, and every line
     // starts with at least "1,", so writing never overtakes reading.
     m_numSlots = highestId + 1;
-    m_pNames = static_cast<const uint8**>(KIV_ALLOC(Heap(), m_numSlots * uint32(sizeof(uint8*)), IdMapTag()));
+    m_pNames = static_cast<const uint8**>(KIV_ALLOC(IdMapHeap(), m_numSlots * uint32(sizeof(uint8*)), IdMapTag()));
     if (!m_pNames)
     {
         TraceLogPrintf(GetResolveLogId(), "ID MAP: out of memory for %u ids of %s\n", highestId, fileName);
@@ -320,7 +320,7 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
 
     // Keep only the packed names.
     const uint32 used = uint32(write - reinterpret_cast<uint8*>(m_pText));
-    char* shrunk = used ? static_cast<char*>(KIV_ALLOC(Heap(), used, IdMapTag())) : nullptr;
+    char* shrunk = used ? static_cast<char*>(KIV_ALLOC(IdMapHeap(), used, IdMapTag())) : nullptr;
     if (shrunk || !used)
     {
         if (used)
@@ -330,7 +330,7 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
             if (m_pNames[id])
                 m_pNames[id] = reinterpret_cast<const uint8*>(shrunk) + (m_pNames[id] - reinterpret_cast<uint8*>(m_pText));
         }
-        KIV_FREE(Heap(), m_pText);
+        KIV_FREE(IdMapHeap(), m_pText);
         m_pText = shrunk;
         m_textSize = used;
     }
@@ -341,9 +341,9 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
 void IdMap::Free()
 {
     if (m_pText)
-        KIV_FREE(Heap(), m_pText);
+        KIV_FREE(IdMapHeap(), m_pText);
     if (m_pNames)
-        KIV_FREE(Heap(), m_pNames);
+        KIV_FREE(IdMapHeap(), m_pNames);
     m_pText = nullptr;
     m_pNames = nullptr;
     m_textSize = 0;
@@ -468,7 +468,7 @@ void IdMap::Link()
         s_pHead->m_pPrev = this;
     s_pHead = this;
     m_linked = true;
-    ++s_numLoaded;
+    ++s_numIdMapsLoaded;
 }
 
 void IdMap::Unlink()
@@ -483,7 +483,7 @@ void IdMap::Unlink()
         m_pNext->m_pPrev = m_pPrev;
     m_pPrev = m_pNext = nullptr;
     m_linked = false;
-    --s_numLoaded;
+    --s_numIdMapsLoaded;
 }
 
 void IdMap::FreeAll()
@@ -498,7 +498,7 @@ void IdMap::FreeAll()
 
 uint32 IdMap::GetNumLoaded()
 {
-    return s_numLoaded;
+    return s_numIdMapsLoaded;
 }
 
 void IdMap::SetToolLinkQuery(ToolLinkQuery query)

@@ -146,9 +146,16 @@ void Relocator::External(const uint8* entries, uint32 count)
         }
         if (!targetBase || (size != 0 && offset >= size))
         {
-            KIV_RESOLVE_REPORT("Corrupt external pointer fixup data in %s, section type %d with id %d %s.", m_name,
-                               int(type), int(rtr),
-                               targetBase ? "exists, but is not large enough" : "does not exist");
+            const char* what = targetBase ? "exists, but is not large enough" : "does not exist";
+            if (m_lookup)
+                KIV_RESOLVE_REPORT("Corrupt external pointer fixup data in %s, section type %d with id %d %s.", m_name,
+                                   int(type), int(rtr), what);
+            else
+                // The plain load path names the section by its index in the
+                // file (its rtrID may be a pointer, meaningless in a report).
+                KIV_RESOLVE_REPORT("Corrupt external pointer fixup data, section index %d (with size %d, referenced "
+                                   "offset %d) %s.",
+                                   int(DRMExternalSection(v)), int(size), int(offset), what);
             ++m_failures;
             continue;
         }

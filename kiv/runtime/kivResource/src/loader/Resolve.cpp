@@ -10,6 +10,9 @@
 #include "kivResource/DRMFormat.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
+#include "kivResource/BinaryObjectEdit.h"
+#include "kivResource/ResolveUpdate.h"
+#include "kivResource/Specialisation.h"
 #include "kivResource/SectionBatcher.h"
 #include "kivResource/Sound.h"
 
@@ -71,7 +74,7 @@ CommandOption& PrintCounterOption()
     return s_option;
 }
 
-const bool s_registered = (ResetCounterOption(), PrintCounterOption(), true);
+const bool s_resolveOptionsRegistered = (ResetCounterOption(), PrintCounterOption(), true);
 #endif
 
 bool FullyLoaded(ResolveObject* object, HashSet<ResolveObject*>& visited)
@@ -146,6 +149,10 @@ void Init(const char* drmRoot)
 #endif
     GetResolveNameTable();
     s_initialised = true;
+    Specialisation::Reset();
+    // Listen only where a tool link exists (the development build).
+    ResolveUpdate::Init();
+    BinaryObjectEdit::Startup();
 }
 
 void Shutdown()
@@ -165,7 +172,10 @@ void Shutdown()
         KIV_DELETE(s_resolveNameTable);
         s_resolveNameTable = nullptr;
     }
+    ResolveUpdate::Shutdown();
+    BinaryObjectEdit::Shutdown();
     DestroySectionHandlers();
+    Specialisation::AssertDone();
     DestroyResourceTypeHandlers();
     SetResolveHeap(nullptr);
     SectionBatcher::Destroy();

@@ -1,5 +1,7 @@
 #include "kivResource/ResolveObject.h"
 
+#include "kivResource/ResolveLoadReports.h"
+
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
 #include "kivResource/SectionBatcher.h"
@@ -169,6 +171,7 @@ int32 ResolveObject::Release()
     }
     AllocTraceNamedString("DRMs", m_pName);
     TraceLogPrintf(GetResolveLogId(), "DRM Dumped: %s (0x%x)\n", m_pName, unsigned(uintptr_t(this)));
+    ResolveLoadReports::Get().RecordUnload(m_pName);
     if (m_refCount < 0)
     {
         KIV_RESOLVE_REPORT("object has refcount < 0, preventing infinite loop");

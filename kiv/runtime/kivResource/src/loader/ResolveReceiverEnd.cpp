@@ -3,6 +3,8 @@
 
 #include "loader/ResolveReceiver.h"
 
+#include "kivResource/ResolveLoadReports.h"
+
 #include "kivResource/Resolve.h"
 #include "kivResource/ResolveSection.h"
 #include "kivResource/ResourceModule.h"
@@ -59,6 +61,8 @@ void ResolveReceiver::Complete(FileRequest* request)
         return;
     }
     ResolveObject* object = m_pObject;
+    // While the request is still active: the report reads its counters.
+    ResolveLoadReports::Get().RecordLoad(object->GetName(), GetFileSize(), GetParser());
     EndRequest(request);
     if (!IsTypeReload())
     {

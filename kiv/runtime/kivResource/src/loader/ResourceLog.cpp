@@ -8,11 +8,18 @@ namespace kiv
 namespace
 {
 TraceLog s_resolveLog("Resolve", &g_defaultLog, TraceLog::kOn);
+// Live edits of binary objects, message by message (off).
+TraceLog s_binObjLog("BinObjRTE", &g_defaultLog, TraceLog::kOff);
 } // namespace
 
 uint32 GetResolveLogId()
 {
     return uint32(s_resolveLog.GetIndex());
+}
+
+uint32 GetBinObjLogId()
+{
+    return uint32(s_binObjLog.GetIndex());
 }
 
 namespace detail

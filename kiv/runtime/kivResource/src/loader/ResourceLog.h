@@ -8,6 +8,8 @@ namespace kiv
 {
 // The "Resolve" channel (on).
 uint32 GetResolveLogId();
+// The "BinObjRTE" channel (off): live edits message by message.
+uint32 GetBinObjLogId();
 
 namespace detail
 {

@@ -183,8 +183,38 @@ CommandOption& DumpSectionsOption()
 }
 
 // Registered before main, as every module's options are.
-const bool s_registered = (SuperSkip(), EmulatedDRMLoads(), EmulatedReadSpeed(), MakeBools(), MinDisplaySize(),
+const bool s_moduleOptionsRegistered = (SuperSkip(), EmulatedDRMLoads(), EmulatedReadSpeed(), MakeBools(), MinDisplaySize(),
                            MaxDisplaySize(), DumpDRMsOption(), CheckRefCountsOption(), DumpSectionsOption(), true);
 } // namespace
+
+Option<int>& TextureViewerMinimumSize()
+{
+    return MinDisplaySize();
+}
+
+Option<int>& TextureViewerMaximumSize()
+{
+    return MaxDisplaySize();
+}
+
+Option<bool>& TextureViewerAlphaBlended()
+{
+    return Bool<6>();
+}
+
+Option<bool>& OutputBinaryObjectLog()
+{
+    return Bool<0>();
+}
+
+Option<bool>& ResolveStats()
+{
+    return Bool<1>();
+}
+
+Option<bool>& DisplayTotals()
+{
+    return Bool<5>();
+}
 } // namespace ResourceOptions
 } // namespace kiv

@@ -35,38 +35,38 @@ typedef HashMap<uint32, MaterialEntry> MaterialDB;
 // destructor.
 MaterialDB* s_MaterialDB;
 
-uint32 DBTag()
+uint32 MaterialDBTag()
 {
     static const uint32 s_tag = Alloc::AddMemTag("kivResource/MaterialSection/Container/HashMap");
     return s_tag;
 }
 
-SharedSectionEntries<MaterialEntry> Entries()
+SharedSectionEntries<MaterialEntry> MaterialEntries()
 {
     return {s_MaterialDB, "it != s_MaterialDB.end()"};
 }
 
-MaterialEntry* Find(uint32 id)
+MaterialEntry* MaterialFind(uint32 id)
 {
-    return Entries().Find(id);
+    return MaterialEntries().Find(id);
 }
 
 // The entry of `rtrID`, asserting "it != s_MaterialDB.end()" when absent.
-MaterialEntry* Get(int32 rtrID)
+MaterialEntry* MaterialGet(int32 rtrID)
 {
-    return Entries().Get(rtrID);
+    return MaterialEntries().Get(rtrID);
 }
 
-void FreeData(MaterialEntry& e)
+void MaterialFreeData(MaterialEntry& e)
 {
     if (e.data && e.device)
         e.device->FreeAligned(e.data);
     e.data = nullptr;
 }
 
-void FreeEntry(MaterialEntry& e)
+void MaterialFreeEntry(MaterialEntry& e)
 {
-    FreeData(e);
+    MaterialFreeData(e);
     if (e.material)
         e.material->Release();
     e.material = nullptr;
@@ -127,7 +127,7 @@ MaterialSection::MaterialSection()
 {
     KIV_ASSERT_MSG(!s_MaterialDB, "one material handler");
     if (!s_MaterialDB)
-        s_MaterialDB = KIV_NEW(MaterialDB, DBTag(), DBTag(), true, 17);
+        s_MaterialDB = KIV_NEW(MaterialDB, MaterialDBTag(), MaterialDBTag(), true, 17);
 }
 
 MaterialSection::~MaterialSection()
@@ -136,14 +136,14 @@ MaterialSection::~MaterialSection()
         return;
     // Materials of files never unloaded (reported as leaks by the loader).
     for (auto it = s_MaterialDB->begin(); it != s_MaterialDB->end(); ++it)
-        FreeEntry(it.value());
+        MaterialFreeEntry(it.value());
     KIV_DELETE(s_MaterialDB);
     s_MaterialDB = nullptr;
 }
 
 int32 MaterialSection::StartResource(uint32 id, uint16 version, uint32 size, bool& alreadyResident)
 {
-    if (MaterialEntry* e = Find(id))
+    if (MaterialEntry* e = MaterialFind(id))
     {
         ++e->refCount;
         alreadyResident = true;
@@ -192,11 +192,11 @@ int32 MaterialSection::StartResource(uint32 id, uint16 version, uint32 size, boo
 
 void MaterialSection::UpdateResource(int32 rtrID, const DRMSectionHeader& header)
 {
-    MaterialEntry* e = Get(rtrID);
+    MaterialEntry* e = MaterialGet(rtrID);
     if (!e)
         return;
     // A buffer not yet handed over would otherwise be lost with its pointer.
-    FreeData(*e);
+    MaterialFreeData(*e);
     e->size = header.dataSize;
     e->version = header.versionID;
     e->data = e->device ? static_cast<uint8*>(e->device->AllocAligned(header.dataSize, kDataAlignment)) : nullptr;
@@ -207,13 +207,13 @@ void MaterialSection::UpdateResource(int32 rtrID, const DRMSectionHeader& header
 
 void MaterialSection::ReleaseResource(int32 rtrID)
 {
-    MaterialEntry* e = Get(rtrID);
+    MaterialEntry* e = MaterialGet(rtrID);
     if (!e)
         return;
     KIV_ASSERT_MSG(e->refCount != 0, "refCount");
     if (e->refCount != 0 && --e->refCount != 0)
         return;
-    FreeEntry(*e);
+    MaterialFreeEntry(*e);
     auto it = s_MaterialDB->find(uint32(rtrID));
     if (it != s_MaterialDB->end())
         s_MaterialDB->erase(it);
@@ -221,7 +221,7 @@ void MaterialSection::ReleaseResource(int32 rtrID)
 
 uint32 MaterialSection::HandleResourceData(int32 rtrID, const void* data, uint32 size, uint32 offset)
 {
-    MaterialEntry* e = Get(rtrID);
+    MaterialEntry* e = MaterialGet(rtrID);
     if (!e || !e->data || !size)
         return size;
     if (uint64(offset) + size > e->size)
@@ -237,19 +237,19 @@ uint32 MaterialSection::HandleResourceData(int32 rtrID, const void* data, uint32
 void MaterialSection::HandleResourceRelocated(int32 rtrID, const DRMSectionHeader& header)
 {
     KIV_UNUSED(header);
-    Get(rtrID);
+    MaterialGet(rtrID);
 }
 
 void MaterialSection::HandleResourceReady(int32 rtrID, const DRMSectionHeader& header)
 {
     KIV_UNUSED(header);
-    MaterialEntry* e = Get(rtrID);
+    MaterialEntry* e = MaterialGet(rtrID);
     if (!e || !e->data)
         return;
     if (e->material)
         e->material->Init(e->data, e->size);
     else
-        FreeData(*e);
+        MaterialFreeData(*e);
     e->data = nullptr;
 }
 
@@ -261,44 +261,44 @@ bool MaterialSection::SupportsResourceUpdates(const DRMSectionHeader& header)
 
 void* MaterialSection::GetBaseResourcePointer(int32 rtrID)
 {
-    MaterialEntry* e = Get(rtrID);
+    MaterialEntry* e = MaterialGet(rtrID);
     return e ? e->material : nullptr;
 }
 
 void* MaterialSection::GetRelocationBase(int32 rtrID)
 {
-    MaterialEntry* e = Get(rtrID);
+    MaterialEntry* e = MaterialGet(rtrID);
     return e ? e->data : nullptr;
 }
 
 uint32 MaterialSection::GetResourceSize(int32 rtrID)
 {
-    return Entries().GetResourceSize(rtrID);
+    return MaterialEntries().GetResourceSize(rtrID);
 }
 
 uint32 MaterialSection::GetRefCount(int32 rtrID)
 {
-    return Entries().GetRefCount(rtrID);
+    return MaterialEntries().GetRefCount(rtrID);
 }
 
 uint32 MaterialSection::GetRefCountById(uint32 id)
 {
-    return Entries().GetRefCountById(id);
+    return MaterialEntries().GetRefCountById(id);
 }
 
 uint16 MaterialSection::GetResourceVersion(int32 rtrID)
 {
-    return Entries().GetResourceVersion(rtrID);
+    return MaterialEntries().GetResourceVersion(rtrID);
 }
 
 int32 MaterialSection::FindResource(uint32 id)
 {
-    return Entries().FindResource(id);
+    return MaterialEntries().FindResource(id);
 }
 
 void MaterialSection::SetResourceHighlight(uint32 id, bool on)
 {
-    MaterialEntry* e = Find(id);
+    MaterialEntry* e = MaterialFind(id);
     if (!e || !e->material)
         return;
     e->material->SetHighlight(on);
@@ -308,12 +308,12 @@ void MaterialSection::SetResourceHighlight(uint32 id, bool on)
 
 bool MaterialSection::AddRefIfResident(uint32 id)
 {
-    return Entries().AddRefIfResident(id);
+    return MaterialEntries().AddRefIfResident(id);
 }
 
 uint32 MaterialSection::ApplyConstants(uint32 id, const MaterialConstantEntry* entries, uint32 count)
 {
-    MaterialEntry* e = Find(id);
+    MaterialEntry* e = MaterialFind(id);
     if (!e)
     {
         KIV_ASSERT_MSG(false, "it != s_MaterialDB.end()");

@@ -17,7 +17,7 @@ namespace
 {
 RenderResourceSection* s_pTextureSection;
 
-uint32 DBTag()
+uint32 RenderDBTag()
 {
     static const uint32 s_tag = Alloc::AddMemTag("kivResource/RenderResourceSection/Container/HashMap");
     return s_tag;
@@ -44,12 +44,12 @@ void ReloadAllTexturesCommand(CommandOption* option)
 }
 
 CommandOption s_reloadAllTextures("kivRender/Performance/Reload all textures", &ReloadAllTexturesCommand);
-const bool s_registered = (ReloadWithoutDadez(), true);
+const bool s_renderOptionsRegistered = (ReloadWithoutDadez(), true);
 #endif
 } // namespace
 
 RenderResourceSection::RenderResourceSection(uint32 sectionType)
-    : m_sectionType(sectionType), m_renderResourceDB(DBTag(), true, 1000)
+    : m_sectionType(sectionType), m_renderResourceDB(RenderDBTag(), true, 1000)
 {
     KIV_ASSERT(sectionType == SECTION_TEXTURE || sectionType == SECTION_RENDER_MESH);
     if (sectionType == SECTION_TEXTURE)
@@ -355,7 +355,7 @@ uint32 RenderResourceSection::ReloadTextures()
     if (!archive && !ReloadWithoutDadez())
         return 0;
     // A file holding several textures is read again once.
-    HashSet<ResolveObject*> owners(DBTag(), true, 17);
+    HashSet<ResolveObject*> owners(RenderDBTag(), true, 17);
     for (auto it = m_renderResourceDB.begin(); it != m_renderResourceDB.end(); ++it)
     {
         const Entry& entry = it.value();

@@ -23,7 +23,7 @@ namespace
 const bool kUniqueTypes[NUM_SECTION_TYPES] = {false, false, true, false, false, true, true,
                                               true,  true,  true, true,  true,  true, false};
 
-ResolveSection* s_handlers[NUM_SECTION_TYPES];
+ResolveSection* s_sectionHandlers[NUM_SECTION_TYPES];
 Allocator* s_resolveHeap;
 
 template <class T, class... Args>
@@ -208,14 +208,14 @@ uint64 GetSectionRoom(uint32 type, int32 rtrID, const void* address)
 ResolveSection* GetSectionHandler(uint32 type)
 {
     KIV_ASSERT_MSG(type < NUM_SECTION_TYPES, "type >= SECTION_GENERAL && type < NUM_SECTION_TYPES");
-    return type < NUM_SECTION_TYPES ? s_handlers[type] : nullptr;
+    return type < NUM_SECTION_TYPES ? s_sectionHandlers[type] : nullptr;
 }
 
 void SetSectionHandler(uint32 type, ResolveSection* handler)
 {
     KIV_ASSERT_MSG(type < NUM_SECTION_TYPES, "type >= SECTION_GENERAL && type < NUM_SECTION_TYPES");
     if (type < NUM_SECTION_TYPES)
-        s_handlers[type] = handler;
+        s_sectionHandlers[type] = handler;
 }
 
 namespace
@@ -240,13 +240,13 @@ void CreateSectionHandlers()
     Install<GenericSection>(SECTION_GENERAL);
     Install<AnimationSection>(SECTION_ANIMATION);
     SetSectionHandler(SECTION_WAVE, SOUND_CreateWaveSection());
-    Install<RenderResourceSection>(SECTION_TEXTURE, uint32(SECTION_TEXTURE));
     Install<VUVDataSection>(SECTION_VUV_DATA);
     InstallHeldScripts();
+    Install<ObjectSection>(SECTION_OBJECT);
     Install<ShaderLibSection>(SECTION_SHADER_LIB);
     Install<MaterialSection>(SECTION_MATERIAL);
-    Install<ObjectSection>(SECTION_OBJECT);
     Install<RenderResourceSection>(SECTION_RENDER_MESH, uint32(SECTION_RENDER_MESH));
+    Install<RenderResourceSection>(SECTION_TEXTURE, uint32(SECTION_TEXTURE));
     Install<CollisionMeshSection>(SECTION_COLLISION_MESH);
 }
 
@@ -254,10 +254,10 @@ void DestroySectionHandlers()
 {
     for (uint32 type = 0; type < NUM_SECTION_TYPES; ++type)
     {
-        if (s_handlers[type])
+        if (s_sectionHandlers[type])
         {
-            KIV_DELETE(s_handlers[type]);
-            s_handlers[type] = nullptr;
+            KIV_DELETE(s_sectionHandlers[type]);
+            s_sectionHandlers[type] = nullptr;
         }
     }
 }

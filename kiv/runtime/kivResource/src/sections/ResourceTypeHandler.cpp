@@ -12,20 +12,20 @@ namespace kiv
 {
 namespace
 {
-ResourceTypeHandler* s_handlers[MAX_RESOURCE_TYPES];
+ResourceTypeHandler* s_typeHandlers[MAX_RESOURCE_TYPES];
 } // namespace
 
 void RegisterResourceTypeHandler(uint32 index, ResourceTypeHandler* handler)
 {
     KIV_ASSERT_MSG(index < MAX_RESOURCE_TYPES, "index < MAX_RESOURCE_TYPES");
     if (index < MAX_RESOURCE_TYPES)
-        s_handlers[index] = handler;
+        s_typeHandlers[index] = handler;
 }
 
 ResourceTypeHandler* GetResourceTypeHandler(uint32 index)
 {
     KIV_ASSERT_MSG(index < MAX_RESOURCE_TYPES, "index < MAX_RESOURCE_TYPES");
-    return index < MAX_RESOURCE_TYPES ? s_handlers[index] : nullptr;
+    return index < MAX_RESOURCE_TYPES ? s_typeHandlers[index] : nullptr;
 }
 
 void CreateResourceTypeHandlers()
@@ -41,10 +41,10 @@ void DestroyResourceTypeHandlers()
 {
     for (uint32 i = 0; i < MAX_RESOURCE_TYPES; ++i)
     {
-        if (s_handlers[i])
+        if (s_typeHandlers[i])
         {
-            KIV_DELETE(s_handlers[i]);
-            s_handlers[i] = nullptr;
+            KIV_DELETE(s_typeHandlers[i]);
+            s_typeHandlers[i] = nullptr;
         }
     }
 }

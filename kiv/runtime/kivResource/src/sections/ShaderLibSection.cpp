@@ -35,29 +35,29 @@ typedef HashMap<uint32, ShaderLibEntry> ShaderLibDB;
 // destructor.
 ShaderLibDB* s_ShaderLibDB;
 
-uint32 DBTag()
+uint32 ShaderLibDBTag()
 {
     static const uint32 s_tag = Alloc::AddMemTag("kivResource/ShaderLibSection/Container/HashMap");
     return s_tag;
 }
 
-SharedSectionEntries<ShaderLibEntry> Entries()
+SharedSectionEntries<ShaderLibEntry> ShaderLibEntries()
 {
     return {s_ShaderLibDB, "it != s_ShaderLibDB.end()"};
 }
 
-ShaderLibEntry* Find(uint32 id)
+ShaderLibEntry* ShaderLibFind(uint32 id)
 {
-    return Entries().Find(id);
+    return ShaderLibEntries().Find(id);
 }
 
 // The entry of `rtrID`, asserting "it != s_ShaderLibDB.end()" when absent.
-ShaderLibEntry* Get(int32 rtrID)
+ShaderLibEntry* ShaderLibGet(int32 rtrID)
 {
-    return Entries().Get(rtrID);
+    return ShaderLibEntries().Get(rtrID);
 }
 
-void FreeEntry(ShaderLibEntry& e)
+void ShaderLibFreeEntry(ShaderLibEntry& e)
 {
     if (e.library)
         e.library->Release();
@@ -78,7 +78,7 @@ ShaderLibSection::ShaderLibSection()
 {
     KIV_ASSERT_MSG(!s_ShaderLibDB, "one shader library handler");
     if (!s_ShaderLibDB)
-        s_ShaderLibDB = KIV_NEW(ShaderLibDB, DBTag(), DBTag(), true, 17);
+        s_ShaderLibDB = KIV_NEW(ShaderLibDB, ShaderLibDBTag(), ShaderLibDBTag(), true, 17);
 }
 
 ShaderLibSection::~ShaderLibSection()
@@ -87,14 +87,14 @@ ShaderLibSection::~ShaderLibSection()
         return;
     // Libraries of files never unloaded (reported as leaks by the loader).
     for (auto it = s_ShaderLibDB->begin(); it != s_ShaderLibDB->end(); ++it)
-        FreeEntry(it.value());
+        ShaderLibFreeEntry(it.value());
     KIV_DELETE(s_ShaderLibDB);
     s_ShaderLibDB = nullptr;
 }
 
 int32 ShaderLibSection::StartResource(uint32 id, uint16 version, uint32 size, bool& alreadyResident)
 {
-    if (ShaderLibEntry* e = Find(id))
+    if (ShaderLibEntry* e = ShaderLibFind(id))
     {
         ++e->refCount;
         alreadyResident = true;
@@ -136,7 +136,7 @@ int32 ShaderLibSection::StartResource(uint32 id, uint16 version, uint32 size, bo
 
 void ShaderLibSection::UpdateResource(int32 rtrID, const DRMSectionHeader& header)
 {
-    ShaderLibEntry* e = Get(rtrID);
+    ShaderLibEntry* e = ShaderLibGet(rtrID);
     if (!e)
         return;
     if ((header.versionID & 1) == 0)
@@ -151,7 +151,7 @@ void ShaderLibSection::UpdateResource(int32 rtrID, const DRMSectionHeader& heade
     // alive beside the new one until the entry is released.
     if (e->library)
     {
-        RetiredLink* link = KIV_NEW(RetiredLink, DBTag());
+        RetiredLink* link = KIV_NEW(RetiredLink, ShaderLibDBTag());
         if (!link)
         {
             // Keeping it is better than freeing what someone may hold: refill.
@@ -176,13 +176,13 @@ void ShaderLibSection::UpdateResource(int32 rtrID, const DRMSectionHeader& heade
 
 void ShaderLibSection::ReleaseResource(int32 rtrID)
 {
-    ShaderLibEntry* e = Get(rtrID);
+    ShaderLibEntry* e = ShaderLibGet(rtrID);
     if (!e)
         return;
     KIV_ASSERT_MSG(e->refCount != 0, "refCount");
     if (e->refCount != 0 && --e->refCount != 0)
         return;
-    FreeEntry(*e);
+    ShaderLibFreeEntry(*e);
     auto it = s_ShaderLibDB->find(uint32(rtrID));
     if (it != s_ShaderLibDB->end())
         s_ShaderLibDB->erase(it);
@@ -190,7 +190,7 @@ void ShaderLibSection::ReleaseResource(int32 rtrID)
 
 uint32 ShaderLibSection::HandleResourceData(int32 rtrID, const void* data, uint32 size, uint32 offset)
 {
-    ShaderLibEntry* e = Get(rtrID);
+    ShaderLibEntry* e = ShaderLibGet(rtrID);
     if (!e || !e->library)
         return size;
     const uint64 end = uint64(offset) + size;
@@ -207,7 +207,7 @@ uint32 ShaderLibSection::HandleResourceData(int32 rtrID, const void* data, uint3
 void ShaderLibSection::HandleResourceRelocated(int32 rtrID, const DRMSectionHeader& header)
 {
     KIV_UNUSED(header);
-    Get(rtrID);
+    ShaderLibGet(rtrID);
 }
 
 bool ShaderLibSection::SupportsResourceUpdates(const DRMSectionHeader& header)
@@ -218,38 +218,38 @@ bool ShaderLibSection::SupportsResourceUpdates(const DRMSectionHeader& header)
 
 void* ShaderLibSection::GetBaseResourcePointer(int32 rtrID)
 {
-    ShaderLibEntry* e = rtrID == INVALID_RTRID ? nullptr : Find(uint32(rtrID));
+    ShaderLibEntry* e = rtrID == INVALID_RTRID ? nullptr : ShaderLibFind(uint32(rtrID));
     return e ? e->library : nullptr;
 }
 
 uint32 ShaderLibSection::GetResourceSize(int32 rtrID)
 {
-    return Entries().GetResourceSize(rtrID);
+    return ShaderLibEntries().GetResourceSize(rtrID);
 }
 
 uint32 ShaderLibSection::GetRefCount(int32 rtrID)
 {
-    return Entries().GetRefCount(rtrID);
+    return ShaderLibEntries().GetRefCount(rtrID);
 }
 
 uint32 ShaderLibSection::GetRefCountById(uint32 id)
 {
-    return Entries().GetRefCountById(id);
+    return ShaderLibEntries().GetRefCountById(id);
 }
 
 uint16 ShaderLibSection::GetResourceVersion(int32 rtrID)
 {
-    return Entries().GetResourceVersion(rtrID);
+    return ShaderLibEntries().GetResourceVersion(rtrID);
 }
 
 int32 ShaderLibSection::FindResource(uint32 id)
 {
-    return Entries().FindResource(id);
+    return ShaderLibEntries().FindResource(id);
 }
 
 void ShaderLibSection::SetResourceHighlight(uint32 id, bool on)
 {
-    ShaderLibEntry* e = Find(id);
+    ShaderLibEntry* e = ShaderLibFind(id);
     if (!e || !e->library)
         return;
     e->library->SetHighlight(on);
@@ -259,13 +259,13 @@ void ShaderLibSection::SetResourceHighlight(uint32 id, bool on)
 
 bool ShaderLibSection::AddRefIfResident(uint32 id)
 {
-    return Entries().AddRefIfResident(id);
+    return ShaderLibEntries().AddRefIfResident(id);
 }
 
 uint32 ShaderLibSection::GetNumRetired(uint32 id) const
 {
     uint32 n = 0;
-    if (ShaderLibEntry* e = Find(id))
+    if (ShaderLibEntry* e = ShaderLibFind(id))
     {
         for (RetiredLink* link = e->retired; link; link = link->next)
             ++n;

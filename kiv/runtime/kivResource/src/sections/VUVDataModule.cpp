@@ -83,7 +83,7 @@ Option<bool>& ShowHashStatsOption()
     return s_option;
 }
 
-const bool s_registered = (HashSizeOption(), ShowHashStatsOption(), true);
+const bool s_vuvOptionsRegistered = (HashSizeOption(), ShowHashStatsOption(), true);
 
 // The shell runs it once per frame while the handler exists.
 class VUVDataUpdateCallback : public UpdateLoopCallback

@@ -18,7 +18,7 @@ namespace
 DebugTimeCountRecord s_soundUnloadTimer("kivResource", "VUV sound resource unloaded");
 
 // The entry of `rtrID`, asserting "pResourceEntry" when absent.
-VUVResourceEntry* Get(int32 rtrID)
+VUVResourceEntry* VUVGet(int32 rtrID)
 {
     VUVResourceEntry* e = rtrID == INVALID_RTRID ? nullptr : vuv::Find(uint32(rtrID));
     KIV_ASSERT_MSG(e, "pResourceEntry");
@@ -122,7 +122,7 @@ int32 VUVDataSection::StartResource(uint32 id, uint32 resourceType, uint16 versi
 void VUVDataSection::UpdateResource(int32 rtrID, const DRMSectionHeader& header)
 {
     KIV_ASSERT_MSG(uint32(rtrID) == header.id, "rtrID == info.id");
-    VUVResourceEntry* old = Get(rtrID);
+    VUVResourceEntry* old = VUVGet(rtrID);
     if (!old)
         return;
     const uint16 count = old->m_refCount;
@@ -146,7 +146,7 @@ void VUVDataSection::UpdateResource(int32 rtrID, const DRMSectionHeader& header)
 
 void VUVDataSection::ReleaseResource(int32 rtrID)
 {
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     if (!e)
         return;
     KIV_ASSERT_MSG(e->m_refCount != 0, "pResourceEntry->m_refCount>0");
@@ -163,7 +163,7 @@ void VUVDataSection::ReleaseResource(int32 rtrID)
 
 uint32 VUVDataSection::HandleResourceData(int32 rtrID, const void* data, uint32 size, uint32 offset)
 {
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     if (!e || !size)
         return size;
     if (uint64(offset) + size > e->m_dataSize)
@@ -178,7 +178,7 @@ uint32 VUVDataSection::HandleResourceData(int32 rtrID, const void* data, uint32 
 
 void VUVDataSection::HandleResourceRelocated(int32 rtrID, const DRMSectionHeader& header)
 {
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     if (!e)
         return;
     BinaryObject::Destroy(e->m_pBinaryObject);
@@ -204,7 +204,7 @@ void VUVDataSection::HandleResourceRelocated(int32 rtrID, const DRMSectionHeader
 
 void VUVDataSection::HandleResourceCancel(int32 rtrID)
 {
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     if (!e)
         return;
     if (e->m_refCount > 1)
@@ -219,7 +219,7 @@ void VUVDataSection::HandleResourceCancel(int32 rtrID)
 void VUVDataSection::HandleResourceReady(int32 rtrID, const DRMSectionHeader& header)
 {
     KIV_UNUSED(header);
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     if (!e)
         return;
     KIV_ASSERT_MSG(e->m_isStreaming, "pResourceEntry->m_isStreaming");
@@ -244,13 +244,13 @@ void* VUVDataSection::GetBaseResourcePointer(int32 rtrID)
 
 uint32 VUVDataSection::GetResourceSize(int32 rtrID)
 {
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     return e ? e->m_dataSize : 0;
 }
 
 uint32 VUVDataSection::GetRefCount(int32 rtrID)
 {
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     return e ? e->m_refCount : 0;
 }
 
@@ -262,7 +262,7 @@ uint32 VUVDataSection::GetRefCountById(uint32 id)
 
 uint16 VUVDataSection::GetResourceVersion(int32 rtrID)
 {
-    VUVResourceEntry* e = Get(rtrID);
+    VUVResourceEntry* e = VUVGet(rtrID);
     KIV_ASSERT_MSG(!e || e->m_refCount > 0, "pResourceEntry->m_refCount>0");
     return e ? e->m_version : 0;
 }

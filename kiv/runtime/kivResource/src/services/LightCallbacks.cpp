@@ -131,11 +131,12 @@ void OldLightInstanceUpdate(const char*, uint32, uint32, const void* message, ui
 }
 
 BinaryObjectCallback s_callbacks[] = {
+    // Registered in this order (design data name them; lookups go by name).
     {"LightResourceUpdate", LightResourceUpdate, nullptr},
-    {"LightInstanceListUpdate", LightInstanceListUpdate, nullptr},
-    {"LightInstanceUpdate", LightInstanceUpdate, nullptr},
     {"OldLightInstanceListUpdate", OldLightInstanceListUpdate, nullptr},
     {"OldLightInstanceUpdate", OldLightInstanceUpdate, nullptr},
+    {"LightInstanceListUpdate", LightInstanceListUpdate, nullptr},
+    {"LightInstanceUpdate", LightInstanceUpdate, nullptr},
 };
 } // namespace
 

@@ -12,7 +12,7 @@ namespace kiv
 {
 namespace
 {
-ObjectTrackerRegistry* s_registered;
+ObjectTrackerRegistry* s_registeredRegistry;
 } // namespace
 
 ObjectTrackerRegistry::ObjectTrackerRegistry()
@@ -128,11 +128,11 @@ ObjectTrackerRegistry* ObjectTrackerRegistry::Get()
 {
     // The engine's own lives for the whole run, like the handlers' statics.
     static ObjectTrackerRegistry* s_own = KIV_NEW(ObjectTrackerRegistry, kMemTagMisc);
-    return s_registered ? s_registered : s_own;
+    return s_registeredRegistry ? s_registeredRegistry : s_own;
 }
 
 void ObjectTrackerRegistry::SetInstance(ObjectTrackerRegistry* manager)
 {
-    s_registered = manager;
+    s_registeredRegistry = manager;
 }
 } // namespace kiv

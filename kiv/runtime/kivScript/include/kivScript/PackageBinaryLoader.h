@@ -62,9 +62,11 @@ public:
     // Takes `type` off the queue when it is there ("Removed script '%d' from
     // linking" with its name symbol id).
     void RemovePending(ScriptType* type);
-    // Everything the loader did for `type`: off the queue, out of its package
-    // (an emptied package is destroyed), off its dependencies' dependent lists,
-    // and unregistered. Call before the type's last reference goes.
+    // The script section let go of `type`'s resource: off the queue and out
+    // of its package (an emptied package is destroyed), so that a reload can
+    // file a new type under its name. The type itself stays, with its
+    // dependencies, until its unload check deletes it (ScriptType::Destroy),
+    // which also unregisters its record.
     void UnloadScriptType(ScriptType* type);
 
     uint32 GetNumPending() const { return m_pending.size(); }

@@ -204,6 +204,9 @@ public:
     static int32 GetCallStackSize() { return s_callStackSize; }
     // The execution whose update is innermost, or null.
     static ScriptExec* GetRunningExec();
+    // The execution at `index` of the run stack (0 the outermost, up to
+    // GetCallStackSize() - 1); null outside it.
+    static ScriptExec* GetRunStackEntry(int32 index);
     // Marks every scope of `object` on the run stack terminated.
     static void TerminateScopesOf(const ScriptObject* object);
     // Frees the run stack and deferred-release arrays (test and shut-down).

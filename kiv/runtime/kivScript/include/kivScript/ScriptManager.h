@@ -45,6 +45,8 @@ public:
     static void Delete();
     // The instance (asserts that it exists).
     static ScriptManager* Get();
+    // The instance, or null before it is created (no assertion).
+    static ScriptManager* TryGet();
     static ScriptManager* s_instance;
 
     // Files `type` under its package and name texts and takes a reference. A

@@ -153,6 +153,10 @@ public:
     // no type); AttachScriptType points it at `type`, taking a reference,
     // releasing any type held, and joins the type's object list.
     void DetachScriptType();
+    // Its type is being deleted while the object is still listed on it (a
+    // broken invariant the type asserts): the object drops the pointer, holding
+    // no reference to give back, rather than keep a dangling one.
+    void ForgetScriptType() { m_scriptType = nullptr; }
     void AttachScriptType(ScriptType* type);
     // Leaves the type's object list; the type is kept.
     void LeaveTypeObjectList() { LeaveObjectList(); }

@@ -53,6 +53,8 @@ public:
     static ScriptType* GetScript(uint32 id, const char* kindName, const Symbol& requiredBase);
     // Erases `id` from the map (the type's unloading calls it).
     static void Remove(uint32 id);
+    // Remove, only when the entry of `id` is `type` (an unloaded type's last step).
+    static void RemoveType(uint32 id, const ScriptType* type);
 
     // The hook run before a live reload: the script-side managers' pre-reload
     // steps (null: none).

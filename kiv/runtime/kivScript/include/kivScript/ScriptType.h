@@ -84,8 +84,21 @@ public:
     // block) and zeroes its header: no base, no flags, not valid, empty arrays.
     // The count starts at 0; the creator takes the first reference.
     explicit ScriptType(uint32 recordSize);
-    // Frees the record block.
+    // Clears the record and frees its block (the debugger forgets the type
+    // first). Asserts no object, dependent or dependency is left.
     ~ScriptType() override;
+
+    // The unload check, run when the last reference goes: the type and the
+    // dependencies nothing else holds go together, unless a live dependent
+    // still needs them; what goes is invalidated and deleted (this included).
+    // Progress goes to the trace channel "ScriptRemove".
+    void Destroy() override;
+    // Takes a valid type out of service: objects with instance data are
+    // appended to `stopped`, stopped and emptied; the record is cleared.
+    void Invalidate(SList<ScriptObject*>& stopped);
+    // Leaves the dependents lists of the dependencies and empties the record's
+    // arrays and tables (their contents stay in the block; nothing is freed).
+    void ClearStreamData();
 
     StreamData* GetStreamData() const { return m_streamData; }
     // False when the record block could not be allocated (after the fatal
@@ -155,6 +168,15 @@ public:
     // values by member name, or null. Without a native script type this is a
     // fatal error.
     ScriptObject* CreateObject(const IScriptInitialValues* initialValues);
+
+    // The debugger's breakpoint `id` on `lines` (line indices): installs the
+    // id in the line markers and records it in m_breakpoints; every object of
+    // the type gets the id in its table, enabled when `object` is null or is
+    // that object. True only when something was installed now.
+    bool SetBreakpoint(uint8 id, ScriptObject* object, const uint16* lines, uint32 numLines);
+    // Removes breakpoint `id` from the line markers of `lines`, from
+    // m_breakpoints and from every object's table.
+    void ClearBreakpoint(uint8 id, const uint16* lines, uint32 numLines);
 
     // Yields the member records of a type, then of each base up to the root.
     class MemberCursor

@@ -11,19 +11,12 @@
 // Main thread only: the tables have no lock.
 
 #include "kivSys/HashMap.h"
+#include "kivSys/InstanceHandle.h"
 #include "kivSys/Symbol.h"
 #include "kivSys/Types.h"
 
 namespace kiv
 {
-// Handle of a world instance: the instance table index and the instance's
-// unique id (0 = none).
-struct InstanceHandle
-{
-    uint32 m_index;
-    uint32 m_uniqueId;
-};
-
 // Four floats; what vector reads return (the math types live above this module).
 struct NamedValueVector
 {

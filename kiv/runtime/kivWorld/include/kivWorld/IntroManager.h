@@ -7,13 +7,17 @@
 
 #include "kivWorld/WorkBudget.h"
 
+#include "kivObjects/InstanceManager.h"
+
 #include "kivMath/Vector3.h"
 #include "kivSys/HashMap.h"
 
 struct Intro;
 class Instance;
 
-class IntroManager
+// The intro manager is the instance processing's world: a radial-intro
+// instance that left its radius gives its intro back to the radial queue.
+class IntroManager : public kiv::IInstanceWorld
 {
 public:
     typedef kiv::uint32 uint32;
@@ -58,10 +62,20 @@ public:
     void OffsetRadialIntros(const kiv::Vector3& offset);
 
     void SetFocus(const kiv::Vector3& focus) { m_focus = focus; }
+    // How a pending intro of a unit becomes an instance (the streaming side
+    // installs the birth that records the unit); null: introduced without a unit.
+    typedef Instance* (*IntroduceFunc)(Intro* intro, uint32 unitId);
+    void SetIntroduceFunction(IntroduceFunc introduce) { m_introduce = introduce; }
     uint32 GetNumPending() const { return m_pending.size(); }
     uint32 GetNumRadial() const { return m_radial.size(); }
     // Drops every entry (shut-down).
     void Clear();
+
+    // IInstanceWorld: the instance stood on the intro's place, or elsewhere
+    // (then its place is kept as the intro's saved position).
+    void OnRadialRemoval(Instance* instance, Intro* intro, kiv::int32 unitId) override;
+    float GetFallOutHeight() const override { return m_fallOutHeight; }
+    void SetFallOutHeight(float height) { m_fallOutHeight = height; }
 
 private:
     IntroManager();
@@ -70,4 +84,6 @@ private:
     kiv::HashMap<uint32, PendingIntro> m_pending;
     kiv::HashMap<uint32, RadialIntro> m_radial;
     kiv::Vector3 m_focus;
+    float m_fallOutHeight;
+    IntroduceFunc m_introduce;
 };

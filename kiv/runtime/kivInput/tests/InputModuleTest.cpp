@@ -1,0 +1,138 @@
+#include "kivInput/Input.h"
+
+#include "InputTestSupport.h"
+#include "kivGameShell/GameWindow.h"
+#include "kivGameShell/ShellSettings.h"
+#include "kivInput/InputActionMapper.h"
+#include "kivInput/InputRemapDevice.h"
+#include "kivInput/InputSystem.h"
+#include "kivInput/PCInput.h"
+#include "kivInput/PCInputActionHandler.h"
+#include "kivLocale/LocalizationTable.h"
+#include "testsupport/AssertRecorder.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kiv
+{
+namespace
+{
+// The whole module: the window's events reach the keyboard through the
+// shell's sink, the remapping turns Space into the pad's A (virtual 3), and
+// the action mapper requests the jump.
+class InputModuleTest : public ::testing::Test
+{
+protected:
+    InputModuleTest()
+    {
+        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+        const uint8 a = m_builder.AddButtonInput(3);
+        m_builder.AddAction(INPUTACTION_Action_Jump, a, 1, atAction);
+        m_data.m_configs[0] = m_builder.Finish();
+        test::ScopedAssertRecorder asserts; // no force-feedback library here
+        EXPECT_TRUE(INPUT_Init());
+        EXPECT_EQ(KIV_DEVELOPMENT != 0, asserts.Contains("padshocklib.tfb"));
+    }
+    ~InputModuleTest() override
+    {
+        INPUT_Shutdown();
+    }
+    void Key(SDL_Scancode scancode, bool down)
+    {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = scancode;
+        HandleWindowEvent(e);
+    }
+    bool Jump() const
+    {
+        return INPUT_instances[0]->GetActionMapper()->GetActionState(INPUTACTION_Action_Jump)->requested != 0;
+    }
+
+    test::ManualInputClock m_clock;
+    test::TempSettingsFolder m_folder;
+    test::ConfigBuilder m_builder;
+    test::FakeGameData m_data;
+};
+
+TEST_F(InputModuleTest, SpaceThroughTheWindowRequestsTheJump)
+{
+    ASSERT_NE(nullptr, INPUT_instances[0]);
+    EXPECT_FALSE(PCINPUT_IsMouseEnabled()) << "the mouse waits for F3";
+    EXPECT_TRUE(INPUT_NoInputFor(0, 0)) << "no input has arrived yet";
+    EXPECT_TRUE(INPUT_NoInputFor(1, 1000000)) << "there is no second controller";
+    EXPECT_FALSE(INPUT_IsControllerConnected(1));
+    INPUT_Update(false);
+    Key(SDL_SCANCODE_SPACE, true);
+    m_clock.AdvanceFrame();
+    INPUT_Update(false);
+    EXPECT_TRUE(Jump());
+    EXPECT_EQ(InputSystem::kDown | InputSystem::kWentDown, INPUT_instances[0]->GetButtonState(3));
+    m_clock.AdvanceFrame();
+    INPUT_Update(false);
+    EXPECT_FALSE(Jump()) << "trigger 1 asks once";
+    EXPECT_TRUE(GetWindowEventSink()->IsKeyboardMouseActive());
+}
+
+TEST_F(InputModuleTest, SuspendStopsUpdatesUnlessForced)
+{
+    INPUT_Update(false);
+    INPUT_Suspend();
+    Key(SDL_SCANCODE_SPACE, true);
+    m_clock.AdvanceFrame();
+    INPUT_Update(false);
+    EXPECT_FALSE(Jump());
+    EXPECT_EQ(InputSystem::kUp, INPUT_instances[0]->GetButtonState(3));
+    INPUT_Update(true);
+    EXPECT_TRUE(Jump()) << "a forced update runs while suspended";
+    INPUT_Resume();
+}
+
+TEST_F(InputModuleTest, RestoreWithoutSaveOnlyWarns)
+{
+    test::ScopedTraceCapture trace;
+    INPUT_RestoreController(false);
+    EXPECT_NE(std::string::npos, trace.Text().find("RestoreController without a SaveController"));
+    INPUT_SaveController();
+    INPUT_SaveControllerAndPadShock();
+    {
+        test::ScopedAssertRecorder asserts;
+        INPUT_SaveController();
+        EXPECT_EQ(KIV_DEVELOPMENT != 0, asserts.Contains("s_saveStatusStackDepth < 2"));
+    }
+    INPUT_RestoreControllerAndPadShock();
+    INPUT_RestoreController(true);
+}
+
+TEST_F(InputModuleTest, LocalisationNamesTheBoundKey)
+{
+    ASSERT_NE(nullptr, INPUT_GetRemapDevice());
+    // Virtual 10 (Start) is Esc on the keyboard.
+    struct Case
+    {
+        int button;
+        const char* name;
+    } kCases[] = {{10, "Esc"}, {3, "Space"}, {12, "1"}};
+    for (const Case& c : kCases)
+    {
+        const InputRemapDevice::ButtonBinding* b = INPUT_GetRemapDevice()->GetButtonSource(c.button, 0);
+        ASSERT_NE(nullptr, b);
+        EXPECT_STREQ(c.name, INPUT_GetRemapDevice()->GetWrappedDevice()->GetButtonName(b->m_srcButtonIndex));
+    }
+}
+
+TEST(PCInputActionHandler, CreatedOnceAndSilentWithoutAPlayer)
+{
+    EXPECT_TRUE(PCINPUT_CreateActionHandler());
+    EXPECT_FALSE(PCINPUT_CreateActionHandler());
+    test::ScopedTraceCapture trace;
+    PCINPUT_UpdateActionHandler();
+    EXPECT_EQ("", trace.Text());
+    PCINPUT_DestroyActionHandler();
+}
+} // namespace
+} // namespace kiv

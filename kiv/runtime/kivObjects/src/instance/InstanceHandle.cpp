@@ -1,1 +1,0 @@
-#include "kivObjects/InstanceHandle.h"

@@ -1,0 +1,75 @@
+#pragma once
+// The device-independent part of the render device as the scene uses it:
+// lighting for the next draw and the draw itself. This device keeps a record of
+// both calls (the back-ends that submit to a graphics API derive from it);
+// tests and tools read the record. The resource factory of the base makes
+// nothing yet.
+
+#include "kivMath/Matrix.h"
+#include "kivResource/RenderDeviceInterface.h"
+#include "kivRender/common/IDrawable.h"
+#include "kivSys/Array.h"
+
+namespace kiv
+{
+// A light as the renderer holds it, made from its resource.
+struct RenderLight
+{
+    int32 m_type;     // 1 cone, 2 directional, 6 directional variant, other point
+    float m_range;
+    const char* m_name;
+};
+
+// One draw as the device received it, with the lighting set for it.
+struct RenderDrawRecord
+{
+    IDrawable* m_drawable;
+    Matrix m_transform;
+    DrawParams m_params;
+    bool m_lit;
+    uint32 m_firstLight;       // into GetRecordedLights()
+    uint32 m_numLights;
+    uint32 m_numShadowLights;  // following the lit ones
+    uint32 m_regionMask;
+};
+
+class CommonRenderDevice : public RenderDevice
+{
+public:
+    CommonRenderDevice();
+    ~CommonRenderDevice() override;
+
+    TextureMap* CreateTexture(uint32) override { return nullptr; }
+    RenderMesh* CreateRenderModel(uint32) override { return nullptr; }
+    IRenderTerrain* CreateRenderTerrain(uint32) override { return nullptr; }
+    IShaderLib* CreateShaderLib(uint32) override { return nullptr; }
+
+    // Creates the render light of a light resource (type and range).
+    RenderLight* CreateRenderLight(int32 type, float range, const char* name);
+    void ReleaseRenderLight(RenderLight* light);
+
+    // The lights of the next draw (lists are copied).
+    void SetLighting(bool lit, RenderLight* const* lights, uint32 numLights, RenderLight* const* shadowLights,
+                     uint32 numShadowLights, uint32 regionMask, bool clip);
+    // Draws with the lighting set last, then forgets it.
+    void Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params);
+
+    // The record.
+    void SetRecording(bool on) { m_recording = on; }
+    void ClearRecord();
+    uint32 GetNumDraws() const { return m_draws.size(); }
+    const RenderDrawRecord& GetDraw(uint32 i) const { return m_draws[i]; }
+    RenderLight* GetRecordedLight(uint32 i) const { return m_lightRecord[i]; }
+    uint32 GetNumSetLighting() const { return m_numSetLighting; }
+
+private:
+    bool m_recording;
+    bool m_lit;
+    uint32 m_regionMask;
+    uint32 m_numSetLighting;
+    Array<RenderLight*> m_pendingLights;
+    uint32 m_pendingShadowCount;
+    Array<RenderDrawRecord> m_draws;
+    Array<RenderLight*> m_lightRecord;
+};
+} // namespace kiv

@@ -1,0 +1,68 @@
+#include "kivRender/common/CommonRenderDevice.h"
+
+#include "kivSys/Alloc.h"
+
+namespace kiv
+{
+CommonRenderDevice::CommonRenderDevice()
+    : m_recording(true), m_lit(false), m_regionMask(0), m_numSetLighting(0), m_pendingShadowCount(0)
+{
+}
+
+CommonRenderDevice::~CommonRenderDevice() {}
+
+RenderLight* CommonRenderDevice::CreateRenderLight(int32 type, float range, const char* name)
+{
+    return KIV_NEW(RenderLight, kMemTagMisc, RenderLight{type, range, name});
+}
+
+void CommonRenderDevice::ReleaseRenderLight(RenderLight* light)
+{
+    KIV_DELETE(light);
+}
+
+void CommonRenderDevice::SetLighting(bool lit, RenderLight* const* lights, uint32 numLights,
+                               RenderLight* const* shadowLights, uint32 numShadowLights, uint32 regionMask, bool)
+{
+    ++m_numSetLighting;
+    m_lit = lit;
+    m_regionMask = regionMask;
+    m_pendingLights.clear();
+    for (uint32 i = 0; i < numLights; ++i)
+        m_pendingLights.push_back(lights[i]);
+    for (uint32 i = 0; i < numShadowLights; ++i)
+        m_pendingLights.push_back(shadowLights[i]);
+    m_pendingShadowCount = numShadowLights;
+}
+
+void CommonRenderDevice::Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params)
+{
+    if (m_recording)
+    {
+        RenderDrawRecord r;
+        r.m_drawable = drawable;
+        r.m_transform = transform;
+        r.m_params = params;
+        r.m_lit = m_lit;
+        r.m_firstLight = m_lightRecord.size();
+        r.m_numLights = m_pendingLights.size() - m_pendingShadowCount;
+        r.m_numShadowLights = m_pendingShadowCount;
+        r.m_regionMask = m_regionMask;
+        for (RenderLight* l : m_pendingLights)
+            m_lightRecord.push_back(l);
+        m_draws.push_back(r);
+    }
+    if (drawable)
+        drawable->Draw(transform, params);
+    m_pendingLights.clear();
+    m_pendingShadowCount = 0;
+    m_lit = false;
+}
+
+void CommonRenderDevice::ClearRecord()
+{
+    m_draws.clear();
+    m_lightRecord.clear();
+    m_numSetLighting = 0;
+}
+} // namespace kiv

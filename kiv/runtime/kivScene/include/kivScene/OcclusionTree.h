@@ -1,0 +1,112 @@
+#pragma once
+// An occlusion tree: a BSP of planes whose leaves are open (visible) or solid
+// (hidden). It describes what a view (or a light) can see: the view frustum,
+// narrowed through the portals a cell was reached by, with occluders punched
+// into it. Planes hold the normal in x, y, z and the distance in w; front is
+// dot(n, p) - w > 0.
+//
+// Nodes come in pages of 16 from a transient heap (per-view trees) or the
+// engine heap (trees that outlive a view). Planes through the eye are exact;
+// occluder planes are handled conservatively: a tree never hides what its view
+// can see.
+
+#include "kivScene/SceneVolumes.h"
+
+namespace kiv
+{
+class TransientHeapAllocator;
+
+class OcclusionTree
+{
+public:
+    enum : uint32
+    {
+        kMaxPolygonVertices = 48,
+    };
+    struct Node
+    {
+        Vector3 m_plane;
+        Node* m_front;
+        Node* m_back;
+        uint32 m_flags;  // kLeaf, kSolid, kPortalLeaf
+    };
+    enum : uint32
+    {
+        kLeaf = 1u << 0,
+        kSolid = 1u << 1,
+        kPortalLeaf = 1u << 4,
+    };
+
+    // Nodes from `heap` (thread-safe allocation when `threadSafe`), or from the
+    // engine heap when `heap` is null. The tree starts empty (no root: hidden).
+    explicit OcclusionTree(TransientHeapAllocator* heap = nullptr, bool threadSafe = false);
+    // A node-for-node copy of `other` on the given heap.
+    OcclusionTree(const OcclusionTree& other, TransientHeapAllocator* heap, bool threadSafe);
+    ~OcclusionTree();
+    OcclusionTree(const OcclusionTree&) = delete;
+    OcclusionTree& operator=(const OcclusionTree&) = delete;
+
+    // A perspective view: inside all planes (normals facing outwards) is open.
+    void InitFromPlanes(const Vector3& eye, const Vector3& forward, const Vector3* planes, uint32 numPlanes);
+    // A tree that sees everything.
+    void InitOpen(const Vector3& eye);
+    // The view's depth range along the forward axis (dot(forward, p) in
+    // [minDepth, maxDepth]) and optional clip plane (clipped where dot(n, p) - w > 0).
+    // Children built through portals and copies keep them; flattened trees test
+    // them before their nodes (the nodes leave the non-eye planes to them).
+    void SetViewLimits(float minDepth, float maxDepth, const Vector3* clipPlane);
+    // The child of `parent` seen through the portal polygons: regions of the
+    // parent that the polygons reach, narrowed to the cone from the eye through
+    // each polygon. False when nothing stays visible (the tree is then solid).
+    bool InitThroughPortals(const OcclusionTree& parent, const Vector3* const* polygons, const uint32* counts,
+                            uint32 numPolygons);
+    // Punches an occluder polygon into the tree: seen from the eye, the space
+    // behind it becomes solid.
+    void InsertOccluder(const Vector3* vertices, uint32 count);
+
+    // Whether any part of the volume lies in an open region.
+    bool IsVisible(const BasicCullingVolume& volume) const;
+    bool IsEmpty() const { return !m_root || (m_root->m_flags & (kLeaf | kSolid)) == (kLeaf | kSolid); }
+    const Vector3& GetEye() const { return m_eye; }
+    const Node* GetRoot() const { return m_root; }
+    uint32 GetNodeCount() const { return m_nodeCount; }
+    // A node could not be had (its heap was full): the tree is incomplete and
+    // must not be trusted to hide anything.
+    bool RanOutOfNodes() const { return m_outOfNodes; }
+
+    // Flattened copy (StaticOcclusionTree.h).
+    uint32 GetFlattenedSize() const;
+    // Writes GetFlattenedSize() bytes; a tree too big for the format is written
+    // as one open leaf (it then hides nothing).
+    void Flatten(void* out) const;
+
+private:
+    struct Polygon;
+    Node* NewNode();
+    Node* NewLeaf(bool solid);
+    Node* CopySubtree(const Node* node);
+    void FreePages();
+    void CopyViewLimits(const OcclusionTree& other);
+    Node* BuildEdgeChain(const Polygon& poly, Node* inside, bool outsideSolid);
+    void PushPortal(Node** child, const Node* parent, Polygon& poly, uint32 depth);
+    void PushOccluder(Node** node, Polygon& poly, const Vector3& occluderPlane, uint32 depth);
+
+    TransientHeapAllocator* m_heap;
+    bool m_threadSafe;
+    bool m_outOfNodes;
+    bool m_hasDepthRange;
+    bool m_hasClipPlane;
+    float m_minDepth;
+    float m_maxDepth;
+    Vector3 m_clipPlane;
+    Node* m_root;
+    Node** m_pages;        // engine-heap pages (only without a heap)
+    uint32 m_numPages;
+    uint32 m_pageCapacity;
+    Node* m_page;          // current page
+    uint32 m_pageUsed;
+    uint32 m_nodeCount;
+    Vector3 m_eye;
+    Vector3 m_forward;
+};
+} // namespace kiv

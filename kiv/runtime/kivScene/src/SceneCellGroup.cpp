@@ -1,0 +1,243 @@
+#include "kivScene/SceneCellGroup.h"
+
+#include "kivScene/CellData.h"
+#include "kivScene/CellDataLoader.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneDebug.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/SceneOptions.h"
+#include "kivSys/Alloc.h"
+
+#include <cstring>
+
+namespace kiv
+{
+namespace
+{
+// The built-in data of the global and exterior groups: one cell without bounds
+// and a one-name symbol table; built once and shared by every scene.
+struct BuiltInGroupData
+{
+    CellGroupData m_record;
+    CellGroupHeader m_header;
+    CellData m_cellData;
+    CellData* m_cellArray[1];
+    CellHeader m_cellHeader;
+    uint32 m_symbol[1];
+
+    explicit BuiltInGroupData(const char* name)
+    {
+        memset(this, 0, sizeof(*this));
+        m_header.numCells = 1;
+        m_header.numTopLevelCells = 1;
+        m_header.numSymbols = 1;
+        m_cellHeader.name = name;
+        m_cellHeader.id = 0xFFFF;
+        m_cellData.header = &m_cellHeader;
+        m_cellArray[0] = &m_cellData;
+        m_symbol[0] = uint32(reinterpret_cast<uintptr_t>(name));
+        m_record.header = &m_header;
+        m_record.symbols = m_symbol;
+        m_record.cells = m_cellArray;
+    }
+};
+
+CellGroupData* GetBuiltInGroupData(int32 type)
+{
+    static BuiltInGroupData s_global("__global");
+    static BuiltInGroupData s_exterior("__external");
+    return type == SceneCellGroup::kGlobal ? &s_global.m_record : &s_exterior.m_record;
+}
+
+} // namespace
+
+int CompareUnitName(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        const signed char ca = (*a == ':') ? 0 : static_cast<signed char>(*a);
+        const signed char cb = (*b == ':') ? 0 : static_cast<signed char>(*b);
+        if (ca != cb)
+            return int(ca) - int(cb);
+        if (ca == 0)
+            return 0;
+    }
+}
+
+SceneCellGroup::SceneCellGroup(Scene* scene, BuiltIn type)
+    : m_pData(GetBuiltInGroupData(type)), m_offset(0, 0, 0, 0),
+      m_name(type == kGlobal ? "Global Cellgroup" : "Exterior Cellgroup"), m_builtIn(type)
+{
+    m_pScene = scene;
+    m_pOwnerGroup = this;
+    m_volume = MakeInfiniteVolume();
+}
+
+SceneCellGroup::SceneCellGroup(Scene* scene, CellGroupData* data)
+    : m_pData(data), m_offset(0, 0, 0, 0), m_name("CellGroup"), m_builtIn(-1)
+{
+    m_pScene = scene;
+    m_pOwnerGroup = this;
+    m_volume = MakeInfiniteVolume();
+}
+
+void SceneCellGroup::Init()
+{
+    KIV_ASSERT(m_pData);
+    const CellGroupHeader* h = m_pData->header;
+    m_cells.resize(h->numCells, nullptr);
+    for (uint32 i = 0; i < h->numCells; ++i)
+        m_cells[i] = KIV_NEW(SceneCell, SceneMemTags::CellData(), this);
+    m_children = m_cells.data();
+    m_numChildren = h->numTopLevelCells;
+    m_bsp.Init(m_pData->bsp, h->bspNodeCount);
+    for (uint32 i = 0; i < h->numCells; ++i)
+        m_cells[i]->Init(m_pData->cells[i]);
+    for (SceneCell* cell : m_cells)
+    {
+        for (uint32 o = 0; o < cell->GetNumOccluders(); ++o)
+            cell->GetOccluder(o)->processed = 0;
+    }
+    InitVolume();
+}
+
+void SceneCellGroup::InitVolume()
+{
+    m_volume = MakeInfiniteVolume();
+    if (IsBuiltIn() || m_cells.empty())
+        return;
+    Vector3 lo(3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0), hi = lo * -1.0f;
+    for (SceneCell* cell : m_cells)
+    {
+        Vector3 c, e;
+        if (!cell->GetBounds(&c, &e))
+            return;
+        lo = MinPerElem(lo, c - e);
+        hi = MaxPerElem(hi, c + e);
+    }
+    m_volume = MakeAabbVolume((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+SceneCellGroup::~SceneCellGroup()
+{
+    const bool wasScheduled = m_pScene->ScheduleFlush();
+    SetParentCell(nullptr);
+    for (SceneCell* cell : m_cells)
+    {
+        while (!cell->GetAttachedGroups().empty())
+            cell->GetAttachedGroups().back()->SetParentCell(nullptr);
+    }
+    while (!m_cells.empty())
+    {
+        KIV_DELETE(m_cells.back());
+        m_cells.pop_back();
+    }
+    m_children = nullptr;
+    m_numChildren = 0;
+    if (!wasScheduled)
+        m_pScene->FlushLights(false);
+    if (!IsBuiltIn())
+        ReleaseCellGroupData(m_pData);
+}
+
+void SceneCellGroup::SetName(const char* name)
+{
+    m_name = name;
+    if (ISceneMutationListener* listener = m_pScene->GetDebug().GetMutationListener())
+        listener->OnCellGroupRenamed(this);
+}
+
+SceneCell* SceneCellGroup::GetCell(uint32 index) const
+{
+    KIV_ASSERT(index < m_cells.size());
+    return index < m_cells.size() ? m_cells[index] : nullptr;
+}
+
+const char* SceneCellGroup::GetUnitName() const
+{
+    return m_pData->GetSymbol(0);
+}
+
+uint32 SceneCellGroup::GetCellsInVolume(const BasicCullingVolume& volume, SceneCell** cells, uint32 max)
+{
+    uint32 count = 0;
+    GatherCells(volume, cells, &count, max, false);
+    return count < max ? count : max;
+}
+
+SceneCell* SceneCellGroup::FindCellByName(const char* name, uint16* value) const
+{
+    if (value)
+        *value = 0;
+    const uint32 end = m_pData->header->nameTreeEnd;
+    uint32 b = 1;
+    while (b < end)
+    {
+        const char* symbol = m_pData->GetSymbol(b);
+        const int c = CompareUnitName(name, symbol);
+        if (c == 0)
+        {
+            // The index word follows the name's terminator, unaligned by design.
+            uint32 word;
+            memcpy(&word, symbol + strlen(symbol) + 1, 4);
+            const uint32 cellIdx = word & 0xFFFF;
+            KIV_ASSERT(cellIdx < m_cells.size());
+            if (cellIdx >= m_cells.size())
+                return nullptr;
+            if (value)
+                *value = uint16(word >> 16);
+            return m_cells[cellIdx];
+        }
+        b = c < 0 ? 2 * b : 2 * b + 1;
+    }
+    return nullptr;
+}
+
+void SceneCellGroup::SetParentCell(SceneCell* cell)
+{
+    if (cell == m_pParentCell)
+        return;
+    if (cell)
+    {
+        // A group placed (through its parents) inside itself would make every
+        // walk through attached groups endless.
+        uint32 depth = 0;
+        for (const SceneCellGroup* g = cell->GetCellGroup(); g; g = g->m_pParentCell ? g->m_pParentCell->GetCellGroup() : nullptr)
+        {
+            if (g == this || ++depth > 64)
+            {
+                KIV_ASSERT_MSG(false, "A cell group cannot be placed inside its own cells");
+                return;
+            }
+        }
+        KIV_ASSERT_MSG(m_pParentCell == nullptr, "Error in portal setup - unit has multiple parent cells");
+        if (m_pParentCell)
+            m_pParentCell->DetachGroup(this);
+        m_pParentCell = cell;
+        cell->AttachGroup(this);
+        m_pScene->RefileEntitiesOf(cell);
+        return;
+    }
+    m_pParentCell->DetachGroup(this);
+    m_pParentCell = nullptr;
+}
+
+void SceneCellGroup::Relocate(const Vector3& offset)
+{
+    const Vector3 o(offset.x, offset.y, offset.z, 0);
+    m_offset += o;
+    m_volume.Translate(o);
+    for (SceneCell* cell : m_cells)
+        cell->Relocate(o, true);
+    for (SceneCell* cell : m_cells)
+    {
+        for (uint32 i = 0; i < cell->GetNumOccluders(); ++i)
+            cell->GetOccluder(i)->processed = 0;
+    }
+}
+
+void SceneCellGroup::PlaceEntitiesAndLights()
+{
+    m_pScene->PlaceEntitiesAndLights(this);
+}
+} // namespace kiv

@@ -1,0 +1,692 @@
+// One view of the scene: set-up (frustum, root tree, camera cells), the
+// cell-portal traversal with its jobs, the per-cell occlusion jobs, the light
+// pass with its jobs, and the lit draw through the render device.
+
+#include "kivRender/common/CommonRenderDevice.h"
+#include "kivScene/OcclusionTree.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/SceneCellGroup.h"
+#include "kivScene/SceneEntity.h"
+#include "kivScene/SceneLight.h"
+#include "kivScene/SceneOptions.h"
+#include "kivScene/SceneTerrain.h"
+#include "kivScene/StaticOcclusionTree.h"
+#include "kivRender/culling/CullingFrustum.h"
+#include "kivRender/culling/CullingHull.h"
+#include "kivRender/culling/PackedConvexHull.h"
+#include "kivRender/culling/CullingIntersection.h"
+#include "SceneCullingAllocator.h"
+#include "kivScene/CellDataLoader.h"
+#include "kivSys/TraceLog.h"
+#include "SceneArrayUtil.h"
+#include "SceneTraversal.h"
+#include "kivScene/SceneTimers.h"
+#include "kivSys/DebugTimer.h"
+#include "SceneTrace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace kiv
+{
+namespace
+{
+const uint32 kMaxDrawLights = 64;
+
+// The render lights of a light list in light order (at most kMaxDrawLights).
+uint32 SceneRenderLights(Array<SceneLight*>& list, RenderLight** out)
+{
+    std::sort(list.begin(), list.end(),
+              [](const SceneLight* a, const SceneLight* b) { return a->m_lightIndex < b->m_lightIndex; });
+    uint32 n = 0;
+    for (SceneLight* l : list)
+    {
+        if (n < kMaxDrawLights && l->GetRenderLight())
+            out[n++] = l->GetRenderLight();
+    }
+    return n;
+}
+
+Vector3 OutwardPlaneThroughEye(const Vector3& eye, const Vector3& a, const Vector3& b, const Vector3& inside)
+{
+    Vector3 n = Cross3(a, b);
+    n.w = 0.0f;
+    n.SafeNormalize3();
+    if (Dot3Scalar(n, inside) > 0.0f)
+        n = n * -1.0f;
+    n.w = Dot3Scalar(n, eye);
+    return n;
+}
+} // namespace
+
+void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32 numCells,
+                   SceneViewCallback* callback)
+{
+    if (m_isInRender)
+    {
+        // Queued for the render in progress; at most two forced cells are used.
+        QueuedRender* request = new (HeapAlloc(sizeof(QueuedRender))) QueuedRender();
+        request->m_view = view;
+        request->m_callback = callback;
+        request->m_numCells = 0;
+        for (uint32 i = 0; cells && i < numCells && i < 2; ++i)
+            request->m_cells[request->m_numCells++] = cells[i];
+        request->m_next = m_pPendingRenders;
+        m_pPendingRenders = request;
+        return;
+    }
+    if (SceneOptions::DisableSceneDraw())
+        return;
+    DebugTimeScope total(SceneTimers::Total());
+    m_isInRender = true;
+    m_sceneHeap.Reset();
+    m_pPendingRenders = nullptr;
+    m_view = view;
+    m_numForcedCells = 0;
+    for (uint32 i = 0; cells && i < numCells && i < 2; ++i)
+        m_forcedCells[m_numForcedCells++] = cells[i];
+    for (;;)
+    {
+        if (callback)
+            callback->BeginView(&m_view);
+        ProcessView();
+        if (callback)
+            callback->EndView();
+        if (m_sceneHeap.GetUsed() > m_sceneHeapPeak)
+            m_sceneHeapPeak = m_sceneHeap.GetUsed();
+        QueuedRender* next = m_pPendingRenders;
+        if (!next)
+            break;
+        m_pPendingRenders = next->m_next;
+        m_view = next->m_view;
+        callback = next->m_callback;
+        m_numForcedCells = next->m_numCells;
+        for (uint32 i = 0; i < next->m_numCells; ++i)
+            m_forcedCells[i] = next->m_cells[i];
+    }
+    m_isInRender = false;
+}
+
+void Scene::DrawEntitiesInView(const CameraViewParams& view)
+{
+    KIV_ASSERT(!m_isInRender);
+    if (m_isInRender)
+        return;
+    m_sceneHeap.Reset();
+    m_jobHeap.Reset();
+    ++m_frame;
+    m_view = view;
+    m_view.m_fieldOfView = 0.0f;
+    if (!SetupView() || !m_pRenderDevice)
+        return;
+    for (SceneEntity* e : m_entities)
+    {
+        if (!e->IsEnabled() || !e->GetDrawable() ||
+            !VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, m_numViewPlanes + 1))
+            continue;
+        DrawParams params;
+        params.m_flags = 1;
+        params.m_drawValue = 0.0f;
+        m_pRenderDevice->SetLighting(false, nullptr, 0, nullptr, 0, m_regionMask, false);
+        m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
+    }
+    m_pViewTree = nullptr;
+}
+
+void Scene::ProcessView()
+{
+    DebugTimeScope timer(SceneTimers::View());
+    ++m_frame;
+    m_jobHeap.Reset();
+    m_viewJobManager.Reset();
+    m_lightJobManager.Reset();
+    m_visibleCells.clear();
+    m_visibleEntities.clear();
+    m_shadowOnlyEntities.clear();
+    m_visibleLights.clear();
+    m_cameraCells.clear();
+    const Vector3 eye = m_view.m_camera.GetRow(3);
+    m_jobContext.m_eye = Vector3(eye.x, eye.y, eye.z, 1.0f);
+    m_jobContext.m_forward = m_view.m_camera.GetRow(2);
+    m_jobContext.m_frame = m_frame;
+    m_jobContext.m_lodScale = m_view.m_lodScale;
+    m_jobContext.m_regionMask = m_regionMask;
+    m_jobContext.m_regionValue = m_regionValue;
+    if (SetupView())
+    {
+        GatherVisible();
+        ProcessLights();
+        QueryTerrains();
+        DrawGathered();
+    }
+    if (m_jobHeap.GetUsed() > m_jobHeapPeak)
+        m_jobHeapPeak = m_jobHeap.GetUsed();
+    EndView();
+}
+
+bool Scene::SetupView()
+{
+    m_view.m_fieldOfView *= 1.05f;
+    if (SceneOptions::SmallerViewport())
+    {
+        m_view.m_fieldOfView *= 0.5f;
+        m_view.m_near += 10.0f;
+    }
+    if (!SceneOptions::EnableClipPlaneCulling())
+        m_view.m_hasClipPlane = 0;
+    const Matrix& cam = m_view.m_camera;
+    Vector3 right = cam.GetRow(0), up = cam.GetRow(1), fwd = cam.GetRow(2);
+    right.w = up.w = fwd.w = 0.0f;
+    Vector3 eye = cam.GetRow(3);
+    eye.w = 0.0f;
+    m_numViewPlanes = 0;
+    if (m_view.m_fieldOfView > 0.0f)
+    {
+        const float th = std::tan(0.5f * m_view.m_fieldOfView);
+        const float tw = th * m_view.m_aspect;
+        const Vector3 c[4] = {fwd + right * tw + up * th, fwd - right * tw + up * th, fwd - right * tw - up * th,
+                              fwd + right * tw - up * th};
+        for (int i = 0; i < 4; ++i)
+            m_viewPlanes[m_numViewPlanes++] = OutwardPlaneThroughEye(eye, c[i], c[(i + 1) % 4], fwd);
+    }
+    else
+    {
+        const float hh = m_view.m_orthoHalfHeight, hw = hh * m_view.m_aspect;
+        const Vector3 axes[4] = {right, right * -1.0f, up, up * -1.0f};
+        const float ext[4] = {hw, hw, hh, hh};
+        for (int i = 0; i < 4; ++i)
+        {
+            Vector3 n = axes[i];
+            n.w = Dot3Scalar(n, eye) + ext[i];
+            m_viewPlanes[m_numViewPlanes++] = n;
+        }
+    }
+    Vector3 farPlane = fwd;
+    farPlane.w = Dot3Scalar(fwd, eye) + m_view.m_far;
+    m_viewPlanes[m_numViewPlanes++] = farPlane;
+    if (m_view.m_hasClipPlane)
+        m_viewPlanes[m_numViewPlanes++] = m_view.m_clipPlane;
+    // The near plane culls entities tested against the frustum alone; the
+    // trees leave it out, so a portal close to the eye still shows what lies behind it.
+    Vector3 nearPlane = fwd * -1.0f;
+    nearPlane.w = -(Dot3Scalar(fwd, eye) + m_view.m_near);
+    m_viewPlanes[m_numViewPlanes] = nearPlane;
+
+    // The same view as a culling frustum, for the lights' shadow hulls.
+    m_pViewFrustum->Release();
+    m_pViewFrustum->BuildFromCamera(m_view.m_near, m_view.m_far, m_view.m_fieldOfView, m_view.m_aspect,
+                                    2.0f * m_view.m_orthoHalfHeight * m_view.m_aspect, 2.0f * m_view.m_orthoHalfHeight,
+                                    m_view.m_camera);
+    void* mem = HeapAlloc(sizeof(OcclusionTree));
+    m_pViewTree = new (mem) OcclusionTree(&m_sceneHeap, false);
+    m_pViewTree->InitFromPlanes(eye, fwd, m_viewPlanes, m_numViewPlanes);
+    const float eyeDepth = Dot3Scalar(fwd, eye);
+    m_pViewTree->SetViewLimits(eyeDepth + m_view.m_near, eyeDepth + m_view.m_far,
+                               m_view.m_hasClipPlane ? &m_view.m_clipPlane : nullptr);
+    if (m_pViewTree->IsEmpty())
+        return false;
+    FindCameraCells();
+    return true;
+}
+
+void Scene::FindCameraCells()
+{
+    SceneCell* found[2];
+    uint32 n = 0;
+    SceneCellGroup* forcedGroup = m_pForcedCameraCellGroup;
+    if (SceneOptions::IgnoreForcedCameraCell())
+    {
+        m_numForcedCells = 0;
+        forcedGroup = nullptr;
+    }
+    const Vector3 eye = m_view.m_camera.GetRow(3);
+    const BasicCullingVolume probe = MakeSphereVolume(Vector3(eye.x, eye.y, eye.z, 0), 1.0f);
+    if (m_numForcedCells)
+    {
+        for (uint32 i = 0; i < m_numForcedCells; ++i)
+            found[n++] = m_forcedCells[i];
+    }
+    else if (!forcedGroup)
+        n = GetCellsIntersectingVolume(probe, found, 2, true, "Camera");
+    else if (forcedGroup->HasBSP())
+        n = forcedGroup->GetCellsInVolume(probe, found, 2);
+    else
+        found[n++] = forcedGroup->GetCell(0);
+    m_cameraFallback = n == 0;
+    if (n)
+        m_pLastCameraCell = found[0];
+    else
+        found[n++] = m_pLastCameraCell ? m_pLastCameraCell : GetGlobalCell();
+    for (uint32 i = 0; i < n; ++i)
+        m_cameraCells.push_back(found[i]);
+}
+
+void Scene::GatherVisible()
+{
+    if (SceneOptions::DisablePortalCulling())
+    {
+        GatherBruteForce();
+        return;
+    }
+    Array<SceneCell*>& start = m_cameraCells;
+    SceneCell* global = GetGlobalCell();
+    SceneCell* starts[3];
+    uint32 numStarts = 0;
+    for (SceneCell* c : start)
+        starts[numStarts++] = c;
+    bool hasGlobal = false;
+    for (uint32 i = 0; i < numStarts; ++i)
+        hasGlobal |= starts[i] == global;
+    if (!hasGlobal)
+        starts[numStarts++] = global;
+
+    ISceneTraceListener* listener = m_debug.GetTraceListener();
+    if (listener)
+        m_pTraceRoot = new (HeapAlloc(sizeof(SceneTraceNode))) SceneTraceNode();
+    const Vector3 eye = m_jobContext.m_eye;
+    m_traversalVisits = 0;
+    m_traversalOverflow = false;
+    SceneTraversalPath path;
+    path.Init(this, 64, 0);
+    for (uint32 i = 0; i < numStarts; ++i)
+    {
+        if (starts[i]->IsEnabled() && !starts[i]->m_excluded)
+            VisitCell(starts[i], eye, path, m_pViewTree);
+    }
+    const uint32 groupStart = uint32(path.m_omniStart < 0 ? 0 : path.m_omniStart);
+    path.m_omniStart = -1;
+    for (uint32 i = groupStart; i < path.m_count; ++i)
+        ProcessPortals(path.m_cells[i], eye, path, path.m_trees[i]);
+
+    if (!SceneOptions::DisableFrustumCullingEntities())
+    {
+        for (SceneEntity* e = m_pFirstFrustumEntity; e; e = e->m_pNextFrustum)
+        {
+            if (e->IsEnabled() && e->GetDrawable() && e->TestLodDistance(m_jobContext) &&
+                VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, m_numViewPlanes + 1))
+                AddVisibleEntity(e);
+        }
+    }
+    // Traversal jobs queue further traversal jobs from their completions.
+    {
+        DebugTimeScope idle(SceneTimers::ViewJobIdle());
+        m_viewJobManager.Drain();
+    }
+    if (m_traversalOverflow)
+    {
+        TraceLogPrintf(GetSceneLogId(),
+                       "The view reaches cells along more than %u ways through portals; it uses the frustum alone\n",
+                       uint32(kMaxViewVisits));
+        m_pTraceRoot = nullptr;
+        m_visibleCells.clear();
+        m_visibleEntities.clear();
+        GatherBruteForce();
+        return;
+    }
+
+    // A stable order whatever order the jobs finished in.
+    std::sort(m_visibleCells.begin(), m_visibleCells.end(),
+              [](const SceneCell* a, const SceneCell* b) { return a->m_orderKey < b->m_orderKey; });
+    for (SceneCell* cell : m_visibleCells)
+        KickCellJobs(cell);
+    m_viewJobManager.Drain();
+    if (listener && m_pTraceRoot)
+    {
+        SceneTraceNode* root = m_pTraceRoot;
+        m_pTraceRoot = nullptr;
+        listener->Begin();
+        ReplayTrace(listener, root);
+        listener->End();
+    }
+}
+
+void Scene::GatherBruteForce()
+{
+    const uint32 numPlanes = m_numViewPlanes + 1;
+    for (SceneEntity* e : m_entities)
+    {
+        if (e->IsEnabled() && e->GetDrawable() && e->TestLodDistance(m_jobContext) &&
+            VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, numPlanes))
+            AddVisibleEntity(e);
+    }
+    for (SceneLight* l : m_lights)
+    {
+        if (l->IsEnabled() && VolumeInPlanes(l->GetVolume(), m_viewPlanes, numPlanes))
+            AddVisibleLight(l);
+    }
+    for (SceneCellGroup* group : m_cellGroups)
+    {
+        for (uint32 i = 0; i < group->GetNumCells(); ++i)
+        {
+            SceneCell* cell = group->GetCell(i);
+            cell->ResetViewState();
+            Vector3 c, h;
+            if (!cell->GetBounds(&c, &h) ||
+                VolumeInPlanes(MakeAabbVolume(c, h), m_viewPlanes, numPlanes))
+            {
+                cell->AddViewTree(m_pViewTree, HeapAlloc(sizeof(SceneCell::ViewTree)));
+                cell->m_visibleStamp = m_frame;
+                m_visibleCells.push_back(cell);
+            }
+        }
+    }
+}
+
+void Scene::AddVisibleEntity(SceneEntity* entity)
+{
+    if (entity->m_viewStamp != m_frame)
+    {
+        entity->m_viewStamp = m_frame;
+        entity->m_seen = 0;
+        entity->m_viewLights.clear();
+        entity->m_viewShadowLights.clear();
+    }
+    if (entity->m_seen & 1)
+        return;
+    entity->m_seen |= 3;
+    m_visibleEntities.push_back(entity);
+}
+
+void Scene::AddVisibleLight(SceneLight* light)
+{
+    if (light->m_viewStamp != m_frame)
+    {
+        // Once per view: the filtered masks decide whether the light takes part.
+        light->m_viewStamp = m_frame;
+        light->m_viewLightMask = light->GetLightMask() & uint32(m_lightMaskFilter);
+        light->m_viewShadowMask = light->GetShadowMask() & uint32(m_lightMaskFilter);
+        const bool active = light->IsEnabled() && (light->m_viewLightMask & m_lightSelectMask) == m_lightSelectValue;
+        light->m_viewFlags = active ? SceneLight::kViewActive : 0;
+    }
+    if (!(light->m_viewFlags & SceneLight::kViewActive))
+        return;
+    if (light->m_viewFlags & SceneLight::kViewListed)
+        return;
+    light->m_viewFlags |= SceneLight::kViewListed;
+    m_visibleLights.push_back(light);
+}
+
+void Scene::AddShadowEntity(SceneEntity* entity, SceneLight* light)
+{
+    if (!entity->IsEnabled() || !entity->GetDrawable())
+        return;
+    if (entity->m_viewStamp != m_frame)
+    {
+        entity->m_viewStamp = m_frame;
+        entity->m_seen = 0;
+        entity->m_viewLights.clear();
+        entity->m_viewShadowLights.clear();
+    }
+    if (SceneArrayContains(entity->m_viewShadowLights, light))
+        return;
+    entity->m_viewShadowLights.push_back(light);
+    light->m_viewFlags |= SceneLight::kViewReaches;
+    if (!(entity->m_seen & 5))
+    {
+        entity->m_seen |= 4;
+        m_shadowOnlyEntities.push_back(entity);
+    }
+}
+
+void Scene::AddLitEntity(SceneEntity* entity, SceneLight* light)
+{
+    if (entity->m_viewStamp != m_frame || !(entity->m_seen & 1))
+        return;
+    if (!SceneArrayContains(entity->m_viewLights, light))
+    {
+        entity->m_viewLights.push_back(light);
+        light->m_viewFlags |= SceneLight::kViewReaches;
+    }
+}
+
+void Scene::WalkDynamicLight(SceneLight* light, SceneCell* cell, Array<SceneCell*>& path, Array<SceneCell*>& reached)
+{
+    // What a cell leads to does not depend on the way there: each cell is walked once.
+    if (SceneArrayContains(reached, cell))
+        return;
+    path.push_back(cell);
+    reached.push_back(cell);
+    if (cell->IsEnabled() && (cell == light->GetHomeCell() || cell != GetExteriorCell()))
+    {
+        for (uint32 i = 0; i < cell->GetNumStaticOmniTargets(); ++i)
+        {
+            SceneCell* t = cell->GetStaticOmniTarget(i);
+            if (light->MayEnter(t) && !SceneArrayContains(path, t))
+                WalkDynamicLight(light, t, path, reached);
+        }
+        for (SceneCell* t : cell->GetDynamicOmniTargets())
+        {
+            if (light->MayEnter(t) && !SceneArrayContains(path, t))
+                WalkDynamicLight(light, t, path, reached);
+        }
+        const Vector3 pos = light->GetTransform().GetRow(3);
+        const uint32 numStatic = cell->GetNumStaticPortals();
+        const uint32 total = numStatic + cell->GetNumDynamicPortals();
+        for (uint32 i = 0; i < total; ++i)
+        {
+            ScenePortalRecord* p =
+                i < numStatic ? cell->GetStaticPortal(i) : &cell->GetDynamicPortal(i - numStatic)->m_portal;
+            if (!p->m_open || !p->m_pTarget || !light->MayEnter(p->m_pTarget) || SceneArrayContains(path, p->m_pTarget))
+                continue;
+            const bool passes = light->IsInfinite() ? Dot3Scalar(p->m_plane, light->GetTransform().GetRow(2)) <= 0.0f
+                                                    : PlaneDistance(p->m_plane, pos) > 0.0f;
+            if (passes && VolumeMeetsAabb(light->GetVolume(), p->m_boxCentre, p->m_boxHalfExtents))
+                WalkDynamicLight(light, p->m_pTarget, path, reached);
+        }
+    }
+    path.pop_back();
+}
+
+void Scene::ProcessLights()
+{
+    for (SceneLight* l : m_lights)
+    {
+        if (l->IsInfinite() && l->IsEnabled())
+            AddVisibleLight(l);
+    }
+    if (SceneOptions::DisableLights())
+    {
+        m_visibleLights.clear();
+        return;
+    }
+    std::sort(m_visibleLights.begin(), m_visibleLights.end(),
+              [](const SceneLight* a, const SceneLight* b) { return a->m_lightIndex < b->m_lightIndex; });
+    const int32 only = SceneOptions::DebugSpecificLight();
+    Array<SceneCell*> path, reached;
+    for (SceneLight* light : m_visibleLights)
+    {
+        if (only >= 0 && only != light->m_lightIndex)
+            continue;
+        SceneCell* home = light->GetHomeCell();
+        if (!home)
+            continue;
+        // Casters whose shadow can fall into the view lie in the hull of the view
+        // frustum and the light (or the frustum swept towards a directional light).
+        light->m_pViewShadowHull = nullptr;
+        if (light->CastsShadows())
+        {
+            CullingHull hull(m_pViewAllocator);
+            if (light->IsInfinite())
+            {
+                Vector3 axis = light->GetTransform().GetRow(2);
+                axis.w = 0.0f;
+                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, axis * -100000.0f, false);
+            }
+            else
+            {
+                Vector3 p = light->GetTransform().GetRow(3);
+                p.w = 1.0f;
+                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, p, true);
+            }
+            const uint32 size = PackedConvexHull::GetPackedSize(hull);
+            if (size && size <= m_sceneHeap.GetFree() / 2)
+                light->m_pViewShadowHull = PackedConvexHull::Pack(hull, HeapAlloc(size), size);
+            hull.Release();
+        }
+        reached.clear();
+        if (light->IsDynamic() || SceneOptions::MakeLightsDynamic())
+        {
+            DebugTimeScope timer(SceneTimers::LightDynamic(), 1);
+            WalkDynamicLight(light, home, path, reached);
+        }
+        else
+        {
+            for (SceneCell* c : light->GetCells())
+                reached.push_back(c);
+        }
+        for (SceneCell* cell : reached)
+        {
+            if (cell->m_visibleStamp == m_frame)
+                KickLightJobs(light, cell);
+        }
+        // A static light's shadow casters were found when it was placed.
+        if (light->CastsShadows() && !light->IsDynamic() && !SceneOptions::MakeLightsDynamic())
+        {
+            if (SceneOptions::UseJobsForStaticLightShadows())
+                KickShadowTestingJobs(light);
+            else
+            {
+                for (SceneEntity* caster : light->GetShadowCasters())
+                {
+                    if ((caster->GetLightMask() & light->m_viewShadowMask) && caster->TestLodDistance(m_jobContext) &&
+                        (!light->m_pViewShadowHull || Intersects(*light->m_pViewShadowHull, caster->GetBoundingVolume())))
+                        AddShadowEntity(caster, light);
+                }
+            }
+        }
+    }
+    DebugTimeScope idle(SceneTimers::LightJobIdle());
+    m_lightJobManager.Drain();
+}
+
+void Scene::QueryTerrains()
+{
+    DebugTimeScope timer(SceneTimers::TerrainSetup(), int32(m_terrains.size()));
+    // Each terrain gets this view's node words: the view through every tree of
+    // every visible cell that reaches it, then the visible lights (slots 0..11).
+    StaticOcclusionTree* bruteTree = nullptr;
+    if (SceneOptions::DisablePortalCulling() && m_pViewTree)
+    {
+        bruteTree = static_cast<StaticOcclusionTree*>(HeapAlloc(m_pViewTree->GetFlattenedSize()));
+        m_pViewTree->Flatten(bruteTree);
+    }
+    for (SceneTerrain* terrain : m_terrains)
+    {
+        if (!terrain->GetNumNodes())
+            continue;
+        uint32* words = static_cast<uint32*>(HeapAlloc(terrain->GetNumNodes() * 4));
+        memset(words, 0, terrain->GetNumNodes() * 4);
+        terrain->BeginView(m_frame, words);
+        Vector3 tc, th;
+        terrain->GetBounds(&tc, &th);
+        if (bruteTree)
+            terrain->KickStaticTreeQuery(bruteTree);
+        else
+        {
+            for (SceneCell* cell : m_visibleCells)
+            {
+                Vector3 c, h;
+                if (cell->GetBounds(&c, &h) && !VolumeMeetsAabb(MakeAabbVolume(c, h), tc, th))
+                    continue;
+                for (uint32 t = 0; cell->m_flatTrees && t < cell->m_numViewTrees; ++t)
+                    terrain->KickStaticTreeQuery(cell->m_flatTrees[t]);
+            }
+        }
+        if (m_view.m_hasClipPlane)
+            terrain->KickClipPlaneQuery(m_view.m_clipPlane);
+        uint32 slot = 0;
+        for (SceneLight* light : m_visibleLights)
+        {
+            if (slot >= SceneTerrain::kMaxLightSlots)
+                break;
+            if (VolumeMeetsAabb(light->GetVolume(), tc, th))
+                terrain->KickVolumeQuery(light->GetVolume(), uint16(1u << slot++), false);
+        }
+    }
+    m_viewJobManager.Drain();
+    m_lastVisibleTerrains.clear();
+    for (SceneTerrain* terrain : m_terrains)
+    {
+        const uint32* words = terrain->GetViewWords();
+        for (uint32 i = 0; words && i < terrain->GetNumNodes(); ++i)
+        {
+            if (words[i] & SceneTerrain::kViewBit)
+            {
+                m_lastVisibleTerrains.push_back(terrain);
+                break;
+            }
+        }
+    }
+}
+
+void Scene::DrawGathered()
+{
+    std::sort(m_visibleEntities.begin(), m_visibleEntities.end(),
+              [](const SceneEntity* a, const SceneEntity* b) { return a->m_index < b->m_index; });
+    // Entities that ask for it are checked by their drawable before the draw.
+    for (uint32 i = 0; i < m_visibleEntities.size();)
+    {
+        SceneEntity* e = m_visibleEntities[i];
+        DrawParams params;
+        params.m_flags = 1u | (e->m_viewLights.empty() ? 0u : 2u) | (e->m_viewShadowLights.empty() ? 0u : 4u);
+        params.m_drawValue = e->GetLodDistance(m_jobContext);
+        if ((e->GetFlags() & SceneEntity::kFlagPrepareDraw) && !e->GetDrawable()->PrepareDraw(e->GetTransform(), params))
+        {
+            e->m_seen = 0;
+            m_visibleEntities.erase(m_visibleEntities.begin() + i);
+            continue;
+        }
+        ++i;
+    }
+    if (!m_pRenderDevice)
+        return;
+    RenderLight* lights[kMaxDrawLights];
+    RenderLight* shadows[kMaxDrawLights];
+    for (SceneEntity* e : m_visibleEntities)
+    {
+        const uint32 n = SceneRenderLights(e->m_viewLights, lights);
+        const uint32 ns = SceneRenderLights(e->m_viewShadowLights, shadows);
+        m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, m_jobContext.m_regionMask, false);
+        DrawParams params;
+        params.m_flags = 1u | (n || ns ? 2u : 0u) | (ns ? 4u : 0u);
+        params.m_drawValue = e->GetLodDistance(m_jobContext);
+        m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
+    }
+    // Entities that only cast shadows of lights the view sees.
+    std::sort(m_shadowOnlyEntities.begin(), m_shadowOnlyEntities.end(),
+              [](const SceneEntity* a, const SceneEntity* b) { return a->m_index < b->m_index; });
+    for (SceneEntity* e : m_shadowOnlyEntities)
+    {
+        const uint32 ns = SceneRenderLights(e->m_viewShadowLights, shadows);
+        m_pRenderDevice->SetLighting(false, nullptr, 0, shadows, ns, m_jobContext.m_regionMask, false);
+        DrawParams params;
+        params.m_flags = 4u;
+        params.m_drawValue = 0.0f;
+        m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
+    }
+}
+
+void Scene::EndView()
+{
+    m_pViewFrustum->Release();
+    m_lastVisibleCells.clear();
+    m_lastVisibleEntities.clear();
+    m_lastVisibleLights.clear();
+    m_lastCameraCells.clear();
+    for (SceneCell* c : m_visibleCells)
+        m_lastVisibleCells.push_back(c);
+    for (SceneEntity* e : m_visibleEntities)
+        m_lastVisibleEntities.push_back(e);
+    m_lastShadowOnlyEntities.clear();
+    for (SceneEntity* e : m_shadowOnlyEntities)
+        m_lastShadowOnlyEntities.push_back(e);
+    for (SceneLight* l : m_visibleLights)
+        m_lastVisibleLights.push_back(l);
+    for (SceneCell* c : m_cameraCells)
+        m_lastCameraCells.push_back(c);
+    m_pViewTree = nullptr;
+}
+} // namespace kiv

@@ -1,0 +1,240 @@
+// The occlusion-tree intersection jobs of a visible cell: the cell's combined
+// tree is flattened into the scene heap and its entities (by sub-cell) and
+// lights are tested against it on the workers. Each job writes a count and one
+// result word per visible item: the top three bits give the kind (000 a light of
+// the cell, 010 an entity of a sub-cell with the sub-cell in bits 20..28 and
+// the entity's position in bits 0..19).
+
+#include "kivMulticore/Job.h"
+#include "kivScene/OcclusionTree.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/SceneEntity.h"
+#include "kivScene/SceneLight.h"
+#include "kivScene/SceneOptions.h"
+#include "kivScene/StaticOcclusionTree.h"
+#include "kivScene/SceneVolumes.h"
+#include "SceneTrace.h"
+
+#include <new>
+
+namespace kiv
+{
+namespace
+{
+enum : uint32
+{
+    kResultLight = 0u << 29,
+    kResultEntity = 2u << 29,
+    kResultKindMask = 7u << 29,
+    kMaxEntriesPerJob = 10,
+};
+
+struct CellJobEntry
+{
+    SceneEntity* const* m_entities;  // a slice of the sub-cell's list
+    uint32 m_count;
+    uint32 m_code;  // kind, sub-cell index and first entity index
+};
+
+struct CellJobInput
+{
+    SceneJobNode* m_node;
+    const StaticOcclusionTree* const* m_trees;
+    SceneCell* m_cell;
+    const CellJobEntry* m_entries;
+    uint32 m_numEntries;
+    SceneLight* const* m_lights;
+    uint32 m_numLights;
+    uint32* m_output;  // count, then the words
+    uint32 m_numTrees;
+    const SceneJobContext* m_context;
+    const Vector3* m_viewPlanes;  // the view frustum (outward planes): the trees leave its
+    uint32 m_numViewPlanes;       // non-eye planes (near, far, clip) to this test
+    uint32 m_pad[4];
+};
+static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
+
+// Inside the view frustum and visible in any of the cell's view trees.
+bool CellJobVisible(const CellJobInput* in, const BasicCullingVolume& volume)
+{
+    if (!VolumeInPlanes(volume, in->m_viewPlanes, in->m_numViewPlanes))
+        return false;
+    for (uint32 t = 0; t < in->m_numTrees; ++t)
+    {
+        if (in->m_trees[t]->IsVisible(volume))
+            return true;
+    }
+    return false;
+}
+
+void JobOcclTreeIntersections_Entry(const Job* job)
+{
+    const CellJobInput* in = static_cast<const CellJobInput*>(job->m_slots[0].m_input.m_buffer);
+    uint32* out = in->m_output;
+    uint32 n = 0;
+    for (uint32 e = 0; e < in->m_numEntries; ++e)
+    {
+        const CellJobEntry& entry = in->m_entries[e];
+        for (uint32 i = 0; i < entry.m_count; ++i)
+        {
+            if (i + 1 < entry.m_count)
+                __builtin_prefetch(entry.m_entities[i + 1]);
+            const SceneEntity* e = entry.m_entities[i];
+            if (e->TestLodDistance(*in->m_context) && CellJobVisible(in, e->GetBoundingVolume()))
+                out[1 + n++] = entry.m_code + i;
+        }
+    }
+    for (uint32 l = 0; l < in->m_numLights; ++l)
+    {
+        if (CellJobVisible(in, in->m_lights[l]->GetVolume()))
+            out[1 + n++] = kResultLight | l;
+    }
+    out[0] = n;
+    SceneJobManager::SignalDone(in->m_node);
+}
+} // namespace
+
+void Scene::KickCellJobs(SceneCell* cell)
+{
+    const uint32 numTrees = cell->m_numViewTrees;
+    if (!numTrees)
+        return;
+    StaticOcclusionTree** trees = static_cast<StaticOcclusionTree**>(HeapAlloc(numTrees * sizeof(StaticOcclusionTree*)));
+    uint32 t = 0;
+    for (SceneCell::ViewTree* v = cell->m_pViewTrees; v; v = v->m_next)
+    {
+        trees[t] = static_cast<StaticOcclusionTree*>(HeapAlloc(v->m_tree->GetFlattenedSize()));
+        v->m_tree->Flatten(trees[t++]);
+    }
+    cell->m_flatTrees = trees;
+
+    const uint32 limit = uint32(SceneOptions::IntersectionTestsPerJob());
+    const uint32 numSubCells = SceneOptions::DisableSubCells() ? 1 : cell->GetNumSubCells();
+    uint32 remaining = cell->GetLights().size();
+    for (uint32 s = 0; s < numSubCells; ++s)
+        remaining += cell->GetSubCell(s)->GetNumEntities();
+    if (remaining == 0)
+        return;
+
+    CellJobEntry* entries = nullptr;
+    uint32 numEntries = 0, work = 0, quota = 0;
+    auto startJob = [&]() {
+        entries = static_cast<CellJobEntry*>(HeapAlloc(kMaxEntriesPerJob * sizeof(CellJobEntry)));
+        numEntries = 0;
+        work = 0;
+        // All that is left goes into one job when it is below one and a half times the limit.
+        quota = (2 * remaining < 3 * limit) ? remaining : limit;
+    };
+    auto kick = [&](SceneLight* const* lights, uint32 numLights) {
+        const uint32 outWords = 1 + work + numLights;
+        uint32* output = static_cast<uint32*>(HeapAlloc((outWords * 4 + 15) & ~15u));
+        output[0] = 0;
+        CellJobInput* in = static_cast<CellJobInput*>(HeapAlloc(sizeof(CellJobInput)));
+        SceneJobNode* node = new (HeapAlloc(sizeof(SceneJobNode))) SceneJobNode();
+        in->m_node = node;
+        in->m_trees = trees;
+        in->m_numTrees = numTrees;
+        in->m_context = &m_jobContext;
+        in->m_viewPlanes = m_viewPlanes;
+        in->m_numViewPlanes = m_numViewPlanes + 1;
+        in->m_cell = cell;
+        in->m_entries = entries;
+        in->m_numEntries = numEntries;
+        in->m_lights = lights;
+        in->m_numLights = numLights;
+        in->m_output = output;
+        node->m_callback = &Scene::OnCellJobDone;
+        node->m_words[0] = in;
+        Job job;
+        job.m_entry = &JobOcclTreeIntersections_Entry;
+        job.m_stackSize = 0x4000;
+        job.AddInput(in, sizeof(CellJobInput));
+        m_viewJobManager.AddJob(job, node);
+        remaining -= work + numLights;
+    };
+
+    startJob();
+    for (uint32 s = 0; s < numSubCells; ++s)
+    {
+        SceneSubCell* sub = cell->GetSubCell(s);
+        uint32 first = 0;
+        const uint32 count = sub->GetNumEntities();
+        while (first < count)
+        {
+            const uint32 take = (count - first) < (quota - work) ? (count - first) : (quota - work);
+            // A slice of the sub-cell's own list: nothing changes it while the view's jobs run.
+            entries[numEntries++] = CellJobEntry{sub->m_entities.data() + first, take, kResultEntity | (s << 20) | first};
+            work += take;
+            first += take;
+            if (work >= quota || numEntries == kMaxEntriesPerJob)
+            {
+                kick(nullptr, 0);
+                startJob();
+            }
+        }
+    }
+    // The cell's lights go into the last job.
+    const uint32 numLights = cell->GetLights().size();
+    SceneLight** lights = nullptr;
+    if (numLights)
+    {
+        lights = static_cast<SceneLight**>(HeapAlloc(numLights * sizeof(SceneLight*)));
+        for (uint32 i = 0; i < numLights; ++i)
+            lights[i] = cell->GetLights()[i];
+    }
+    if (numEntries || numLights)
+        kick(lights, numLights);
+    // Finished jobs may be taken over at once instead of at the drain.
+    if (SceneOptions::DoOutputProcessingDuringTraversal())
+    {
+        while (SceneJobNode* node = m_viewJobManager.PopFinished(false))
+            node->m_callback(this, node->m_words);
+    }
+}
+
+void Scene::OnCellJobDone(Scene* scene, void* const* words)
+{
+    const CellJobInput* in = static_cast<const CellJobInput*>(words[0]);
+    SceneCell* cell = in->m_cell;
+    const uint32* out = in->m_output;
+    const uint32 n = out[0];
+    for (uint32 i = 0; i < n; ++i)
+    {
+        const uint32 word = out[1 + i];
+        switch (word & kResultKindMask)
+        {
+        case kResultEntity:
+        {
+            const uint32 subCell = (word >> 20) & 0x1FF;
+            const uint32 index = word & 0xFFFFF;
+            KIV_ASSERT(subCell < cell->GetNumSubCells());
+            if (subCell >= cell->GetNumSubCells())
+                break;
+            SceneSubCell* sub = cell->GetSubCell(subCell);
+            if (index < sub->GetNumEntities())
+            {
+                scene->AddVisibleEntity(sub->GetEntity(index));
+                if (scene->IsTracing())
+                    scene->TraceItem(cell, SceneTraceItem::kEntity, sub->GetEntity(index));
+            }
+            break;
+        }
+        case kResultLight:
+        {
+            const uint32 index = word & 0xFFFFF;
+            KIV_ASSERT(index < in->m_numLights);
+            if (index < in->m_numLights)
+            {
+                scene->AddVisibleLight(in->m_lights[index]);
+                if (scene->IsTracing())
+                    scene->TraceItem(cell, SceneTraceItem::kLight, in->m_lights[index]);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+} // namespace kiv

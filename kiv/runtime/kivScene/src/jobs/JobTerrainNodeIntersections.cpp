@@ -1,0 +1,223 @@
+// The terrain-node intersection job: one query over one division of a
+// terrain's node tree. The division's ancestors are tested first (each must be
+// partly visible for the descent to start; a wholly visible one marks the
+// rest); then the division's subtree is walked, skipping what a node's test
+// rejects and marking without tests what it accepts wholly. Every mark is an
+// interlocked OR, so jobs of several queries may mark one word at once.
+
+#include "kivMulticore/Job.h"
+#include "kivRender/culling/CullingIntersection.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneTerrain.h"
+#include "kivScene/SceneVolumes.h"
+#include "kivScene/StaticOcclusionTree.h"
+
+#include <cmath>
+#include <new>
+
+namespace kiv
+{
+namespace
+{
+struct TerrainJobContext
+{
+    const TerrainNodeQuery* m_query;
+    const StaticOcclusionTree* m_tree;
+    const TerrainNode* m_nodes;   // the division's subtree (or the whole tree)
+    uint32 m_count;               // nodes in m_nodes
+    uint32 m_firstWord;           // word of m_nodes[0]
+    Vector3 m_offset;
+    uint32* m_words;
+};
+
+struct TerrainJobInput
+{
+    SceneJobNode* m_node;
+    const TerrainNodeQuery* m_query;
+    const TerrainNodeTreeData* m_division;  // null: the whole tree (kind 2)
+    const StaticOcclusionTree* m_tree;
+};
+static_assert(sizeof(TerrainJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
+
+void TerrainMark(const TerrainJobContext& ctx, uint32 word, uint32 value)
+{
+    if (word < ctx.m_query->m_nodeCount)
+        __atomic_fetch_or(&ctx.m_words[word], value, __ATOMIC_RELAXED);
+}
+
+uint32 TerrainMarkValue(const TerrainNodeQuery& q)
+{
+    switch (q.m_kind)
+    {
+    case TerrainNodeQuery::kStaticTree:
+        return SceneTerrain::kViewBit;
+    case TerrainNodeQuery::kClipPlane:
+        return SceneTerrain::kClipPlaneBit;
+    case TerrainNodeQuery::kVolumeShadow:
+        return uint32(q.m_pattern) | (uint32(q.m_pattern) << 16);
+    default:
+        return q.m_pattern;
+    }
+}
+
+// 0 outside, 1 partly, 2 inside.
+uint32 TerrainTest(const TerrainJobContext& ctx, const TerrainNode& node)
+{
+    const Vector3 c(node.m_centre[0] + ctx.m_offset.x, node.m_centre[1] + ctx.m_offset.y,
+                    node.m_centre[2] + ctx.m_offset.z, 0);
+    const Vector3 e(node.m_halfExtents[0], node.m_halfExtents[1], node.m_halfExtents[2], 0);
+    const TerrainNodeQuery& q = *ctx.m_query;
+    switch (q.m_kind)
+    {
+    case TerrainNodeQuery::kStaticTree:
+        return ctx.m_tree ? ctx.m_tree->ClassifyBox(c, e) : 0u;
+    case TerrainNodeQuery::kClipPlane:
+    {
+        const float mid = q.m_clipPlane[0] * c.x + q.m_clipPlane[1] * c.y + q.m_clipPlane[2] * c.z;
+        const float ext = std::fabs(q.m_clipPlane[0]) * e.x + std::fabs(q.m_clipPlane[1]) * e.y +
+                          std::fabs(q.m_clipPlane[2]) * e.z;
+        const float d = q.m_clipPlane[3];
+        return d < mid - ext ? 0u : (d <= mid + ext ? 1u : 2u);
+    }
+    case TerrainNodeQuery::kVolume:
+    case TerrainNodeQuery::kVolumeShadow:
+    {
+        if (q.m_volume.GetType() == CullingVolumeType::Box)
+            return VolumeMeetsAabb(q.m_volume, c, e) ? 1u : 0u;
+        return uint32(Classify(CullingAabb(c, e), q.m_volume));
+    }
+    default:
+        return 0;
+    }
+}
+
+void TerrainMarkSubtree(const TerrainJobContext& ctx, uint32 local, uint32 value)
+{
+    uint32 size = ctx.m_nodes[local].m_subtreeSize;
+    if (size == 0 || local + size > ctx.m_count)
+        size = ctx.m_count - local;
+    for (uint32 i = 0; i < size; ++i)
+        TerrainMark(ctx, ctx.m_firstWord + local + i, value);
+}
+
+void TerrainDescend(const TerrainJobContext& ctx, uint32 local, uint32 value, uint32 depth)
+{
+    if (local >= ctx.m_count || depth > 256)
+        return;
+    const TerrainNode& node = ctx.m_nodes[local];
+    const uint32 r = TerrainTest(ctx, node);
+    if (r == 0)
+        return;
+    if (r == 2)
+    {
+        TerrainMarkSubtree(ctx, local, value);
+        return;
+    }
+    TerrainMark(ctx, ctx.m_firstWord + local, value);
+    uint32 child = local + 1;
+    for (uint32 c = 0; c < node.m_childCount && child < ctx.m_count; ++c)
+    {
+        TerrainDescend(ctx, child, value, depth + 1);
+        const uint32 size = ctx.m_nodes[child].m_subtreeSize;
+        child += size ? size : 1;
+    }
+}
+
+void TerrainRunDivision(const TerrainJobContext& ctx, const TerrainNodeTreeData& division)
+{
+    const uint32 value = TerrainMarkValue(*ctx.m_query);
+    // Path phase: the ancestors, outermost first.
+    for (uint32 i = 0; i < division.m_depth && i < TerrainNodeTreeData::kMaxNodes; ++i)
+    {
+        const uint32 r = TerrainTest(ctx, division.m_pathCopies[i]);
+        if (r == 0)
+            return;
+        if (r == 2)
+        {
+            for (uint32 k = i; k < division.m_depth; ++k)
+                TerrainMark(ctx, uint32(division.m_pathNodes[k]), value);
+            TerrainMarkSubtree(ctx, 0, value);
+            return;
+        }
+        TerrainMark(ctx, uint32(division.m_pathNodes[i]), value);
+    }
+    TerrainDescend(ctx, 0, value, 0);
+}
+
+void JobTerrainNodeIntersections_Entry(const Job* job)
+{
+    const TerrainJobInput* in = static_cast<const TerrainJobInput*>(job->m_slots[0].m_input.m_buffer);
+    const TerrainNodeQuery& q = *in->m_query;
+    if (q.m_kind == TerrainNodeQuery::kAllNodes)
+    {
+        for (uint32 i = 0; i < q.m_nodeCount; ++i)
+            __atomic_fetch_or(&q.m_pNodeDrawData[i], uint32(q.m_pattern), __ATOMIC_RELAXED);
+    }
+    else if (in->m_division)
+    {
+        const TerrainNodeTreeData& d = *in->m_division;
+        TerrainJobContext ctx;
+        ctx.m_query = &q;
+        ctx.m_tree = in->m_tree;
+        ctx.m_nodes = d.m_rootAddress;
+        ctx.m_firstWord = uint32(d.m_firstNode);
+        const uint32 size = d.m_rootAddress->m_subtreeSize;
+        ctx.m_count = uint32(d.m_firstNode) < q.m_nodeCount
+                          ? ((size && uint32(d.m_firstNode) + size <= q.m_nodeCount) ? size : q.m_nodeCount - uint32(d.m_firstNode))
+                          : 0u;
+        ctx.m_offset = d.m_translated ? Vector3(d.m_offset[0], d.m_offset[1], d.m_offset[2], 0) : Vector3(0, 0, 0, 0);
+        ctx.m_words = q.m_pNodeDrawData;
+        TerrainRunDivision(ctx, d);
+    }
+    SceneJobManager::SignalDone(in->m_node);
+}
+
+void OnTerrainJobDone(Scene*, void* const*)
+{
+}
+} // namespace
+
+void SceneTerrain::Kick(TerrainNodeQuery* query, const StaticOcclusionTree* tree)
+{
+    if (!m_pWords || !m_numNodes)
+        return;
+    const uint32 jobs = query->m_kind == TerrainNodeQuery::kAllNodes ? 1 : m_numDivisions;
+    for (uint32 j = 0; j < jobs; ++j)
+    {
+        TerrainJobInput* in = static_cast<TerrainJobInput*>(m_pScene->HeapAlloc(sizeof(TerrainJobInput)));
+        SceneJobNode* node = new (m_pScene->HeapAlloc(sizeof(SceneJobNode))) SceneJobNode();
+        in->m_node = node;
+        in->m_query = query;
+        in->m_division = query->m_kind == TerrainNodeQuery::kAllNodes ? nullptr : &m_divisions[j];
+        in->m_tree = tree;
+        node->m_callback = &OnTerrainJobDone;
+        Job job;
+        job.m_entry = &JobTerrainNodeIntersections_Entry;
+        job.m_stackSize = 0x8000;
+        job.AddInput(in, sizeof(TerrainJobInput));
+        job.AddCache(query, sizeof(TerrainNodeQuery));
+        m_pScene->GetViewJobManager().AddJob(job, node);
+    }
+}
+
+void SceneTerrain::MarkDirect(const TerrainNodeQuery& query, const TerrainNode* nodes, uint32 count,
+                              const Vector3& offset, const StaticOcclusionTree* tree, uint32* words)
+{
+    TerrainJobContext ctx;
+    ctx.m_query = &query;
+    ctx.m_tree = tree;
+    ctx.m_nodes = nodes;
+    ctx.m_count = count;
+    ctx.m_firstWord = 0;
+    ctx.m_offset = Vector3(offset.x, offset.y, offset.z, 0);
+    ctx.m_words = words;
+    if (query.m_kind == TerrainNodeQuery::kAllNodes)
+    {
+        for (uint32 i = 0; i < count; ++i)
+            words[i] |= query.m_pattern;
+        return;
+    }
+    if (count)
+        TerrainDescend(ctx, 0, TerrainMarkValue(query), 0);
+}
+} // namespace kiv
