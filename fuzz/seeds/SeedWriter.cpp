@@ -9,14 +9,21 @@
 #include "contentwriter/CDRMWriter.h"
 #include "contentwriter/DrmBuilder.h"
 #include "contentwriter/LocalsWriter.h"
+#include "contentwriter/MovieWriter.h"
+#include "contentwriter/SubtitleScriptWriter.h"
+#include "contentwriter/UnitWriter.h"
 #include "contentwriter/ObjectWriter.h"
 #include "contentwriter/ScriptPackageBuilder.h"
 #include "contentwriter/SymbolAllocator.h"
 #include "libjpeg/ThinCodec.h"
 
+#include "kivSave/SaveInfo.h"
+#include "kivSave/SavedBlock.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/GUIComm.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -596,6 +603,88 @@ void WriteRemoteCommands(SeedSet& seeds)
     seeds.Put("RemoteCommand", "length-too-large", Command(1, 1, "abc", 0x8000));
     seeds.Put("RemoteCommand", "cut-payload", Command(1, 1, "abc", 40));
 }
+void WriteMovies(SeedSet& seeds)
+{
+    kiv::content::MovieWriter w(32, 18, 30, 1);
+    w.AddSolidFrame(255, 0, 0);
+    w.AddSolidFrame(0, 255, 0);
+    w.AddTrack(0, 22050, 1, std::vector<int16_t>(400, 1000));
+    w.AddTrack(3, 44100, 2, std::vector<int16_t>(200, -7));
+    const Bytes movie = w.Build();
+    seeds.Put("MovieFile", "two-frames-two-tracks", movie);
+    Bytes cut = movie;
+    cut.resize(cut.size() - 40);
+    seeds.Put("MovieFile", "cut-short", cut);
+
+    kiv::content::SubtitleScriptWriter script;
+    script.AddLine("lang_french", "\\(0)Bonjour");
+    script.AddLine("lang_english", "First\\n\\(1.5)Second\\uE020line\\nThird\\n\\(3)Say \\\"hi\\\"");
+    script.AddLine("lang_arabic", "\\(0.5)\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85");
+    seeds.Put("MovieSubtitles", "three-languages", script.Build());
+    seeds.PutText("MovieSubtitles", "unterminated", "lang_english \"\\(2.5 no end\\u12");
+}
+void WriteToolLink(SeedSet& seeds)
+{
+    Bytes stream;
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        const std::string payload = i == 2 ? std::string() : "payload " + std::to_string(i);
+        const kiv::SkarnGuiMsg header = {uint16_t(20 + i), uint16_t(payload.size()), i * 7};
+        const uint8_t* h = reinterpret_cast<const uint8_t*>(&header);
+        stream.insert(stream.end(), h, h + sizeof(header));
+        stream.insert(stream.end(), payload.begin(), payload.end());
+    }
+    seeds.Put("ToolLink", "five-messages", stream);
+    Bytes malformed(8, 0);
+    malformed[2] = 0x00;
+    malformed[3] = 0x80; // a length of 32768
+    seeds.Put("ToolLink", "length-too-large", malformed);
+}
+
+void WriteUnits(SeedSet& seeds)
+{
+    kiv::content::UnitDesc d;
+    d.name = "unit";
+    d.unitId = 3;
+    kiv::content::UnitPortalDesc portal;
+    portal.destination = "next";
+    portal.streamId = 4;
+    d.portals.push_back(portal);
+    kiv::content::UnitStreamingSignalDesc signal;
+    signal.unit2 = 4;
+    signal.uniqueId = 77;
+    d.streamingSignals.push_back(signal);
+    kiv::content::UnitSignalRecordDesc record;
+    record.name = "door";
+    record.streamSignalIndex = 0;
+    d.signalRecords.push_back(record);
+    kiv::content::UnitIntroDesc intro;
+    intro.intro.uniqueId = 1000;
+    intro.intro.objectId = 5;
+    intro.name = "crate";
+    d.intros.push_back(intro);
+    kiv::content::UnitStreamLayerDesc layer;
+    layer.name = "layer_a";
+    d.layers.push_back(layer);
+    seeds.Put("UnitData", "one-of-each", kiv::content::UnitDrm(d, 600));
+    seeds.Put("UnitData", "empty", kiv::content::UnitDrm(kiv::content::UnitDesc(), 601));
+}
+
+void WriteSaveImages(SeedSet& seeds)
+{
+    kiv::SaveInfo* info = kiv::SaveInfo::Create();
+    if (!info)
+        return seeds.Fail("save image: out of memory");
+    info->Clear();
+    for (uint32_t kind : {1u, 3u, 8u})
+        if (kiv::SavedBlock* block = info->AllocBlock(kind, 40))
+            std::memset(reinterpret_cast<uint8_t*>(block) + 8, 0, 32);
+    const uint8_t* image = static_cast<const uint8_t*>(info->GetImage());
+    const uint32_t used = kiv::SaveInfo::kBlockAreaOffset + info->GetUsedBytes();
+    seeds.Put("SaveImage", "three-blocks", Bytes(image, image + used));
+    seeds.Put("SaveImage", "cleared", Bytes(image, image + kiv::SaveInfo::kBlockAreaOffset));
+    kiv::SaveInfo::Destroy(info);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -620,6 +709,10 @@ int main(int argc, char** argv)
     WriteObjectLists(seeds);
     WriteScreenshots(seeds);
     WriteRemoteCommands(seeds);
+    WriteMovies(seeds);
+    WriteToolLink(seeds);
+    WriteUnits(seeds);
+    WriteSaveImages(seeds);
     std::printf("fuzz_seeds: %u seeds written to %s\n", seeds.m_written, argv[1]);
     return seeds.m_failed ? 1 : 0;
 }
