@@ -793,7 +793,11 @@ bool ResolveDecompressor::IssueGroup()
     {
         KIV_ASSERT_MSG(srcBytes == outExact, "bytesConsumed == bytesWritten");
         if (srcBytes < uint32(kInlineCopyLimit))
-            std::memcpy(dest, src, srcBytes);
+        {
+            // Stored blocks of no bytes may come with no input buffered at all.
+            if (srcBytes > 0)
+                std::memcpy(dest, src, srcBytes);
+        }
         else
         {
             Job job;
@@ -805,7 +809,8 @@ bool ResolveDecompressor::IssueGroup()
     }
     else
     {
-        if (src[0] != 0x78)
+        // A zlib stream has at least its header; one of no bytes is not one.
+        if (srcBytes == 0 || src[0] != 0x78)
         {
             Fail("CDRM block %u is not a zlib stream (blockType != CDRMBlock::kZipCompressed || source[0] == 120)",
                  first);
