@@ -31,11 +31,13 @@ bool IsArchiveIdOpen(int32 id)
     return false;
 }
 
-void ReleaseArchiveId(int32 id)
+// By the archive, not its id: an index may carry any id, -1 (the "not open"
+// mark) included, and its entry must go all the same.
+void ReleaseArchive(const DadezArchiveFileSystem* archive)
 {
     for (uint32 i = 0; i < s_numOpenArchives; ++i)
     {
-        if (s_openArchiveIds[i] == id)
+        if (s_openArchives[i] == archive)
         {
             --s_numOpenArchives;
             s_openArchiveIds[i] = s_openArchiveIds[s_numOpenArchives];
@@ -79,8 +81,7 @@ void DadezArchiveFileSystem::Close()
         m_parts[i] = nullptr;
     }
     m_numParts = 0;
-    if (m_archiveId != -1)
-        ReleaseArchiveId(m_archiveId);
+    ReleaseArchive(this);
     m_archiveId = -1;
 }
 
