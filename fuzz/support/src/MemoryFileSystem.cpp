@@ -274,7 +274,10 @@ void MemoryFileSystem::Step(Request* r)
         return Finish(r, FileRequest::CANCELLED); // the file ends before the request
     if (r->m_pos < r->m_total)
     {
-        const uint32 room = kBufferLimit > m_chunkSize ? kBufferLimit : m_chunkSize;
+        // Never more than the request needs: a read buffer is cheap to make.
+        uint32 room = kBufferLimit > m_chunkSize ? kBufferLimit : m_chunkSize;
+        if (room > r->m_total)
+            room = r->m_total;
         // Reserved once: the buffer never moves while a reader holds pointers into it.
         if (r->m_buffer.capacity() < room)
             r->m_buffer.reserve(room);
