@@ -577,9 +577,11 @@ void ResolveDecompressor::RunReader()
 bool ResolveDecompressor::ReadHeader()
 {
     Receiver* r = m_pActiveReceiver;
+    // A header the file cannot hold never arrives: the layer below keeps the
+    // last bytes on offer and does not complete while they are not taken.
     if (GetAvailable() < sizeof(CDRMHeader))
     {
-        if (r->m_receiveDone)
+        if (r->m_receiveDone || uint64(m_readPos) + sizeof(CDRMHeader) > r->m_fileSize)
             Fail("CDRM file truncated: no stream header at offset %u of %u", m_readPos, r->m_fileSize);
         return false;
     }

@@ -411,6 +411,29 @@ TEST_F(ResolveDecompressorTest, CancellingMidwayEndsWithRequestCancelled)
     EXPECT_LT(receiver.m_data.size(), writer.Decoded().size());
     EXPECT_FALSE(m_layer->IsBusy());
 }
+// Regression: a second stream whose header the file cannot hold was waited for
+// for ever: the layer below keeps the last bytes on offer and never completes.
+TEST_F(ResolveDecompressorTest, AStreamHeaderCutByTheFileEndFailsTheRead)
+{
+    const Bytes plain = DecoderPattern(5000, 14);
+    CDRMWriter writer;
+    writer.AddBlock(CDRMWriter::kZip, plain.data(), uint32(plain.size()));
+    writer.NextStream();
+    Bytes file = writer.Build();
+    file.resize(file.size() - 8); // half of the second stream's header
+    m_below.Add("x.drm", file);
+    test::RecordingReceiver receiver;
+    test::ScopedAssertRecorder asserts;
+    test::ScopedTraceCapture trace;
+    FileRequest* request = m_layer->RequestRead(&receiver, "x.drm", 0);
+    ASSERT_NE(nullptr, request);
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    request->Release();
+    ASSERT_TRUE(test::UpdateUntilIdle(*m_layer, 5.0));
+    EXPECT_EQ("SX", receiver.m_log);
+    EXPECT_NE(std::string::npos, trace.Text().find("no stream header")) << trace.Text();
+}
+
 // Regression: once the layer below had read the whole container it let go of
 // the request, and a caller that let go of it too was handed the freed
 // request with the decoded bytes still to come.
