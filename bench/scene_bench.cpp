@@ -1,9 +1,10 @@
 // Visibility of one view over a tools-built level of 1,000 cells (a 40 x 25
 // grid of rooms joined by doorways) holding 20,000 entities.
 //
-// BM_SceneViewAllWorkers: the scene's view (traversal, cell jobs, light jobs,
-// lit draw) on all workers; the same views on one worker are timed first in the
-// same run: "speedup" = one-worker time / all-workers time (goal: >= 0.6 x workers).
+// BM_SceneViewAllWorkers/N: the scene's view (traversal, cell jobs, light jobs,
+// lit draw) on all workers, with the portal steps as jobs (N = 1) or on the main
+// thread (N = 0); the same views on one worker are timed first in the same run:
+// "speedup" = one-worker time / all-workers time (goal: >= 0.6 x workers).
 // BM_SceneViewVsBruteForce: the scene's view against testing every entity's box
 // against the six frustum planes; "ratio" = brute-force time / scene time, with
 // "culled" the share of entities the cells and portals cull.
@@ -15,6 +16,8 @@
 #include "kivScene/SceneEntity.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneVolumes.h"
+#include "kivSys/Option.h"
+#include "kivSys/OptionManager.h"
 #include "kivSys/SystemClock.h"
 #include "platform/Thread.h"
 
@@ -132,6 +135,11 @@ uint32_t AllWorkers()
 void BM_SceneViewAllWorkers(benchmark::State& state)
 {
     Level& level = GetLevel();
+    // state.range(0): portal steps as jobs (1) or on the main thread (0).
+    kiv::Option<bool>* parallel = static_cast<kiv::Option<bool>*>(
+        kiv::OptionManager::Get()->FindOptionByName("kivScene/Cells and Portals/Parallel portal traversal"));
+    const bool wasParallel = parallel->Get();
+    parallel->Set(state.range(0) != 0);
     kiv::JobSystem::Init(1);
     SecondsPerView(*level.scene, 4);
     const double oneWorker = SecondsPerView(*level.scene, 40);
@@ -150,8 +158,9 @@ void BM_SceneViewAllWorkers(benchmark::State& state)
     state.counters["goal"] = 0.6 * workers;
     state.counters["visible"] = double(level.scene->GetVisibleEntities().size());
     state.counters["cells"] = double(level.scene->GetVisibleCells().size());
+    parallel->Set(wasParallel);
 }
-BENCHMARK(BM_SceneViewAllWorkers)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneViewAllWorkers)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Every entity's box against the view's six planes (outward), counting the ones inside.
 uint32_t BruteForce(kiv::Scene& scene, const kiv::CameraViewParams& view)

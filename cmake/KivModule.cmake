@@ -27,13 +27,16 @@ endfunction()
 #
 # A file that changes the compiler's settings for the rest of itself (a
 # "#pragma GCC optimize" for a hot loop) is compiled on its own in a unity
-# build, so the setting does not reach the files batched behind it.
+# build, so the setting does not reach the files batched behind it; so is one
+# that defines a feature-test macro ahead of its includes (64-bit file offsets),
+# which would come too late behind another file's system headers.
 function(kiv_unity_exclusions)
   if(NOT KIV_UNITY_BUILD)
     return()
   endif()
   foreach(src ${ARGN})
-    file(STRINGS ${src} pragmas REGEX "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+(optimize|target|push_options)")
+    file(STRINGS ${src} pragmas REGEX
+         "^[ \t]*#[ \t]*(pragma[ \t]+GCC[ \t]+(optimize|target|push_options)|define[ \t]+_(FILE_OFFSET_BITS|GNU_SOURCE|LARGEFILE64_SOURCE|POSIX_C_SOURCE|XOPEN_SOURCE|DEFAULT_SOURCE))")
     if(pragmas)
       set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()

@@ -4,7 +4,7 @@
 # KIV_CI=1 (set by .ci/run) builds for a one-off run: unity batches and line tables
 # only; without it every source is its own object, so an edit rebuilds one file.
 #   release  - MIPO_win32_release (development build) and its tests
-#   final    - MIPO_win32_final (shipping build) and its tests
+#   final    - MIPO_win32_final (shipping build), its tests and the benchmarks
 #   sanitize - the development build under AddressSanitizer + UndefinedBehaviorSanitizer
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +21,8 @@ else
 fi
 
 case "$kind" in
-  release)  opts=(-DKIV_FINAL=OFF -DKIV_SANITIZE=OFF) ;;
+  # The benchmarks' goals hold for the shipping build: they are built once, there.
+  release)  opts=(-DKIV_FINAL=OFF -DKIV_SANITIZE=OFF -DKIV_BUILD_BENCH=OFF) ;;
   final)    opts=(-DKIV_FINAL=ON -DKIV_SANITIZE=OFF) ;;
   sanitize) opts=(-DKIV_FINAL=OFF -DKIV_SANITIZE=ON -DKIV_BUILD_BENCH=OFF) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;

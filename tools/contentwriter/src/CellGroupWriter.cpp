@@ -283,8 +283,13 @@ Bytes WriteCellGroup(const CellGroupDesc& desc)
     std::vector<int> sortedCells;
     for (uint32_t i = 0; i < numCells; ++i)
         sortedCells.push_back(int(i));
-    std::sort(sortedCells.begin(), sortedCells.end(),
-              [&](int a, int c) { return desc.cells[size_t(a)].name < desc.cells[size_t(c)].name; });
+    // The scene searches the tree comparing names as signed bytes.
+    std::sort(sortedCells.begin(), sortedCells.end(), [&](int a, int c) {
+        const std::string& x = desc.cells[size_t(a)].name;
+        const std::string& y = desc.cells[size_t(c)].name;
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                            [](char p, char q) { return static_cast<signed char>(p) < static_cast<signed char>(q); });
+    });
     std::vector<int> tree(numCells + 1, -1);
     size_t next = 0;
     FillNameTree(tree, 1, numCells, sortedCells, next);

@@ -79,18 +79,37 @@ uint32 ResolveDecompressor::Receiver::ReceiveData(FileRequest* request, const vo
                 // One container at a time: this one waits, untouched, for the active one.
                 if (m_pOwner->m_pActiveReceiver && m_pOwner->m_pActiveReceiver != this)
                     return 0;
-                m_pOwner->Activate(this);
+                return m_pOwner->Activate(this, static_cast<const uint8*>(data));
             }
-            else
-            {
-                m_passThrough = true;
-                StartCaller();
-            }
+            m_passThrough = true;
+            StartCaller();
         }
     }
     if (m_passThrough)
         return m_pCaller->ReceiveData(request, data, bytes, requestOffset, lockData);
-    return m_pOwner->TakeInput(static_cast<const uint8*>(data), bytes, requestOffset);
+    return Report(bytes, requestOffset, lockData);
+}
+
+uint32 ResolveDecompressor::Receiver::Report(uint32 bytes, uint32 requestOffset, bool& lockData)
+{
+    ResolveDecompressor* owner = m_pOwner;
+    if (owner->m_passRunning)
+    {
+        // Jobs read these bytes where they are: keep them there, take nothing.
+        lockData = true;
+        return 0;
+    }
+    if (requestOffset != owner->m_reported)
+    {
+        owner->Fail("CDRM data arrived at offset %u, expected %u", requestOffset, owner->m_reported);
+        return bytes;
+    }
+    const uint32 consumed = owner->Reportable() - owner->m_reported;
+    owner->m_reported += consumed;
+    // A report past the bytes offered is a skip: the layer below passes over the rest.
+    if (owner->m_windowEnd < owner->m_reported)
+        owner->m_windowEnd = owner->m_reported;
+    return consumed;
 }
 
 void ResolveDecompressor::Receiver::RequestCompleted(FileRequest* request)
@@ -123,16 +142,23 @@ void ResolveDecompressor::Receiver::RequestCancelled(FileRequest* request)
         return;
     }
     KIV_ASSERT_MSG(!m_recieveDoneSend, "!m_recieveDoneSend");
-    // Jobs may still read this request's bytes: let them finish first.
+    // Update holds the layer below back while a job pass reads the request's
+    // bytes, so the pass is normally over here. A cancellation that reached the
+    // layer below inside its own Update (from another request's callback) may
+    // still find one running: its jobs must be done before the bytes go.
     m_pOwner->WaitPass();
     m_pOwner->FinishActive(false);
 }
 
 // --- the layer ---
 
+uint8* ResolveDecompressor::s_pOutputAlloc = nullptr;
+uint8* ResolveDecompressor::s_pOutput = nullptr;
+uint32 ResolveDecompressor::s_instances = 0;
+
 ResolveDecompressor::ResolveDecompressor(FileSystem* below)
     : FileSystemLayer(below), m_pFreeReceivers(nullptr), m_pActiveReceiver(nullptr), m_pEvent(nullptr),
-      m_pEventManager(nullptr),
+      m_pEventManager(nullptr), m_cancelled(false), m_discardPass(false), m_pOutput(nullptr),
       m_chain(true), m_passRunning(false), m_numJobs(0), m_decompressedBytes(0), m_pLastFailed(nullptr)
 {
     for (int i = kNumReceivers - 1; i >= 0; --i)
@@ -141,14 +167,18 @@ ResolveDecompressor::ResolveDecompressor(FileSystem* below)
         m_receivers[i].m_pNextFree = m_pFreeReceivers;
         m_pFreeReceivers = &m_receivers[i];
     }
-    Allocator* heap = Alloc::GetDefaultAllocator();
-    // Slack behind both buffers: jobs are handed sizes rounded up to 16.
-    m_pOutputAlloc = static_cast<uint8*>(KIV_ALLOC(heap, kOutputBufferSize + 32, GetFileMemTag()));
-    m_pInputAlloc = static_cast<uint8*>(KIV_ALLOC(heap, kInputBufferSize + 48, GetFileMemTag()));
-    KIV_VERIFY(m_pOutputAlloc && m_pInputAlloc);
-    m_pOutput = AlignPtr16(m_pOutputAlloc);
-    m_pInput = AlignPtr16(m_pInputAlloc);
-    std::memset(m_pOutput, 0xD0, kOutputBufferSize);
+    // One output buffer for every instance: the first allocates it, the last
+    // frees it. Slack behind it: jobs are handed sizes rounded up to 16.
+    if (s_instances++ == 0)
+    {
+        s_pOutputAlloc = static_cast<uint8*>(
+            KIV_ALLOC(Alloc::GetDefaultAllocator(), kOutputBufferSize + 32, GetFileMemTag()));
+        KIV_VERIFY(s_pOutputAlloc != nullptr);
+        s_pOutput = s_pOutputAlloc ? AlignPtr16(s_pOutputAlloc) : nullptr;
+        if (s_pOutput)
+            std::memset(s_pOutput, 0xD0, kOutputBufferSize);
+    }
+    m_pOutput = s_pOutput;
     std::memset(m_doneBlock, 0, sizeof(m_doneBlock));
     ResetReader();
 }
@@ -159,9 +189,11 @@ ResolveDecompressor::~ResolveDecompressor()
     m_chain.End();
     if (m_pEvent)
         m_pEvent->Destroy();
-    Allocator* heap = Alloc::GetDefaultAllocator();
-    KIV_FREE(heap, m_pOutputAlloc);
-    KIV_FREE(heap, m_pInputAlloc);
+    if (--s_instances == 0)
+    {
+        KIV_FREE(Alloc::GetDefaultAllocator(), s_pOutputAlloc);
+        s_pOutputAlloc = s_pOutput = nullptr;
+    }
 }
 
 ResolveDecompressor::Receiver* ResolveDecompressor::AllocReceiver()
@@ -276,13 +308,30 @@ void ResolveDecompressor::GetRequestInfo(uint32 index, FileRequestInfo& info)
         info.m_stats.m_counters[FileStats::kBytesTotal] = m_streamOffset;
 }
 
-void ResolveDecompressor::Activate(Receiver* receiver)
+uint32 ResolveDecompressor::Activate(Receiver* receiver, const uint8* data)
 {
+    // Update reads the request's status until the caller has had its final call,
+    // also after the layer below and the caller have let go of it.
+    receiver->m_pRequest->AddRef();
     m_pActiveReceiver = receiver;
     m_pLastFailed = nullptr;
     ResetReader();
     receiver->m_passThrough = false;
     receiver->StartCaller();
+    if (!m_pOutput)
+    {
+        Fail("CDRM output buffer could not be allocated");
+        return 0;
+    }
+    // The stream header is read at once, from the bytes offered.
+    m_pWindow = data;
+    m_windowEnd = sizeof(CDRMHeader);
+    if (!ReadHeader() || !m_pActiveReceiver || m_pActiveReceiver->m_failed)
+        return 0;
+    m_reported = m_readPos;
+    m_windowEnd = m_reported;
+    m_pWindow = nullptr;
+    return m_reported;
 }
 
 void ResolveDecompressor::ResetReader()
@@ -294,15 +343,23 @@ void ResolveDecompressor::ResetReader()
     m_padding = 0;
     m_fileGoesOn = false;
     m_streamEnd = 0;
-    m_inputBase = 0;
-    m_inputStart = 0;
-    m_inputEnd = 0;
+    m_pWindow = nullptr;
+    m_reported = 0;
+    m_windowEnd = 0;
     m_readPos = 0;
-    m_skipBelow = 0;
+    m_cancelled = false;
     m_fill = 0;
     m_deliverStart = 0;
     m_streamOffset = 0;
     m_outputSkip = 0;
+}
+
+uint32 ResolveDecompressor::Reportable() const
+{
+    if (m_readPos > m_windowEnd || m_state == kReadDone)
+        return m_readPos;
+    const uint32 whole = m_readPos & ~uint32(CDRMBlock::kBlockAlignment - 1);
+    return whole > m_reported ? whole : m_reported;
 }
 
 void ResolveDecompressor::Fail(const char* format, ...)
@@ -343,6 +400,10 @@ void ResolveDecompressor::FinishActive(bool completed)
         caller->RequestCompleted(request);
     else
         caller->RequestCancelled(request);
+    // The reference taken when the request became active (its status is read
+    // until its caller has had the final call).
+    if (request)
+        request->Release();
 }
 
 void ResolveDecompressor::WaitPass()
@@ -357,6 +418,13 @@ void ResolveDecompressor::EndPass()
     WaitPass();
     const uint32 jobs = m_numJobs;
     m_numJobs = 0;
+    if (m_discardPass)
+    {
+        // The request the pass decoded for has ended: its output goes unread.
+        m_discardPass = false;
+        m_fill = m_deliverStart = 0;
+        return;
+    }
     for (uint32 i = 0; i < jobs; ++i)
     {
         const PassJob& job = m_passJobs[i];
@@ -371,8 +439,34 @@ void ResolveDecompressor::EndPass()
     }
 }
 
+bool ResolveDecompressor::UpdateCancelled()
+{
+    Receiver* r = m_pActiveReceiver;
+    if (!r || !r->m_pRequest || r->m_pRequest->GetStatus() != FileRequest::CANCELLED)
+        return false;
+    TraceLogPrintf(uint32(s_decompressorLog.GetIndex()), "Waiting for cancel to complete");
+    // Whatever the running pass decodes is dropped when it ends.
+    m_discardPass = m_passRunning;
+    if (r->m_receiveDone)
+    {
+        // The layer below has finished with the request: it will not call again.
+        FinishActive(false);
+        return true;
+    }
+    m_cancelled = true;
+    if (m_passRunning && !IsJobCompleteBlockSet(m_doneBlock))
+        return true; // its jobs still read the bytes below: the layer below waits too
+    EndPass();
+    m_fill = m_deliverStart = 0;
+    m_pNext->Update();
+    return true;
+}
+
 void ResolveDecompressor::Update()
 {
+    if (UpdateCancelled())
+        return;
+
     if (m_passRunning)
     {
         if (!IsJobCompleteBlockSet(m_doneBlock))
@@ -438,54 +532,10 @@ void ResolveDecompressor::Deliver()
     m_fill = m_deliverStart = 0;
 }
 
-uint32 ResolveDecompressor::TakeInput(const uint8* data, uint32 bytes, uint32 requestOffset)
-{
-    if (m_skipBelow)
-    {
-        // Jobs may be reading the held bytes: the buffer restarts only between passes.
-        if (m_passRunning)
-            return 0;
-        const uint32 skip = m_skipBelow;
-        m_skipBelow = 0;
-        m_inputStart = m_inputEnd = m_readPos;
-        m_inputBase = m_readPos & 15;
-        return skip;
-    }
-    if (!KIV_VERIFY(requestOffset == m_inputEnd))
-    {
-        Fail("CDRM data arrived at offset %u, expected %u", requestOffset, m_inputEnd);
-        return bytes;
-    }
-    const uint32 used = m_inputBase + (m_inputEnd - m_inputStart);
-    const uint32 room = kInputBufferSize - used;
-    const uint32 n = bytes < room ? bytes : room;
-    std::memcpy(m_pInput + used, data, n);
-    m_inputEnd += n;
-    return n;
-}
-
-void ResolveDecompressor::CompactInput()
-{
-    if (m_readPos == m_inputStart || m_readPos > m_inputEnd)
-        return;
-    if (m_readPos != m_inputEnd && m_readPos - m_inputStart < kInputBufferSize / 4)
-        return;
-    const uint32 rest = m_inputEnd - m_readPos;
-    const uint32 base = m_readPos & 15;
-    std::memmove(m_pInput + base, InputAt(m_readPos), rest);
-    m_inputStart = m_readPos;
-    m_inputBase = base;
-}
-
 void ResolveDecompressor::SkipTo(uint64 pos)
 {
-    // Callers have checked `pos` against the file size.
-    if (pos <= m_inputEnd)
-    {
-        m_readPos = uint32(pos);
-        return;
-    }
-    m_skipBelow = uint32(pos - m_inputEnd);
+    // Callers have checked `pos` against the file size. Bytes past the window are
+    // skipped below when the skip is reported.
     m_readPos = uint32(pos);
 }
 
@@ -498,10 +548,16 @@ uint32 ResolveDecompressor::PaddedOutput(uint32 i) const
 void ResolveDecompressor::RunReader()
 {
     Receiver* r = m_pActiveReceiver;
-    if (!r || r->m_failed || m_passRunning || m_skipBelow || m_fill != m_deliverStart)
+    // The reader goes on only once the layer below knows what it consumed last
+    // time and every decoded byte is out.
+    if (!r || r->m_failed || m_cancelled || m_passRunning || Reportable() != m_reported ||
+        m_fill != m_deliverStart || !r->m_pRequest)
         return;
     m_fill = m_deliverStart = 0;
-    CompactInput();
+    uint32 size = 0;
+    const void* data = m_pNext->GetBufferedData(r->m_pRequest, size);
+    m_pWindow = static_cast<const uint8*>(data);
+    m_windowEnd = m_reported + (data ? size : 0);
     for (;;)
     {
         bool progressed = false;
@@ -513,7 +569,7 @@ void ResolveDecompressor::RunReader()
         case kReadMarker: progressed = ReadMarker(); break;
         default: break;
         }
-        if (!progressed || !m_pActiveReceiver || m_pActiveReceiver->m_failed || m_skipBelow)
+        if (!progressed || !m_pActiveReceiver || m_pActiveReceiver->m_failed || m_readPos > m_windowEnd)
             return;
     }
 }
@@ -533,6 +589,8 @@ bool ResolveDecompressor::ReadHeader()
         return false;
     }
     const uint8* p = InputAt(m_readPos);
+    KIV_ASSERT_MSG((uintptr_t(p) % CDRMBlock::kBlockAlignment) == 0,
+                   "((uint32)pData) % CDRMBlock::kBlockAlignment == 0");
     CDRMHeader header;
     header.m_magic = ReadCDRMU32(p);
     header.m_numBlocks = ReadCDRMU32(p + 8);
@@ -573,7 +631,8 @@ bool ResolveDecompressor::ReadTable()
     uint32 count = GetAvailable() / sizeof(CDRMBlock);
     if (count > m_numBlocks - m_tableCount)
         count = m_numBlocks - m_tableCount;
-    std::memcpy(&m_blocks[m_tableCount], InputAt(m_readPos), count * sizeof(CDRMBlock));
+    if (count > 0)
+        std::memcpy(&m_blocks[m_tableCount], InputAt(m_readPos), count * sizeof(CDRMBlock));
     m_readPos += count * sizeof(CDRMBlock);
     for (uint32 i = m_tableCount; i < m_tableCount + count; ++i)
     {
@@ -665,7 +724,7 @@ bool ResolveDecompressor::ReadBlocks()
         SkipTo(marker);
         return true;
     }
-    if (m_skipBelow)
+    if (m_readPos > m_windowEnd)
         return false;
     return IssueGroup();
 }
@@ -719,8 +778,15 @@ bool ResolveDecompressor::IssueGroup()
         return false;
     }
 
+    // The compressed bytes stay where the layer below read them.
     const uint8* src = InputAt(m_readPos);
     uint8* dest = m_pOutput + m_fill;
+    if (uintptr_t(src) % CDRMBlock::kBlockAlignment != 0)
+    {
+        KIV_ASSERT_MSG(false, "(uint32)source % 16 == 0");
+        Fail("CDRM block %u is not on a 16-byte boundary in memory", first);
+        return false;
+    }
     // The padding after a group's output is part of the delivered stream: zeros.
     std::memset(dest + outExact, 0, outPadded - outExact);
     if (stored)
@@ -750,7 +816,7 @@ bool ResolveDecompressor::IssueGroup()
         pj.m_firstBlock = first;
         pj.m_expectedBytes = outExact;
         Job job;
-        MakeInflateJob(job, src, CDRMAlign(srcBytes), dest, outPadded, &pj.m_result);
+        MakeInflateJob(job, src, srcBytes, dest, outPadded, &pj.m_result);
         m_chain.AddJob(job);
     }
 

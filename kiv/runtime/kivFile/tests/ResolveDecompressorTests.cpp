@@ -3,11 +3,14 @@
 #include "ArchiveTestFileSystem.h"
 #include "FileTestUtil.h"
 #include "contentwriter/CDRMWriter.h"
+#include "kivMulticore/JobChain.h"
+#include "kivMulticore/JobSystem.h"
 #include "kivSys/Alloc.h"
 #include "testsupport/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace kiv
@@ -458,6 +461,133 @@ TEST_F(ResolveDecompressorTest, RandomDamageNeverCrashesOrHangs)
     m_below.Add("good.drm", good);
     EXPECT_EQ(int(FileRequest::COMPLETE), Read("good.drm", after));
     EXPECT_TRUE(writer.Decoded() == after.m_data);
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Holds the only job worker, so that a job pass cannot end until released.
+class HeldWorker
+{
+public:
+    HeldWorker()
+    {
+        m_started = JobSystem::Init(1) == 1 && JobSystem::IsMulticoreEnabled();
+        if (!m_started)
+            return;
+        m_chain = KIV_NEW(JobChain, GetFileMemTag(), true, JobChainOptions{false, false});
+        Job job;
+        job.m_entry = &Hold;
+        job.AddUserData(uint64(reinterpret_cast<uintptr_t>(this)));
+        m_chain->AddJob(job);
+        while (!m_running.load())
+        {
+        }
+    }
+    ~HeldWorker()
+    {
+        if (!m_started)
+            return;
+        Release();
+        KIV_DELETE(m_chain);
+        JobSystem::Shutdown();
+    }
+    bool IsHolding() const { return m_started; }
+    void Release() { m_released.store(true); }
+
+private:
+    static void Hold(const Job* job)
+    {
+        HeldWorker* self = reinterpret_cast<HeldWorker*>(uintptr_t(job->m_slots[25].m_userData));
+        self->m_running.store(true);
+        while (!self->m_released.load())
+        {
+        }
+    }
+
+    bool m_started = false;
+    JobChain* m_chain = nullptr;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_released{false};
+};
+
+// While a job pass reads the compressed bytes where the layer below holds them,
+// the layer below is offered nothing as consumed and is asked to keep the bytes
+// in place (it would otherwise move them under the jobs: the test leaf does).
+TEST_F(ResolveDecompressorTest, JobsReadTheBytesInPlaceWhileTheLayerBelowKeepsThem)
+{
+    const Bytes plain = DecoderPattern(400000, 14);
+    CDRMWriter writer;
+    writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
+    m_below.Add("x.drm", writer.Build());
+    m_below.m_chunkSize = 50000;
+    HeldWorker held;
+    ASSERT_TRUE(held.IsHolding());
+    // A layer made after the workers started: its chain runs on them.
+    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &m_below);
+    test::RecordingReceiver receiver;
+    FileRequest* request = layer->RequestRead(&receiver, "x.drm", 0);
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    for (int i = 0; i < 20; ++i)
+        layer->Update();
+    EXPECT_GT(m_below.m_lockedOffers, 0u) << "a held pass keeps its bytes locked below";
+    EXPECT_TRUE(receiver.m_data.empty()) << "nothing is delivered before the pass ends";
+    held.Release();
+    EXPECT_EQ(int(FileRequest::COMPLETE), layer->CompleteRequest(request));
+    request->Release();
+    layer->Synchronize();
+    KIV_DELETE(layer);
+    EXPECT_EQ("SC", receiver.m_log);
+    EXPECT_TRUE(writer.Decoded() == receiver.m_data);
+}
+
+// Cancelling while a job pass reads the request's bytes: Update waits, without
+// updating the layer below (which would end the request and free its buffer under
+// the jobs), until the pass is over; then the request ends with one
+// RequestCancelled. The callback itself never blocks.
+TEST_F(ResolveDecompressorTest, CancelDuringAPassIsWaitedOutInUpdate)
+{
+    const Bytes plain = DecoderPattern(400000, 15);
+    CDRMWriter writer;
+    writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
+    m_below.Add("x.drm", writer.Build());
+    m_below.m_chunkSize = 50000;
+    HeldWorker held;
+    ASSERT_TRUE(held.IsHolding());
+    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &m_below);
+    test::ScopedTraceCapture trace;
+    test::RecordingReceiver receiver;
+    FileRequest* request = layer->RequestRead(&receiver, "x.drm", 0);
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    for (int i = 0; i < 10; ++i)
+        layer->Update();
+    ASSERT_GT(m_below.m_lockedOffers, 0u) << "a pass is running";
+    request->Cancel();
+    const uint32 updatesBefore = m_below.m_updates;
+    for (int i = 0; i < 10; ++i)
+        layer->Update();
+    EXPECT_EQ(updatesBefore, m_below.m_updates) << "the layer below waits while the pass reads its bytes";
+    EXPECT_EQ(0, receiver.m_cancelled);
+    EXPECT_NE(std::string::npos, trace.Text().find("[ResolveDecompressor]"));
+    EXPECT_NE(std::string::npos, trace.Text().find("Waiting for cancel to complete"));
+    held.Release();
+    layer->Synchronize();
+    request->Release();
+    EXPECT_EQ("SX", receiver.m_log);
+    EXPECT_FALSE(layer->IsBusy());
+
+    // The layer is usable afterwards.
+    test::RecordingReceiver again;
+    FileRequest* second = layer->RequestRead(&again, "x.drm", 0);
+    second->Submit(FileRequest::DEFAULT_PRIORITY);
+    EXPECT_EQ(int(FileRequest::COMPLETE), layer->CompleteRequest(second));
+    second->Release();
+    layer->Synchronize();
+    KIV_DELETE(layer);
+    EXPECT_TRUE(writer.Decoded() == again.m_data);
 }
 } // namespace
 } // namespace kiv

@@ -46,6 +46,10 @@ public:
 
     // The i-th element from the head (i < size()), for scans.
     T& at(uint32 i) { return m_elements[(m_head + i) % N]; }
+    // The slot of the i-th element from the head, and back: a slot's distance
+    // from the head (size() or more once the slot has been popped).
+    uint32 SlotOf(uint32 i) const { return (m_head + i) % N; }
+    uint32 OffsetOf(uint32 slot) const { return (slot + N - m_head) % N; }
 
 private:
     static uint32 Next(uint32 index) { return (index + 1) % N; }

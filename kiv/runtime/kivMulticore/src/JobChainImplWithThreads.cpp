@@ -4,14 +4,27 @@
 #include "kivSys/Assert.h"
 #include "kivSys/ProfileSpan.h"
 #include "kivSys/SystemClock.h"
+#include "platform/AddressWait.h"
 #include "platform/Clock.h"
+#include "platform/EventWait.h"
 
 namespace kiv
 {
 namespace
 {
 const uint32 kNoOwner = 0xFFFFFFFFu;
+const uint32 kNoSlot = 0xFFFFFFFFu;
 const int kFullQueueRechecks = 1000;
+// Polls of the done test before a waiting owner sleeps: a few tens of
+// microseconds, about what a sleep and a wake-up cost.
+const int kOwnerSpinPolls = 4000;
+
+inline void OwnerSpinPause()
+{
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // The global queue a chain's jobs go to.
 template <class Fn>
@@ -27,8 +40,8 @@ void WithGlobalQueue(bool secondary, Fn fn)
 
 JobChainImplWithThreads::JobChainImplWithThreads(const JobChainOptions& options)
     : m_useSecondaryQueue(options.m_useSecondaryQueue), m_allowStealing(options.m_allowStealing),
-      m_semaphoreInterval(0), m_batched{0, 0}, m_inFlight(0), m_completion(false, false), m_nextInList(nullptr),
-      m_ownerThread(kNoOwner)
+      m_semaphoreInterval(0), m_batched{0, 0}, m_inFlight(0), m_doneSeq(0), m_waiters(0), m_stealSlot(kNoSlot),
+      m_nextInList(nullptr), m_ownerThread(kNoOwner)
 {
 }
 
@@ -38,8 +51,8 @@ JobChainImplWithThreads::~JobChainImplWithThreads()
     // freed memory: wait for them first.
     if (g_jobSysIsInitialized && !IsDone())
         WaitUntilDone();
-    // Taking the lock once more makes sure no completion step is still signalling
-    // the event: completions signal it while holding the lock.
+    // Taking the lock once more makes sure no completion step still works on the
+    // chain: completions change it only while holding the lock.
     JobLock lock;
     UnlinkLocked();
 }
@@ -256,24 +269,43 @@ bool JobChainImplWithThreads::DispatchLocked()
 
 void JobChainImplWithThreads::Complete()
 {
-    JobLock lock;
-    bool copiedPending = false;
-    if (m_inFlight.load(std::memory_order_acquire) == 1 && !m_queue.empty())
+    // While other units of the chain are outstanding, this completion neither
+    // ends the chain nor meets a sync: one decrement, without the lock. Only the
+    // step to 0 (and the dispatch at 1) happen under the lock, which the owner's
+    // destructor takes before the chain goes away.
+    int32 outstanding = m_inFlight.load(std::memory_order_relaxed);
+    while (outstanding > 1)
     {
-        // Nothing else of the chain is outstanding: the syncs at the head are met.
-        JobChainElem head;
-        uint32 h;
-        while (m_queue.Peek(head, h) && head.type == JobChainElem::kSync)
-            m_queue.Pop(h);
-        copiedPending = DispatchLocked();
-        KIV_ASSERT_MSG(copiedPending || m_queue.empty(), "copiedPending || jc->m_queue.empty()");
+        if (m_inFlight.compare_exchange_weak(outstanding, outstanding - 1))
+            return;
     }
-    const int32 left = --m_inFlight;
-    // Signalled while the lock is held: the owner may free the chain as soon as
-    // it sees the count at 0, and its destructor takes this lock before the event
-    // goes away.
-    if (left == 0 && !copiedPending)
-        m_completion.Set();
+    const std::atomic<uint32>* wakeWord = nullptr;
+    {
+        JobLock lock;
+        bool copiedPending = false;
+        if (m_inFlight.load(std::memory_order_acquire) == 1 && !m_queue.empty())
+        {
+            // Nothing else of the chain is outstanding: the syncs at the head are met.
+            JobChainElem head;
+            uint32 h;
+            while (m_queue.Peek(head, h) && head.type == JobChainElem::kSync)
+                m_queue.Pop(h);
+            copiedPending = DispatchLocked();
+            KIV_ASSERT_MSG(copiedPending || m_queue.empty(), "copiedPending || jc->m_queue.empty()");
+        }
+        const int32 left = --m_inFlight;
+        if (left == 0 && !copiedPending)
+        {
+            m_doneSeq.fetch_add(1);
+            if (m_waiters.load() > 0)
+                wakeWord = &m_doneSeq;
+        }
+    }
+    // The owner may free the chain as soon as the lock is left (it saw the chain
+    // done; its destructor takes the lock first): from here on the word's address
+    // is only a key for the wake-up.
+    if (wakeWord)
+        platform::WakeOnWord(wakeWord, 0xFFFFFFFFu);
 }
 
 void JobChainImplWithThreads::RunElement(JobChainElem& work)
@@ -323,16 +355,22 @@ bool JobChainImplWithThreads::StealOne()
     {
         JobLock lock;
         // The first element of this chain in its global queue that no one has
-        // taken yet; it stays queued, marked, so the semaphore count still matches.
+        // taken yet; it stays queued, marked, so the wake-up count still matches.
+        // The scan starts at the slot of the previous theft of this wait: the
+        // chain's elements before it are stolen already.
         auto scan = [&](auto& q) {
             const uint32 n = q.size();
-            for (uint32 i = 0; i < n && !found; ++i)
+            uint32 i = m_stealSlot == kNoSlot ? 0 : q.OffsetOf(m_stealSlot);
+            if (i >= n)
+                i = 0;
+            for (; i < n && !found; ++i)
             {
                 JobChainElem& e = q.at(i);
                 if (e.chain == this && e.type != JobChainElem::kStolenByMain)
                 {
                     stolen = e;
                     e.type = JobChainElem::kStolenByMain;
+                    m_stealSlot = q.SlotOf(i);
                     found = true;
                 }
             }
@@ -356,6 +394,7 @@ void JobChainImplWithThreads::WaitUntilDone()
         DebugTimeScope work(MulticoreSettings::WaitUntilDoneWorkRecord(), 1);
         if (m_allowStealing && MulticoreSettings::JobStealingEnabled())
         {
+            m_stealSlot = kNoSlot;
             while (!IsDone() && StealOne())
             {
             }
@@ -369,6 +408,10 @@ void JobChainImplWithThreads::WaitUntilDone()
         DebugTimeScope wait(MulticoreSettings::WaitUntilDoneWaitRecord(), 1);
         // Read without the clock's shared state: any thread may own a chain.
         waitStart = SystemClock::ReadMicroseconds();
+        // Work that ends soon is waited for awake; longer waits sleep until the
+        // worker that completes the chain wakes this thread.
+        for (int i = 0; i < kOwnerSpinPolls && !IsDone(); ++i)
+            OwnerSpinPause();
         while (!IsDone())
         {
             // Idle with queued work: a dispatch found the global queue full. The
@@ -379,14 +422,13 @@ void JobChainImplWithThreads::WaitUntilDone()
                 PostProcessQueue();
                 continue;
             }
-            // Auto-reset, and possibly a stale signal of an earlier completion:
-            // the loop re-tests the done condition after every wake-up.
-            const uint32 waitResult = m_completion.Wait(platform::kInfinite);
-            if (waitResult != 0)
-            {
-                KIV_ASSERT_MSG(false, "waitResult == ((((DWORD )0x00000000L) ) + 0 )");
-                break;
-            }
+            const uint32 seq = m_doneSeq.load();
+            m_waiters.fetch_add(1);
+            // The last look after announcing the sleep: a completion from here on
+            // sees the waiter and changes the word before it wakes.
+            if (!IsDone())
+                platform::WaitOnWord(&m_doneSeq, seq, platform::kInfinite);
+            m_waiters.fetch_sub(1);
         }
     }
     ProfileSpan::Leave();

@@ -11,7 +11,6 @@
 #include "CircQueue_RW.h"
 #include "JobSystemInternal.h"
 #include "kivMulticore/JobChain.h"
-#include "platform/Event.h"
 
 #include <atomic>
 
@@ -69,7 +68,11 @@ private:
     uint32 m_batched[2];
     CircQueue_RW<JobChainElem> m_queue;
     std::atomic<int32> m_inFlight;
-    platform::Event m_completion; // auto-reset
+    // The completion: changes each time the chain becomes done; a waiting owner
+    // sleeps on it (announced in m_waiters) and the completing worker wakes it.
+    std::atomic<uint32> m_doneSeq;
+    std::atomic<int32> m_waiters;
+    uint32 m_stealSlot; // queue slot of the last job stolen in this wait (kNoSlot: none)
     JobChainImplWithThreads* m_nextInList;
     std::atomic<uint32> m_ownerThread;
 };

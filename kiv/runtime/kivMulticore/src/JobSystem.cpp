@@ -6,6 +6,7 @@
 
 #include "kivSys/Assert.h"
 #include "kivSys/SetThreadName.h"
+#include "platform/Clock.h"
 
 #include <new>
 
@@ -16,14 +17,12 @@ bool g_jobSysIsInitialized = false;
 namespace
 {
 alignas(JobSystemGlobals) unsigned char s_globalsStorage[sizeof(JobSystemGlobals)];
-alignas(platform::Semaphore) unsigned char s_semaphoreStorage[2][sizeof(platform::Semaphore)];
 
 uint32 JobWorkerThread(void* argument);
 } // namespace
 
 JobSystemGlobals::JobSystemGlobals()
-    : m_shutdown(false), m_workerCount(1), m_semaphores{nullptr, nullptr}, m_pending(0), m_chainList(nullptr),
-      m_multicoreEnabled(false)
+    : m_shutdown(false), m_workerCount(1), m_chainList(nullptr), m_multicoreEnabled(false)
 {
     m_lock.Initialize(unsigned(kJobLockSpinCount));
 }
@@ -39,10 +38,9 @@ static const bool s_globalsBuilt = (GetJobSystemGlobals(), true);
 
 void PostJobSemaphore(uint32 index, int32 count)
 {
-    JobSystemGlobals& g = GetJobSystemGlobals();
-    g.m_pending += count;
-    if (g.m_semaphores[index])
-        g.m_semaphores[index]->Release(count);
+    // Both queues' wake-ups share one count: a worker looks at both queues.
+    KIV_UNUSED(index);
+    GetJobSystemGlobals().m_signal.Post(count);
 }
 
 namespace
@@ -52,11 +50,9 @@ uint32 JobWorkerThread(void* argument)
     KIV_UNUSED(argument);
     SetThreadName(kThreadIdCaller, "kivMulticore");
     JobSystemGlobals& g = GetJobSystemGlobals();
-    platform::WaitObject* semaphores[2] = {g.m_semaphores[0], g.m_semaphores[1]};
     for (;;)
     {
-        const uint32 woke = platform::WaitForAnyObject(semaphores, 2, platform::kInfinite);
-        if (woke > 1 || g.m_shutdown.load(std::memory_order_acquire))
+        if (!g.m_signal.Take(g.m_shutdown) || g.m_shutdown.load(std::memory_order_acquire))
             return 1;
 
         JobChainElem work;
@@ -88,15 +84,16 @@ uint32 JobWorkerThread(void* argument)
         }
         if (taken)
         {
+            // More work behind this element: let another worker start on it.
+            g.m_signal.PassOn();
             JobChainImplWithThreads::RunElement(work);
         }
         else if (notReady)
         {
             // The head is not ready yet: give the count back for a later try.
-            ++g.m_pending;
-            g.m_semaphores[woke]->Release(1);
+            g.m_signal.Post(1);
+            platform::SleepMilliseconds(0);
         }
-        --g.m_pending;
     }
 }
 } // namespace
@@ -118,9 +115,7 @@ int Init(uint32 numThreads)
     JobSystemGlobals& g = GetJobSystemGlobals();
     g.m_workerCount = numThreads;
     g.m_shutdown.store(false);
-    g.m_pending.store(0);
-    for (uint32 i = 0; i < 2; ++i)
-        g.m_semaphores[i] = new (s_semaphoreStorage[i]) platform::Semaphore(0, kSemaphoreMaxCount);
+    g.m_signal.Reset();
 
     TraceLogPrintf(MulticoreSettings::TraceLogId(), "Creating %d thread(s).\n", int(numThreads));
     for (uint32 i = 0; i < numThreads; ++i)
@@ -130,14 +125,10 @@ int Init(uint32 numThreads)
         TraceLogPrintf(MulticoreSettings::TraceLogId(), "Error: could not start worker thread %d.\n", int(i));
         // Stop the ones already running; chains stay inline.
         g.m_shutdown.store(true);
-        PostJobSemaphore(kPrimary, int32(i));
+        g.m_signal.WakeAll();
         for (uint32 j = 0; j < i; ++j)
             g.m_threads[j].Join();
-        for (uint32 k = 0; k < 2; ++k)
-        {
-            g.m_semaphores[k]->~Semaphore();
-            g.m_semaphores[k] = nullptr;
-        }
+        g.m_signal.Reset();
         g.m_workerCount = 1;
         return 0;
     }
@@ -156,28 +147,21 @@ void Shutdown()
     if (!g_jobSysIsInitialized)
         return;
 
-    g.m_shutdown.store(true, std::memory_order_release);
+    g.m_shutdown.store(true);
     const int32 n = int32(g.m_workerCount);
     // Every worker wakes, sees the flag and ends.
-    g.m_pending += n;
-    g.m_semaphores[kPrimary]->Release(n);
-    g.m_semaphores[kSecondary]->Release(n);
+    g.m_signal.WakeAll();
     TraceLogPrintf(MulticoreSettings::TraceLogId(), "Waiting for thread(s) to complete.\n");
     for (uint32 i = 0; i < g.m_workerCount; ++i)
         g.m_threads[i].Join();
     TraceLogPrintf(MulticoreSettings::TraceLogId(), "Finished deleting %d thread(s).\n", n);
-    for (uint32 i = 0; i < 2; ++i)
-    {
-        g.m_semaphores[i]->~Semaphore();
-        g.m_semaphores[i] = nullptr;
-    }
     // Elements left behind are only markers of stolen jobs; the next start-up
     // begins with empty queues.
     while (!g.m_primary.empty())
         g.m_primary.pop();
     while (!g.m_secondary.empty())
         g.m_secondary.pop();
-    g.m_pending.store(0);
+    g.m_signal.Reset();
     g.m_workerCount = 1;
     g.m_multicoreEnabled = false;
     g_jobSysIsInitialized = false;

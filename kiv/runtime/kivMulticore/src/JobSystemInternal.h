@@ -3,11 +3,11 @@
 // threaded chains, start-up and shut-down. Private to the module.
 
 #include "CircQueue.h"
+#include "WorkSignal.h"
 #include "kivMulticore/Job.h"
 #include "kivSys/DebugTimer.h"
 #include "kivSys/TraceLog.h"
 #include "platform/CriticalSection.h"
-#include "platform/Semaphore.h"
 #include "platform/Thread.h"
 
 #include <atomic>
@@ -36,7 +36,6 @@ enum
 {
     kPrimaryQueueSize = 512,
     kSecondaryQueueSize = 192,
-    kSemaphoreMaxCount = 0x7FFFFFFF,
     kPrimary = 0,
     kSecondary = 1,
     kJobLockSpinCount = 256,
@@ -49,10 +48,9 @@ struct JobSystemGlobals
     std::atomic<bool> m_shutdown;
     uint32 m_workerCount;
     platform::Thread m_threads[32];
-    // Semaphore 0 wakes workers for the primary queue, 1 for the secondary queue.
-    platform::Semaphore* m_semaphores[2];
-    // Elements posted to the semaphores and not yet taken by a worker.
-    std::atomic<int32> m_pending;
+    // Elements posted to the global queues and not yet taken by a worker (the
+    // wake-ups of both queues), and the workers' sleeping and waking.
+    WorkSignal m_signal;
     CircQueue<JobChainElem, kPrimaryQueueSize> m_primary;
     CircQueue<JobChainElem, kSecondaryQueueSize> m_secondary;
     // The global job lock: both global queues, every chain's own queue, the
@@ -94,7 +92,8 @@ private:
     platform::CriticalSection& m_lock;
 };
 
-// Posts `count` wake-ups on semaphore `index` and counts them as pending.
+// Posts `count` wake-ups for queue `index` (kPrimary, kSecondary): counts them as
+// pending and wakes workers as needed.
 void PostJobSemaphore(uint32 index, int32 count);
 
 // The module's options, trace channel and debug records.

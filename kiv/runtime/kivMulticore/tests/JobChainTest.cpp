@@ -259,9 +259,8 @@ TEST(JobChain, SemaphoreIntervalBatchesWakeUps)
     busy.AddJob(blocker.MakeJob());
     blocker.WaitUntilRunning(); // nothing consumes semaphore counts from here on
 
-    platform::Semaphore* primary = GetJobSystemGlobals().m_semaphores[0];
-    ASSERT_NE(nullptr, primary);
-    const int32 base = primary->GetCount();
+    WorkSignal& primary = GetJobSystemGlobals().m_signal;
+    const int32 base = primary.GetPending();
     Pipeline p;
     JobChain chain(true);
     chain.SetSemaphoreInterval(true, 4);
@@ -269,11 +268,11 @@ TEST(JobChain, SemaphoreIntervalBatchesWakeUps)
     for (uint32 i = 0; i < 10; ++i)
     {
         chain.AddJob(p.MakeJob(&Pipeline::Square, i));
-        posted.push_back(primary->GetCount() - base);
+        posted.push_back(primary.GetPending() - base);
     }
     EXPECT_EQ((std::vector<int32>{0, 0, 0, 4, 4, 4, 4, 8, 8, 8}), posted);
     chain.SetSemaphoreInterval(false, 0);
-    EXPECT_EQ(10, primary->GetCount() - base) << "the last 2 are posted when batching stops";
+    EXPECT_EQ(10, primary.GetPending() - base) << "the last 2 are posted when batching stops";
     blocker.Release();
     chain.WaitUntilDone();
     busy.WaitUntilDone();
@@ -288,17 +287,16 @@ TEST(JobChain, WaitingPostsTheWakeUpsHeldBackByTheInterval)
     busy.AddJob(blocker.MakeJob());
     blocker.WaitUntilRunning(); // nothing consumes semaphore counts from here on
 
-    platform::Semaphore* primary = GetJobSystemGlobals().m_semaphores[0];
-    ASSERT_NE(nullptr, primary);
-    const int32 base = primary->GetCount();
+    WorkSignal& primary = GetJobSystemGlobals().m_signal;
+    const int32 base = primary.GetPending();
     Pipeline p;
     JobChain chain(true); // stealing: the owner runs its jobs while the worker is held
     chain.SetSemaphoreInterval(true, 4);
     for (uint32 i = 0; i < 10; ++i)
         chain.AddJob(p.MakeJob(&Pipeline::Square, i));
-    EXPECT_EQ(8, primary->GetCount() - base);
+    EXPECT_EQ(8, primary.GetPending() - base);
     chain.WaitUntilDone();
-    EXPECT_EQ(10, primary->GetCount() - base) << "the last 2 are posted when the owner waits";
+    EXPECT_EQ(10, primary.GetPending() - base) << "the last 2 are posted when the owner waits";
     EXPECT_EQ(10, p.squaresDone.load());
     chain.SetSemaphoreInterval(false, 0);
     blocker.Release();
@@ -383,13 +381,13 @@ TEST(JobChain, SemaphoreIntervalNeedsItsOption)
     JobChain busy(true);
     busy.AddJob(blocker.MakeJob());
     blocker.WaitUntilRunning();
-    platform::Semaphore* primary = GetJobSystemGlobals().m_semaphores[0];
-    const int32 base = primary->GetCount();
+    WorkSignal& primary = GetJobSystemGlobals().m_signal;
+    const int32 base = primary.GetPending();
     Pipeline p;
     JobChain chain(true);
     chain.SetSemaphoreInterval(true, 4);
     chain.AddJob(p.MakeJob(&Pipeline::Square, 0));
-    EXPECT_EQ(1, primary->GetCount() - base) << "posted at once";
+    EXPECT_EQ(1, primary.GetPending() - base) << "posted at once";
     blocker.Release();
     chain.WaitUntilDone();
     busy.WaitUntilDone();

@@ -2,6 +2,7 @@
 
 #include "kivObjects/CoreComponents.h"
 #include "kivObjects/DrawableComponentManager.h"
+#include "kivObjects/HierarchyComponent.h"
 #include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/SkeletonCalc.h"
 #include "kivObjects/TransformBuild.h"
@@ -231,6 +232,60 @@ TEST_F(DrawableTest, DistanceFadeAndHiddenDrawablesDrawNothing)
     d->SetHidden(false);
     d->Draw(100.0f);
     EXPECT_EQ(1u, m_recorder.m_draws.size());
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class HierarchyTest : public test::ObjectsFixture
+{
+protected:
+    Instance* Make()
+    {
+        return BirthObject([](content::ObjectWriter& w) {
+            w.AddModel({});
+            w.AddComponent("DrawableComponent", content::DrawableData(0, true));
+        });
+    }
+};
+
+TEST_F(HierarchyTest, ChildrenFollowTheirParentAndOutliveIt)
+{
+    Instance* parent = Make();
+    Instance* a = Make();
+    Instance* b = Make();
+    ASSERT_TRUE(parent && a && b);
+    HierarchyComponent* ha = a->GetHierarchyComponent();
+    HierarchyComponent* hb = b->GetHierarchyComponent();
+    EXPECT_TRUE(ha->AttachToParent(parent, 0, 0, 0, 0));
+    EXPECT_TRUE(hb->AttachToParent(parent, 1, 3, 0, 0));
+    EXPECT_EQ(b, parent->GetHierarchyComponent()->GetFirstChild());
+    EXPECT_EQ(a, hb->GetNextSibling());
+    // No cycles, and not onto itself.
+    EXPECT_FALSE(parent->GetHierarchyComponent()->AttachToParent(a, 0, 0, 0, 0));
+    EXPECT_FALSE(ha->AttachToParent(a, 0, 0, 0, 0));
+
+    // A moved parent is rebuilt, and its children are visited with it.
+    TransformBuild::BuildTransforms(parent);
+    TransformBuild::BuildTransforms(parent);
+    parent->oldPosition = parent->position;
+    parent->position.x += 5.0f;
+    TransformBuild::BuildTransformsForList(InstanceManager::Get().GetFirst());
+    EXPECT_TRUE(parent->flags & Instance::kFlagTransformsBuilt);
+    EXPECT_FLOAT_EQ(parent->position.x, parent->GetTransformComponent()->GetCurrentPool()[0].Get(3, 0));
+
+    ha->Detach();
+    EXPECT_EQ(nullptr, ha->GetParent());
+    EXPECT_EQ(b, parent->GetHierarchyComponent()->GetFirstChild());
+    EXPECT_EQ(nullptr, hb->GetNextSibling());
+
+    Instance::QueueForRemoval(parent);
+    InstanceManager::Get().RemoveQueuedInstances();
+    EXPECT_EQ(2u, InstanceManager::Get().GetCount());
+    EXPECT_EQ(nullptr, hb->GetParent());
 }
 } // namespace
 } // namespace kiv

@@ -323,6 +323,11 @@ bool SaveInfo::CompactStep()
     }
     const uint32 gap = hole->GetSize();
     const uint32 n = hole->word4;
+    // A remembered used size beyond the hole (one save's live instances were
+    // appended after it) keeps naming the same block boundary.
+    const uint32 holeAt = d - kBlockAreaOffset;
+    if (m_usedBytesMark > holeAt)
+        m_usedBytesMark = m_usedBytesMark >= holeAt + gap ? m_usedBytesMark - gap : holeAt;
     const uint32 moveBegin = d + gap;
     const uint32 moveEnd = n ? n : areaEnd;
     uint8* base = reinterpret_cast<uint8*>(this);

@@ -314,6 +314,22 @@ TEST_F(SaveInfoTest, TruncateDropsTheBlocksOfOneSave)
     EXPECT_EQ((std::vector<uint32>{SAVED_ID_GAME_SPECIFIC, SAVED_ID_MAP}), Kinds());
 }
 
+TEST_F(SaveInfoTest, TruncateAfterAPurgeDuringTheSaveKeepsTheBlocksBeforeIt)
+{
+    // Regression: a purge while one save appended its instances moved the
+    // blocks down, and truncating to the remembered size cut into them.
+    AddInstance(7, 1, 1, true);
+    Add(SAVED_ID_MAP, 16);
+    m_info->m_usedBytesMark = m_info->GetUsedBytes();
+    ASSERT_NE(nullptr, Add(SAVED_ID_CAMPSITES, m_info->GetFreeBytes() - 40));
+    ASSERT_NE(nullptr, AddInstance(8, 1, 1, false));
+    ASSERT_EQ(nullptr, m_info->FindInstanceBlock(7));
+    m_info->TruncateTo(m_info->m_usedBytesMark);
+    EXPECT_EQ((std::vector<uint32>{SAVED_ID_GAME_SPECIFIC, SAVED_ID_MAP}), Kinds());
+    char reason[SaveInfo::kReasonBytes];
+    EXPECT_TRUE(m_info->IsImageValid(reason, sizeof(reason))) << reason;
+}
+
 TEST_F(SaveInfoTest, ScratchRecordGrowsWithoutCopying)
 {
     SaveInfo::InitScratch();

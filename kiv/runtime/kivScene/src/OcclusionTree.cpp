@@ -14,6 +14,9 @@ namespace kiv
 namespace
 {
 const uint32 kNodesPerPage = 16;
+// Room a per-view tree leaves in its heap: the heap's owner needs some, and
+// several job threads may take pages at once.
+const uint32 kHeapReserve = 0x10000;
 const float kSplitEpsilon = 1e-4f;
 // Pushes deeper than this stop: a portal part is then left open and an occluder
 // part is dropped (both hide less, never more), which bounds the stack a push takes.
@@ -107,8 +110,9 @@ struct OcclusionTree::Polygon
 };
 
 OcclusionTree::OcclusionTree(TransientHeapAllocator* heap, bool threadSafe)
-    : m_heap(heap), m_threadSafe(threadSafe), m_root(nullptr), m_pages(nullptr), m_numPages(0), m_pageCapacity(0),
-      m_page(nullptr), m_pageUsed(kNodesPerPage), m_nodeCount(0)
+    : m_heap(heap), m_threadSafe(threadSafe), m_outOfNodes(false), m_hasDepthRange(false), m_hasClipPlane(false),
+      m_minDepth(0.0f), m_maxDepth(0.0f), m_root(nullptr), m_pages(nullptr), m_numPages(0),
+      m_pageCapacity(0), m_page(nullptr), m_pageUsed(kNodesPerPage), m_nodeCount(0)
 {
 }
 
@@ -117,6 +121,7 @@ OcclusionTree::OcclusionTree(const OcclusionTree& other, TransientHeapAllocator*
 {
     m_eye = other.m_eye;
     m_forward = other.m_forward;
+    CopyViewLimits(other);
     m_root = CopySubtree(other.m_root);
 }
 
@@ -142,7 +147,14 @@ OcclusionTree::Node* OcclusionTree::NewNode()
         const uint32 bytes = kNodesPerPage * sizeof(Node);
         Node* page = nullptr;
         if (m_heap)
+        {
+            if (m_heap->GetFree() < bytes + kHeapReserve)
+            {
+                m_outOfNodes = true;
+                return nullptr;
+            }
             page = static_cast<Node*>(m_threadSafe ? m_heap->AllocThreadSafe(bytes, 7) : m_heap->Alloc(bytes, 7));
+        }
         else
         {
             if (m_numPages == m_pageCapacity)
@@ -165,7 +177,10 @@ OcclusionTree::Node* OcclusionTree::NewNode()
                 m_pages[m_numPages++] = page;
         }
         if (!page)
+        {
+            m_outOfNodes = true;
             return nullptr;
+        }
         m_page = page;
         m_pageUsed = 0;
     }
@@ -218,6 +233,25 @@ void OcclusionTree::InitFromPlanes(const Vector3& eye, const Vector3& forward, c
         slot = &n->m_back;
     }
     *slot = NewLeaf(false);
+}
+
+void OcclusionTree::SetViewLimits(float minDepth, float maxDepth, const Vector3* clipPlane)
+{
+    m_hasDepthRange = true;
+    m_minDepth = minDepth;
+    m_maxDepth = maxDepth;
+    m_hasClipPlane = clipPlane != nullptr;
+    if (clipPlane)
+        m_clipPlane = *clipPlane;
+}
+
+void OcclusionTree::CopyViewLimits(const OcclusionTree& other)
+{
+    m_hasDepthRange = other.m_hasDepthRange;
+    m_minDepth = other.m_minDepth;
+    m_maxDepth = other.m_maxDepth;
+    m_hasClipPlane = other.m_hasClipPlane;
+    m_clipPlane = other.m_clipPlane;
 }
 
 void OcclusionTree::InitOpen(const Vector3& eye)
@@ -337,6 +371,7 @@ bool OcclusionTree::InitThroughPortals(const OcclusionTree& parent, const Vector
 {
     m_eye = parent.m_eye;
     m_forward = parent.m_forward;
+    CopyViewLimits(parent);
     m_root = NewLeaf(false);
     for (uint32 p = 0; p < numPolygons; ++p)
     {
@@ -491,6 +526,22 @@ void OcclusionTree::Flatten(void* out) const
     tree->m_forward[0] = m_forward.x;
     tree->m_forward[1] = m_forward.y;
     tree->m_forward[2] = m_forward.z;
+    uint32 limits = 0;
+    if (m_hasDepthRange)
+    {
+        tree->m_minDepth = m_minDepth;
+        tree->m_maxDepth = m_maxDepth;
+        limits |= StaticOcclusionTree::kDepthRangeBit;
+    }
+    if (m_hasClipPlane)
+    {
+        // Stored with the kept side positive.
+        tree->m_clipPlane[0] = -m_clipPlane.x;
+        tree->m_clipPlane[1] = -m_clipPlane.y;
+        tree->m_clipPlane[2] = -m_clipPlane.z;
+        tree->m_clipPlane[3] = -m_clipPlane.w;
+        limits |= StaticOcclusionTree::kClipPlaneBit;
+    }
     uint32 n = CountOcclusionNodes(m_root);
     StaticOcclusionTree::Node* nodes = tree->GetNodes();
     if (n > StaticOcclusionTree::kMaxNodes)
@@ -498,10 +549,10 @@ void OcclusionTree::Flatten(void* out) const
         // Too big for 13-bit child indices: one open leaf, which hides nothing.
         memset(nodes, 0, sizeof(StaticOcclusionTree::Node));
         nodes[0].m_word = StaticOcclusionTree::kLeafBit;
-        tree->m_flags = 1;
+        tree->m_flags = 1 | limits;
         return;
     }
-    tree->m_flags = n;
+    tree->m_flags = n | limits;
     if (n)
     {
         uint32 next = 0;

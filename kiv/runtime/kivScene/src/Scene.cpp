@@ -16,6 +16,10 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
+#include "kivScene/SceneTimers.h"
+#include "kivSys/DebugTimer.h"
+#include "SceneCullingAllocator.h"
+#include "kivRender/culling/CullingFrustum.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,13 +38,16 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
     : m_pRenderDevice(device),
       m_sceneHeap(sceneHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_jobHeap(jobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
-      m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false), m_lightMaskFilter(-1), m_lightSelectMask(0),
+      m_pViewAllocator(nullptr), m_pViewFrustum(nullptr), m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false), m_lightMaskFilter(-1), m_lightSelectMask(0),
       m_lightSelectValue(0), m_regionMask(0), m_regionValue(0),
-      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr),
+      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_pForcedCameraCellGroup(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr), m_traversalVisits(0),
+      m_traversalOverflow(false),
       m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_numForcedCells(0), m_cameraFallback(false),
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {
     m_jobContext = SceneJobContext();
+    m_pViewAllocator = KIV_NEW(SceneCullingAllocator, SceneMemTags::Scene(), &m_sceneHeap);
+    m_pViewFrustum = KIV_NEW(CullingFrustum, SceneMemTags::Scene(), m_pViewAllocator);
     m_cellGroups.reserve(32);
     m_entities.reserve(8192);
     m_lights.reserve(64);
@@ -56,6 +63,10 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
 Scene::~Scene()
 {
     KIV_ASSERT(!m_isInRender);
+    if (m_pViewFrustum)
+        m_pViewFrustum->Release();
+    KIV_DELETE(m_pViewFrustum);
+    KIV_DELETE(m_pViewAllocator);
     while (!m_entities.empty())
         m_entities.front()->Release();
     while (!m_lights.empty())
@@ -103,6 +114,8 @@ void Scene::RemoveCellGroup(SceneCellGroup* group)
     KIV_ASSERT(group && !group->IsBuiltIn());
     if (!group || group->IsBuiltIn())
         return;
+    if (m_pForcedCameraCellGroup == group)
+        m_pForcedCameraCellGroup = nullptr;
     for (uint32 i = 0; i < m_cellGroups.size(); ++i)
     {
         if (m_cellGroups[i] == group)
@@ -467,6 +480,32 @@ void Scene::Relocate(const Vector3& offset)
         m_cellGroups[g]->Relocate(o);
 }
 
+void Scene::RenderPartition(const CameraViewParams& view)
+{
+    KIV_ASSERT_MSG(view.m_hasClipPlane, "Partition needs a clipplane!");
+    if (!view.m_hasClipPlane)
+        return;
+    Render(view, nullptr, 0);
+}
+
+void Scene::DumpEntities(bool verbose)
+{
+    static const char* const kMoveStates[] = {"Static", "PosStatic", "Dynamic"};
+    for (uint32 i = 0; i < m_entities.size(); ++i)
+    {
+        const SceneEntity* e = m_entities[i];
+        const int32 mode = e->GetUpdateMode();
+        const char* state = mode >= 0 && mode <= 2 ? kMoveStates[mode] : "?";
+        if (verbose)
+            TraceLogPrintf(GetSceneLogId(), "%4u %s %s %s flags 0x%x light mask 0x%x sub-cells %u\n", i, e->GetName(),
+                           e->IsEnabled() ? "enabled" : "disabled", state, e->GetFlags(), e->GetLightMask(),
+                           e->GetSubCells().size());
+        else
+            TraceLogPrintf(GetSceneLogId(), "%4u %s %s %s\n", i, e->GetName(), e->IsEnabled() ? "enabled" : "disabled",
+                           state);
+    }
+}
+
 SceneCell* Scene::FindCell(const Vector3& position) const
 {
     for (uint32 i = 2; i < m_cellGroups.size(); ++i)
@@ -617,6 +656,7 @@ void Scene::PlaceLight(SceneLight* light)
 
 void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
 {
+    DebugTimeScope timer(SceneTimers::CellUpdateEntity(), 1);
     const BasicCullingVolume& volume = entity->GetBoundingVolume();
     const Vector3 c = VolumeCentre(volume);
     if (!force && !SceneOptions::DisableEntityBSPCache() && entity->m_cacheRadiusSq > 0.0f)
@@ -625,10 +665,12 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
         d.w = 0.0f;
         if (d.LengthSq3() < entity->m_cacheRadiusSq)
         {
+            SceneTimers::UpdateBspCacheHit().AddCount(1);
             RefreshStaticCasters(entity);
             return;
         }
     }
+    SceneTimers::UpdateBspCacheMiss().AddCount(1);
     SceneSubCell* found[kMaxEntitySubCells];
     uint32 count = 0;
     float nearest = 3.4028235e38f;

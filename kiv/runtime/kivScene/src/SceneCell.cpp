@@ -469,18 +469,32 @@ void SceneCell::DetachGroup(SceneCellGroup* group)
     KIV_ASSERT_MSG(false, "idx != -1");
 }
 
-void SceneCell::RegisterLight(SceneLight* light)
+void SceneCell::RegisterLight(SceneLight* light, const OcclusionTree* tree)
 {
-    for (SceneLight* l : m_lights)
-    {
-        if (l == light)
-            return;
-    }
+    const bool registered = SceneArrayContains(m_lights, light);
     if (!light->IsDynamic())
     {
-        const int32 entry = AddLightEntry(light);
-        if (entry < 0)
-            return;
+        int32 entry = FindLightEntry(light);
+        if (entry >= 0)
+        {
+            // Reached again: with no tree the light now lights the whole cell;
+            // an entry that lights the whole cell stays so.
+            Array<const OcclusionTree*>& trees = m_lightEntryTrees[uint32(entry)];
+            if (trees.empty())
+                return;
+            if (!tree)
+                trees.clear();
+            else if (!SceneArrayContains(trees, tree))
+                trees.push_back(tree);
+        }
+        else
+        {
+            entry = AddLightEntry(light);
+            if (entry < 0)
+                return;
+            if (tree)
+                m_lightEntryTrees[uint32(entry)].push_back(tree);
+        }
         MarkSubCells(uint32(entry), light);
         // The static entities of the sub-cells it reaches cast its shadow.
         if (light->CastsShadows() && uint32(entry) < kForwardSlots)
@@ -493,7 +507,8 @@ void SceneCell::RegisterLight(SceneLight* light)
             }
         }
     }
-    m_lights.push_back(light);
+    if (!registered)
+        m_lights.push_back(light);
 }
 
 int32 SceneCell::FindLightEntry(const SceneLight* light) const
@@ -515,6 +530,7 @@ int32 SceneCell::AddLightEntry(SceneLight* light)
         if (!m_staticLights[i])
         {
             m_staticLights[i] = light;
+            m_lightEntryTrees[i].clear();
             return int32(i);
         }
     }
@@ -530,11 +546,16 @@ int32 SceneCell::AddLightEntry(SceneLight* light)
             while (free < m_staticLights.size() && m_staticLights[free])
                 ++free;
             if (free == m_staticLights.size())
+            {
                 m_staticLights.push_back(other);
+                m_lightEntryTrees.push_back(Array<const OcclusionTree*>());
+            }
             else
                 m_staticLights[free] = other;
+            m_lightEntryTrees[free] = m_lightEntryTrees[i];
             ClearSubCellMarks(i);
             m_staticLights[i] = light;
+            m_lightEntryTrees[i].clear();
             return int32(i);
         }
         TraceLogPrintf(GetSceneLogId(),
@@ -544,6 +565,7 @@ int32 SceneCell::AddLightEntry(SceneLight* light)
         return -1;
     }
     m_staticLights.push_back(light);
+    m_lightEntryTrees.push_back(Array<const OcclusionTree*>());
     return int32(m_staticLights.size() - 1);
 }
 
@@ -566,8 +588,10 @@ void SceneCell::MarkSubCells(uint32 entry, const SceneLight* light)
                                                                                     : CullingResult::Outside;
         else
             r = Classify(CullingAabb(sub.m_centre, sub.m_halfExtents), light->GetVolume());
-        if (r == CullingResult::Inside)
+        if (r == CullingResult::Inside && m_lightEntryTrees[entry].empty())
             sub.m_fullyLitMask |= bit;
+        else if (r == CullingResult::Inside)
+            sub.m_partlyLitMask |= bit;
         else if (r == CullingResult::Intersecting)
             sub.m_partlyLitMask |= bit;
     }
@@ -584,10 +608,25 @@ void SceneCell::UpdateStaticCasters(SceneEntity* entity, SceneSubCell* subCell)
         if (!light || !light->CastsShadows())
             continue;
         const uint64 bit = uint64(1) << i;
-        if ((subCell->m_fullyLitMask & bit) ||
-            ((subCell->m_partlyLitMask & bit) && VolumesMeet(light->GetVolume(), entity->GetBoundingVolume())))
+        if (subCell->m_fullyLitMask & bit)
+            light->AddShadowCaster(entity);
+        else if ((subCell->m_partlyLitMask & bit) && VolumesMeet(light->GetVolume(), entity->GetBoundingVolume()) &&
+                 EntrySees(i, entity->GetBoundingVolume()))
             light->AddShadowCaster(entity);
     }
+}
+
+bool SceneCell::EntrySees(uint32 entry, const BasicCullingVolume& volume) const
+{
+    const Array<const OcclusionTree*>& trees = m_lightEntryTrees[entry];
+    if (trees.empty())
+        return true;
+    for (const OcclusionTree* tree : trees)
+    {
+        if (tree->IsVisible(volume))
+            return true;
+    }
+    return false;
 }
 
 void SceneCell::ClearSubCellMarks(uint32 entry)
@@ -610,6 +649,7 @@ void SceneCell::RemoveLight(SceneLight* light)
     {
         // The entry stays as a free one.
         m_staticLights[uint32(entry)] = nullptr;
+        m_lightEntryTrees[uint32(entry)].clear();
         ClearSubCellMarks(uint32(entry));
     }
     for (uint32 i = 0; i < m_viewLights.size(); ++i)

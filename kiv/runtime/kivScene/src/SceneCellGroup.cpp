@@ -55,10 +55,10 @@ int CompareUnitName(const char* a, const char* b)
 {
     for (;; ++a, ++b)
     {
-        const char ca = (*a == ':') ? 0 : *a;
-        const char cb = (*b == ':') ? 0 : *b;
+        const signed char ca = (*a == ':') ? 0 : static_cast<signed char>(*a);
+        const signed char cb = (*b == ':') ? 0 : static_cast<signed char>(*b);
         if (ca != cb)
-            return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
+            return int(ca) - int(cb);
         if (ca == 0)
             return 0;
     }
@@ -162,7 +162,7 @@ uint32 SceneCellGroup::GetCellsInVolume(const BasicCullingVolume& volume, SceneC
 {
     uint32 count = 0;
     GatherCells(volume, cells, &count, max, false);
-    return count;
+    return count < max ? count : max;
 }
 
 SceneCell* SceneCellGroup::FindCellByName(const char* name, uint16* value) const
@@ -199,6 +199,17 @@ void SceneCellGroup::SetParentCell(SceneCell* cell)
         return;
     if (cell)
     {
+        // A group placed (through its parents) inside itself would make every
+        // walk through attached groups endless.
+        uint32 depth = 0;
+        for (const SceneCellGroup* g = cell->GetCellGroup(); g; g = g->m_pParentCell ? g->m_pParentCell->GetCellGroup() : nullptr)
+        {
+            if (g == this || ++depth > 64)
+            {
+                KIV_ASSERT_MSG(false, "A cell group cannot be placed inside its own cells");
+                return;
+            }
+        }
         KIV_ASSERT_MSG(m_pParentCell == nullptr, "Error in portal setup - unit has multiple parent cells");
         if (m_pParentCell)
             m_pParentCell->DetachGroup(this);

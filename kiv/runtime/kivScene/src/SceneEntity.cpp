@@ -63,18 +63,23 @@ void SceneEntity::SetDrawable(IDrawable* drawable)
     UpdateBounds();
 }
 
+float SceneEntity::GetLodDistance(const SceneJobContext& context) const
+{
+    const Vector3 p = m_transform.GetRow(3);
+    float d = m_lodToBounds && m_volume.GetType() != CullingVolumeType::Empty
+                  ? m_volume.GetDistanceSquaredFromPoint(context.m_eye)
+                  : Vector3(p.x - context.m_eye.x, p.y - context.m_eye.y, p.z - context.m_eye.z, 0).Length3();
+    d = d * context.m_lodScale * m_lodScale + m_lodBias;
+    return d < 0.0f ? 0.0f : d;
+}
+
 bool SceneEntity::TestLodDistance(const SceneJobContext& context) const
 {
     if ((m_regionBits & context.m_regionMask) != context.m_regionValue)
         return false;
     if (!m_useLodRange)
         return true;
-    const Vector3 p = m_transform.GetRow(3);
-    float d = m_lodToBounds ? m_volume.GetDistanceSquaredFromPoint(context.m_eye)
-                            : Vector3(p.x - context.m_eye.x, p.y - context.m_eye.y, p.z - context.m_eye.z, 0).Length3();
-    d = d * context.m_lodScale * m_lodScale + m_lodBias;
-    if (d < 0.0f)
-        d = 0.0f;
+    const float d = GetLodDistance(context);
     return m_lodMin <= d && d <= m_lodMax;
 }
 

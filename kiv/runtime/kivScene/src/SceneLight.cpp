@@ -6,15 +6,19 @@
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
 #include "kivScene/SceneDebug.h"
+#include "kivScene/OcclusionTree.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/CellDataLoader.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
 
 namespace kiv
 {
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
-    : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pNextFlush(nullptr),
+    : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pViewShadowHull(nullptr), m_pNextFlush(nullptr),
       m_onFlushList(false), m_type(type), m_range(range), m_coneFactors{0.5f, 0.0f}, m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
-      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false)
+      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false), m_usesTrees(false), m_walkBudget(0)
 {
     m_enabled = 0;
     scene->AddLight(this);
@@ -137,15 +141,11 @@ bool SceneLight::MayEnter(const SceneCell* cell) const
     return cell->IsEnabled() && !cell->m_excluded && !(IsSun() && cell->IsNoSun());
 }
 
-void SceneLight::AddCell(SceneCell* cell)
+void SceneLight::AddCell(SceneCell* cell, const OcclusionTree* tree)
 {
-    for (SceneCell* c : m_cells)
-    {
-        if (c == cell)
-            return;
-    }
-    m_cells.push_back(cell);
-    cell->RegisterLight(this);
+    if (!SceneArrayContains(m_cells, cell))
+        m_cells.push_back(cell);
+    cell->RegisterLight(this, tree);
 }
 
 void SceneLight::SetCastShadows(bool on)
@@ -188,6 +188,22 @@ void SceneLight::UnregisterAll()
     for (SceneCell* cell : m_cells)
         cell->RemoveLight(this);
     m_cells.clear();
+    FreeTrees();
+}
+
+void SceneLight::FreeTrees()
+{
+    for (OcclusionTree* tree : m_trees)
+        KIV_DELETE(tree);
+    m_trees.clear();
+}
+
+void SceneLight::SetUsesTrees(bool on)
+{
+    if (on == m_usesTrees)
+        return;
+    m_usesTrees = on;
+    UpdateCells(true);
 }
 
 void SceneLight::ForgetCell(SceneCell* cell)
@@ -208,6 +224,10 @@ void SceneLight::ForgetCell(SceneCell* cell)
         m_pAltCell = nullptr;
     if (m_pFixedCell == cell)
         m_pFixedCell = nullptr;
+    // Cells go with their group, which has a light flush scheduled: the light is
+    // placed again once the group is gone (never while the cell is half gone).
+    if (m_pScene->IsFlushScheduled())
+        m_pScene->ReplaceLight(this);
 }
 
 void SceneLight::SetHomeCells(SceneCell* home, SceneCell* alternative)
@@ -248,7 +268,20 @@ void SceneLight::UpdateCells(bool force)
         ISceneTraceListener* trace = m_pTraceListener;
         if (trace)
             trace->Begin();
-        RegisterWalk(m_pHomeCell, path, nullptr, 0, false);
+        // With trees the walk starts from what the light sees from its position.
+        OcclusionTree* root = nullptr;
+        if (UsesTrees())
+        {
+            root = KIV_NEW(OcclusionTree, SceneMemTags::OcclusionTree(), nullptr, false);
+            if (root)
+            {
+                const Vector3& p = m_transform.GetRow(3);
+                root->InitOpen(Vector3(p.x, p.y, p.z, 0));
+                m_trees.push_back(root);
+            }
+        }
+        m_walkBudget = kMaxWalkCells;
+        RegisterWalk(m_pHomeCell, path, nullptr, 0, false, root);
         if (trace)
             trace->End();
     }
@@ -256,11 +289,21 @@ void SceneLight::UpdateCells(bool force)
         AddCell(m_pHomeCell);
 }
 
-void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCell* from, uint32 portal, bool omni)
+void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCell* from, uint32 portal, bool omni,
+                              OcclusionTree* tree)
 {
     // Registers the light with every cell its volume reaches through open
     // portals (and omni portals) from the home cell; the path keeps a walk from
-    // entering a cell twice.
+    // entering a cell twice. Without trees what a cell leads to does not depend
+    // on the way there, so a cell already registered is not walked again; with
+    // trees every way counts, within a budget of cell visits.
+    if (!tree && SceneArrayContains(m_cells, cell))
+        return;
+    if (tree && m_walkBudget-- == 0)
+    {
+        TraceLogPrintf(GetSceneLogId(), "Light %s reaches too many cells through portals; its walk stops\n", m_name);
+        return;
+    }
     if (ISceneTraceListener* trace = m_pTraceListener)
     {
         if (omni)
@@ -269,7 +312,16 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCel
             trace->EnterCell(cell, from, from ? &portal : nullptr, from ? 1 : 0);
     }
     path.push_back(cell);
-    AddCell(cell);
+    // The cell's occluders shadow the light from here on.
+    const bool tookOccluders = tree != nullptr;
+    if (tree)
+    {
+        OcclusionTree* withOccluders = m_pScene->AddOccluders(cell, tree, true);
+        if (withOccluders != tree)
+            m_trees.push_back(withOccluders);
+        tree = withOccluders;
+    }
+    AddCell(cell, tree);
     if (cell->IsEnabled() && (cell == m_pHomeCell || cell != m_pScene->GetExteriorCell()))
     {
         const Vector3& pos = m_transform.GetRow(3);
@@ -277,12 +329,12 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCel
         {
             SceneCell* t = cell->GetStaticOmniTarget(i);
             if (MayEnter(t) && !SceneArrayContains(path, t))
-                RegisterWalk(t, path, cell, 0, true);
+                RegisterWalk(t, path, cell, 0, true, tree);
         }
         for (SceneCell* t : cell->GetDynamicOmniTargets())
         {
             if (MayEnter(t) && !SceneArrayContains(path, t))
-                RegisterWalk(t, path, cell, 0, true);
+                RegisterWalk(t, path, cell, 0, true, tree);
         }
         const uint32 numStatic = cell->GetNumStaticPortals();
         const uint32 total = numStatic + cell->GetNumDynamicPortals();
@@ -299,11 +351,27 @@ void SceneLight::RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCel
                 passes = PlaneDistance(p->m_plane, pos) > 0.0f;
             if (!passes || !VolumeMeetsAabb(m_volume, p->m_boxCentre, p->m_boxHalfExtents))
                 continue;
+            OcclusionTree* child = nullptr;
+            if (tree)
+            {
+                // Narrowed to what the light sees through this portal.
+                child = KIV_NEW(OcclusionTree, SceneMemTags::OcclusionTree(), nullptr, false);
+                const Vector3* polygon = p->m_vertices;
+                const uint32 count = p->m_numVertices;
+                if (!child || !child->InitThroughPortals(*tree, &polygon, &count, 1))
+                {
+                    KIV_DELETE(child);
+                    continue;
+                }
+                m_trees.push_back(child);
+            }
             p->m_inUse = 1;
-            RegisterWalk(p->m_pTarget, path, cell, i, false);
+            RegisterWalk(p->m_pTarget, path, cell, i, false, child);
             p->m_inUse = 0;
         }
     }
+    if (tookOccluders)
+        m_pScene->ReleaseOccluders(cell);
     path.pop_back();
     if (m_pTraceListener)
         m_pTraceListener->Exit();

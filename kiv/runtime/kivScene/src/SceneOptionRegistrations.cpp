@@ -54,7 +54,6 @@ Option<bool> s_lightAndEntityBools[] = {
     {"kivScene/Lights and Entities/Debug light on terrain", false},
     {"kivScene/Lights and Entities/Only draw lit objects", false},
     {"kivScene/Lights and Entities/Draw Sun reverse and view frustum volumes", false},
-    {"kivScene/Lights and Entities/Use jobs for static light shadows", true},
     {"kivScene/Lights and Entities/Enable sun backtrace", true},
     {"kivScene/Lights and Entities/Enable light alternative cell probing", true},
 };

@@ -36,6 +36,7 @@ Option<bool> s_ignoreForcedCameraCell("kivScene/Ignore Forced Camera Cell", fals
 Option<bool> s_enableClipPlaneCulling("kivScene/Enable clip plane culling", true);
 Option<bool> s_smallerViewport("kivScene/Smaller viewport", false);
 Option<bool> s_disableSceneDraw("kivScene/Disable Scene Draw", false);
+Option<bool> s_useJobsForStaticShadows("kivScene/Lights and Entities/Use jobs for static light shadows", true);
 
 // The job options keep their values within their limits.
 struct SceneJobOptionLimits
@@ -87,6 +88,7 @@ bool WaitAfterStart() { return s_waitAfterStart.Get(); }
 bool IgnoreForcedCameraCell() { return s_ignoreForcedCameraCell.Get(); }
 bool EnableClipPlaneCulling() { return s_enableClipPlaneCulling.Get(); }
 bool SmallerViewport() { return s_smallerViewport.Get(); }
+bool UseJobsForStaticLightShadows() { return s_useJobsForStaticShadows.Get(); }
 } // namespace SceneOptions
 
 namespace SceneMemTags

@@ -11,6 +11,9 @@
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/SceneTimers.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/DebugTimer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +63,7 @@ bool SceneTraversalPath::Contains(const SceneCell* cell) const
     return false;
 }
 
-OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
+OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight)
 {
     const uint32 numOccluders = cell->GetNumOccluders();
     if (SceneOptions::DisableOccluderObjects() || numOccluders == 0 || !tree)
@@ -73,9 +76,10 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
     for (uint32 i = 0; i < numOccluders && i < 64; ++i)
     {
         OccluderRecord* occ = cell->GetOccluder(i);
-        occ->flags &= uint8(~OccluderRecord::kFlagDistanceCulled);
+        if (!forLight)
+            occ->flags &= uint8(~OccluderRecord::kFlagDistanceCulled);
         const int32 before = occ->processed++;
-        if (before > 0 || !(occ->flags & OccluderRecord::kFlagEnabled))
+        if (before > 0 || !(occ->flags & OccluderRecord::kFlagEnabled) || (forLight && occ->data->notForLights))
             continue;
         const float dx = occ->centre.x - eye.x, dy = occ->centre.y - eye.y, dz = occ->centre.z - eye.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
@@ -83,7 +87,8 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
         const float cull = overrideDist > 0.0f ? overrideDist : occ->data->cullDistance;
         if (d2 > cull * cull && !SceneOptions::DisableOccluderDistCull())
         {
-            occ->flags |= OccluderRecord::kFlagDistanceCulled;
+            if (!forLight)
+                occ->flags |= OccluderRecord::kFlagDistanceCulled;
             continue;
         }
         kept[numKept++] = occ;
@@ -93,8 +98,14 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
     // Nearest first, so near occluders prune the tree early.
     std::sort(kept, kept + numKept,
               [](const OccluderRecord* a, const OccluderRecord* b) { return a->centre.w < b->centre.w; });
-    void* mem = HeapAlloc(sizeof(OcclusionTree));
-    OcclusionTree* working = new (mem) OcclusionTree(*tree, &GetSceneHeap(), false);
+    // A light's tree outlives the view: it goes on the engine heap and the light owns it.
+    OcclusionTree* working = forLight
+                                 ? KIV_NEW(OcclusionTree, SceneMemTags::OcclusionTree(), *tree, nullptr, false)
+                                 : new (HeapAlloc(sizeof(OcclusionTree))) OcclusionTree(*tree, &GetSceneHeap(), false);
+    if (!working)
+        return tree;
+    if (working->RanOutOfNodes())
+        m_traversalOverflow = true;
     for (uint32 k = 0; k < numKept; ++k)
     {
         const OccluderRecord* occ = kept[k];
@@ -117,11 +128,16 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree)
             working->InsertOccluder(verts, n < kMaxOccluderFaceVertices ? n : kMaxOccluderFaceVertices);
         }
     }
+    if (working->RanOutOfNodes())
+        m_traversalOverflow = true;
     return working;
 }
 
 void Scene::ReleaseOccluders(SceneCell* cell)
 {
+    // AddOccluders took none while occluders are switched off.
+    if (SceneOptions::DisableOccluderObjects())
+        return;
     for (uint32 i = 0; i < cell->GetNumOccluders(); ++i)
     {
         OccluderRecord* occ = cell->GetOccluder(i);
@@ -134,6 +150,13 @@ void Scene::ReleaseOccluders(SceneCell* cell)
 void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& path, OcclusionTree* tree,
                       SceneTraceNode* trace, SceneCell* from, const uint32* portals, uint32 numPortals, bool omni)
 {
+    if (m_traversalOverflow)
+        return;
+    if (++m_traversalVisits > kMaxViewVisits || m_sceneHeap.GetFree() < m_sceneHeap.GetSize() / 4)
+    {
+        m_traversalOverflow = true;
+        return;
+    }
     cell->ResetViewState();
     SceneTraceNode* node = m_pTraceRoot ? TraceEnter(trace ? trace : m_pTraceRoot, cell, from, portals, numPortals, omni)
                                         : nullptr;
@@ -186,6 +209,7 @@ void Scene::VisitCell(SceneCell* cell, const Vector3& eye, SceneTraversalPath& p
 
 void Scene::ProcessPortals(SceneCell* cell, const Vector3& eye, SceneTraversalPath& path, OcclusionTree* tree)
 {
+    DebugTimeScope timer(SceneTimers::ViewPortals(), 1);
     if (SceneOptions::ParallelPortalTraversal())
     {
         KickPortalTraversalJob(cell, eye, path, tree);
@@ -241,6 +265,8 @@ void Scene::ProcessPortalGroup(SceneCell* cell, SceneCell* target, OcclusionTree
     for (uint32 i = 0; i < count; ++i)
         portals[i]->m_inUse = 1;
     const bool visible = child->InitThroughPortals(*tree, polygons, counts, count);
+    if (child->RanOutOfNodes())
+        m_traversalOverflow = true;
     if (visible)
     {
         SceneTraversalPath copy;

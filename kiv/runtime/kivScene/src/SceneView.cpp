@@ -12,8 +12,17 @@
 #include "kivScene/SceneOptions.h"
 #include "kivScene/SceneTerrain.h"
 #include "kivScene/StaticOcclusionTree.h"
+#include "kivRender/culling/CullingFrustum.h"
+#include "kivRender/culling/CullingHull.h"
+#include "kivRender/culling/PackedConvexHull.h"
+#include "kivRender/culling/CullingIntersection.h"
+#include "SceneCullingAllocator.h"
+#include "kivScene/CellDataLoader.h"
+#include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
 #include "SceneTraversal.h"
+#include "kivScene/SceneTimers.h"
+#include "kivSys/DebugTimer.h"
 #include "SceneTrace.h"
 
 #include <algorithm>
@@ -71,6 +80,7 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     }
     if (SceneOptions::DisableSceneDraw())
         return;
+    DebugTimeScope total(SceneTimers::Total());
     m_isInRender = true;
     m_sceneHeap.Reset();
     m_pPendingRenders = nullptr;
@@ -128,6 +138,7 @@ void Scene::DrawEntitiesInView(const CameraViewParams& view)
 
 void Scene::ProcessView()
 {
+    DebugTimeScope timer(SceneTimers::View());
     ++m_frame;
     m_jobHeap.Reset();
     m_viewJobManager.Reset();
@@ -204,9 +215,17 @@ bool Scene::SetupView()
     nearPlane.w = -(Dot3Scalar(fwd, eye) + m_view.m_near);
     m_viewPlanes[m_numViewPlanes] = nearPlane;
 
+    // The same view as a culling frustum, for the lights' shadow hulls.
+    m_pViewFrustum->Release();
+    m_pViewFrustum->BuildFromCamera(m_view.m_near, m_view.m_far, m_view.m_fieldOfView, m_view.m_aspect,
+                                    2.0f * m_view.m_orthoHalfHeight * m_view.m_aspect, 2.0f * m_view.m_orthoHalfHeight,
+                                    m_view.m_camera);
     void* mem = HeapAlloc(sizeof(OcclusionTree));
     m_pViewTree = new (mem) OcclusionTree(&m_sceneHeap, false);
     m_pViewTree->InitFromPlanes(eye, fwd, m_viewPlanes, m_numViewPlanes);
+    const float eyeDepth = Dot3Scalar(fwd, eye);
+    m_pViewTree->SetViewLimits(eyeDepth + m_view.m_near, eyeDepth + m_view.m_far,
+                               m_view.m_hasClipPlane ? &m_view.m_clipPlane : nullptr);
     if (m_pViewTree->IsEmpty())
         return false;
     FindCameraCells();
@@ -217,19 +236,25 @@ void Scene::FindCameraCells()
 {
     SceneCell* found[2];
     uint32 n = 0;
+    SceneCellGroup* forcedGroup = m_pForcedCameraCellGroup;
     if (SceneOptions::IgnoreForcedCameraCell())
+    {
         m_numForcedCells = 0;
+        forcedGroup = nullptr;
+    }
+    const Vector3 eye = m_view.m_camera.GetRow(3);
+    const BasicCullingVolume probe = MakeSphereVolume(Vector3(eye.x, eye.y, eye.z, 0), 1.0f);
     if (m_numForcedCells)
     {
         for (uint32 i = 0; i < m_numForcedCells; ++i)
             found[n++] = m_forcedCells[i];
     }
+    else if (!forcedGroup)
+        n = GetCellsIntersectingVolume(probe, found, 2, true, "Camera");
+    else if (forcedGroup->HasBSP())
+        n = forcedGroup->GetCellsInVolume(probe, found, 2);
     else
-    {
-        const Vector3 eye = m_view.m_camera.GetRow(3);
-        n = GetCellsIntersectingVolume(MakeSphereVolume(Vector3(eye.x, eye.y, eye.z, 0), 1.0f), found, 2, true,
-                                       "Camera");
-    }
+        found[n++] = forcedGroup->GetCell(0);
     m_cameraFallback = n == 0;
     if (n)
         m_pLastCameraCell = found[0];
@@ -262,6 +287,8 @@ void Scene::GatherVisible()
     if (listener)
         m_pTraceRoot = new (HeapAlloc(sizeof(SceneTraceNode))) SceneTraceNode();
     const Vector3 eye = m_jobContext.m_eye;
+    m_traversalVisits = 0;
+    m_traversalOverflow = false;
     SceneTraversalPath path;
     path.Init(this, 64, 0);
     for (uint32 i = 0; i < numStarts; ++i)
@@ -284,7 +311,21 @@ void Scene::GatherVisible()
         }
     }
     // Traversal jobs queue further traversal jobs from their completions.
-    m_viewJobManager.Drain();
+    {
+        DebugTimeScope idle(SceneTimers::ViewJobIdle());
+        m_viewJobManager.Drain();
+    }
+    if (m_traversalOverflow)
+    {
+        TraceLogPrintf(GetSceneLogId(),
+                       "The view reaches cells along more than %u ways through portals; it uses the frustum alone\n",
+                       uint32(kMaxViewVisits));
+        m_pTraceRoot = nullptr;
+        m_visibleCells.clear();
+        m_visibleEntities.clear();
+        GatherBruteForce();
+        return;
+    }
 
     // A stable order whatever order the jobs finished in.
     std::sort(m_visibleCells.begin(), m_visibleCells.end(),
@@ -403,9 +444,11 @@ void Scene::AddLitEntity(SceneEntity* entity, SceneLight* light)
 
 void Scene::WalkDynamicLight(SceneLight* light, SceneCell* cell, Array<SceneCell*>& path, Array<SceneCell*>& reached)
 {
+    // What a cell leads to does not depend on the way there: each cell is walked once.
+    if (SceneArrayContains(reached, cell))
+        return;
     path.push_back(cell);
-    if (!SceneArrayContains(reached, cell))
-        reached.push_back(cell);
+    reached.push_back(cell);
     if (cell->IsEnabled() && (cell == light->GetHomeCell() || cell != GetExteriorCell()))
     {
         for (uint32 i = 0; i < cell->GetNumStaticOmniTargets(); ++i)
@@ -460,9 +503,35 @@ void Scene::ProcessLights()
         SceneCell* home = light->GetHomeCell();
         if (!home)
             continue;
+        // Casters whose shadow can fall into the view lie in the hull of the view
+        // frustum and the light (or the frustum swept towards a directional light).
+        light->m_pViewShadowHull = nullptr;
+        if (light->CastsShadows())
+        {
+            CullingHull hull(m_pViewAllocator);
+            if (light->IsInfinite())
+            {
+                Vector3 axis = light->GetTransform().GetRow(2);
+                axis.w = 0.0f;
+                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, axis * -100000.0f, false);
+            }
+            else
+            {
+                Vector3 p = light->GetTransform().GetRow(3);
+                p.w = 1.0f;
+                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, p, true);
+            }
+            const uint32 size = PackedConvexHull::GetPackedSize(hull);
+            if (size && size <= m_sceneHeap.GetFree() / 2)
+                light->m_pViewShadowHull = PackedConvexHull::Pack(hull, HeapAlloc(size), size);
+            hull.Release();
+        }
         reached.clear();
         if (light->IsDynamic() || SceneOptions::MakeLightsDynamic())
+        {
+            DebugTimeScope timer(SceneTimers::LightDynamic(), 1);
             WalkDynamicLight(light, home, path, reached);
+        }
         else
         {
             for (SceneCell* c : light->GetCells())
@@ -476,18 +545,26 @@ void Scene::ProcessLights()
         // A static light's shadow casters were found when it was placed.
         if (light->CastsShadows() && !light->IsDynamic() && !SceneOptions::MakeLightsDynamic())
         {
-            for (SceneEntity* caster : light->GetShadowCasters())
+            if (SceneOptions::UseJobsForStaticLightShadows())
+                KickShadowTestingJobs(light);
+            else
             {
-                if (caster->GetLightMask() & light->m_viewShadowMask)
-                    AddShadowEntity(caster, light);
+                for (SceneEntity* caster : light->GetShadowCasters())
+                {
+                    if ((caster->GetLightMask() & light->m_viewShadowMask) && caster->TestLodDistance(m_jobContext) &&
+                        (!light->m_pViewShadowHull || Intersects(*light->m_pViewShadowHull, caster->GetBoundingVolume())))
+                        AddShadowEntity(caster, light);
+                }
             }
         }
     }
+    DebugTimeScope idle(SceneTimers::LightJobIdle());
     m_lightJobManager.Drain();
 }
 
 void Scene::QueryTerrains()
 {
+    DebugTimeScope timer(SceneTimers::TerrainSetup(), int32(m_terrains.size()));
     // Each terrain gets this view's node words: the view through every tree of
     // every visible cell that reaches it, then the visible lights (slots 0..11).
     StaticOcclusionTree* bruteTree = nullptr;
@@ -549,6 +626,21 @@ void Scene::DrawGathered()
 {
     std::sort(m_visibleEntities.begin(), m_visibleEntities.end(),
               [](const SceneEntity* a, const SceneEntity* b) { return a->m_index < b->m_index; });
+    // Entities that ask for it are checked by their drawable before the draw.
+    for (uint32 i = 0; i < m_visibleEntities.size();)
+    {
+        SceneEntity* e = m_visibleEntities[i];
+        DrawParams params;
+        params.m_flags = 1u | (e->m_viewLights.empty() ? 0u : 2u) | (e->m_viewShadowLights.empty() ? 0u : 4u);
+        params.m_drawValue = e->GetLodDistance(m_jobContext);
+        if ((e->GetFlags() & SceneEntity::kFlagPrepareDraw) && !e->GetDrawable()->PrepareDraw(e->GetTransform(), params))
+        {
+            e->m_seen = 0;
+            m_visibleEntities.erase(m_visibleEntities.begin() + i);
+            continue;
+        }
+        ++i;
+    }
     if (!m_pRenderDevice)
         return;
     RenderLight* lights[kMaxDrawLights];
@@ -560,7 +652,7 @@ void Scene::DrawGathered()
         m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, m_jobContext.m_regionMask, false);
         DrawParams params;
         params.m_flags = 1u | (n || ns ? 2u : 0u) | (ns ? 4u : 0u);
-        params.m_drawValue = 0.0f;
+        params.m_drawValue = e->GetLodDistance(m_jobContext);
         m_pRenderDevice->Draw(e->GetDrawable(), e->GetTransform(), params);
     }
     // Entities that only cast shadows of lights the view sees.
@@ -579,6 +671,7 @@ void Scene::DrawGathered()
 
 void Scene::EndView()
 {
+    m_pViewFrustum->Release();
     m_lastVisibleCells.clear();
     m_lastVisibleEntities.clear();
     m_lastVisibleLights.clear();

@@ -297,6 +297,28 @@ TEST(CellData, DamagedBlocksAreRefusedCleanly)
     EXPECT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
 }
 
+TEST(CellData, NamesBeyondAsciiSortAsSignedBytes)
+{
+    content::CellGroupDesc g;
+    g.unitName = "names";
+    const char* names[] = {"alpha", "\xC3\xA9t\xC3\xA9", "zeta", "Beta", "\xE2\x82\xAC"};
+    std::vector<content::BoxDesc> boxes;
+    for (int i = 0; i < 5; ++i)
+    {
+        g.cells.push_back(content::MakeBoxCell(names[i], uint16(i + 1), CellVec4{float(i) * 10 + 5, 0, 0, 0}, CellVec4{5, 5, 5, 0}));
+        boxes.push_back(content::BoxDesc{g.cells.back().centre, g.cells.back().halfExtents});
+    }
+    g.numTopLevelCells = 5;
+    g.bsp = content::BuildBoxBSP(boxes);
+    test::CellBlock block(content::WriteCellGroup(g));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+    ASSERT_NE(nullptr, group);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(group->GetCell(uint32(i)), group->FindCellByName(names[i], nullptr)) << i;
+}
+
 TEST(CellData, NameTreeFindsEveryCell)
 {
     content::CorridorLevelDesc d;
@@ -314,7 +336,58 @@ TEST(CellData, NameTreeFindsEveryCell)
         EXPECT_EQ(name, cell->GetName());
     }
     EXPECT_EQ(nullptr, group->FindCellByName("cell99", nullptr));
+    // A ':' ends a name: "cell4:east" is cell4.
+    EXPECT_EQ(group->GetCell(4), group->FindCellByName("cell4:east", nullptr));
     EXPECT_EQ(group->GetCell(3), scene.FindCellByQualifiedName("corridor::cell3", nullptr));
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Random damage: every variant is refused, or bound and then used (a view, a
+// removal) without reading outside the block.
+TEST(CellData, RandomlyDamagedBlocksNeverReadOutside)
+{
+    content::CorridorLevelDesc d;
+    d.numCells = 4;
+    content::CellGroupDesc desc = content::MakeCorridorLevel(d);
+    desc.cells[1].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 30, -2, 2, -2, 2));
+    desc.cells[2].portals.push_back(content::MakeAxisPortal(0, 60, 0, 0, 2, false, -1));
+    desc.cells[2].portals.back().targetName = "other::hall";
+    desc.cells[0].omniTargets.push_back(3);
+    const content::Bytes good = content::WriteCellGroup(desc);
+    CommonRenderDevice device;
+    uint32 seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    uint32 accepted = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint8> bytes = good;
+        const int flips = 1 + int(next() % 4);
+        for (int f = 0; f < flips; ++f)
+        {
+            const uint32 at = 32 + next() % uint32(bytes.size() - 32);
+            bytes[at] = uint8(next());
+        }
+        test::CellBlock block(bytes);
+        Scene scene(&device);
+        test::ScopedTraceCapture trace;
+        test::ScopedAssertRecorder asserts;
+        SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+        if (!group)
+            continue;
+        ++accepted;
+        scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+        scene.RemoveCellGroup(group);
+    }
+    // Most damage hits floats, names or padding that binding has no reason to refuse.
+    EXPECT_GT(accepted, 0u);
 }
 } // namespace
 } // namespace kiv

@@ -1,5 +1,7 @@
 #include "SceneTestSupport.h"
 
+#include "../../kivMulticore/tests/JobTestSupport.h"
+
 #include "kivScene/SceneSubCell.h"
 #include "testsupport/AssertRecorder.h"
 
@@ -179,9 +181,16 @@ namespace
 {
 TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
 {
-    for (bool dynamicLight : {false, true})
+    struct Mode
     {
-        SCOPED_TRACE(dynamicLight);
+        bool dynamicLight;
+        bool jobs;  // static casters tested in shadow-testing jobs
+    } kModes[] = {{false, true}, {false, false}, {true, true}};
+    for (const Mode& mode : kModes)
+    {
+        const bool dynamicLight = mode.dynamicLight;
+        SCOPED_TRACE(testing::Message() << dynamicLight << mode.jobs);
+        test::ScopedOption<bool> jobs("kivScene/Lights and Entities/Use jobs for static light shadows", mode.jobs);
         LightLevel level;
         test::BoxDrawable drawable;
         // In front of the camera and behind it; both static casters.
@@ -198,7 +207,8 @@ TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
         SceneLight* light = level.scene.CreateLight(SceneLight::kPoint, 20.0f);
         light->SetUpdateMode(dynamicLight ? SceneEntity::kDynamic : SceneEntity::kStatic);
         light->SetCastShadows(true);
-        light->SetTransform(test::Translation(0, 0, 1));
+        // Behind the unseen caster: its shadow falls into the view.
+        light->SetTransform(test::Translation(-7.5f, 0, 1));
         light->SetEnabled(true);
         if (!dynamicLight)
         {
@@ -215,12 +225,194 @@ TEST(SceneLight, ShadowCastersOfStaticAndDynamicLights)
         EXPECT_EQ(1u, level.device.GetDraw(0).m_numShadowLights);
         EXPECT_EQ(4u, level.device.GetDraw(1).m_params.m_flags);
         EXPECT_FALSE(level.device.GetDraw(1).m_lit);
+        // A light in front of the camera throws that caster's shadow away from the view.
+        light->SetTransform(test::Translation(2, 0, 1));
+        level.scene.Render(test::MakeView(Vector3(-4, 0, 0, 0), 1), nullptr, 0);
+        EXPECT_TRUE(level.scene.GetShadowOnlyEntities().empty());
         // A caster that turns dynamic leaves a static light's list.
         seen->SetUpdateMode(SceneEntity::kDynamic);
         EXPECT_TRUE(seen->GetShadowLights().empty());
         seen->Release();
         unseen->Release();
         EXPECT_TRUE(light->GetShadowCasters().empty());
+    }
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// A 3-cell corridor; an occluder wall in cell 0 at x = 12 (y, z in [-5, 0]).
+struct TreeLevel
+{
+    TreeLevel() : block(Build()), scene(&device) { group = scene.AddCellGroup(block.Data(), block.Size()); }
+    static content::Bytes Build()
+    {
+        content::CorridorLevelDesc d;
+        d.numCells = 3;
+        content::CellGroupDesc g = content::MakeCorridorLevel(d);
+        g.cells[0].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 12, -5, 5, -5, 0));
+        return content::WriteCellGroup(g);
+    }
+    SceneEntity* Add(const char* name, float x, float y, float z)
+    {
+        SceneEntity* e = scene.CreateEntity();
+        e->SetName(name);
+        e->SetDrawable(&drawable);
+        e->SetTransform(test::Translation(x, y, z));
+        return e;
+    }
+    test::BoxDrawable drawable;
+    test::CellBlock block;
+    CommonRenderDevice device;
+    Scene scene;
+    SceneCellGroup* group = nullptr;
+};
+
+TEST(SceneLight, TreesNarrowALightThroughPortalsAndOccluders)
+{
+    struct Case
+    {
+        bool trees;
+        std::vector<std::string> lit;
+    } kCases[] = {
+        {false, {"cell0low", "cell0open", "cell2ahead", "cell2aside"}},
+        // Behind the wall (seen from the light) and outside the doorway's cone stay dark.
+        {true, {"cell0open", "cell2ahead"}},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.trees);
+        TreeLevel level;
+        std::vector<SceneEntity*> entities = {
+            level.Add("cell0low", 8, 0, -3),   // behind the wall seen from the light at x = 16
+            level.Add("cell0open", 8, 0, 3),   // above the wall
+            level.Add("cell2aside", 42, 4.8f, 4.8f), // in cell 2 outside the doorway's cone
+            level.Add("cell2ahead", 42, 0, 0),
+        };
+        SceneLight* light = level.scene.CreateLight(SceneLight::kPoint, 40.0f);
+        light->SetUpdateMode(SceneEntity::kStatic);
+        light->SetUsesTrees(c.trees);
+        light->SetTransform(test::Translation(30, 0, 0));
+        light->SetEnabled(true);
+        // See everything: no portal culling for the view.
+        test::ScopedOption<bool> brute("kivScene/Cells and Portals/Disable portal culling (for view)", true);
+        level.scene.Render(test::MakeView(Vector3(-10, 0, 0, 0), 1, 1.5f), nullptr, 0);
+        std::vector<std::string> lit;
+        for (SceneEntity* e : entities)
+        {
+            if (!e->m_viewLights.empty())
+                lit.push_back(e->GetName());
+        }
+        std::sort(lit.begin(), lit.end());
+        EXPECT_EQ(c.lit, lit);
+        for (SceneEntity* e : entities)
+            e->Release();
+    }
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneLight, TheSunReachesCellsLinkedToTheExteriorButNotNoSunCells)
+{
+    content::CorridorLevelDesc d;
+    d.numCells = 3;
+    content::CellGroupDesc g = content::MakeCorridorLevel(d);
+    g.cells[0].flags = 1;   // linked with the exterior cell
+    g.cells[2].flags = 2;   // the sun does not reach it
+    test::CellBlock block(content::WriteCellGroup(g));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+    ASSERT_NE(nullptr, group);
+    test::BoxDrawable drawable;
+    std::vector<SceneEntity*> entities;
+    for (float x : {10.0f, 30.0f, 50.0f})
+    {
+        SceneEntity* e = scene.CreateEntity();
+        e->SetDrawable(&drawable);
+        e->SetTransform(test::Translation(x, 0, 0));
+        entities.push_back(e);
+    }
+    SceneLight* sun = scene.CreateLight(SceneLight::kDirectional, 0.0f);
+    sun->SetName("sun");
+    sun->SetUpdateMode(SceneEntity::kStatic);
+    sun->SetCellGroup(scene.GetCellGroup(1));
+    Matrix m = test::Translation(0, 0, 100);
+    m.SetRow(2, Vector3(1, 0, 0, 0));  // shining along +x
+    sun->SetTransform(m);
+    sun->SetEnabled(true);
+    EXPECT_EQ(scene.GetExteriorCell(), sun->GetHomeCell());
+    scene.Render(test::MakeView(Vector3(1, 0, 0, 0), 1), nullptr, 0);
+    ASSERT_EQ(1u, scene.GetVisibleLights().size());
+    EXPECT_EQ(1u, entities[0]->m_viewLights.size());
+    EXPECT_EQ(1u, entities[1]->m_viewLights.size());
+    EXPECT_EQ(0u, entities[2]->m_viewLights.size());
+    for (SceneEntity* e : entities)
+        e->Release();
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneLight, ALightIsPlacedAgainWhenItsCellsGo)
+{
+    LightLevel level;
+    SceneLight* light = level.AddLight(0, 3.0f, true);
+    ASSERT_EQ(level.group->GetCell(0), light->GetHomeCell());
+    level.scene.RemoveCellGroup(level.group);
+    // Outside every unit now: the light falls back to the global cell.
+    EXPECT_EQ(level.scene.GetGlobalCell(), light->GetHomeCell());
+    ASSERT_EQ(1u, light->GetCells().size());
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Regression: a light reaching a dense grid of rooms walked every simple path
+// through it (exponentially many); each cell is now walked once without trees,
+// and walks with trees stop after a budget of cell visits.
+TEST(SceneLight, WalksThroughDenseGridsEnd)
+{
+    content::GridLevelDesc d;
+    d.rows = 8;
+    d.cols = 8;
+    d.portalHalfSize = 8.0f;
+    test::CellBlock block(content::WriteCellGroup(content::MakeGridLevel(d)));
+    for (bool trees : {false, true})
+    {
+        SCOPED_TRACE(trees);
+        CommonRenderDevice device;
+        Scene scene(&device);
+        ASSERT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
+        test::ScopedTraceCapture capture;
+        SceneLight* light = scene.CreateLight(SceneLight::kPoint, 1000.0f);
+        light->SetUpdateMode(SceneEntity::kStatic);
+        light->SetUsesTrees(trees);
+        light->SetTransform(test::Translation(10, 10, 0));
+        light->SetEnabled(true);
+        // With trees only the cells seen through the doorways from the light.
+        if (trees)
+        {
+            EXPECT_GT(light->GetCells().size(), 8u);
+            EXPECT_LE(light->GetCells().size(), 64u);
+        }
+        else
+            EXPECT_EQ(64u, light->GetCells().size());
+        scene.RemoveCellGroup(scene.GetCellGroup(2));
+        light->Release();
     }
 }
 } // namespace

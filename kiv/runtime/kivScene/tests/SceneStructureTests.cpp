@@ -235,3 +235,37 @@ TEST(SceneEntity, PlacementFollowsTheEntity)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Regression: a group placed inside itself (directly or through another group)
+// made gathers through attached groups endless.
+TEST(Scene, AGroupCannotBePlacedInsideItself)
+{
+    content::CorridorLevelDesc d;
+    d.numCells = 2;
+    test::CellBlock a(content::WriteCellGroup(content::MakeCorridorLevel(d)));
+    d.unitName = "other";
+    d.firstId = 200;
+    test::CellBlock b(content::WriteCellGroup(content::MakeCorridorLevel(d)));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* ga = scene.AddCellGroup(a.Data(), a.Size());
+    SceneCellGroup* gb = scene.AddCellGroup(b.Data(), b.Size());
+    ASSERT_TRUE(ga && gb);
+    test::ScopedAssertRecorder asserts;
+    ga->SetParentCell(ga->GetCell(1));
+    EXPECT_EQ(nullptr, ga->GetParentCell());
+    gb->SetParentCell(ga->GetCell(0));
+    EXPECT_EQ(ga->GetCell(0), gb->GetParentCell());
+    ga->SetParentCell(gb->GetCell(0));
+    EXPECT_EQ(nullptr, ga->GetParentCell());
+    EXPECT_SCENE_ASSERT(asserts, "inside its own cells");
+    SceneCell* cells[4];
+    EXPECT_LE(ga->GetCellsInVolume(MakeSphereVolume(Vector3(20, 0, 0, 0), 3), cells, 4), 4u);
+    gb->SetParentCell(nullptr);
+}
+} // namespace
+} // namespace kiv

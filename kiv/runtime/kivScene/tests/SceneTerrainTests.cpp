@@ -192,3 +192,39 @@ TEST(SceneTerrain, LightsMarkTheirSlots)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Regression: terrain nodes beyond the view's far plane or its clip plane were
+// marked seen when the cell's tree was reached through a portal.
+TEST(SceneTerrain, NodesBeyondTheViewLimitsAreNotSeen)
+{
+    content::CorridorLevelDesc d;
+    d.numCells = 6;
+    test::CellBlock block(content::WriteCellGroup(content::MakeCorridorLevel(d)));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    ASSERT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
+    std::vector<TerrainNode> nodes;
+    AddQuad(nodes, 0, 0, 128, 0, 0, 6);
+    SceneTerrain* terrain = scene.CreateTerrain(nodes.data(), uint32(nodes.size()), Vector3(0, -64, -4.5f, 0));
+    CameraViewParams view = test::MakeView(Vector3(5, 0, 0, 0), 1);
+    view.m_far = 50.0f;
+    scene.Render(view, nullptr, 0);
+    const uint32* words = terrain->GetViewWords();
+    ASSERT_NE(nullptr, words);
+    uint32 seen = 0;
+    for (uint32 i = 0; i < nodes.size(); ++i)
+    {
+        if (!(words[i] & SceneTerrain::kViewBit))
+            continue;
+        ++seen;
+        // Every seen node starts before the far plane (x = 55).
+        EXPECT_LT(nodes[i].m_centre[0] - nodes[i].m_halfExtents[0], 55.0f) << i;
+    }
+    EXPECT_GT(seen, 0u);
+}
+} // namespace
+} // namespace kiv

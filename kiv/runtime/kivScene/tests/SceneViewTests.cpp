@@ -4,6 +4,7 @@
 #include "kivScene/CellData.h"
 #include "kivScene/SceneOptions.h"
 #include "platform/Thread.h"
+#include "testsupport/AssertRecorder.h"
 
 namespace kiv
 {
@@ -169,6 +170,16 @@ TEST(SceneView, ResultsDoNotDependOnTraversalModeOrWorkers)
     }
 }
 
+// Regression: with occluders switched off the walk took none and must release none.
+TEST(SceneView, OccludersSwitchedOffHideNothing)
+{
+    Corridor level;
+    test::ScopedOption<bool> off("kivScene/Occluders/Disable occluder objects", true);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{"e0", "e1", "e1low", "e2", "e2low", "e3", "e3near"}),
+              test::Names(level.m_scene.GetVisibleEntities()));
+}
+
 TEST(SceneView, BruteForceModeSeesEveryEntityInTheFrustum)
 {
     Corridor level;
@@ -300,6 +311,206 @@ TEST(SceneView, DrawDistanceAndRegionDecideVisibility)
     level.m_scene.SetRegionMask(0);
     near->Release();
     far->Release();
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Regression: in a dense grid of wide doorways the walk through portals visited
+// cells along exponentially many ways and ran the scene heap out; the view now
+// falls back to the frustum alone.
+TEST(SceneView, DenseGridsFallBackToTheFrustum)
+{
+    content::GridLevelDesc d;
+    d.rows = 16;
+    d.cols = 16;
+    d.portalHalfSize = 9.0f;
+    test::CellBlock block(content::WriteCellGroup(content::MakeGridLevel(d)));
+    CommonRenderDevice device;
+    Scene scene(&device, 0x100000, 0x40000);
+    ASSERT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
+    test::BoxDrawable drawable;
+    SceneEntity* e = scene.CreateEntity();
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(150, 150, 0));
+    test::ScopedTraceCapture capture;
+    CameraViewParams view = test::MakeView(Vector3(5, 10, 0, 0), 1, 2.5f);
+    // Looking along the diagonal of the grid.
+    view.m_camera.SetRow(0, Vector3(0.7071f, -0.7071f, 0, 0));
+    view.m_camera.SetRow(2, Vector3(0.7071f, 0.7071f, 0, 0));
+    scene.Render(view, nullptr, 0);
+    EXPECT_NE(std::string::npos, capture.Text().find("uses the frustum alone"));
+    EXPECT_EQ(1u, scene.GetVisibleEntities().size());
+    {
+        test::ScopedOption<bool> brute("kivScene/Cells and Portals/Disable portal culling (for view)", true);
+        scene.Render(view, nullptr, 0);
+        EXPECT_EQ(1u, scene.GetVisibleEntities().size()) << "brute";
+    }
+    e->Release();
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneView, DisabledCellsAreNotEntered)
+{
+    Corridor level;
+    level.m_scene.SetPortalEnabled(level.m_group->GetCell(3)->GetStaticPortal(1)->m_pLink, true);
+    level.m_group->GetCell(2)->SetEnabled(false);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{"__global", "cell0", "cell1"}), test::Names(level.m_scene.GetVisibleCells()));
+    level.m_group->GetCell(2)->SetEnabled(true);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(7u, level.m_scene.GetVisibleCells().size());
+}
+
+TEST(SceneView, FrustumCulledEntitiesNeedNoCell)
+{
+    Corridor level;
+    test::BoxDrawable drawable;
+    // Behind the closed opening: only the frustum decides for this one.
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("sky");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(95, 0, 0));
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    std::vector<std::string> names = test::Names(level.m_scene.GetVisibleEntities());
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "sky"));
+    e->SetFlags(SceneEntity::kFlagFrustumCulled, 0);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    names = test::Names(level.m_scene.GetVisibleEntities());
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "sky"));
+    e->SetFlags(0, SceneEntity::kFlagFrustumCulled);
+    e->Release();
+}
+
+// Two units side by side, joined at run time by a dynamic portal.
+TEST(SceneView, DynamicPortalsJoinUnits)
+{
+    content::CorridorLevelDesc a;
+    a.numCells = 2;
+    a.unitName = "west";
+    content::CorridorLevelDesc b = a;
+    b.unitName = "east";
+    b.firstId = 300;
+    content::CellGroupDesc gb = content::MakeCorridorLevel(b);
+    // The east unit starts where the west one ends (x = 40).
+    for (content::CellDesc& c : gb.cells)
+    {
+        c.centre.x += 40;
+        for (content::PortalDesc& p : c.portals)
+            for (content::CellVec4& v : p.vertices)
+                v.x += 40;
+    }
+    std::vector<content::BoxDesc> boxes;
+    for (const content::CellDesc& c : gb.cells)
+        boxes.push_back(content::BoxDesc{c.centre, c.halfExtents});
+    gb.bsp = content::BuildBoxBSP(boxes);
+    test::CellBlock blockA(content::WriteCellGroup(content::MakeCorridorLevel(a)));
+    test::CellBlock blockB(content::WriteCellGroup(gb));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* west = scene.AddCellGroup(blockA.Data(), blockA.Size());
+    SceneCellGroup* east = scene.AddCellGroup(blockB.Data(), blockB.Size());
+    ASSERT_TRUE(west && east);
+    test::BoxDrawable drawable;
+    SceneEntity* e = scene.CreateEntity();
+    e->SetName("far");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(70, 0, 0));
+    scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_TRUE(scene.GetVisibleEntities().empty());
+    // A doorway at x = 40 facing back into the west unit's last cell.
+    const Vector3 door[4] = {Vector3(40, -3, -3, 1), Vector3(40, -3, 3, 1), Vector3(40, 3, 3, 1), Vector3(40, 3, -3, 1)};
+    SceneDynamicPortal* portal = west->GetCell(1)->CreateDynamicPortal(east->GetCell(0), door, 4, 0);
+    ASSERT_NE(nullptr, portal);
+    ASSERT_GT(PlaneDistance(portal->m_portal.m_plane, Vector3(5, 0, 0, 0)), 0.0f);
+    scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(1u, scene.GetVisibleEntities().size());
+    // Removing the east unit retargets the portal to nothing.
+    e->Release();
+    scene.RemoveCellGroup(east);
+    EXPECT_EQ(nullptr, portal->GetTarget());
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class CheckingDrawable : public test::BoxDrawable
+{
+public:
+    bool PrepareDraw(const Matrix&, const DrawParams& params) override
+    {
+        m_lastDistance = params.m_drawValue;
+        return m_accept;
+    }
+    bool m_accept = true;
+    float m_lastDistance = -1.0f;
+};
+
+TEST(SceneView, DrawablesThatAskAreCheckedBeforeTheDraw)
+{
+    Corridor level;
+    CheckingDrawable drawable;
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("checked");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(15, 0, 0));
+    e->SetFlags(SceneEntity::kFlagPrepareDraw, 0);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_FLOAT_EQ(10.0f, drawable.m_lastDistance);
+    EXPECT_EQ(6u, level.m_scene.GetVisibleEntities().size());
+    drawable.m_accept = false;
+    level.m_device.ClearRecord();
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(5u, level.m_scene.GetVisibleEntities().size());
+    EXPECT_EQ(5u, level.m_device.GetNumDraws());
+    e->Release();
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST(SceneView, ForcedCameraGroupAndOutputProcessingDuringTraversal)
+{
+    Corridor level;
+    // The camera stands in cell 0, but only the forced group is asked: the same group here.
+    level.m_scene.SetForcedCameraCellGroup(level.m_group);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    ASSERT_EQ(1u, level.m_scene.GetCameraCells().size());
+    EXPECT_STREQ("cell0", level.m_scene.GetCameraCells()[0]->GetName());
+    level.m_scene.SetForcedCameraCellGroup(nullptr);
+    test::ScopedOption<bool> early("kivScene/Jobs/Do output processing during traversal", true);
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(kCorridorViews[0].entities, test::Names(level.m_scene.GetVisibleEntities()));
+}
+
+TEST(SceneView, PartitionsNeedAClipPlane)
+{
+    Corridor level;
+    CameraViewParams view = test::MakeView(Vector3(5, 0, 0, 0), 1);
+    {
+        test::ScopedAssertRecorder asserts;
+        level.m_scene.RenderPartition(view);
+        EXPECT_SCENE_ASSERT(asserts, "Partition needs a clipplane!");
+    }
+    // A clip plane at x = 25 (outside: x > 25) keeps the far cells out.
+    view.m_hasClipPlane = 1;
+    view.m_clipPlane = Vector3(1, 0, 0, 25);
+    level.m_scene.RenderPartition(view);
+    EXPECT_EQ((std::vector<std::string>{"e0"}), test::Names(level.m_scene.GetVisibleEntities()));
 }
 } // namespace
 } // namespace kiv

@@ -28,7 +28,9 @@ IntroManager& IntroManager::Get()
     return s_manager;
 }
 
-IntroManager::IntroManager() : m_pending(IntroManagerTag(), true, 17), m_radial(IntroManagerTag(), true, 17), m_focus(), m_fallOutHeight(-1.0e30f)
+IntroManager::IntroManager()
+    : m_pending(IntroManagerTag(), true, 17), m_radial(IntroManagerTag(), true, 17), m_focus(),
+      m_fallOutHeight(-1.0e30f), m_introduce(nullptr)
 {
 }
 
@@ -161,7 +163,9 @@ bool IntroManager::Process(const WorkBudget& budget)
             ++it;
             continue;
         }
-        Instance* instance = ComponentObjectSys::IntroduceInstance(entry.m_intro, nullptr, nullptr, false, nullptr);
+        Instance* instance = m_introduce ? m_introduce(entry.m_intro, entry.m_unitID)
+                                         : ComponentObjectSys::IntroduceInstance(entry.m_intro, nullptr, nullptr,
+                                                                                 false, nullptr);
         // An intro that will not be retried (introduced elsewhere, faulty or
         // modelview-only objects) is done as well.
         if (!instance && !entry.m_intro->IsIntroduced())

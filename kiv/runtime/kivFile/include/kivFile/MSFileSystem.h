@@ -48,6 +48,7 @@ public:
         READ_BUFFER_SIZE = 2 * BUFFER_HALF_SIZE,
         BUFFER_USE = 0x100000,         // bytes of a half that reads fill
         MAX_BLOCK_READ = 0x80000,      // largest single read
+        MIN_BLOCK_READ = 0x10000,      // smallest read into the space behind buffered bytes
         DEFAULT_BLOCK_SIZE = 0x100000,
         SEEK_THRESHOLD = 0x40000,      // longer skips become seeks
         INTERRUPT_KEY_LIMIT = 0x20000000,
@@ -133,6 +134,7 @@ private:
     bool ShouldRetryYielded(const Request* head) const;
     void Yield();
     void Deliver(Request* request, bool reading);
+    uint32 ReadRoom(const Request* r) const;
     // One step of the head request; false ends this Update.
     bool Step(Request* request);
     void SignalEvent();

@@ -10,8 +10,19 @@
 // Driven by one thread (the one calling Update); receivers are called from there.
 //
 // One container is decoded at a time: a second one waits, untouched, until the
-// first has had its final call. Output goes through a 1 MiB buffer, at most
-// 256 KiB per job and 80 jobs per job pass.
+// first has had its final call. Output goes through one 1 MiB buffer shared by
+// every instance, at most 256 KiB per job and 80 jobs per job pass.
+//
+// Compressed bytes are never copied: the reader takes them where the layer below
+// holds them (its GetBufferedData), the jobs read them there, and the layer below
+// is told they are consumed only after the job pass that read them has ended.
+// While a pass runs, the pooled receiver consumes nothing and sets the lock flag
+// (the layer below keeps the bytes in place). Consumption is reported in whole 16-byte units, so the bytes left below
+// keep the file's 16-byte alignment.
+//
+// A request cancelled while a job pass reads its bytes: Update waits (returns
+// without updating the layer below, tracing "Waiting for cancel to complete")
+// until the pass has ended, then lets the layer below end the request.
 //
 // Damaged containers (bad magic, too many blocks, a block over the size limits
 // or past the end of the file, a missing "NEXT" marker, a truncated file, a zlib
@@ -40,7 +51,6 @@ public:
         kMaxJobBytes = 0x40000,       // input and output budget of one job
         kMaxJobsPerPass = 80,
         kInlineCopyLimit = 2048,      // stored groups below this are copied at once
-        kInputBufferSize = 0x200000,  // compressed bytes held for the active request
     };
 
     // `below` is not owned and must outlive the layer.
@@ -80,6 +90,8 @@ private:
 
         void Reset(ResolveDecompressor* owner, FileReceiver* caller);
         void StartCaller();
+        // Decompressing: what the reader consumed since the previous call.
+        uint32 Report(uint32 bytes, uint32 requestOffset, bool& lockData);
 
         ResolveDecompressor* m_pOwner;
         FileReceiver* m_pCaller;
@@ -114,11 +126,16 @@ private:
 
     Receiver* AllocReceiver();
     void FreeReceiver(Receiver* receiver);
-    // A CDRM request becomes the one being decoded.
-    void Activate(Receiver* receiver);
+    // A CDRM request becomes the one being decoded; `data` holds its first 16
+    // bytes (the stream header, read at once: a request that has taken bytes is
+    // not asked by the leaf to step aside). Returns the bytes consumed.
+    uint32 Activate(Receiver* receiver, const uint8* data);
     void ResetReader();
-    // Bytes from the layer below for the active request; returns what to report.
-    uint32 TakeInput(const uint8* data, uint32 bytes, uint32 requestOffset);
+    // The bytes the reader has consumed that may be reported to the layer below:
+    // whole 16-byte units, everything at the end of the file, or a skip.
+    uint32 Reportable() const;
+    // Update's cancellation step; true when it handled the Update.
+    bool UpdateCancelled();
     // Logs `format`, ends the job pass and fails the active request.
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FinishActive(bool completed);
@@ -135,9 +152,8 @@ private:
     bool IssueGroup();
     // Moves the read position to file position `pos` (forward only).
     void SkipTo(uint64 pos);
-    void CompactInput();
-    uint32 GetAvailable() const { return m_inputEnd - m_readPos; }
-    const uint8* InputAt(uint32 pos) const { return m_pInput + m_inputBase + (pos - m_inputStart); }
+    uint32 GetAvailable() const { return m_readPos < m_windowEnd ? m_windowEnd - m_readPos : 0; }
+    const uint8* InputAt(uint32 pos) const { return m_pWindow + (pos - m_reported); }
     // Decoded size of block `i` in the delivered stream (padded unless the file ends with it).
     uint32 PaddedOutput(uint32 i) const;
     bool IsStreamLast(uint32 i) const { return i + 1 == m_numBlocks; }
@@ -158,19 +174,20 @@ private:
     uint64 m_streamEnd;        // file position just after the stream's last block
     CDRMBlock m_blocks[CDRMHeader::kMaxBlocks];
 
-    // Compressed input of the active request: file positions [m_inputStart,
-    // m_inputEnd) are held at m_pInput + m_inputBase, where m_inputBase keeps the
-    // file's 16-byte alignment in memory.
-    uint8* m_pInputAlloc;
-    uint8* m_pInput;
-    uint32 m_inputBase;
-    uint32 m_inputStart;
-    uint32 m_inputEnd;
-    uint32 m_readPos;
-    uint32 m_skipBelow;        // bytes the layer below shall skip (not yet reported)
+    // Compressed input of the active request, in the layer below's buffer: the
+    // bytes from file position m_reported (all before it have been reported
+    // consumed) to m_windowEnd are at m_pWindow, as GetBufferedData gave them.
+    const uint8* m_pWindow;
+    uint32 m_reported;
+    uint32 m_windowEnd;
+    uint32 m_readPos;          // the reader's position (>= m_reported)
+    bool m_cancelled;          // the active request was cancelled: nothing more is read
+    bool m_discardPass;        // the running pass decodes for a request that has ended
 
-    // Decoded output.
-    uint8* m_pOutputAlloc;
+    // Decoded output: the buffer shared by all instances.
+    static uint8* s_pOutputAlloc;
+    static uint8* s_pOutput;
+    static uint32 s_instances;
     uint8* m_pOutput;
     uint32 m_fill;
     uint32 m_deliverStart;

@@ -402,7 +402,7 @@ bool MSFileSystem::ShouldYield(const Request* head) const
         return false;
     if (head->m_bytesDelivered != 0 || head->m_pendingSkip != 0 || m_bufferBytes == 0)
         return false;
-    return head->m_bytesRead >= head->m_size || m_bufferBytes + 2 * m_bufferOffset >= uint32(BUFFER_USE);
+    return head->m_bytesRead >= head->m_size || ReadRoom(head) == 0;
 }
 
 bool MSFileSystem::ShouldRetryYielded(const Request* head) const
@@ -465,6 +465,23 @@ bool ShouldPause(const MSFileSystem::Request* head, const MSFileSystem::Request*
 
 // --- delivery ---
 
+// Bytes the next block read of the head request may take behind its buffered
+// bytes: 0 when the space left is too small to be worth a read (the buffered
+// bytes then move to the front once the receiver has taken some) or nothing is
+// left to read.
+uint32 MSFileSystem::ReadRoom(const Request* r) const
+{
+    if (r->m_bytesRead >= r->m_size)
+        return 0;
+    const uint32 used = m_bufferOffset + m_bufferBytes;
+    const uint32 room = used < uint32(BUFFER_USE) ? uint32(BUFFER_USE) - used : 0;
+    const uint32 wanted = r->m_size - r->m_bytesRead;
+    const uint32 worthwhile = wanted < uint32(MIN_BLOCK_READ) ? wanted : uint32(MIN_BLOCK_READ);
+    if (room < worthwhile)
+        return 0;
+    return wanted < room ? wanted : room;
+}
+
 void MSFileSystem::Deliver(Request* request, bool reading)
 {
     if (m_bufferBytes == 0)
@@ -517,13 +534,14 @@ void MSFileSystem::Deliver(Request* request, bool reading)
         return;
     request->m_bytesDelivered += consumed;
     m_bufferBytes -= consumed;
-    if (reading || lock || request->m_bytesRead >= request->m_size)
-        m_bufferOffset += consumed;
-    else
+    m_bufferOffset += consumed;
+    // The rest moves to the front only when the space behind it is too small for
+    // the next read: every move is a copy of bytes already in memory.
+    if (!reading && !lock && request->m_bytesRead < request->m_size && ReadRoom(request) == 0)
     {
         // Keep the following read target 4-byte aligned.
         const uint32 newOffset = (0u - m_bufferBytes) & 3u;
-        std::memmove(half + newOffset, half + m_bufferOffset + consumed, m_bufferBytes);
+        std::memmove(half + newOffset, half + m_bufferOffset, m_bufferBytes);
         m_bufferOffset = newOffset;
     }
 }
@@ -618,14 +636,7 @@ bool MSFileSystem::Step(Request* r)
         }
         uint8* half = HalfOf(r);
         uint8* target = half + m_bufferOffset + m_bufferBytes;
-        uint32 count = 0;
-        if (m_bufferBytes + 2 * m_bufferOffset < uint32(BUFFER_USE) && r->m_bytesRead < r->m_size)
-        {
-            count = r->m_size - r->m_bytesRead;
-            const uint32 room = BUFFER_USE - m_bufferOffset - m_bufferBytes;
-            if (count > room)
-                count = room;
-        }
+        uint32 count = ReadRoom(r);
         KIV_ASSERT_MSG(r->m_blockSize != 0, "request->m_BlockSize != 0");
         if (r->m_blockSize && count > r->m_blockSize)
             count = r->m_blockSize;
@@ -641,11 +652,18 @@ bool MSFileSystem::Step(Request* r)
             count -= SECTOR_SIZE;
         KIV_ASSERT_MSG((m_fileOffset % SECTOR_SIZE) == 0, "(m_FileOffset % SECTOR_SIZE) == 0");
         KIV_ASSERT_MSG((uintptr_t(target) % 4) == 0, "((uint32) buffer) % sizeof(DWORD) == 0");
+#if !KIV_FINAL
+        // The development build marks the target so a short read shows in a
+        // debugger; the shipping build leaves it to the read thread, which then
+        // takes the lines straight instead of from this thread's cache.
         std::memset(target, 0xBA, count);
+#endif
         m_readCount = count;
         if (!r->m_pSource->BeginRead(r->m_handle, m_fileOffset, count, target, r->m_name))
             return false; // tried again at the next Update
         r->m_readState = READ_STATE_WAIT;
+        // The bytes already here go to the receiver while the read is in flight.
+        Deliver(r, true);
         return false;
     }
     case READ_STATE_WAIT:
@@ -688,7 +706,10 @@ bool MSFileSystem::Step(Request* r)
             r->m_readState = READ_STATE_FINISH;
             return true;
         }
-        r->m_readState = READ_STATE_DELIVER;
+        // With room behind them, the next block is read while these bytes are
+        // delivered: the read thread does not wait for the receiver.
+        r->m_readState = (r->m_bytesRead < r->m_size && ReadRoom(r) != 0 && !r->m_cancelled) ? READ_STATE_READ
+                                                                                                : READ_STATE_DELIVER;
         return true;
     }
     case READ_STATE_DELIVER:

@@ -274,17 +274,23 @@ const void* MSFileSystem::GetBufferedData(FileRequest* request, uint32& size)
     size = 0;
     if (!r || !m_pBuffer)
         return nullptr;
-    if (r == m_pQueue && r->m_readState != READ_STATE_PAUSED && m_bufferBytes)
+    uint32 bytes = 0;
+    uint32 offset = 0;
+    if (r == m_pQueue && r->m_readState != READ_STATE_PAUSED)
     {
-        size = m_bufferBytes;
-        return HalfOf(r) + m_bufferOffset;
+        bytes = m_bufferBytes;
+        offset = m_bufferOffset;
     }
-    if (r == m_pPausedRequest && m_savedBufferBytes)
+    else if (r == m_pPausedRequest)
     {
-        size = m_savedBufferBytes;
-        return HalfOf(r) + m_savedBufferOffset;
+        bytes = m_savedBufferBytes;
+        offset = m_savedBufferOffset;
     }
-    return nullptr;
+    // Bytes the receiver asked to skip are consumed, not buffered.
+    if (bytes <= r->m_pendingSkip)
+        return nullptr;
+    size = bytes - r->m_pendingSkip;
+    return HalfOf(r) + offset + r->m_pendingSkip;
 }
 
 void MSFileSystem::PushSuspend(int kind, uint32)

@@ -73,6 +73,9 @@ void MinimizeGameWindow();
 void GetClientSize(int32* width, int32* height);
 bool IsGameWindowMinimized();
 bool IsGameWindowForeground();
+// True when there is no window, it is minimised, it is not the foreground
+// window, or the device manager in use reports a status other than 0.
+bool IsGameWindowInactive();
 
 // Characters typed into the window (code points), at most 128 queued.
 void ClearCharQueue();

@@ -324,6 +324,13 @@ bool IsGameWindowForeground()
     return (SDL_GetWindowFlags(s_window.m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+bool IsGameWindowInactive()
+{
+    const IPCDeviceManager* manager = IPCDeviceManagerPtr();
+    return !s_window.m_window || IsGameWindowMinimized() || !IsGameWindowForeground() ||
+           (manager && manager->GetStatus() != 0);
+}
+
 void ClearCharQueue()
 {
     s_window.m_charCount = 0;

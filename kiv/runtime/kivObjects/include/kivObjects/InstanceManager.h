@@ -110,6 +110,10 @@ public:
     // The stream focus the activation distances are measured from.
     void SetFocus(const kiv::Vector3& focus) { m_focus = focus; }
     void SetWorld(kiv::IInstanceWorld* world) { m_world = world; }
+    // Called first when an instance is released (the world's save blocks,
+    // dead marks and waiting cross references follow it).
+    typedef void (*ReleaseHook)(Instance* instance, bool keepSaveRecord);
+    void SetReleaseHook(ReleaseHook hook) { m_releaseHook = hook; }
     kiv::IInstanceWorld* GetWorld() const { return m_world; }
     void SetDeactivationCallback(kiv::DeactivationCallback callback) { m_deactivation = callback; }
     // The game's processing state: in main state 2 with suppression set only
@@ -133,6 +137,7 @@ private:
     uint32 m_nextUniqueId;
     kiv::Vector3 m_focus;
     kiv::IInstanceWorld* m_world;
+    ReleaseHook m_releaseHook;
     kiv::DeactivationCallback m_deactivation;
     bool m_mainState2;
     bool m_suppressed;

@@ -11,9 +11,16 @@ namespace kiv
 class StreamComponent : public ISavableComponent
 {
 public:
-    StreamComponent() : m_currentUnit(0), m_previousUnit(0), m_introUnit(0) {}
+    enum Flag : uint32
+    {
+        kFollowsCurrentUnit = 1u << 0, // the instance follows the current unit
+        kNoSignalCheck = 1u << 1,      // the instance does not check stream signals
+    };
+
+    StreamComponent() : m_currentUnit(0), m_previousUnit(0), m_introUnit(0), m_flags(0) {}
     int32 m_currentUnit;
     int32 m_previousUnit;
     int32 m_introUnit;
+    uint32 m_flags;
 };
 } // namespace kiv

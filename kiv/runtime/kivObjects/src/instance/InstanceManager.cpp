@@ -52,7 +52,7 @@ InstanceManager& InstanceManager::Get()
 
 InstanceManager::InstanceManager()
     : m_uniqueIds(InstanceMemTag(), true, 3001), m_removalSet(InstanceMemTag()), m_removalBatch(InstanceMemTag()), m_birthSerial(1),
-      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_deactivation(nullptr), m_mainState2(false),
+      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_releaseHook(nullptr), m_deactivation(nullptr), m_mainState2(false),
       m_suppressed(false), m_numAdditionalCollide(0), m_numAdditionalAnim(0)
 {
 }
@@ -244,9 +244,10 @@ void InstanceManager::RemoveQueuedInstances()
 
 void InstanceManager::ReleaseComponents(Instance* instance, bool keepSaveRecord, bool leaveRemovalSet)
 {
-    KIV_UNUSED(keepSaveRecord);
     if (!instance || !instance->handle.GetInstance())
         return;
+    if (m_releaseHook)
+        m_releaseHook(instance, keepSaveRecord);
     ObjectComponent* oc = instance->GetObjectComponent();
     if (oc)
         oc->m_flags |= ObjectComponent::kBeingReleased;

@@ -5,6 +5,7 @@
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/Intro.h"
 #include "kivObjects/IntroComponent.h"
+#include "kivObjects/IntroDataTypes.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivObjects/StreamComponent.h"
@@ -442,6 +443,8 @@ Instance* ComponentObjectSys::BirthInstance(Instance* source, Object* object, in
     }
     if (StreamComponent* sc = instance->GetStreamComponent())
         sc->m_currentUnit = sc->m_introUnit = unitId;
+    if (introData && !source)
+        IntroDataTypes::InitIntroData(instance);
     if (family == kFamilyUberObject)
     {
         const uint8* d = objdata::DesignData(object);
@@ -540,6 +543,8 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
     instance->scale = scale;
     if (TransformComponent* tc = instance->GetTransformComponent())
         tc->m_scale = scale;
+    if (intro->dataBlock)
+        IntroDataTypes::InitIntroData(instance);
     if (family == kFamilyUberObject)
         UberInit(instance, intro->scriptData);
     InstanceDrawable* drawable = instance->GetDrawableComponent();

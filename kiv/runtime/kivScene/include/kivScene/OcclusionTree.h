@@ -50,6 +50,11 @@ public:
     void InitFromPlanes(const Vector3& eye, const Vector3& forward, const Vector3* planes, uint32 numPlanes);
     // A tree that sees everything.
     void InitOpen(const Vector3& eye);
+    // The view's depth range along the forward axis (dot(forward, p) in
+    // [minDepth, maxDepth]) and optional clip plane (clipped where dot(n, p) - w > 0).
+    // Children built through portals and copies keep them; flattened trees test
+    // them before their nodes (the nodes leave the non-eye planes to them).
+    void SetViewLimits(float minDepth, float maxDepth, const Vector3* clipPlane);
     // The child of `parent` seen through the portal polygons: regions of the
     // parent that the polygons reach, narrowed to the cone from the eye through
     // each polygon. False when nothing stays visible (the tree is then solid).
@@ -65,6 +70,9 @@ public:
     const Vector3& GetEye() const { return m_eye; }
     const Node* GetRoot() const { return m_root; }
     uint32 GetNodeCount() const { return m_nodeCount; }
+    // A node could not be had (its heap was full): the tree is incomplete and
+    // must not be trusted to hide anything.
+    bool RanOutOfNodes() const { return m_outOfNodes; }
 
     // Flattened copy (StaticOcclusionTree.h).
     uint32 GetFlattenedSize() const;
@@ -78,12 +86,19 @@ private:
     Node* NewLeaf(bool solid);
     Node* CopySubtree(const Node* node);
     void FreePages();
+    void CopyViewLimits(const OcclusionTree& other);
     Node* BuildEdgeChain(const Polygon& poly, Node* inside, bool outsideSolid);
     void PushPortal(Node** child, const Node* parent, Polygon& poly, uint32 depth);
     void PushOccluder(Node** node, Polygon& poly, const Vector3& occluderPlane, uint32 depth);
 
     TransientHeapAllocator* m_heap;
     bool m_threadSafe;
+    bool m_outOfNodes;
+    bool m_hasDepthRange;
+    bool m_hasClipPlane;
+    float m_minDepth;
+    float m_maxDepth;
+    Vector3 m_clipPlane;
     Node* m_root;
     Node** m_pages;        // engine-heap pages (only without a heap)
     uint32 m_numPages;

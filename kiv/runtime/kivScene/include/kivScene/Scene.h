@@ -18,6 +18,8 @@
 namespace kiv
 {
 class OcclusionTree;
+class CullingFrustum;
+struct PackedConvexHull;
 class CommonRenderDevice;
 class SceneCell;
 class SceneCellGroup;
@@ -111,6 +113,14 @@ public:
     // Terrains whose nodes the last view saw.
     const Array<SceneTerrain*>& GetVisibleTerrains() const { return m_lastVisibleTerrains; }
 
+    // --- Camera cells
+    // When set, the camera cells are looked for in this group only.
+    void SetForcedCameraCellGroup(SceneCellGroup* group) { m_pForcedCameraCellGroup = group; }
+    // Renders a view clipped by its clip plane (which it must have).
+    void RenderPartition(const CameraViewParams& view);
+    // One line per entity on the scene's trace channel: index, name, state, move state, flags.
+    void DumpEntities(bool verbose);
+
     // --- Queries
     // First cell, in the unit groups, that contains the position.
     SceneCell* FindCell(const Vector3& position) const;
@@ -123,6 +133,7 @@ public:
     // --- Light flushes
     // Sets the flush request; returns whether one was already set.
     bool ScheduleFlush();
+    bool IsFlushScheduled() const { return m_flushScheduled; }
     void FlushLights(bool all);
     // Re-places the light now, or at the scheduled flush.
     void ReplaceLight(SceneLight* light);
@@ -204,17 +215,27 @@ public:
     void TraceItem(SceneCell* cell, uint32 kind, void* object);
     bool IsTracing() const { return m_pTraceRoot != nullptr; }
     SceneDebug& GetDebug() { return m_debug; }
-    OcclusionTree* AddOccluders(SceneCell* cell, OcclusionTree* tree);
+    // The tree with the cell's enabled occluders inserted (a new tree when any
+    // was), or `tree` itself. For a light the new tree is on the engine heap,
+    // owned by the caller, and occluders flagged as not occluding lights are left out.
+    OcclusionTree* AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight = false);
     void ReleaseOccluders(SceneCell* cell);
     void AddVisibleEntity(SceneEntity* entity);
     void AddVisibleLight(SceneLight* light);
     void AddLitEntity(SceneEntity* entity, SceneLight* light);
+    // The view's frustum as a culling volume (valid while a view is processed).
+    const CullingFrustum* GetViewFrustum() const { return m_pViewFrustum; }
     void* HeapAlloc(uint32 size) { return m_sceneHeap.Alloc(size, 0); }
+    // A tree of the walk could not be completed: the view falls back to the frustum.
+    void NoteTraversalOverflow() { m_traversalOverflow = true; }
     void KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, struct SceneTraversalPath& path,
                                 OcclusionTree* tree);
     static void OnPortalTraversalDone(Scene* scene, void* const* words);
     static void OnCellJobDone(Scene* scene, void* const* words);
     static void OnLightJobDone(Scene* scene, void* const* words);
+    // The static shadow casters of a light tested against its shadow volume in jobs.
+    void KickShadowTestingJobs(SceneLight* light);
+    static void OnShadowTestingDone(Scene* scene, void* const* words);
 
 private:
     struct IdEntry
@@ -262,6 +283,8 @@ private:
     CommonRenderDevice* m_pRenderDevice;
     TransientHeapAllocator m_sceneHeap;
     TransientHeapAllocator m_jobHeap;
+    class SceneCullingAllocator* m_pViewAllocator;  // culling geometry of a view, on the scene heap
+    CullingFrustum* m_pViewFrustum;
     SceneJobManager m_viewJobManager;
     SceneJobManager m_lightJobManager;
     Array<SceneCellGroup*> m_cellGroups;
@@ -279,10 +302,19 @@ private:
     SceneLight* m_pFlushList;
     SceneEntity* m_pFirstFrustumEntity;
     SceneCell* m_pLastCameraCell;
+    SceneCellGroup* m_pForcedCameraCellGroup;
     bool m_isInRender;
     QueuedRender* m_pPendingRenders;
     SceneDebug m_debug;
     struct SceneTraceNode* m_pTraceRoot;
+    // A walk through portals visits a cell once per way to it; in dense levels
+    // those ways are too many, and a view then falls back to the frustum alone.
+    enum : uint32
+    {
+        kMaxViewVisits = 4096,
+    };
+    uint32 m_traversalVisits;
+    bool m_traversalOverflow;
     uint32 m_frame;
     SceneJobContext m_jobContext;
     CameraViewParams m_view;

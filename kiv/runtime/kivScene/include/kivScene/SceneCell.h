@@ -17,6 +17,7 @@ struct CellData;
 struct CellStreamGroup;
 struct OccluderRecord;
 struct StaticOcclusionTree;
+class BasicCullingVolume;
 
 class SceneCell : public SceneCellContainer
 {
@@ -81,8 +82,10 @@ public:
     // Lights registered with the cell.
     const Array<SceneLight*>& GetLights() const { return m_lights; }
     // Registers the light (both lists); a light that is not dynamic also takes
-    // an entry of the cell's static lights.
-    void RegisterLight(SceneLight* light);
+    // an entry of the cell's static lights. `tree` (may be null) limits what the
+    // light reaches in the cell: an entry with trees lights what any of them
+    // sees; a registration without one lights the whole cell.
+    void RegisterLight(SceneLight* light, const OcclusionTree* tree = nullptr);
     void RemoveLight(SceneLight* light);
 
     // Entries of the lights that are not dynamic. The first 64 are kept for
@@ -94,6 +97,8 @@ public:
     };
     uint32 GetNumLightEntries() const { return m_staticLights.size(); }
     SceneLight* GetLightEntry(uint32 i) const { return m_staticLights[i]; }
+    // The trees that limit entry i (empty: the light reaches the whole cell).
+    const Array<const OcclusionTree*>& GetLightEntryTrees(uint32 i) const { return m_lightEntryTrees[i]; }
     // The light's entry, or -1.
     int32 FindLightEntry(const SceneLight* light) const;
     // The entry the light takes, or -1 (every forward slot taken by a forward light).
@@ -138,6 +143,8 @@ private:
     void ReplaceLights(SceneLight** lights, uint32 count);
     void MarkSubCells(uint32 entry, const SceneLight* light);
     void ClearSubCellMarks(uint32 entry);
+    // Whether a tree of the entry sees the volume (true for an entry without trees).
+    bool EntrySees(uint32 entry, const BasicCullingVolume& volume) const;
 
     SceneSubCell* m_subCells;
     uint32 m_numSubCells;
@@ -158,6 +165,7 @@ private:
     Array<SceneCellGroup*> m_attachedGroups;
     Array<SceneLight*> m_lights;
     Array<SceneLight*> m_staticLights;  // null: a free entry
+    Array<Array<const OcclusionTree*>> m_lightEntryTrees;  // per entry
     CellData* m_pCellData;
     const char* m_name;
     Vector3 m_debugColour;

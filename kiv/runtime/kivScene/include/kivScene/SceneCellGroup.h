@@ -11,8 +11,9 @@ namespace kiv
 {
 struct CellGroupData;
 
-// Compares two names character by character (case-sensitive) up to the first
-// ':' or the end of either; 0 when equal, else the sign of the first difference.
+// Compares two names character by character as signed bytes (case-sensitive)
+// up to the first ':' or the end of either; 0 when equal, else the difference
+// of the first differing characters (an end counts as 0).
 int CompareUnitName(const char* a, const char* b);
 
 class SceneCellGroup : public SceneCellContainer
@@ -53,7 +54,7 @@ public:
 
     // The cell containing the point, through the cooked BSPs; null when none.
     SceneCell* FindCell(const Vector3& point) const { return FindChildAtPoint(point, false); }
-    // Cells the volume meets, at most `max` stored; returns the number met.
+    // Cells the volume meets; at most `max` are stored and returned (no report when more meet it).
     uint32 GetCellsInVolume(const BasicCullingVolume& volume, SceneCell** cells, uint32 max);
     // The cell of the unit called `name` (cell-name tree search); *value receives
     // the 16-bit value stored with the name. Null when there is none.

@@ -29,6 +29,7 @@ public:
     };
     enum : uint32
     {
+        kFlagPrepareDraw = 1u << 0,    // the drawable is asked (PrepareDraw) before each view's draw
         kFlagFrustumCulled = 1u << 4,  // culled by the frustum alone, not through cells
     };
 
@@ -75,6 +76,8 @@ public:
     }
     // The region and draw-distance test of a view (read on job threads).
     bool TestLodDistance(const struct SceneJobContext& context) const;
+    // The distance the draw-distance test measures, scaled for the view.
+    float GetLodDistance(const struct SceneJobContext& context) const;
     void SetLightMask(uint32 mask) { m_lightMask = mask; }
     void Relocate(const Vector3& offset);
     // Appends each distinct cell of the entity's sub-cells; returns the number added.

@@ -12,6 +12,7 @@ namespace kiv
 struct RenderLight;
 
 class ISceneTraceListener;
+class OcclusionTree;
 
 class SceneLight : public SceneEntity
 {
@@ -53,6 +54,10 @@ public:
     float GetRange() const { return m_range; }
     int32 GetType() const { return m_type; }
     bool IsSun() const { return m_type == kDirectional; }
+    // A light that uses trees reaches cells narrowed by the portals it goes
+    // through and shadowed by their occluders (point and cone lights).
+    void SetUsesTrees(bool on);
+    bool UsesTrees() const { return m_usesTrees && !IsInfinite(); }
     // Forward lights light dynamic entities and take the forward slots of cells.
     bool IsForward() const { return m_forward; }
     void SetForward(bool on) { m_forward = on; }
@@ -74,7 +79,7 @@ public:
     void ForgetCell(SceneCell* cell);
     void SetHomeCells(SceneCell* home, SceneCell* alternative);
     // Registers the light with the cell (both lists).
-    void AddCell(SceneCell* cell);
+    void AddCell(SceneCell* cell, const OcclusionTree* tree = nullptr);
     // Traces the light's next walk (SceneDebug.h); the listener usually removes itself at End.
     void SetTraceListener(ISceneTraceListener* listener) { m_pTraceListener = listener; }
     ISceneTraceListener* GetTraceListener() const { return m_pTraceListener; }
@@ -84,13 +89,16 @@ public:
     uint32 m_viewStamp;
     uint32 m_viewLightMask;   // light mask AND the scene's filter, this view
     uint32 m_viewShadowMask;
+    const struct PackedConvexHull* m_pViewShadowHull;  // this view's shadow volume, or null
     SceneLight* m_pNextFlush;  // the scene's flush list
     bool m_onFlushList;
 
 private:
     void RebuildVolume();
     void UnregisterAll();
-    void RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCell* from, uint32 portal, bool omni);
+    void RegisterWalk(SceneCell* cell, Array<SceneCell*>& path, SceneCell* from, uint32 portal, bool omni,
+                      OcclusionTree* tree);
+    void FreeTrees();
 
     int32 m_type;
     float m_range;
@@ -104,6 +112,13 @@ private:
     ISceneTraceListener* m_pTraceListener;
     bool m_forward;
     bool m_castsShadows;
+    bool m_usesTrees;
+    enum : uint32
+    {
+        kMaxWalkCells = 1024,  // cell visits of one registration walk with trees
+    };
+    uint32 m_walkBudget;
     Array<SceneEntity*> m_casters;
+    Array<OcclusionTree*> m_trees;  // made by the registration walk; the cells' entries point at them
 };
 } // namespace kiv

@@ -37,6 +37,7 @@ bool WaitAfterStart();
 bool IgnoreForcedCameraCell();
 bool EnableClipPlaneCulling();
 bool SmallerViewport();
+bool UseJobsForStaticLightShadows();
 } // namespace SceneOptions
 
 // Memory tags of the scene module.

@@ -16,6 +16,8 @@ struct StaticOcclusionTree
         kLeafBit = 1u << 13,
         kOccludedBit = 1u << 14,
         kCountMask = 0xFFFFFF,
+        kDepthRangeBit = 1u << 24,  // m_minDepth/m_maxDepth along m_forward hold
+        kClipPlaneBit = 1u << 25,   // m_clipPlane holds (kept side positive)
         kMaxNodes = 8192,
     };
     struct Node

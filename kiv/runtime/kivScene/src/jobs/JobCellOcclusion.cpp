@@ -13,6 +13,7 @@
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/StaticOcclusionTree.h"
+#include "kivScene/SceneVolumes.h"
 #include "SceneTrace.h"
 
 #include <new>
@@ -48,12 +49,17 @@ struct CellJobInput
     uint32* m_output;  // count, then the words
     uint32 m_numTrees;
     const SceneJobContext* m_context;
-    uint32 m_pad[2];
+    const Vector3* m_viewPlanes;  // the view frustum (outward planes): the trees leave its
+    uint32 m_numViewPlanes;       // non-eye planes (near, far, clip) to this test
+    uint32 m_pad[4];
 };
+static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
-// Visible in any of the cell's view trees.
+// Inside the view frustum and visible in any of the cell's view trees.
 bool CellJobVisible(const CellJobInput* in, const BasicCullingVolume& volume)
 {
+    if (!VolumeInPlanes(volume, in->m_viewPlanes, in->m_numViewPlanes))
+        return false;
     for (uint32 t = 0; t < in->m_numTrees; ++t)
     {
         if (in->m_trees[t]->IsVisible(volume))
@@ -130,6 +136,8 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_trees = trees;
         in->m_numTrees = numTrees;
         in->m_context = &m_jobContext;
+        in->m_viewPlanes = m_viewPlanes;
+        in->m_numViewPlanes = m_numViewPlanes + 1;
         in->m_cell = cell;
         in->m_entries = entries;
         in->m_numEntries = numEntries;
@@ -177,6 +185,12 @@ void Scene::KickCellJobs(SceneCell* cell)
     }
     if (numEntries || numLights)
         kick(lights, numLights);
+    // Finished jobs may be taken over at once instead of at the drain.
+    if (SceneOptions::DoOutputProcessingDuringTraversal())
+    {
+        while (SceneJobNode* node = m_viewJobManager.PopFinished(false))
+            node->m_callback(this, node->m_words);
+    }
 }
 
 void Scene::OnCellJobDone(Scene* scene, void* const* words)

@@ -26,6 +26,7 @@ struct PortalJobGroup
     uint32 m_first;   // into the job's portal list
     uint32 m_count;
     OcclusionTree* m_result;  // written by the job: null when nothing stays visible
+    bool m_outOfNodes;        // written by the job: the job heap was full
 };
 
 struct PortalJobInput
@@ -38,6 +39,7 @@ struct PortalJobInput
     uint32 m_numGroups;
     uint32 m_pad[2];
 };
+static_assert(sizeof(PortalJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
 void JobCellPortalTraversal_Entry(const Job* job)
 {
@@ -53,12 +55,19 @@ void JobCellPortalTraversal_Entry(const Job* job)
             counts[i] = in->m_portals[group.m_first + i]->m_numVertices;
         }
         group.m_result = nullptr;
-        void* mem = in->m_heap->AllocThreadSafe(sizeof(OcclusionTree), 7);
+        group.m_outOfNodes = false;
+        void* mem = in->m_heap->GetFree() > sizeof(OcclusionTree) + 0x10000
+                        ? in->m_heap->AllocThreadSafe(sizeof(OcclusionTree), 7)
+                        : nullptr;
         if (!mem)
+        {
+            group.m_outOfNodes = true;
             continue;
+        }
         OcclusionTree* child = new (mem) OcclusionTree(in->m_heap, true);
         if (child->InitThroughPortals(*in->m_parent, polygons, counts, group.m_count))
             group.m_result = child;
+        group.m_outOfNodes = child->RanOutOfNodes();
     }
     SceneJobManager::SignalDone(in->m_node);
 }
@@ -90,7 +99,7 @@ void Scene::KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, SceneTra
         if (!last || last->m_target != p->m_pTarget || last->m_first + last->m_count != numPortals ||
             (maxCombined > 0 && int32(last->m_count) >= maxCombined) || last->m_count == 64)
         {
-            groups[numGroups++] = PortalJobGroup{p->m_pTarget, &indices[numPortals], numPortals, 0, nullptr};
+            groups[numGroups++] = PortalJobGroup{p->m_pTarget, &indices[numPortals], numPortals, 0, nullptr, false};
             last = &groups[numGroups - 1];
         }
         indices[numPortals] = i;
@@ -135,6 +144,8 @@ void Scene::OnPortalTraversalDone(Scene* scene, void* const* words)
     for (uint32 g = 0; g < in->m_numGroups; ++g)
     {
         const PortalJobGroup& group = in->m_groups[g];
+        if (group.m_outOfNodes)
+            scene->NoteTraversalOverflow();
         if (!group.m_result)
             continue;
         SceneTraversalPath copy;

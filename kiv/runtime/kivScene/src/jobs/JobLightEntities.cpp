@@ -4,6 +4,9 @@
 // entities' light lists.
 
 #include "kivMulticore/Job.h"
+#include "kivRender/culling/CullingIntersection.h"
+#include "kivRender/culling/PackedConvexHull.h"
+#include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneEntity.h"
@@ -26,7 +29,11 @@ struct LightJobInput
     SceneEntity** m_output;   // written: the lit entities and the shadow casters
     uint8* m_outputFlags;     // written: bit 0 lit, bit 1 casts the light's shadow
     uint32 m_numOutput;       // written
+    const OcclusionTree* const* m_trees;  // the light's trees in the cell: partial entities must be seen by one
+    uint32 m_numTrees;
+    uint32 m_pad[2];
 };
+static_assert(sizeof(LightJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
 void JobFindDynamicEntities_Entry(const Job* job)
 {
@@ -42,12 +49,22 @@ void JobFindDynamicEntities_Entry(const Job* job)
         if (i + 1 < in->m_numEntities)
             __builtin_prefetch(in->m_entities[i + 1]);
         const bool lit = (e->GetLightMask() & mask) != 0;
-        const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0;
+        const PackedConvexHull* hull = in->m_light->m_pViewShadowHull;
+        const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0 &&
+                            (!hull || Intersects(*hull, e->GetBoundingVolume()));
         if ((!lit && !caster) || !e->TestLodDistance(in->m_light->GetScene()->GetJobContext()))
             continue;
         // An entity of a sub-cell the light covers wholly needs no volume test.
         if (in->m_partial[i] && !VolumesMeet(volume, e->GetBoundingVolume()))
             continue;
+        if (in->m_partial[i] && in->m_numTrees)
+        {
+            bool seen = false;
+            for (uint32 t = 0; t < in->m_numTrees && !seen; ++t)
+                seen = in->m_trees[t]->IsVisible(e->GetBoundingVolume());
+            if (!seen)
+                continue;
+        }
         in->m_output[n] = e;
         in->m_outputFlags[n++] = uint8((lit ? 1 : 0) | (caster ? 2 : 0));
     }
@@ -99,6 +116,8 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         in->m_output = static_cast<SceneEntity**>(HeapAlloc(count * sizeof(SceneEntity*)));
         in->m_outputFlags = static_cast<uint8*>(HeapAlloc(count));
         in->m_numOutput = 0;
+        in->m_trees = marked ? cell->GetLightEntryTrees(uint32(entry)).data() : nullptr;
+        in->m_numTrees = marked ? cell->GetLightEntryTrees(uint32(entry)).size() : 0;
         node->m_callback = &Scene::OnLightJobDone;
         node->m_words[0] = in;
         Job job;
@@ -134,6 +153,78 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
     }
     if (count)
         kick();
+}
+
+namespace
+{
+struct ShadowTestingInput
+{
+    SceneJobNode* m_node;
+    SceneLight* m_light;
+    SceneEntity* const* m_casters;
+    uint32 m_count;
+    SceneEntity** m_output;
+    uint32 m_numOutput;       // written
+    const SceneJobContext* m_context;
+    uint32 m_pad;
+};
+static_assert(sizeof(ShadowTestingInput) % 16 == 0, "job inputs are whole 16-byte blocks");
+
+void JobShadowTesting_Entry(const Job* job)
+{
+    ShadowTestingInput* in =
+        const_cast<ShadowTestingInput*>(static_cast<const ShadowTestingInput*>(job->m_slots[0].m_input.m_buffer));
+    const PackedConvexHull* hull = in->m_light->m_pViewShadowHull;
+    const uint32 mask = in->m_light->m_viewShadowMask;
+    uint32 n = 0;
+    for (uint32 i = 0; i < in->m_count; ++i)
+    {
+        SceneEntity* e = in->m_casters[i];
+        if (i + 1 < in->m_count)
+            __builtin_prefetch(in->m_casters[i + 1]);
+        if (e->CastsShadows() && (e->GetLightMask() & mask) && e->TestLodDistance(*in->m_context) &&
+            (!hull || Intersects(*hull, e->GetBoundingVolume())))
+            in->m_output[n++] = e;
+    }
+    in->m_numOutput = n;
+    SceneJobManager::SignalDone(in->m_node);
+}
+} // namespace
+
+void Scene::KickShadowTestingJobs(SceneLight* light)
+{
+    const Array<SceneEntity*>& casters = light->GetShadowCasters();
+    const uint32 limit = uint32(SceneOptions::IntersectionTestsPerJob());
+    uint32 first = 0;
+    while (first < casters.size())
+    {
+        const uint32 remaining = casters.size() - first;
+        const uint32 count = (2 * remaining < 3 * limit) ? remaining : limit;
+        ShadowTestingInput* in = static_cast<ShadowTestingInput*>(HeapAlloc(sizeof(ShadowTestingInput)));
+        SceneJobNode* node = new (HeapAlloc(sizeof(SceneJobNode))) SceneJobNode();
+        in->m_node = node;
+        in->m_light = light;
+        // The caster list does not change while the view's jobs run.
+        in->m_casters = casters.data() + first;
+        in->m_count = count;
+        in->m_output = static_cast<SceneEntity**>(HeapAlloc(count * sizeof(SceneEntity*)));
+        in->m_numOutput = 0;
+        in->m_context = &m_jobContext;
+        node->m_callback = &Scene::OnShadowTestingDone;
+        node->m_words[0] = in;
+        Job job;
+        job.m_entry = &JobShadowTesting_Entry;
+        job.AddInput(in, sizeof(ShadowTestingInput));
+        m_lightJobManager.AddJob(job, node);
+        first += count;
+    }
+}
+
+void Scene::OnShadowTestingDone(Scene* scene, void* const* words)
+{
+    const ShadowTestingInput* in = static_cast<const ShadowTestingInput*>(words[0]);
+    for (uint32 i = 0; i < in->m_numOutput; ++i)
+        scene->AddShadowEntity(in->m_output[i], in->m_light);
 }
 
 void Scene::OnLightJobDone(Scene* scene, void* const* words)

@@ -37,6 +37,7 @@ struct TerrainJobInput
     const TerrainNodeTreeData* m_division;  // null: the whole tree (kind 2)
     const StaticOcclusionTree* m_tree;
 };
+static_assert(sizeof(TerrainJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
 void TerrainMark(const TerrainJobContext& ctx, uint32 word, uint32 value)
 {

@@ -1,6 +1,8 @@
 #include "kivScene/SceneJobManager.h"
 
 #include "kivScene/SceneOptions.h"
+#include "kivScene/SceneTimers.h"
+#include "kivSys/DebugTimer.h"
 
 namespace kiv
 {
@@ -32,6 +34,7 @@ void SceneJobManager::AddJob(const Job& job, SceneJobNode* node)
     m_tail = node;
     ++m_count;
     ++m_totalJobs;
+    SceneTimers::TotalJobCount().AddCount(1);
     m_chain.AddJob(job);
     if (SceneOptions::AddSyncAfterStart())
         m_chain.AddSync();

@@ -62,6 +62,10 @@ public:
     void OffsetRadialIntros(const kiv::Vector3& offset);
 
     void SetFocus(const kiv::Vector3& focus) { m_focus = focus; }
+    // How a pending intro of a unit becomes an instance (the streaming side
+    // installs the birth that records the unit); null: introduced without a unit.
+    typedef Instance* (*IntroduceFunc)(Intro* intro, uint32 unitId);
+    void SetIntroduceFunction(IntroduceFunc introduce) { m_introduce = introduce; }
     uint32 GetNumPending() const { return m_pending.size(); }
     uint32 GetNumRadial() const { return m_radial.size(); }
     // Drops every entry (shut-down).
@@ -81,4 +85,5 @@ private:
     kiv::HashMap<uint32, RadialIntro> m_radial;
     kiv::Vector3 m_focus;
     float m_fallOutHeight;
+    IntroduceFunc m_introduce;
 };

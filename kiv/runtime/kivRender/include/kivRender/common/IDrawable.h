@@ -35,6 +35,14 @@ public:
         (void)toBounds;
         return false;
     }
+    // Asked once per view before the draw, for entities that want the check:
+    // false leaves the drawable out of this view.
+    virtual bool PrepareDraw(const Matrix& transform, const DrawParams& params)
+    {
+        (void)transform;
+        (void)params;
+        return true;
+    }
     virtual void Draw(const Matrix& transform, const DrawParams& params) = 0;
 };
 } // namespace kiv
