@@ -7,6 +7,7 @@
 #include "kivFile/MultiLanguageDadezArchiveFileSystem.h"
 #include "kivLocale/DataPaths.h"
 #include "kivLocale/LocalizationTable.h"
+#include "kivMovie/MovieContainer.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivResource/DadezSectionFSLayer.h"
@@ -20,6 +21,16 @@
 #include "kivScript/ScriptManager.h"
 #include "kivScript/ScriptSection.h"
 #include "kivScript/ScriptType.h"
+#include "kivObjects/Instance.h"
+#include "kivObjects/InstanceManager.h"
+#include "kivObjects/StreamComponent.h"
+#include "kivWorld/InstanceMaster.h"
+#include "kivWorld/IntroManager.h"
+#include "kivWorld/SceneLayer.h"
+#include "kivWorld/Stream.h"
+#include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/StreamUnit.h"
+#include "kivWorld/unit/LevelData.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/SymbolManager.h"
 #include "testsupport/FileSystemPump.h"
@@ -27,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -229,6 +241,82 @@ TEST_P(SampleWorldLoadTest, UnitListNamesTheUnits)
     EXPECT_STREQ("a", map->GetText(name, sizeof(name), 1, false));
     EXPECT_STREQ("benchmark", map->GetText(name, sizeof(name), 3, false));
     IdMap::Destroy(map);
+}
+
+TEST_P(SampleWorldLoadTest, MovieAndItsSubtitlesAreWhereThePlayerLooks)
+{
+    uint32 size = 0;
+    uint8* movie = LoadFile("movies\\intro.bik", nullptr, kMemTagMisc, &size);
+    ASSERT_NE(nullptr, movie);
+    MovieContainerInfo info;
+    const char* why = nullptr;
+    EXPECT_TRUE(ParseMovieContainer(movie, size, size, &info, &why)) << (why ? why : "");
+    Alloc::GetDefaultAllocator()->Free(movie);
+    uint8* script = LoadFile("local\\localization\\movies\\intro.sch", nullptr, kMemTagMisc, &size);
+    ASSERT_NE(nullptr, script);
+    const std::string text(reinterpret_cast<const char*>(script), size);
+    Alloc::GetDefaultAllocator()->Free(script);
+    EXPECT_NE(std::string::npos, text.find("lang_english = \"\\(0.200)The courtyard was quiet.\\n"));
+    EXPECT_NE(std::string::npos, text.find("lang_french = "));
+}
+
+TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
+{
+    ObjectManager::Create();
+    ObjectManager::SetListDirectory(AssetPath("").c_str());
+    ObjectManager::RegisterStandardFamilies();
+    ASSERT_TRUE(ObjectManager::Init());
+    InstanceManager::Get().Init();
+    StreamLayerManager::Create();
+    SceneLayer::CreateScene(1);
+    InstanceMaster::InstallWorldBirths();
+    STREAM_Init(true);
+
+    StreamUnit* a = STREAM_LevelLoadAndInit("a", false);
+    ASSERT_NE(nullptr, a);
+    EXPECT_TRUE(a->IsLoaded());
+    EXPECT_EQ(1, a->StreamUnitID);
+    // The courtyard's portal brings the hall in with the level; the hall joins
+    // where the two portals meet.
+    auto frames = [](const std::function<bool()>& done) {
+        return test::PumpFileSystemUntil([&] {
+            STREAM_PollLoadQueue();
+            STREAM_ProcessIntroductions(0);
+            return done();
+        });
+    };
+    ASSERT_TRUE(frames([] {
+        StreamUnit* b = StreamUnit::FindByName("b");
+        return b && b->IsLoaded();
+    }));
+    StreamUnit* b = StreamUnit::FindByName("b");
+    EXPECT_EQ(2, b->StreamUnitID);
+    EXPECT_EQ(b, a->level->terrain->streamPortals[0].destination);
+    EXPECT_EQ(a, b->level->terrain->streamPortals[0].destination);
+    EXPECT_FLOAT_EQ(40.0f, b->GetTranslation().x);
+    // Every intro outside a stream layer that is off becomes an instance, but
+    // the player's (the player manager brings the player in): the courtyard's
+    // crates, barrel and door (the signpost's night layer is not active), the
+    // hall's two crates.
+    auto inUnit = [](int32 unitId) {
+        uint32 n = 0;
+        for (Instance* i = InstanceManager::Get().GetFirst(); i; i = InstanceManager::Get().GetNext(i))
+            if (const StreamComponent* sc = i->GetStreamComponent())
+                n += sc->m_currentUnit == unitId ? 1u : 0u;
+        return n;
+    };
+    EXPECT_TRUE(frames([&] { return inUnit(1) == 4 && inUnit(2) == 2; }))
+        << "a: " << inUnit(1) << " b: " << inUnit(2);
+
+    STREAM_Shutdown();
+    IntroManager::Get().Clear();
+    SceneLayer::DestroyScene();
+    StreamLayerManager::Destroy();
+    InstanceManager::Get().Shutdown();
+    ObjectManager::ReleaseAllObjects();
+    test::PumpFileSystemUntil([] { return !g_pFS->IsBusy(); });
+    g_pFS->Synchronize();
+    ObjectManager::Destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, SampleWorldLoadTest, ::testing::Values(Form::kLoose, Form::kArchive), FormName);

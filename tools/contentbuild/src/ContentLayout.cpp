@@ -33,14 +33,15 @@ bool StartsWith(const std::string& text, const std::string& prefix)
 
 bool ContentLayout::ArchiveName(const std::string& loosePath, std::string& out)
 {
-    std::string rest;
-    if (StartsWith(loosePath, AssetRoot() + "/"))
-        rest = loosePath.substr(AssetRoot().size() + 1);
-    else if (StartsWith(loosePath, DataRoot() + "/"))
-        rest = loosePath.substr(DataRoot().size() + 1);
-    else
+    if (loosePath.empty() || loosePath[0] == '/' || loosePath.find("./") != std::string::npos ||
+        loosePath.find("/.") != std::string::npos || loosePath[0] == '.')
         return false;
-    out = std::string(Config()) + "\\" + rest;
+    if (StartsWith(loosePath, AssetRoot() + "/"))
+        out = std::string(Config()) + "/" + loosePath.substr(AssetRoot().size() + 1);
+    else if (StartsWith(loosePath, DataRoot() + "/"))
+        out = std::string(Config()) + "/" + loosePath.substr(DataRoot().size() + 1);
+    else
+        out = loosePath;
     for (char& c : out)
         if (c == '/')
             c = '\\';

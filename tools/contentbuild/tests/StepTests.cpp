@@ -248,7 +248,9 @@ TEST_F(ContentStepTest, ArchivesTakeTheLooseFilesAndTheLanguages)
     EXPECT_TRUE(LanguageFileArchiveName(ContentLayout::DataPath("local/locals_french.bin"), "french", name));
     EXPECT_EQ("PC-W\\local\\locals.bin", name);
     EXPECT_FALSE(LanguageFileArchiveName(ContentLayout::DataPath("local/locals_french.bin"), "german", name));
-    EXPECT_FALSE(BuildArchives(m_dir + "/out", {{"elsewhere/x.bin", ""}}, error));
+    EXPECT_FALSE(BuildArchives(m_dir + "/out", {{"../x.bin", ""}}, error));
+    EXPECT_TRUE(ContentLayout::ArchiveName("movies/intro.bik", name));
+    EXPECT_EQ("movies\\intro.bik", name) << "named from the root folder";
 }
 } // namespace
 } // namespace contentbuild

@@ -7,11 +7,14 @@
 //                                          object list and the ".ids" lists
 //   GeneratedData/GameAssets/cooked_PC-W/  the data root: resource files,
 //                                          "local", "launcher", "padshock" ...
+// A few files the game names from its root folder itself (movies and their
+// subtitle scripts: "movies/", "local/localization/movies/").
 // Archive form, in the same root folder: "BIGFILE.000.dadez" and its parts,
 // and one "BIGFILE_<LANGUAGE>.000.dadez" per language. A file's archive name
 // is the name the game asks for with the archive mounted: the configuration
 // and a backslash, then its path below either root with backslashes
-// ("PC-W\local\locals.bin").
+// ("PC-W\local\locals.bin"); a file named from the root folder keeps its
+// path ("movies\intro.bik").
 
 #include <cstdint>
 #include <string>
@@ -34,8 +37,8 @@ public:
     static std::string AssetPath(const std::string& name) { return AssetRoot() + "/" + name; }
     static std::string DataPath(const std::string& name) { return DataRoot() + "/" + name; }
 
-    // The archive name of a loose file (a path below the game's root folder
-    // that lies below one of the two roots); false for any other path.
+    // The archive name of a loose file (a relative path below the game's root
+    // folder, without ".." or "."); false for any other path.
     static bool ArchiveName(const std::string& loosePath, std::string& out);
     // The path as the game spells it in loose-file mode (backslashes).
     static std::string GamePath(const std::string& loosePath);
