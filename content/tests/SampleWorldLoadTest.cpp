@@ -2,6 +2,8 @@
 // loaders, in both forms: the loose files (variant list for the texts) and
 // the archive (index, parts, language archives, resource files whose
 // sections come one by one out of the compressed section area).
+#include "BootSupport.h"
+
 #include "kivFile/FileOptions.h"
 #include "kivFile/FileSystemStack.h"
 #include "kivFile/MultiLanguageDadezArchiveFileSystem.h"
@@ -46,12 +48,7 @@ namespace kiv
 {
 namespace
 {
-enum class Form
-{
-    kLoose,
-    kArchive,
-};
-
+using test::Form;
 // Reads the symbol table through the file-system stack, as the game does.
 class StackSymbolReader : public ISymbolFileReader
 {
@@ -61,11 +58,6 @@ public:
         return LoadFile(path, Alloc::GetDefaultAllocator(), kMemTagMisc, size);
     }
 };
-
-std::string FormName(const ::testing::TestParamInfo<Form>& info)
-{
-    return info.param == Form::kLoose ? "Loose" : "Archive";
-}
 
 class SampleWorldLoadTest : public ::testing::TestWithParam<Form>
 {
@@ -319,6 +311,6 @@ TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
     ObjectManager::Destroy();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, SampleWorldLoadTest, ::testing::Values(Form::kLoose, Form::kArchive), FormName);
+INSTANTIATE_TEST_SUITE_P(BothForms, SampleWorldLoadTest, ::testing::Values(Form::kLoose, Form::kArchive), test::FormTestName);
 } // namespace
 } // namespace kiv

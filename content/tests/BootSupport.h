@@ -1,0 +1,162 @@
+#pragma once
+// The two forms of the built sample world, and running the program on a copy
+// of it, for the tests that boot it: the copy in a temporary root folder (the game writes its log,
+// settings and saves there), the program started headless on it, and a
+// signal sent once its output or log shows a marker.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kiv
+{
+namespace test
+{
+enum class Form
+{
+    kLoose,
+    kArchive,
+};
+
+inline std::string FormTestName(const ::testing::TestParamInfo<Form>& info)
+{
+    return info.param == Form::kLoose ? "Loose" : "Archive";
+}
+
+// The command-line switch of a form.
+inline std::vector<std::string> FormArgs(Form form)
+{
+    return form == Form::kArchive ? std::vector<std::string>{"-ARCHIVE"} : std::vector<std::string>{};
+}
+
+// Written to the log (both builds) once the window and device are up and the
+// main loop is entered.
+constexpr const char kMainLoopMarker[] = "[Render] Using back-end";
+
+struct BootResult
+{
+    int m_status = -1;
+    bool m_sawMarker = false;
+    std::string m_output; // standard output and error
+    std::string m_log;    // the program's log file
+};
+
+// A copy of the built world in a folder of its own, removed afterwards.
+class WorldCopy
+{
+public:
+    WorldCopy()
+    {
+        char pattern[] = "/tmp/kivboot_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (!made)
+            return;
+        m_dir = made;
+        std::error_code ec;
+        std::filesystem::copy(KIV_GAMEDATA, m_dir, std::filesystem::copy_options::recursive, ec);
+        if (ec)
+            m_dir.clear();
+    }
+    ~WorldCopy()
+    {
+        if (!m_dir.empty())
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(m_dir, ec);
+        }
+    }
+    const std::string& Dir() const { return m_dir; }
+
+private:
+    std::string m_dir;
+};
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program on `root` with `args`; once its output or its log holds
+// `marker` (the shipping build writes only the log), sends `signal`. Reads
+// the output to its end. A program that neither shows the marker nor ends
+// within a minute is killed, so a hang fails the test instead of the run.
+inline BootResult Boot(const std::string& root, const std::vector<std::string>& args, const std::string& marker,
+                int signal)
+{
+    BootResult result;
+    int output[2];
+    if (pipe(output) != 0)
+        return result;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        close(output[1]);
+        // The log opens in the starting folder, before the program moves to its root.
+        if (chdir(root.c_str()) != 0)
+            _exit(126);
+        setenv("KIV_GAMEROOT", root.c_str(), 1);
+        // Headless whatever the machine has: no window on a display, no sound card.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(KIV_PROGRAM_PATH));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KIV_PROGRAM_PATH, argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    const std::string logPath = root + "/" + std::string(KIV_PROGRAM_NAME) + ".log";
+    const auto start = std::chrono::steady_clock::now();
+    bool killed = false;
+    for (;;)
+    {
+        pollfd p = {output[0], POLLIN, 0};
+        if (poll(&p, 1, 20) > 0)
+        {
+            char buffer[4096];
+            const ssize_t n = read(output[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            result.m_output.append(buffer, size_t(n));
+        }
+        if (!result.m_sawMarker && (result.m_output.find(marker) != std::string::npos ||
+                                    ReadText(logPath).find(marker) != std::string::npos))
+        {
+            result.m_sawMarker = true;
+            if (signal)
+                kill(child, signal);
+        }
+        if (!killed && std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+        {
+            kill(child, SIGKILL);
+            killed = true;
+        }
+    }
+    close(output[0]);
+    waitpid(child, &result.m_status, 0);
+    result.m_log = ReadText(logPath);
+    return result;
+}
+
+
+} // namespace test
+} // namespace kiv
