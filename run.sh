@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds what is needed and runs the game (the development program) on the
 # sample world:
-#   ./run.sh              launcher, game window and the frame loop until the window
-#                         is closed or Ctrl-C is pressed
-#   ./run.sh -benchmark   runs the benchmark unattended, writes the results file,
-#                         prints where, and exits
-#   ./run.sh b -ARCHIVE   any other argument goes to the game: a unit to start in,
-#                         options, "-ARCHIVE" for the world's archive form
+#   ./run.sh              launcher, game window, then the game in the world's
+#                         start unit "a" until the window is closed or Ctrl-C
+#   ./run.sh <unit> ...   the same in another unit of the world ("b")
+#   ./run.sh -benchmark   plays the benchmark unit unattended, writes the results
+#                         file, prints where, and exits
+#   ./run.sh -ARCHIVE     the world's archive form instead of its loose files;
+#                         every other argument goes to the game as well (options)
 # The content build writes the world into build/release/gamedata, which
 # becomes the game's root folder.
 set -euo pipefail
@@ -14,4 +15,9 @@ root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/setup.sh"
 "$root/tools/build.sh" release MIPO_win32_release kivContent
 export KIV_GAMEROOT="$root/build/release/gamedata"
-exec "$root/build/release/code/game/MIPO_win32_release" "$@"
+# Without a unit on the command line the game starts in the world's start unit.
+unit=a
+for arg in "$@"; do
+  case "$arg" in -benchmark) unit= ;; -*) ;; *) unit= ;; esac
+done
+exec "$root/build/release/code/game/MIPO_win32_release" $unit "$@"
