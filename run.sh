@@ -2,8 +2,8 @@
 # Builds what is needed and runs the game (the development program) on the
 # sample world:
 #   ./run.sh              launcher, game window, then the game in the world's
-#                         start unit "a" until the window is closed or Ctrl-C
-#   ./run.sh <unit> ...   the same in another unit of the world ("b")
+#                         start unit "unit_a" until the window is closed or Ctrl-C
+#   ./run.sh <unit> ...   the same in another unit of the world ("unit_b")
 #   ./run.sh -benchmark   plays the benchmark unit unattended, writes the results
 #                         file, prints where, and exits
 #   ./run.sh -ARCHIVE     the world's archive form instead of its loose files;
@@ -16,7 +16,7 @@ root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/build.sh" release MIPO_win32_release kivContent
 export KIV_GAMEROOT="$root/build/release/gamedata"
 # Without a unit on the command line the game starts in the world's start unit.
-unit=a
+unit=unit_a
 for arg in "$@"; do
   case "$arg" in -benchmark) unit= ;; -*) ;; *) unit= ;; esac
 done

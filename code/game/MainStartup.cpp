@@ -319,8 +319,11 @@ void MAIN_DestroyEngineManagers()
 {
     if (s_symbolsLoaded)
     {
-        // The game's symbols, then the reference the symbol file took.
+        // The game's symbols, the references the symbol file took on its
+        // ids, then the reference it took on the manager.
         MAIN_ReleaseGameSymbols();
+        if (kiv::SymbolManager::s_instance)
+            kiv::SymbolManager::s_instance->ReleaseFileReferences();
         kiv::SymbolManager::ReleaseInstance();
         s_symbolsLoaded = false;
     }

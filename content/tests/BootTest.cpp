@@ -19,7 +19,7 @@ TEST_P(BootTest, StartsOnTheWorldAndEndsCleanlyOnInterrupt)
     WorldCopy world;
     ASSERT_FALSE(world.Dir().empty());
     std::vector<std::string> args = FormArgs(GetParam());
-    args.push_back("a");
+    args.push_back("unit_a");
     const BootResult r = Boot(world.Dir(), args, kMainLoopMarker, SIGINT);
     if (GetParam() == Form::kArchive && r.m_output.find("loading local\\locals.bin") != std::string::npos)
         GTEST_SKIP() << "the archive's configuration reaches the data root through the game's option "

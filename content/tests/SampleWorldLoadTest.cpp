@@ -49,16 +49,6 @@ namespace kiv
 namespace
 {
 using test::Form;
-// Reads the symbol table through the file-system stack, as the game does.
-class StackSymbolReader : public ISymbolFileReader
-{
-public:
-    void* ReadWholeFile(const char* path, uint32* size) override
-    {
-        return LoadFile(path, Alloc::GetDefaultAllocator(), kMemTagMisc, size);
-    }
-};
-
 class SampleWorldLoadTest : public ::testing::TestWithParam<Form>
 {
 protected:
@@ -156,10 +146,8 @@ TEST_P(SampleWorldLoadTest, TextsLoadInEveryLanguage)
 
 TEST_P(SampleWorldLoadTest, ScriptsLinkWithTheSymbolTable)
 {
-    StackSymbolReader reader;
-    SymbolManager::SetFileReader(&reader);
+    // Read through the stack (the file system installs the reader).
     SymbolManager::LoadIdFile(AssetPath("symbol.ids").c_str());
-    SymbolManager::SetFileReader(nullptr);
     ASSERT_NE(nullptr, SymbolManager::s_instance);
     ASSERT_NE(nullptr, ScriptManager::Create());
     ASSERT_TRUE(ScriptSection::Install());
@@ -201,7 +189,7 @@ TEST_P(SampleWorldLoadTest, EnumerationsListTheWorldsEvents)
 TEST_P(SampleWorldLoadTest, EveryObjectOfTheListLoads)
 {
     ObjectManager::Create();
-    ObjectManager::SetListDirectory(AssetPath("").c_str());
+    ObjectManager::SetListDirectory(nullptr);
     ObjectManager::RegisterStandardFamilies();
     ASSERT_TRUE(ObjectManager::Init());
     const char* const kNames[] = {"player",        "GlobalGameFlow", "generalbank", "globalsoundinfo",
@@ -230,7 +218,7 @@ TEST_P(SampleWorldLoadTest, UnitListNamesTheUnits)
     ASSERT_NE(nullptr, map);
     ASSERT_TRUE(map->Load(AssetPath("unitlist.ids").c_str()));
     char name[64];
-    EXPECT_STREQ("a", map->GetText(name, sizeof(name), 1, false));
+    EXPECT_STREQ("unit_a", map->GetText(name, sizeof(name), 1, false));
     EXPECT_STREQ("benchmark", map->GetText(name, sizeof(name), 3, false));
     IdMap::Destroy(map);
 }
@@ -255,7 +243,7 @@ TEST_P(SampleWorldLoadTest, MovieAndItsSubtitlesAreWhereThePlayerLooks)
 TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
 {
     ObjectManager::Create();
-    ObjectManager::SetListDirectory(AssetPath("").c_str());
+    ObjectManager::SetListDirectory(nullptr);
     ObjectManager::RegisterStandardFamilies();
     ASSERT_TRUE(ObjectManager::Init());
     InstanceManager::Get().Init();
@@ -264,7 +252,7 @@ TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
     InstanceMaster::InstallWorldBirths();
     STREAM_Init(true);
 
-    StreamUnit* a = STREAM_LevelLoadAndInit("a", false);
+    StreamUnit* a = STREAM_LevelLoadAndInit("unit_a", false);
     ASSERT_NE(nullptr, a);
     EXPECT_TRUE(a->IsLoaded());
     EXPECT_EQ(1, a->StreamUnitID);
@@ -278,10 +266,10 @@ TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
         });
     };
     ASSERT_TRUE(frames([] {
-        StreamUnit* b = StreamUnit::FindByName("b");
+        StreamUnit* b = StreamUnit::FindByName("unit_b");
         return b && b->IsLoaded();
     }));
-    StreamUnit* b = StreamUnit::FindByName("b");
+    StreamUnit* b = StreamUnit::FindByName("unit_b");
     EXPECT_EQ(2, b->StreamUnitID);
     EXPECT_EQ(b, a->level->terrain->streamPortals[0].destination);
     EXPECT_EQ(a, b->level->terrain->streamPortals[0].destination);

@@ -1,6 +1,7 @@
 #include "contentbuild/Objects.h"
 
 #include "contentwriter/DamageDataWriter.h"
+#include "contentwriter/FlammableDataWriter.h"
 #include "contentwriter/HealthDataWriter.h"
 #include "contentwriter/ObjectWriter.h"
 #include "contentwriter/UberObjectWriter.h"
@@ -323,6 +324,24 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
             CheckKeys(r, {"type", "amount"});
             w.AddComponent("DamageComponent", content::DamageData(ReadDamage(r)));
         }
+        else if (block.m_kind == "flammable")
+        {
+            CheckKeys(r, {"bones", "burn", "default"});
+            content::FlammableDesc d;
+            d.bonesAllowed = r.Bool("bones", true);
+            for (const SourceLine* burn : block.FindAll("burn"))
+            {
+                content::BurnDefinitionDesc def;
+                if (!r.Expect(*burn, 2) || !r.ToFloat(*burn, 0, def.minDuration) || !r.ToFloat(*burn, 1, def.maxDuration))
+                    break;
+                def.curve = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+                d.definitions.push_back(def);
+            }
+            if (d.definitions.empty())
+                r.Error(0, "a flammable object needs at least one \"burn <min seconds> <max seconds>\"");
+            d.defaultDefinition = int32_t(r.Int("default", 0, false, 0, d.definitions.empty() ? 0 : int64_t(d.definitions.size()) - 1));
+            w.AddComponent("FlammableComponent", content::FlammableData(d));
+        }
         else if (block.m_kind == "physical")
         {
             CheckKeys(r, {"rigid"});
@@ -362,7 +381,8 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
             // Read with their [uber] block, and by the game-flow reader.
         }
         else
-            r.Error(0, "unknown block kind (drawable, health, damage, physical, component, uber, section, gamemode)");
+            r.Error(0, "unknown block kind (drawable, health, damage, flammable, physical, component, uber, section, "
+                       "gamemode)");
         if (!r.Ok())
         {
             error = r.GetError();
@@ -438,7 +458,7 @@ bool BuildObjectList(const std::string& outRoot, const std::vector<std::string>&
     }
     for (const auto& e : byId)
         entries.push_back({int32_t(e.first), e.second});
-    return WriteIfChanged(outRoot + "/" + ContentLayout::AssetPath("objectlist.txt"),
+    return WriteIfChanged(outRoot + "/" + ContentLayout::DataPath("objectlist.txt"),
                           content::ObjectListText(entries), error);
 }
 } // namespace contentbuild

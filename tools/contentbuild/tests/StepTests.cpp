@@ -114,7 +114,7 @@ TEST_F(ContentStepTest, ObjectMistakesAreReportedWithTheirPlace)
         {"crate.txt", "[object crate]\nid 2\ncolour red\n", "crate.txt:3: [object crate] unknown key \"colour\" (id, family, radius, flags, model)"},
         {"crate.txt", "[object crate]\nid 2\n[drawable]\n", "crate.txt:3: [drawable] a drawable needs a model of the object"},
         {"crate.txt", "[object crate]\nid 2\n[health]\nhitpoints 5\nstate dead\n", "crate.txt:5: [health] \"state\" takes at least 2 values"},
-        {"crate.txt", "[object crate]\nid 2\n[sparkle]\n", "crate.txt:3: [sparkle] unknown block kind (drawable, health, damage, physical, component, uber, section, gamemode)"},
+        {"crate.txt", "[object crate]\nid 2\n[sparkle]\n", "crate.txt:3: [sparkle] unknown block kind (drawable, health, damage, flammable, physical, component, uber, section, gamemode)"},
         {"crate.txt", "[object crate]\nid 2\n[uber]\njoint hinge world a\n[section a]\n", "crate.txt:4: [uber] unknown joint type \"hinge\""},
         {"crate.txt", "[object crate]\nid 2\n[uber]\njoint fixed b a\n[section a]\n", "crate.txt:4: [uber] a joint joins a section (or \"world\") to a section"},
         {"crate.txt", "[object crate]\nid 2\n[section a]\n", "crate.txt: [section] blocks need an [uber] block"},
@@ -143,7 +143,7 @@ TEST_F(ContentStepTest, ObjectListRefusesRepeatedIdsAndNames)
     EXPECT_NE(std::string::npos, error.find("repeats an id or a name")) << error;
     ASSERT_TRUE(BuildObjectList(m_dir + "/out", {a, c}, error)) << error;
     Bytes list;
-    ASSERT_TRUE(ReadWhole(Out(ContentLayout::AssetPath("objectlist.txt")), list));
+    ASSERT_TRUE(ReadWhole(Out(ContentLayout::DataPath("objectlist.txt")), list));
     EXPECT_EQ("2\r\n1,c\r\n5,a\r\n", std::string(list.begin(), list.end())) << "sorted by id";
 }
 

@@ -3,8 +3,8 @@
 //
 // Loose form, below the game's root folder (KIV_GAMEROOT) for the
 // configuration "PC-W":
-//   GeneratedData/GameAssets/PC-W/         the asset root: "symbol.ids", the
-//                                          object list and the ".ids" lists
+//   GeneratedData/GameAssets/PC-W/         the asset root: "symbol.ids" and
+//                                          the ".ids" lists
 //   GeneratedData/GameAssets/cooked_PC-W/  the data root: resource files,
 //                                          "local", "launcher", "padshock" ...
 // A few files the game names from its root folder itself (movies and their

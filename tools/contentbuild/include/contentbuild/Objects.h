@@ -15,6 +15,8 @@
 //   [drawable]        model 0, scene yes, static no
 //   [health]          hitpoints, maximum, state <name> <fraction> [halt]
 //   [damage]          type, amount (a fixed amount)
+//   [flammable]       burn <min seconds> <max seconds> (a burn definition,
+//                     repeatable), default <index>, bones yes
 //   [physical]        rigid yes
 //   [component Name]  a component given as zero bytes (bytes N) or words (words 1 2)
 //   [uber]            an uber object: joint <type> <section|world> <section>
@@ -44,7 +46,8 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
 // The objects step: each source becomes "<data root>/<name>.drm".
 bool BuildObjects(const std::string& outRoot, const WorldInfo& world, const std::vector<std::string>& sources,
                   std::string& error);
-// The object list "objectlist.txt" (asset root) of every object source.
+// The object list "objectlist.txt" (data root, where the object manager
+// reads it) of every object source.
 bool BuildObjectList(const std::string& outRoot, const std::vector<std::string>& sources, std::string& error);
 } // namespace contentbuild
 } // namespace kiv
