@@ -365,6 +365,14 @@ void GAMELOOP_CompletePlayerInit(GameTracker* gt, kiv::StreamUnit* unit)
     if (!(gt->debugFlags & GameTracker::kDebugFlagModelViewer))
         PlayerManager::Get()->IntroduceIntoWorld();
     kiv::DebugPrintf("Introducing instances....\n");
+    // The unit's introductions, 30 ms at a time, pumping between passes.
+    while (GameWorld::ProcessIntroductions(30000) && ApplicationRunning())
+    {
+        gt->gameMode = GTF_MODE_PAUSE;
+        SleepMilliseconds(1);
+        GAMELOOP_LoadingPump();
+        gt->gameMode = GTF_MODE_RUNNING;
+    }
     // Wait for the queue to be idle, then finish.
     while (GameWorld::PollLoadQueue() && ApplicationRunning())
     {

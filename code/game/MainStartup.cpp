@@ -256,7 +256,14 @@ namespace
 {
 void OnSrConfigChanged(kiv::Option<const char*>* option)
 {
+    // Mounting the archive sets the configuration from the archive's index:
+    // the archive names its files "<config>\...", so the configuration's
+    // name is the root itself, for the game's roots and the shell's alike.
+    const bool archive = g_pGameShell && g_pGameShell->m_archive;
+    if (archive)
+        s_roots.directData = true;
     MAIN_SetAssetRoots(option->Get());
+    kiv::SetPlatformConfig(option->Get(), archive);
     kiv::DebugPrintf("SRCONFIG = %s\n", MAIN_GetCookedDataRoot());
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -43,6 +44,8 @@ inline std::vector<std::string> FormArgs(Form form)
 // Written to the log (both builds) once the window and device are up and the
 // main loop is entered.
 constexpr const char kMainLoopMarker[] = "[Render] Using back-end";
+// Written (both builds) when the level load ends and the game plays.
+constexpr const char kPlayingMarker[] = "End game load";
 
 struct BootResult
 {
@@ -98,12 +101,15 @@ inline BootResult Boot(const std::string& root, const std::vector<std::string>& 
                 int signal)
 {
     BootResult result;
+    // A terminal for the program's output: its lines are written as they
+    // come (a pipe would hold them in the program's buffer until the exit).
     int output[2];
-    if (pipe(output) != 0)
+    if (openpty(&output[0], &output[1], nullptr, nullptr, nullptr) != 0)
         return result;
     const pid_t child = fork();
     if (child == 0)
     {
+        setsid();
         dup2(output[1], 1);
         dup2(output[1], 2);
         close(output[0]);
@@ -112,6 +118,10 @@ inline BootResult Boot(const std::string& root, const std::vector<std::string>& 
         if (chdir(root.c_str()) != 0)
             _exit(126);
         setenv("KIV_GAMEROOT", root.c_str(), 1);
+        // Settings and saves inside the copy, whatever the machine's user has.
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", root.c_str(), 1);
         // Headless whatever the machine has: no window on a display, no sound card.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -135,7 +145,7 @@ inline BootResult Boot(const std::string& root, const std::vector<std::string>& 
             char buffer[4096];
             const ssize_t n = read(output[0], buffer, sizeof(buffer));
             if (n <= 0)
-                break;
+                break; // the program and everything it started have closed the terminal
             result.m_output.append(buffer, size_t(n));
         }
         if (!result.m_sawMarker && (result.m_output.find(marker) != std::string::npos ||

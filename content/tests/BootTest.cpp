@@ -1,7 +1,7 @@
 // The program itself on the built sample world, in both forms: a copy of the
-// world in a temporary root folder, the program started headless on it, ended
-// the way a user ends it (Ctrl-C) once it runs its main loop, and its exit
-// checked.
+// world in a temporary root folder, the program started headless on it in
+// the courtyard, ended the way a user ends it (Ctrl-C) once the game plays,
+// and its exit checked: 0, the log closed, no leak report.
 #include "BootSupport.h"
 
 namespace kiv
@@ -20,10 +20,7 @@ TEST_P(BootTest, StartsOnTheWorldAndEndsCleanlyOnInterrupt)
     ASSERT_FALSE(world.Dir().empty());
     std::vector<std::string> args = FormArgs(GetParam());
     args.push_back("unit_a");
-    const BootResult r = Boot(world.Dir(), args, kMainLoopMarker, SIGINT);
-    if (GetParam() == Form::kArchive && r.m_output.find("loading local\\locals.bin") != std::string::npos)
-        GTEST_SKIP() << "the archive's configuration reaches the data root through the game's option "
-                        "\"Main/SRConfig\", which the game's start-up registers; it is not built yet";
+    const BootResult r = Boot(world.Dir(), args, kPlayingMarker, SIGINT);
     ASSERT_TRUE(r.m_sawMarker) << r.m_output;
     ASSERT_TRUE(WIFEXITED(r.m_status)) << r.m_output;
     EXPECT_EQ(0, WEXITSTATUS(r.m_status)) << r.m_output;
@@ -31,6 +28,8 @@ TEST_P(BootTest, StartsOnTheWorldAndEndsCleanlyOnInterrupt)
     const std::string texts = GetParam() == Form::kArchive ? "loading PC-W\\local\\locals.bin"
                                                            : "loading GeneratedData\\GameAssets\\cooked_PC-W\\local\\locals.bin";
     EXPECT_EQ(std::string::npos, r.m_output.find("Memory leak")) << r.m_output;
+    EXPECT_NE(std::string::npos, r.m_output.find("Loaded unit: unit_b")) << "the hall streams in with the level";
+    EXPECT_EQ(std::string::npos, r.m_output.find("break the layout")) << r.m_output;
 #if !KIV_FINAL
     // The development build reports what it loaded and its allocations at exit.
     EXPECT_NE(std::string::npos, r.m_output.find(texts)) << r.m_output;

@@ -4,6 +4,7 @@
 
 #include "contentwriter/UnitWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -262,6 +263,11 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
         if (!ir.Ok())
             r.Error(0, ir.GetError());
     }
+    // The unit's intros lie grouped by stream layer (the stream unit keeps one
+    // range per layer), in the sources' order within a layer.
+    std::stable_sort(d.intros.begin(), d.intros.end(), [](const content::UnitIntroDesc& x, const content::UnitIntroDesc& y) {
+        return x.intro.streamLayer < y.intro.streamLayer;
+    });
 
     const std::vector<const SourceBlock*> groups = file.FindBlocks("lightgroup");
     CheckNames(r, groups);
