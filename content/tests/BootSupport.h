@@ -106,6 +106,27 @@ inline BootResult Boot(const std::string& root, const std::vector<std::string>& 
     int output[2];
     if (openpty(&output[0], &output[1], nullptr, nullptr, nullptr) != 0)
         return result;
+    // Everything the child needs is made before the fork: between fork and
+    // exec only async-signal-safe calls (tests may boot several at once).
+    std::vector<std::string> env = {"KIV_GAMEROOT=" + root,
+                                    // Settings and saves inside the copy, whatever the user has.
+                                    "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data",
+                                    "XDG_DOCUMENTS_DIR=" + root,
+                                    // Headless whatever the machine has: no display, no sound card.
+                                    "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(keep))
+            env.push_back(std::string(keep) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore = {KIV_PROGRAM_PATH};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0)
     {
@@ -117,20 +138,7 @@ inline BootResult Boot(const std::string& root, const std::vector<std::string>& 
         // The log opens in the starting folder, before the program moves to its root.
         if (chdir(root.c_str()) != 0)
             _exit(126);
-        setenv("KIV_GAMEROOT", root.c_str(), 1);
-        // Settings and saves inside the copy, whatever the machine's user has.
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", root.c_str(), 1);
-        // Headless whatever the machine has: no window on a display, no sound card.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KIV_PROGRAM_PATH));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KIV_PROGRAM_PATH, argv.data());
+        execve(KIV_PROGRAM_PATH, argv.data(), envp.data());
         _exit(127);
     }
     close(output[1]);
