@@ -31,6 +31,7 @@
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
 #include "testsupport/AssertRecorder.h"
+#include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/CommLayer.h"
 #endif
@@ -205,50 +206,6 @@ struct ScenarioMainLoop : IGameMainLoop
     uint32 m_objectsLeft = 0;
 };
 
-// The environment of one run: the world's copy as the game's root and its
-// working folder, settings and saves inside it, no display.
-class RunEnvironment
-{
-public:
-    explicit RunEnvironment(const std::string& root)
-    {
-        char cwd[1024];
-        m_oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
-        for (const char* name : {"KIV_GAMEROOT", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "DISPLAY",
-                                 "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        {
-            const char* value = std::getenv(name);
-            m_env.push_back({name, {value != nullptr, value ? value : ""}});
-        }
-        setenv("KIV_GAMEROOT", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", root.c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        m_ok = chdir(root.c_str()) == 0;
-    }
-    ~RunEnvironment()
-    {
-        if (chdir(m_oldCwd.c_str()) != 0)
-            return;
-        for (const auto& saved : m_env)
-        {
-            if (saved.second.first)
-                setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
-            else
-                unsetenv(saved.first.c_str());
-        }
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    std::string m_oldCwd;
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_env;
-    bool m_ok = false;
-};
-
 class PlaySampleWorldTest : public ::testing::TestWithParam<Form>
 {
 };
@@ -257,7 +214,7 @@ TEST_P(PlaySampleWorldTest, PlaysTheCourtyardSavesRestoresAndMovesIntoTheHall)
 {
     WorldCopy world;
     ASSERT_FALSE(world.Dir().empty());
-    RunEnvironment env(world.Dir());
+    ScopedGameEnvironment env(world.Dir());
     ASSERT_TRUE(env.Ok());
 #if KIV_DEVELOPMENT
     CommLayer::SetListenPort(0); // any free port: other tests may hold the usual one

@@ -62,11 +62,8 @@ bool BuildEnums(const std::string& outRoot, const std::vector<std::string>& sour
     for (const std::string& path : sources)
     {
         SourceFile file;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         if (!ReadEnums(file, tables, error))
             return false;
     }

@@ -48,11 +48,8 @@ bool BuildMovies(const std::string& outRoot, const std::vector<std::string>& tex
     {
         SourceFile file;
         LanguageTexts l;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         if (!ReadLanguage(file, l, error))
             return false;
         languages.push_back(l);
@@ -60,11 +57,8 @@ bool BuildMovies(const std::string& outRoot, const std::vector<std::string>& tex
     for (const std::string& path : movieSources)
     {
         SourceFile file;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         if (file.GetBlocks().size() != 1 || file.GetBlocks()[0].m_kind != "movie" ||
             file.GetBlocks()[0].m_name != SourceStem(path))
         {

@@ -411,11 +411,8 @@ bool BuildObjects(const std::string& outRoot, const WorldInfo& world, const std:
     for (const std::string& path : sources)
     {
         SourceFile file;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         Bytes drm;
         ObjectInfo info;
         if (!CompileObject(file, world, drm, info, error))
@@ -441,11 +438,8 @@ bool BuildObjectList(const std::string& outRoot, const std::vector<std::string>&
     {
         SourceFile file;
         ObjectInfo info;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         if (!ReadObjectInfo(file, info, error))
             return false;
         if (byId.count(info.m_id) || !names.insert(info.m_name).second)

@@ -173,11 +173,8 @@ bool BuildScripts(const std::string& outRoot, const std::vector<std::string>& so
     for (const std::string& path : sources)
     {
         SourceFile file;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         Package p;
         p.m_path = path;
         if (!ReadScriptTypes(file, p.m_types, error))

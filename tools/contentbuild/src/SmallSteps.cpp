@@ -14,11 +14,8 @@ bool BuildPadShock(const std::string& outRoot, const std::vector<std::string>& s
     for (const std::string& path : sources)
     {
         SourceFile file;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         for (const SourceBlock& block : file.GetBlocks())
         {
             SourceReader r(file, block);

@@ -130,6 +130,14 @@ bool SourceFile::Load(const std::string& path)
     return Parse(path, text.str());
 }
 
+bool SourceFile::Load(const std::string& path, std::string& error)
+{
+    if (Load(path))
+        return true;
+    error = m_error;
+    return false;
+}
+
 bool SourceFile::Parse(const std::string& path, const std::string& text)
 {
     m_path = path;

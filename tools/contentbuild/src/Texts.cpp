@@ -131,11 +131,8 @@ bool BuildTexts(const std::string& outRoot, const std::vector<std::string>& sour
     for (const std::string& path : sources)
     {
         SourceFile file;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         LanguageTexts l;
         if (!ReadLanguage(file, l, error))
             return false;

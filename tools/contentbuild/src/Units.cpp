@@ -339,11 +339,8 @@ bool BuildUnits(const std::string& outRoot, const WorldInfo& world, const std::v
     {
         SourceFile file;
         ObjectInfo info;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         if (!ReadObjectInfo(file, info, error))
             return false;
         objects[info.m_name] = info.m_id;
@@ -354,11 +351,8 @@ bool BuildUnits(const std::string& outRoot, const WorldInfo& world, const std::v
     for (const std::string& path : unitSources)
     {
         SourceFile file;
-        if (!file.Load(path))
-        {
-            error = file.GetError();
+        if (!file.Load(path, error))
             return false;
-        }
         if (file.GetBlocks().empty() || file.GetBlocks()[0].m_kind != "unit")
         {
             error = path + ": a unit file starts with its [unit <name>] block";

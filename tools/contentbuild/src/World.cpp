@@ -16,19 +16,13 @@ bool LoadWorld(const std::string& worldPath, const std::string& textsPath, World
 {
     out = WorldInfo();
     SourceFile texts;
-    if (!texts.Load(textsPath))
-    {
-        error = texts.GetError();
+    if (!texts.Load(textsPath, error))
         return false;
-    }
     if (!ReadLanguage(texts, out.m_texts, error))
         return false;
     SourceFile file;
-    if (!file.Load(worldPath))
-    {
-        error = file.GetError();
+    if (!file.Load(worldPath, error))
         return false;
-    }
     const std::vector<const SourceBlock*> blocks = file.FindBlocks("world");
     if (blocks.size() != 1 || file.GetBlocks().size() != 1)
     {

@@ -50,6 +50,8 @@ public:
     bool Parse(const std::string& path, const std::string& text);
     // Reads and parses the file at `path`.
     bool Load(const std::string& path);
+    // The same, copying GetError() into `error` on failure.
+    bool Load(const std::string& path, std::string& error);
 
     const std::string& GetPath() const { return m_path; }
     const std::vector<SourceBlock>& GetBlocks() const { return m_blocks; }
