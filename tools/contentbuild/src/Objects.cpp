@@ -429,27 +429,38 @@ bool BuildObjects(const std::string& outRoot, const WorldInfo& world, const std:
     return true;
 }
 
-bool BuildObjectList(const std::string& outRoot, const std::vector<std::string>& sources, std::string& error)
+bool ReadObjectInfos(const std::vector<std::string>& sources, std::vector<ObjectInfo>& out, std::string& error)
 {
-    std::vector<std::pair<int32_t, std::string>> entries;
-    std::map<uint32_t, std::string> byId;
-    std::set<std::string> names;
     for (const std::string& path : sources)
     {
         SourceFile file;
         ObjectInfo info;
-        if (!file.Load(path, error))
+        if (!file.Load(path, error) || !ReadObjectInfo(file, info, error))
             return false;
-        if (!ReadObjectInfo(file, info, error))
-            return false;
+        out.push_back(info);
+    }
+    return true;
+}
+
+bool BuildObjectList(const std::string& outRoot, const std::vector<std::string>& sources, std::string& error)
+{
+    std::vector<ObjectInfo> infos;
+    if (!ReadObjectInfos(sources, infos, error))
+        return false;
+    std::map<uint32_t, std::string> byId;
+    std::set<std::string> names;
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        const ObjectInfo& info = infos[i];
         if (byId.count(info.m_id) || !names.insert(info.m_name).second)
         {
-            error = path + ": object " + info.m_name + " (id " + std::to_string(info.m_id) +
+            error = sources[i] + ": object " + info.m_name + " (id " + std::to_string(info.m_id) +
                     ") repeats an id or a name";
             return false;
         }
         byId[info.m_id] = info.m_name;
     }
+    std::vector<std::pair<int32_t, std::string>> entries;
     for (const auto& e : byId)
         entries.push_back({int32_t(e.first), e.second});
     return WriteIfChanged(outRoot + "/" + ContentLayout::DataPath("objectlist.txt"),

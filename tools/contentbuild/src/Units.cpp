@@ -334,17 +334,12 @@ uint32_t Digest(uint32_t h, const Bytes& bytes)
 bool BuildUnits(const std::string& outRoot, const WorldInfo& world, const std::vector<std::string>& objectSources,
                 const std::vector<std::string>& unitSources, const std::string& manifest, std::string& error)
 {
+    std::vector<ObjectInfo> infos;
+    if (!ReadObjectInfos(objectSources, infos, error))
+        return false;
     std::map<std::string, uint32_t> objects;
-    for (const std::string& path : objectSources)
-    {
-        SourceFile file;
-        ObjectInfo info;
-        if (!file.Load(path, error))
-            return false;
-        if (!ReadObjectInfo(file, info, error))
-            return false;
+    for (const ObjectInfo& info : infos)
         objects[info.m_name] = info.m_id;
-    }
     WorldLists lists;
     std::vector<std::pair<std::string, Bytes>> files; // loose path, bytes
     std::set<std::string> built;

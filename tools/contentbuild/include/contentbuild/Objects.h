@@ -40,6 +40,9 @@ struct ObjectInfo
 
 // Reads the object's name and id only (for the object list).
 bool ReadObjectInfo(const SourceFile& file, ObjectInfo& out, std::string& error);
+// The names and ids of every object source, in order (for the steps that
+// name objects).
+bool ReadObjectInfos(const std::vector<std::string>& sources, std::vector<ObjectInfo>& out, std::string& error);
 // Compiles one object source into its resource file.
 bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, ObjectInfo& info, std::string& error);
 
