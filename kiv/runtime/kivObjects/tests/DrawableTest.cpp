@@ -266,7 +266,11 @@ TEST_F(HierarchyTest, ChildrenFollowTheirParentAndOutliveIt)
     EXPECT_EQ(a, hb->GetNextSibling());
     // No cycles, and not onto itself.
     EXPECT_FALSE(parent->GetHierarchyComponent()->AttachToParent(a, 0, 0, 0, 0));
-    EXPECT_FALSE(ha->AttachToParent(a, 0, 0, 0, 0));
+    {
+        test::ScopedAssertRecorder asserts;
+        EXPECT_FALSE(ha->AttachToParent(a, 0, 0, 0, 0));
+        EXPECT_REPORTED(asserts, "is told to attach to itself");
+    }
 
     // A moved parent is rebuilt, and its children are visited with it.
     TransformBuild::BuildTransforms(parent);

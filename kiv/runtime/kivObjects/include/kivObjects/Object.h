@@ -90,6 +90,8 @@ enum ModelField : uint32
     kModelHitPrims = 32,    // pointer to 8-byte hit primitives
     kModelBurnBoneCount = 36, // u32
     kModelBurnBones = 40,   // pointer to u16 bone indices that burn
+    kModelMarkerCount = 44, // u32
+    kModelMarkers = 48,     // pointer to kMarkerBytes-byte model markers
     kModelBytes = 116,
 };
 
@@ -101,6 +103,17 @@ enum SegmentField : uint32
     kSegParent = 16,
     kSegRadius = 20,
     kSegmentBytes = 64,
+};
+
+// A model marker: a frame on a segment of the model, found by index or id.
+enum MarkerField : uint32
+{
+    kMarkerPosition = 0,  // 3 floats
+    kMarkerRotation = 16, // 3 floats, Euler angles
+    kMarkerSegment = 32,  // i32
+    kMarkerId = 36,       // i32
+    kMarkerBytes = 48,
+    kMaxMarkers = 1024,
 };
 
 // The family record: {u16 word, u16 family id, u16 magic}.
