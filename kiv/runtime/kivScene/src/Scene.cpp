@@ -40,9 +40,11 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_jobHeap(jobHeapSize, false, SceneMemTags::Scene(), GetSceneLogId(), 0, nullptr),
       m_pViewAllocator(nullptr), m_pViewFrustum(nullptr), m_viewJobManager(this), m_lightJobManager(this), m_pendingBindings(nullptr), m_flushScheduled(false), m_lightMaskFilter(-1), m_lightSelectMask(0),
       m_lightSelectValue(0), m_regionMask(0), m_regionValue(0),
-      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pLastCameraCell(nullptr), m_pForcedCameraCellGroup(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr), m_traversalVisits(0),
+      m_pFlushList(nullptr), m_pFirstFrustumEntity(nullptr), m_pFirstCacheEntity(nullptr),
+      m_pLastCacheEntity(nullptr), m_pIrradianceFallback(nullptr), m_pLastCameraCell(nullptr), m_pForcedCameraCellGroup(nullptr), m_isInRender(false), m_pPendingRenders(nullptr), m_pTraceRoot(nullptr), m_traversalVisits(0),
       m_traversalOverflow(false),
-      m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_numForcedCells(0), m_cameraFallback(false),
+      m_frame(1), m_numViewPlanes(0), m_pViewTree(nullptr), m_pForcedCells(nullptr), m_numForcedCells(0), m_renderMark{0},
+      m_subCellsDisabled(SceneOptions::DisableSubCells()), m_partitionActive(false), m_cameraFallback(false),
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {
     m_jobContext = SceneJobContext();
@@ -485,7 +487,12 @@ void Scene::RenderPartition(const CameraViewParams& view)
     KIV_ASSERT_MSG(view.m_hasClipPlane, "Partition needs a clipplane!");
     if (!view.m_hasClipPlane)
         return;
+    // For the next view: entities that may be cut are drawn clipped by the
+    // plane (stored with its distance negated, the kept side positive).
+    m_partitionActive = true;
+    m_partitionPlane = Vector3(view.m_clipPlane.x, view.m_clipPlane.y, view.m_clipPlane.z, -view.m_clipPlane.w);
     Render(view, nullptr, 0);
+    m_partitionActive = false;
 }
 
 void Scene::DumpEntities(bool verbose)
@@ -665,12 +672,12 @@ void Scene::UpdateEntityCells(SceneEntity* entity, bool force)
         d.w = 0.0f;
         if (d.LengthSq3() < entity->m_cacheRadiusSq)
         {
-            SceneTimers::UpdateBspCacheHit().AddCount(1);
+            SceneTimers::UpdateBspCachHit().AddCount(1);
             RefreshStaticCasters(entity);
             return;
         }
     }
-    SceneTimers::UpdateBspCacheMiss().AddCount(1);
+    SceneTimers::UpdateBspCachMiss().AddCount(1);
     SceneSubCell* found[kMaxEntitySubCells];
     uint32 count = 0;
     float nearest = 3.4028235e38f;

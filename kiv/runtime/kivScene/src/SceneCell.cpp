@@ -44,7 +44,7 @@ SceneCell::SceneCell(SceneCellGroup* group)
       m_gatherMark(0), m_collectMark(0), m_orderKey(0), m_pLastViewLight(nullptr), m_subCells(nullptr), m_numSubCells(1),
       m_id(0xFFFF), m_hasBounds(false), m_enabled(true), m_boundsCentre(0, 0, 0, 0),
       m_boundsHalfExtents(1, 1, 1, 0), m_portals(nullptr), m_numPortals(0), m_omniTargets(nullptr),
-      m_numOmniTargets(0), m_pCellData(nullptr), m_name("Cell")
+      m_numOmniTargets(0), m_pCellData(nullptr), m_name("Cell"), m_pIrradianceVolume(nullptr)
 {
     m_pScene = group->GetScene();
     m_pOwnerGroup = group;
@@ -281,6 +281,14 @@ void SceneCell::SetPortalTarget(uint32 portalIdx, SceneCell* cell)
     KIV_ASSERT(m_portals != nullptr && portalIdx < m_numPortals);
     if (m_portals && portalIdx < m_numPortals)
         m_portals[portalIdx].m_pTarget = cell;
+}
+
+void SceneCell::SetPortalIrradiancePath(uint32 portal, const SceneIrradiancePath* path)
+{
+    if (portal < m_numPortals)
+        m_portals[portal].m_pIrradiancePath = path;
+    else if (portal - m_numPortals < m_dynamicPortals.size())
+        m_dynamicPortals[portal - m_numPortals]->m_portal.m_pIrradiancePath = path;
 }
 
 void SceneCell::AddIncomingPortal(ScenePortalRecord* record)

@@ -8,9 +8,16 @@
 #include "kivScene/SceneCellGroup.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneSubCell.h"
+#include "kivScene/CellDataLoader.h"
+#include "kivScene/SceneIrradiance.h"
+#include "kivScene/SceneOptions.h"
+#include "kivRender/common/IrradianceVolume.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/TraceLog.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cstring>
 
 namespace kiv
 {
@@ -19,7 +26,7 @@ SceneEntity::SceneEntity(Scene* scene, bool isLight)
       m_isLight(isLight ? 1 : 0), m_enabled(1), m_updateMode(kDynamic), m_flags(0), m_lightMask(0xFFFFFFFF),
       m_pDrawable(nullptr), m_pCellGroup(nullptr), m_cacheRadiusSq(0.0f), m_castsShadows(false), m_useLodRange(false),
       m_lodToBounds(false), m_lodMin(0.0f), m_lodMax(0.0f), m_lodScale(1.0f), m_lodBias(0.0f), m_regionBits(0), m_pPrevFrustum(nullptr),
-      m_pNextFrustum(nullptr)
+      m_pNextFrustum(nullptr), m_lightingFlags(0), m_pLightingCache(nullptr)
 {
     m_transform.SetIdentity();
     m_id = scene->GetNumEntities();
@@ -28,6 +35,12 @@ SceneEntity::SceneEntity(Scene* scene, bool isLight)
 
 SceneEntity::~SceneEntity()
 {
+    if (m_pLightingCache)
+    {
+        if (m_pLightingCache->m_flags & SceneLightingCache::kNeedsUpdate)
+            m_pScene->RemoveFromCacheUpdateList(this);
+        KIV_DELETE(m_pLightingCache);
+    }
     LeaveShadowLights();
     LeaveAllSubCells();
     if (m_flags & kFlagFrustumCulled)
@@ -57,10 +70,86 @@ void SceneEntity::SetTransform(const Matrix& matrix)
     UpdateBounds();
 }
 
+void SceneEntity::WarnUnnamed() const
+{
+    if (strcmp(m_name, IsLight() ? "Light" : "Entity") == 0)
+        TraceLogPrintf(GetSceneLogId(),
+                       IsLight() ? "Warning, light %d has no name set. Please use SetName() for debugging purposes.\n"
+                                 : "Warning, entity %d has no name set. Please use SetName() for debugging purposes.\n",
+                       int(m_id));
+}
+
 void SceneEntity::SetDrawable(IDrawable* drawable)
 {
+    WarnUnnamed();
     m_pDrawable = drawable;
     UpdateBounds();
+}
+
+bool SceneEntity::ApplyProperties(const SceneEntityProperties& p)
+{
+    bool changed = false, force = false;
+    if ((p.m_mask & SceneEntityProperties::kEnabled) && (m_enabled != 0) != p.m_enabled)
+    {
+        m_enabled = p.m_enabled ? 1 : 0;
+        changed = force = true;
+        if (!p.m_enabled)
+        {
+            m_seen = 0;
+            LeaveShadowLights();
+            LeaveAllSubCells();
+        }
+    }
+    if (p.m_mask & SceneEntityProperties::kDrawable)
+    {
+        WarnUnnamed();
+        m_pDrawable = p.m_pDrawable;
+        changed = true;
+    }
+    if (p.m_mask & SceneEntityProperties::kCellGroup)
+    {
+        KIV_ASSERT_MSG(!p.m_pCellGroup || p.m_pCellGroup->GetScene() == m_pScene,
+                       "SceneEntity::SetCellGroup(): invalid cellgroup pointer");
+        if (p.m_pCellGroup != m_pCellGroup)
+        {
+            m_seen = 0;
+            m_pCellGroup = p.m_pCellGroup;
+            changed = force = true;
+        }
+    }
+    bool moved = false;
+    if ((p.m_mask & SceneEntityProperties::kTransform) && !(p.m_transform == m_transform))
+    {
+        m_transform = p.m_transform;
+        changed = moved = true;
+    }
+    if ((p.m_mask & SceneEntityProperties::kUpdateMode) && p.m_updateMode != m_updateMode)
+    {
+        // The move between the static and the dynamic part of the sub-cells is
+        // the placement's; only the mode changes here.
+        const bool wasDynamic = IsDynamic();
+        m_updateMode = p.m_updateMode;
+        if (m_enabled && wasDynamic != IsDynamic())
+        {
+            if (IsDynamic())
+                LeaveShadowLights();
+            for (SceneSubCell* sub : m_subCells)
+                sub->MobilityChanged(this);
+        }
+        changed = true;
+    }
+    const bool fromDrawable =
+        (p.m_mask & (SceneEntityProperties::kDrawable | SceneEntityProperties::kBoundsFromDrawable |
+                     SceneEntityProperties::kLodData)) != 0;
+    if (fromDrawable || moved)
+    {
+        ComputeBounds();
+        changed |= fromDrawable;
+    }
+    if (!m_enabled || !changed)
+        return false;
+    RefreshCells(force);
+    return true;
 }
 
 float SceneEntity::GetLodDistance(const SceneJobContext& context) const
@@ -85,6 +174,13 @@ bool SceneEntity::TestLodDistance(const SceneJobContext& context) const
 
 void SceneEntity::UpdateBounds()
 {
+    ComputeBounds();
+    RefreshCells(false);
+}
+
+void SceneEntity::ComputeBounds()
+{
+    m_lightingFlags = m_pDrawable ? m_pDrawable->GetLightingFlags() : 0;
     m_useLodRange = m_pDrawable && m_pDrawable->GetLodRange(&m_lodMin, &m_lodMax, &m_lodToBounds);
     Vector3 centre, half;
     if (m_pDrawable && m_pDrawable->GetBoundingBox(&centre, &half))
@@ -104,7 +200,65 @@ void SceneEntity::UpdateBounds()
     }
     else if (!IsLight())
         m_volume = BasicCullingVolume();
-    RefreshCells(false);
+}
+
+bool SceneEntity::GetLighting(const Vector3& position, bool keepValid, Vector3* coefficients)
+{
+    SceneLightingCache* cache = m_pLightingCache;
+    if (!cache)
+    {
+        cache = m_pLightingCache = KIV_NEW(SceneLightingCache, SceneMemTags::EntityData());
+        if (!cache)
+            return false;
+        memset(static_cast<void*>(cache), 0, sizeof(SceneLightingCache));
+        const float neutral[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+        memcpy(cache->m_current, neutral, sizeof(neutral));
+        memcpy(cache->m_target, neutral, sizeof(neutral));
+        cache->m_samplePosition = Vector3(FLT_MAX, FLT_MAX, FLT_MAX, 0.0f);
+    }
+    const bool wasValid = (cache->m_flags & SceneLightingCache::kValid) != 0;
+    const bool moved = cache->m_samplePosition.x != position.x || cache->m_samplePosition.y != position.y ||
+                       cache->m_samplePosition.z != position.z;
+    if (moved && (!wasValid || !keepValid))
+    {
+        SceneIrradianceSample sample;
+        if (!m_pScene->SampleIrradiance(position, &sample))
+        {
+            if (cache->m_flags & SceneLightingCache::kNeedsUpdate)
+                m_pScene->RemoveFromCacheUpdateList(this);
+            return false;
+        }
+        for (uint32 k = 0; k < 9; ++k)
+            cache->m_coefficients[k] = sample.m_coefficients[k];
+        cache->m_target[0] = sample.m_colour.x;
+        cache->m_target[1] = sample.m_colour.y;
+        cache->m_target[2] = sample.m_colour.z;
+        cache->m_target[3] = 0.0f;
+        cache->m_target[4] = float(sample.m_flags);
+        cache->m_target[5] = sample.m_weight;
+        if (wasValid)
+        {
+            const bool differs = cache->m_target[0] != cache->m_current[0] || cache->m_target[1] != cache->m_current[1] ||
+                                 cache->m_target[2] != cache->m_current[2] || cache->m_target[4] != cache->m_current[4] ||
+                                 cache->m_target[5] != cache->m_current[5];
+            const bool listed = (cache->m_flags & SceneLightingCache::kNeedsUpdate) != 0;
+            if (differs && !listed)
+                m_pScene->AddToCacheUpdateList(this);
+            else if (!differs && listed)
+                m_pScene->RemoveFromCacheUpdateList(this);
+        }
+        else
+        {
+            memcpy(cache->m_current, cache->m_target, sizeof(cache->m_current));
+            if (cache->m_flags & SceneLightingCache::kNeedsUpdate)
+                m_pScene->RemoveFromCacheUpdateList(this);
+        }
+    }
+    cache->m_samplePosition = Vector3(position.x, position.y, position.z, 0.0f);
+    cache->m_flags |= SceneLightingCache::kValid;
+    CombineSHLighting(cache->m_coefficients, Vector3(cache->m_current[0], cache->m_current[1], cache->m_current[2], 0.0f),
+                      cache->m_current[4], cache->m_current[5], coefficients);
+    return true;
 }
 
 void SceneEntity::SetUpdateMode(int32 mode)

@@ -13,12 +13,16 @@
 #include "kivSys/TraceLog.h"
 #include "SceneArrayUtil.h"
 
+#include <cmath>
+
 namespace kiv
 {
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
     : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pViewShadowHull(nullptr), m_pNextFlush(nullptr),
       m_onFlushList(false), m_type(type), m_range(range), m_coneFactors{0.5f, 0.0f}, m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
-      m_pFixedCell(nullptr), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false), m_usesTrees(false), m_walkBudget(0)
+      m_pFixedCell(nullptr), m_fixedCellMode(0), m_fixedCellParams{0, 0}, m_shadowsAllowed(false),
+      m_shadowFadeOn(false), m_shadowInRangeNear(true), m_shadowInRangeFar(true), m_shadowFadeNear(0.0f),
+      m_shadowFadeFar(0.0f), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false), m_usesTrees(false), m_walkBudget(0)
 {
     m_enabled = 0;
     scene->AddLight(this);
@@ -63,6 +67,29 @@ void SceneLight::SetConeFactors(float first, float second)
     m_coneFactors[0] = first;
     m_coneFactors[1] = second;
     UpdateCells(false);
+}
+
+bool SceneLight::ApplyProperties(const SceneEntityProperties& properties)
+{
+    const Matrix before = m_transform;
+    const bool wasEnabled = m_enabled != 0;
+    const int32 wasMode = m_updateMode;
+    SceneCellGroup* const wasGroup = m_pCellGroup;
+    SceneEntity::ApplyProperties(properties);
+    const bool changed = !(before == m_transform) || wasEnabled != (m_enabled != 0) || wasMode != m_updateMode ||
+                         wasGroup != m_pCellGroup || (properties.m_mask & SceneEntityProperties::kDrawable);
+    if (!changed)
+        return false;
+    if (!m_enabled)
+    {
+        UnregisterAll();
+        m_pHomeCell = m_pAltCell = nullptr;
+        return true;
+    }
+    if (wasMode != m_updateMode)
+        UnregisterAll();
+    UpdateCells(true);
+    return true;
 }
 
 void SceneLight::SetTransform(const Matrix& matrix)
@@ -153,7 +180,45 @@ void SceneLight::SetCastShadows(bool on)
     if (on == m_castsShadows)
         return;
     m_castsShadows = on;
+    if (m_pRenderLight)
+        m_pRenderLight->m_castsShadows = on;
+    m_shadowInRangeNear = m_shadowInRangeFar = true;
     UpdateCells(true);
+}
+
+void SceneLight::SetShadowFade(bool on, float nearDistance, float farDistance)
+{
+    if (m_pRenderLight)
+    {
+        m_pRenderLight->m_shadowFade = on;
+        m_pRenderLight->m_shadowFadeNear = nearDistance;
+        m_pRenderLight->m_shadowFadeFar = farDistance;
+    }
+    m_shadowFadeOn = on;
+    m_shadowFadeNear = nearDistance;
+    m_shadowFadeFar = farDistance;
+}
+
+void SceneLight::UpdateShadowFade(const Vector3& point)
+{
+    if (IsDynamic() || !m_castsShadows || !m_shadowFadeOn)
+        return;
+    const BasicCullingVolume& v = m_volume;
+    float d = 0.0f;
+    if (v.GetType() == CullingVolumeType::Sphere || v.GetType() == CullingVolumeType::Box)
+        d = v.GetDistanceSquaredFromPoint(Vector3(point.x, point.y, point.z, 1.0f));  // the distance itself
+    else if (v.GetType() != CullingVolumeType::Infinite)
+    {
+        const Vector3& p = m_transform.GetRow(3);
+        d = Vector3(point.x - p.x, point.y - p.y, point.z - p.z, 0.0f).Length3();
+    }
+    m_shadowInRangeNear = !(m_shadowFadeNear < d);
+    const bool far = !(d > m_shadowFadeFar);
+    if (far == m_shadowInRangeFar)
+        return;
+    // The shadow casters a static light keeps are gathered when its cells are.
+    m_shadowInRangeFar = far;
+    UpdateCells(false);
 }
 
 void SceneLight::AddShadowCaster(SceneEntity* entity)
@@ -245,7 +310,9 @@ void SceneLight::UpdateCells(bool force)
     if (!(IsDynamic() && !force && builtIn))
         UnregisterAll();
     m_pHomeCell = m_pAltCell = nullptr;
-    if (builtIn)
+    if (m_pFixedCell && m_fixedCellMode == 2 && force)
+        m_pHomeCell = m_pFixedCell;
+    else if (builtIn)
         m_pHomeCell = m_pFixedCell ? m_pFixedCell : m_pCellGroup->GetCell(0);
     else
     {

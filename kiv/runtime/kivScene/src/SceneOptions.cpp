@@ -37,6 +37,8 @@ Option<bool> s_enableClipPlaneCulling("kivScene/Enable clip plane culling", true
 Option<bool> s_smallerViewport("kivScene/Smaller viewport", false);
 Option<bool> s_disableSceneDraw("kivScene/Disable Scene Draw", false);
 Option<bool> s_useJobsForStaticShadows("kivScene/Lights and Entities/Use jobs for static light shadows", true);
+Option<int> s_threadAffinity("kivScene/Jobs/Force thread affinity (-1 for all)", -1);
+Option<const char*> s_showTimerGroup("kivScene/Show Timer Group", "None");
 
 // The job options keep their values within their limits.
 struct SceneJobOptionLimits
@@ -45,6 +47,7 @@ struct SceneJobOptionLimits
     {
         s_testsPerJob.SetLimits(OptionLimits<int>(16, 1024, 16));
         s_lookahead.SetLimits(OptionLimits<int>(1, 128, 1));
+        s_threadAffinity.SetLimits(OptionLimits<int>(-1, 7, 1));
         s_disableLights.AddName("kivScene/Lights and Entities/Disable lights");
     }
 };
@@ -89,6 +92,12 @@ bool IgnoreForcedCameraCell() { return s_ignoreForcedCameraCell.Get(); }
 bool EnableClipPlaneCulling() { return s_enableClipPlaneCulling.Get(); }
 bool SmallerViewport() { return s_smallerViewport.Get(); }
 bool UseJobsForStaticLightShadows() { return s_useJobsForStaticShadows.Get(); }
+int ForceThreadAffinity() { return ClampSceneInt(s_threadAffinity.Get(), -1, 7); }
+const char* ShowTimerGroup() { return s_showTimerGroup.Get(); }
+bool DrawPortals() { return s_drawPortals.Get(); }
+void SetDrawPortals(bool on) { s_drawPortals.Set(on); }
+bool NoDebugText() { return s_debugToolNoText.Get(); }
+void SetNoDebugText(bool on) { s_debugToolNoText.Set(on); }
 } // namespace SceneOptions
 
 namespace SceneMemTags

@@ -62,34 +62,57 @@ Vector3 OutwardPlaneThroughEye(const Vector3& eye, const Vector3& a, const Vecto
 }
 } // namespace
 
+// A queued render request (on the scene heap): the view, the link, the
+// callback and the forced cells, which follow the record.
+struct Scene::QueuedRender
+{
+    CameraViewParams m_view;
+    QueuedRender* m_next;
+    SceneViewCallback* m_callback;
+    uint32 m_numCells;
+    SceneCell** m_cells;
+
+    static uint32 SizeFor(uint32 numCells) { return uint32(sizeof(QueuedRender) + numCells * sizeof(SceneCell*)); }
+};
+
 void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32 numCells,
                    SceneViewCallback* callback)
 {
+    if (!cells)
+        numCells = 0;
     if (m_isInRender)
     {
-        // Queued for the render in progress; at most two forced cells are used.
-        QueuedRender* request = new (HeapAlloc(sizeof(QueuedRender))) QueuedRender();
+        // Queued for the render in progress, with a copy of its forced cells.
+        QueuedRender* request =
+            new (HeapAlloc(QueuedRender::SizeFor(numCells))) QueuedRender();
         request->m_view = view;
         request->m_callback = callback;
-        request->m_numCells = 0;
-        for (uint32 i = 0; cells && i < numCells && i < 2; ++i)
-            request->m_cells[request->m_numCells++] = cells[i];
+        request->m_numCells = numCells;
+        request->m_cells = reinterpret_cast<SceneCell**>(request + 1);
+        for (uint32 i = 0; i < numCells; ++i)
+            request->m_cells[i] = cells[i];
         request->m_next = m_pPendingRenders;
         m_pPendingRenders = request;
         return;
     }
     if (SceneOptions::DisableSceneDraw())
         return;
+    if (SceneOptions::DisableSubCells() != m_subCellsDisabled)
+    {
+        m_subCellsDisabled = SceneOptions::DisableSubCells();
+        FlushLights(true);
+    }
     DebugTimeScope total(SceneTimers::Total());
     m_isInRender = true;
     m_sceneHeap.Reset();
     m_pPendingRenders = nullptr;
+    m_renderMark = m_sceneHeap.GetMark();
     m_view = view;
-    m_numForcedCells = 0;
-    for (uint32 i = 0; cells && i < numCells && i < 2; ++i)
-        m_forcedCells[m_numForcedCells++] = cells[i];
+    m_pForcedCells = cells;
+    m_numForcedCells = numCells;
     for (;;)
     {
+        QueuedRender* const pendingBefore = m_pPendingRenders;
         if (callback)
             callback->BeginView(&m_view);
         ProcessView();
@@ -97,17 +120,53 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
             callback->EndView();
         if (m_sceneHeap.GetUsed() > m_sceneHeapPeak)
             m_sceneHeapPeak = m_sceneHeap.GetUsed();
-        QueuedRender* next = m_pPendingRenders;
-        if (!next)
+        if (!m_pPendingRenders)
             break;
+        if (m_pPendingRenders != pendingBefore)
+            CompactQueuedRenders(pendingBefore);
+        QueuedRender* next = m_pPendingRenders;
         m_pPendingRenders = next->m_next;
         m_view = next->m_view;
         callback = next->m_callback;
+        m_pForcedCells = next->m_numCells ? next->m_cells : nullptr;
         m_numForcedCells = next->m_numCells;
-        for (uint32 i = 0; i < next->m_numCells; ++i)
-            m_forcedCells[i] = next->m_cells[i];
     }
+    m_pForcedCells = nullptr;
+    m_numForcedCells = 0;
     m_isInRender = false;
+}
+
+void Scene::CompactQueuedRenders(QueuedRender* pendingBefore)
+{
+    // Everything the finished view allocated goes, except the requests queued
+    // during it: they move down to the render's mark, and a new mark is taken
+    // above them. The list runs newest first, so its new part lies at falling
+    // addresses; it is reversed and copied from the lowest record up, each
+    // record moving down (never past one still to be copied).
+    QueuedRender* oldest = nullptr;
+    for (QueuedRender* r = m_pPendingRenders; r != pendingBefore;)
+    {
+        QueuedRender* next = r->m_next;
+        r->m_next = oldest;
+        oldest = r;
+        r = next;
+    }
+    m_sceneHeap.Restore(m_renderMark);
+    QueuedRender* newest = pendingBefore;
+    for (QueuedRender* r = oldest; r;)
+    {
+        QueuedRender* const next = r->m_next;
+        const uint32 size = QueuedRender::SizeFor(r->m_numCells);
+        QueuedRender* copy = static_cast<QueuedRender*>(HeapAlloc(size));
+        KIV_ASSERT_MSG(copy <= r, "pNew < pCur");
+        memmove(static_cast<void*>(copy), static_cast<const void*>(r), size);
+        copy->m_cells = reinterpret_cast<SceneCell**>(copy + 1);
+        copy->m_next = newest;
+        newest = copy;
+        r = next;
+    }
+    m_pPendingRenders = newest;
+    m_renderMark = m_sceneHeap.GetMark();
 }
 
 void Scene::DrawEntitiesInView(const CameraViewParams& view)
@@ -155,6 +214,10 @@ void Scene::ProcessView()
     m_jobContext.m_lodScale = m_view.m_lodScale;
     m_jobContext.m_regionMask = m_regionMask;
     m_jobContext.m_regionValue = m_regionValue;
+    // Static lights whose shadows fade with distance measure from this eye
+    // (before any job reads the cells they may re-place themselves in).
+    for (SceneLight* light : m_lights)
+        light->UpdateShadowFade(eye);
     if (SetupView())
     {
         GatherVisible();
@@ -239,6 +302,7 @@ void Scene::FindCameraCells()
     SceneCellGroup* forcedGroup = m_pForcedCameraCellGroup;
     if (SceneOptions::IgnoreForcedCameraCell())
     {
+        m_pForcedCells = nullptr;
         m_numForcedCells = 0;
         forcedGroup = nullptr;
     }
@@ -246,8 +310,8 @@ void Scene::FindCameraCells()
     const BasicCullingVolume probe = MakeSphereVolume(Vector3(eye.x, eye.y, eye.z, 0), 1.0f);
     if (m_numForcedCells)
     {
-        for (uint32 i = 0; i < m_numForcedCells; ++i)
-            found[n++] = m_forcedCells[i];
+        for (uint32 i = 0; i < m_numForcedCells && n < 2; ++i)
+            found[n++] = m_pForcedCells[i];
     }
     else if (!forcedGroup)
         n = GetCellsIntersectingVolume(probe, found, 2, true, "Camera");
@@ -271,12 +335,13 @@ void Scene::GatherVisible()
         GatherBruteForce();
         return;
     }
-    Array<SceneCell*>& start = m_cameraCells;
+    // The forced cells when the view has any, else the camera cells, and the global cell.
     SceneCell* global = GetGlobalCell();
-    SceneCell* starts[3];
+    const uint32 numGiven = m_numForcedCells ? m_numForcedCells : m_cameraCells.size();
+    SceneCell** starts = static_cast<SceneCell**>(HeapAlloc((numGiven + 1) * sizeof(SceneCell*)));
     uint32 numStarts = 0;
-    for (SceneCell* c : start)
-        starts[numStarts++] = c;
+    for (uint32 i = 0; i < numGiven; ++i)
+        starts[numStarts++] = m_numForcedCells ? m_pForcedCells[i] : m_cameraCells[i];
     bool hasGlobal = false;
     for (uint32 i = 0; i < numStarts; ++i)
         hasGlobal |= starts[i] == global;
@@ -643,13 +708,54 @@ void Scene::DrawGathered()
     }
     if (!m_pRenderDevice)
         return;
+    DebugTimeScope timer(SceneTimers::Entities());
     RenderLight* lights[kMaxDrawLights];
     RenderLight* shadows[kMaxDrawLights];
+    const int32 onlyEntity = SceneOptions::DebugSpecificEntity();
+    const bool onlyLit = SceneOptions::OnlyDrawLitObjects();
     for (SceneEntity* e : m_visibleEntities)
     {
-        const uint32 n = SceneRenderLights(e->m_viewLights, lights);
+        if (onlyEntity >= 0 && uint32(onlyEntity) != e->m_index)
+            continue;
+        const uint32 flags = e->GetLightingFlags();
+        uint32 n = 0;
+        {
+            DebugTimeScope setup(SceneTimers::EntitySetup(), 1);
+            if ((flags & kLightingLit) && !(flags & kLightingIrradiance))
+                n = SceneRenderLights(e->m_viewLights, lights);
+        }
         const uint32 ns = SceneRenderLights(e->m_viewShadowLights, shadows);
-        m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, m_jobContext.m_regionMask, false);
+        SceneTimers::EntitesLit().AddCount(int32(n));
+        SceneTimers::EntitiesShadowed().AddCount(int32(ns));
+        if (onlyLit && n == 0 && ns == 0)
+            continue;
+        if (flags & kLightingIrradiance)
+        {
+            DebugTimeScope irradiance(SceneTimers::EntityIrradiance(), 1);
+            Vector3 coefficients[9];
+            if (e->GetLighting(VolumeCentre(e->GetBoundingVolume()), true, coefficients))
+                e->GetDrawable()->SetSHLighting(coefficients);
+        }
+        // A partition's clip plane clips what it may cut, when the entity allows it.
+        bool clip = false;
+        if (m_partitionActive && (e->GetFlags() & SceneEntity::kFlagClippable))
+        {
+            float lo, hi;
+            VolumeInterval(e->GetBoundingVolume(), m_partitionPlane, &lo, &hi);
+            clip = !(lo > m_partitionPlane.w);
+        }
+        const uint32 regionMask = (flags & kLightingRegionMask) ? m_jobContext.m_regionMask : 0u;
+        {
+            DebugTimeScope setLights(SceneTimers::EntitySetLights(), 1);
+            if (flags & kLightingGatherLights)
+            {
+                m_pRenderDevice->SetLighting(n != 0, nullptr, 0, nullptr, 0, 0xFFFFFFFF, false);
+                e->GetDrawable()->GatherLights(n != 0, lights, n, shadows, ns, regionMask, clip);
+            }
+            else
+                m_pRenderDevice->SetLighting(n != 0, lights, n, shadows, ns, regionMask, clip);
+        }
+        DebugTimeScope draw(SceneTimers::EntityDraw(), 1);
         DrawParams params;
         params.m_flags = 1u | (n || ns ? 2u : 0u) | (ns ? 4u : 0u);
         params.m_drawValue = e->GetLodDistance(m_jobContext);
@@ -671,6 +777,7 @@ void Scene::DrawGathered()
 
 void Scene::EndView()
 {
+    m_partitionActive = false;
     m_pViewFrustum->Release();
     m_lastVisibleCells.clear();
     m_lastVisibleEntities.clear();

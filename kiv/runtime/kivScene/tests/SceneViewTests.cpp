@@ -266,6 +266,89 @@ TEST(SceneView, RendersQueuedDuringAViewRunAfterItLastFirst)
     level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0, &a);
     EXPECT_TRUE(log.empty());
 }
+// Queues, in BeginView, a render with forced cells (its own camera cells are logged at EndView).
+class ForcedCellsCallback : public SceneViewCallback
+{
+public:
+    ForcedCellsCallback(Scene* scene, std::vector<std::string>* log) : m_scene(scene), m_log(log) {}
+    void BeginView(const CameraViewParams*) override
+    {
+        for (uint32 i = 0; i < m_numQueued; ++i)
+            m_scene->Render(test::MakeView(Vector3(5, 0, 0, 0), 1), m_queued[i].cells, m_queued[i].count,
+                            m_queued[i].callback);
+        m_numQueued = 0;
+    }
+    void EndView() override
+    {
+        std::string line;
+        for (SceneCell* c : m_scene->GetCameraCells())
+            line += std::string(c->GetName()) + " ";
+        m_log->push_back(line);
+    }
+    struct Queued
+    {
+        SceneCell** cells;
+        uint32 count;
+        SceneViewCallback* callback;
+    };
+    Scene* m_scene;
+    std::vector<std::string>* m_log;
+    Queued m_queued[2];
+    uint32 m_numQueued = 0;
+};
+
+TEST(SceneView, RequestsQueuedBeforeTheViewAllocatesKeepTheirForcedCells)
+{
+    // Queued first thing in a render, the requests lie right at the heap's
+    // mark: moving the newest down first would overwrite the older one.
+    Corridor level;
+    std::vector<std::string> log;
+    SceneCell* first[1] = {level.m_group->GetCell(4)};
+    SceneCell* second[2] = {level.m_group->GetCell(5), level.m_group->GetCell(2)};
+    ForcedCellsCallback root(&level.m_scene, &log), a(&level.m_scene, &log), b(&level.m_scene, &log);
+    root.m_queued[0] = {first, 1, &a};
+    root.m_queued[1] = {second, 2, &b};
+    root.m_numQueued = 2;
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0, &root);
+    EXPECT_EQ((std::vector<std::string>{"cell0 ", "cell5 cell2 ", "cell4 "}), log);
+}
+
+// Each view queues the next one until `m_left` views have run.
+class ChainCallback : public SceneViewCallback
+{
+public:
+    explicit ChainCallback(Scene* scene) : m_scene(scene) {}
+    void BeginView(const CameraViewParams*) override
+    {
+        if (m_left > 1)
+            m_scene->Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0, this);
+        --m_left;
+        ++m_views;
+    }
+    void EndView() override {}
+    Scene* m_scene;
+    uint32 m_left = 0;
+    uint32 m_views = 0;
+};
+
+TEST(SceneView, AChainOfQueuedViewsReusesTheSceneHeap)
+{
+    // Without compaction every view of the chain would keep its trees and lists
+    // on the heap; with it, a view's memory is reused by the next one and only
+    // the small request records stay.
+    Corridor level;
+    ChainCallback chain(&level.m_scene);
+    chain.m_left = 2;
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0, &chain);
+    const uint32 twoViews = level.m_scene.GetSceneHeapPeak();
+    chain.m_left = 400;
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0, &chain);
+    EXPECT_EQ(402u, chain.m_views);
+    EXPECT_LT(level.m_scene.GetSceneHeapPeak(), twoViews + 400 * 256);
+    const std::vector<std::string> chained = test::Names(level.m_scene.GetVisibleCells());
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    EXPECT_EQ(test::Names(level.m_scene.GetVisibleCells()), chained);
+}
 } // namespace
 } // namespace kiv
 

@@ -104,6 +104,13 @@ void TransientHeapAllocator::Reset()
     std::memset(m_counters, 0, sizeof(m_counters));
 }
 
+void TransientHeapAllocator::Restore(const Mark& mark)
+{
+    KIV_ASSERT_MSG(mark.m_used <= m_used, "mark.m_used <= m_used");
+    if (mark.m_used <= m_used)
+        m_used = mark.m_used;
+}
+
 const char* TransientHeapAllocator::GetTypeName(uint32 type) const
 {
     const char* name = (m_typeNames && type < kNumTypes) ? m_typeNames[type] : nullptr;

@@ -173,3 +173,35 @@ TEST(TransientHeapAllocator, GrowingIsNotSupported)
     EXPECT_NE(nullptr, heap.Alloc(16, 0));
 }
 #endif
+
+TEST(TransientHeapAllocator, RestoringAMarkReusesWhatFollowedIt)
+{
+    TransientHeapAllocator* heap = MakeHeap(256);
+    heap->Alloc(20, 0);
+    const TransientHeapAllocator::Mark mark = heap->GetMark();
+    uint8* after = static_cast<uint8*>(heap->Alloc(40, 1));
+    heap->Alloc(16, 1);
+    EXPECT_EQ(96u, heap->GetUsed());
+    heap->Restore(mark);
+    EXPECT_EQ(32u, heap->GetUsed());
+    // The counters keep what was allocated; the memory is handed out again.
+    EXPECT_EQ(2u, heap->GetTypeAllocs(1));
+    EXPECT_EQ(after, heap->Alloc(8, 1));
+    delete heap;
+}
+
+#if KIV_DEVELOPMENT
+TEST(TransientHeapAllocator, AStaleMarkIsRefused)
+{
+    kiv::test::ScopedAssertRecorder asserts;
+    TransientHeapAllocator* heap = MakeHeap(256);
+    heap->Alloc(64, 0);
+    const TransientHeapAllocator::Mark mark = heap->GetMark();
+    heap->Reset();
+    heap->Alloc(16, 0);
+    heap->Restore(mark);
+    EXPECT_TRUE(asserts.Contains("mark.m_used <= m_used"));
+    EXPECT_EQ(16u, heap->GetUsed());
+    delete heap;
+}
+#endif

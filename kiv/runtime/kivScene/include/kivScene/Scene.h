@@ -130,6 +130,20 @@ public:
     uint32 GetCellsIntersectingVolume(const BasicCullingVolume& volume, SceneCell** cells, uint32 max,
                                       bool centerTakesPrecedence, const char* name);
 
+    // --- Irradiance and the entities' lighting caches (SceneIrradiance.h)
+    // The irradiance at a point: the cell's irradiance volume, else its group's
+    // data blended with its paths; the neutral value outside every cell.
+    bool SampleIrradiance(const Vector3& point, struct SceneIrradianceSample* out);
+    void SetIrradianceFallback(class ISceneIrradianceFallback* fallback) { m_pIrradianceFallback = fallback; }
+    // Moves every converging cache towards its sampled value by at most
+    // `maxStep` per component; caches that arrive leave the update list.
+    void UpdateEntityCaches(float maxStep);
+    // Every cache samples again on its next use.
+    void InvalidateEntityCaches();
+    void AddToCacheUpdateList(SceneEntity* entity);
+    void RemoveFromCacheUpdateList(SceneEntity* entity);
+    SceneEntity* GetFirstCacheUpdateEntity() const { return m_pFirstCacheEntity; }
+
     // --- Light flushes
     // Sets the flush request; returns whether one was already set.
     bool ScheduleFlush();
@@ -250,14 +264,7 @@ private:
         SceneCell* m_cell;
         uint32 m_portalIndex;
     };
-    struct QueuedRender
-    {
-        CameraViewParams m_view;
-        QueuedRender* m_next;
-        SceneViewCallback* m_callback;
-        uint32 m_numCells;
-        SceneCell* m_cells[2];
-    };
+    struct QueuedRender;
     struct PendingUnit
     {
         const char* m_unitName;
@@ -267,6 +274,7 @@ private:
 
     int32 FindIdIndex(uint16 id) const;
     void ProcessView();
+    void CompactQueuedRenders(QueuedRender* pendingBefore);
     bool SetupView();
     void FindCameraCells();
     void GatherVisible();
@@ -301,6 +309,9 @@ private:
     uint32 m_regionValue;
     SceneLight* m_pFlushList;
     SceneEntity* m_pFirstFrustumEntity;
+    SceneEntity* m_pFirstCacheEntity;
+    SceneEntity* m_pLastCacheEntity;
+    class ISceneIrradianceFallback* m_pIrradianceFallback;
     SceneCell* m_pLastCameraCell;
     SceneCellGroup* m_pForcedCameraCellGroup;
     bool m_isInRender;
@@ -321,8 +332,12 @@ private:
     Vector3 m_viewPlanes[8];  // outward planes of the view frustum
     uint32 m_numViewPlanes;
     OcclusionTree* m_pViewTree;
-    SceneCell* m_forcedCells[2];
+    SceneCell* const* m_pForcedCells;  // the view's forced cells (caller's, or a queued request's)
     uint32 m_numForcedCells;
+    TransientHeapAllocator::Mark m_renderMark;  // the scene heap below it holds the queued requests
+    bool m_subCellsDisabled;
+    bool m_partitionActive;
+    Vector3 m_partitionPlane;
     bool m_cameraFallback;
 
     // Per-view lists (entries live until the next Render).

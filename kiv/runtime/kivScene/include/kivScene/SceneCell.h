@@ -18,6 +18,8 @@ struct CellStreamGroup;
 struct OccluderRecord;
 struct StaticOcclusionTree;
 class BasicCullingVolume;
+class IrradianceVolume;
+struct SceneIrradiancePath;
 
 class SceneCell : public SceneCellContainer
 {
@@ -35,6 +37,8 @@ public:
     uint16 GetId() const { return m_id; }
     const char* GetName() const { return m_name; }
     void SetName(const char* name) { m_name = name; }
+    // Four floats 0..1 (from the cell data, or derived from the id).
+    const Vector3& GetDebugColour() const { return m_debugColour; }
     CellData* GetCellData() const { return m_pCellData; }
     CellStreamGroup* GetStreamGroup() const;
     bool IsEnabled() const { return m_enabled; }
@@ -69,6 +73,14 @@ public:
     SceneCell* GetStaticOmniTarget(uint32 i) const { return m_omniTargets[i]; }
     const Array<SceneCell*>& GetDynamicOmniTargets() const { return m_dynamicOmniTargets; }
     const Array<ScenePortalRecord*>& GetIncomingPortals() const { return m_incomingPortals; }
+
+    // Irradiance sources (SceneIrradiance.h); not owned.
+    void SetIrradianceVolume(const IrradianceVolume* volume) { m_pIrradianceVolume = volume; }
+    const IrradianceVolume* GetIrradianceVolume() const { return m_pIrradianceVolume; }
+    void AddIrradiancePath(const SceneIrradiancePath* path) { m_irradiancePaths.push_back(path); }
+    const Array<const SceneIrradiancePath*>& GetIrradiancePaths() const { return m_irradiancePaths; }
+    // The irradiance path of static portal i (then of the dynamic portals' records).
+    void SetPortalIrradiancePath(uint32 portal, const SceneIrradiancePath* path);
 
     uint32 GetNumOccluders() const;
     OccluderRecord* GetOccluder(uint32 i) const;
@@ -169,5 +181,7 @@ private:
     CellData* m_pCellData;
     const char* m_name;
     Vector3 m_debugColour;
+    const IrradianceVolume* m_pIrradianceVolume;
+    Array<const SceneIrradiancePath*> m_irradiancePaths;
 };
 } // namespace kiv

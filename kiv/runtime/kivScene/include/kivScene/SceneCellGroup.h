@@ -65,6 +65,9 @@ public:
     void Relocate(const Vector3& offset);
     // Places every enabled entity with a drawable and every infinite light.
     void PlaceEntitiesAndLights();
+    // The group's irradiance (SceneIrradiance.h; not owned), or null.
+    void SetIrradianceData(const struct SceneIrradianceData* data) { m_pIrradianceData = data; }
+    const struct SceneIrradianceData* GetIrradianceData() const { return m_pIrradianceData; }
 
 private:
     friend class SceneCell;
@@ -77,5 +80,6 @@ private:
     Vector3 m_offset;
     const char* m_name;
     int32 m_builtIn;
+    const struct SceneIrradianceData* m_pIrradianceData = nullptr;
 };
 } // namespace kiv

@@ -14,8 +14,49 @@ class IDrawable;
 class Scene;
 class SceneCell;
 class SceneCellGroup;
+class SceneEntity;
 class SceneLight;
 class SceneSubCell;
+
+// An entity's lighting cache: the irradiance last sampled at its position and
+// the value the entity is drawn with, which the scene moves towards the
+// sampled one frame by frame (Scene::UpdateEntityCaches).
+struct SceneLightingCache
+{
+    enum : uint8
+    {
+        kValid = 1u << 0,
+        kNeedsUpdate = 1u << 1,  // in the scene's cache update list
+    };
+    Vector3 m_samplePosition;   // FLT_MAX while invalid
+    float m_current[6];         // colour r, g, b, w, then flags and weight
+    float m_target[6];
+    Vector3 m_coefficients[9];
+    SceneEntity* m_pPrev;
+    SceneEntity* m_pNext;
+    uint8 m_flags;
+};
+
+// A batch of changes for ApplyProperties: the mask selects the fields.
+struct SceneEntityProperties
+{
+    enum : uint32
+    {
+        kEnabled = 1u << 0,
+        kDrawable = 1u << 1,
+        kCellGroup = 1u << 2,
+        kTransform = 1u << 3,
+        kUpdateMode = 1u << 4,
+        kBoundsFromDrawable = 1u << 5,  // bounds (and with them the world box) from the drawable
+        kLodData = 1u << 6,             // draw-distance data from the drawable
+    };
+    uint32 m_mask = 0;
+    bool m_enabled = true;
+    IDrawable* m_pDrawable = nullptr;
+    SceneCellGroup* m_pCellGroup = nullptr;
+    Matrix m_transform;
+    int32 m_updateMode = 2;
+};
 
 class SceneEntity
 {
@@ -30,6 +71,7 @@ public:
     enum : uint32
     {
         kFlagPrepareDraw = 1u << 0,    // the drawable is asked (PrepareDraw) before each view's draw
+        kFlagClippable = 1u << 1,      // may be drawn clipped by a partition's clip plane
         kFlagFrustumCulled = 1u << 4,  // culled by the frustum alone, not through cells
     };
 
@@ -40,6 +82,12 @@ public:
 
     // Destroys the entity (the scene forgets it).
     void Release();
+
+    // Applies the fields the mask selects and refreshes the placement once when
+    // the entity is enabled and anything that affects it changed (forced when
+    // the enabled state or the cell group changed); returns whether it did. An
+    // empty mask changes nothing.
+    virtual bool ApplyProperties(const SceneEntityProperties& properties);
 
     virtual void SetTransform(const Matrix& matrix);
     const Matrix& GetTransform() const { return m_transform; }
@@ -65,6 +113,20 @@ public:
     uint32 GetId() const { return m_id; }
     bool IsLight() const { return m_isLight != 0; }
     uint32 GetLightMask() const { return m_lightMask; }
+    // The drawable's lighting flags (IDrawable.h), read when the drawable is set.
+    uint32 GetLightingFlags() const { return m_lightingFlags; }
+
+    // The irradiance at `position` through the entity's lighting cache, into
+    // nine coefficient vectors: the scene is sampled when the position moved and
+    // the cache is invalid or `keepValid` is false. False without lighting.
+    bool GetLighting(const Vector3& position, bool keepValid, Vector3* coefficients);
+    SceneLightingCache* GetLightingCache() const { return m_pLightingCache; }
+    // The BSP cache sphere (centre, squared radius in w): while the bounds'
+    // centre stays inside it, the entity's sub-cells cannot change.
+    Vector3 GetCacheVector() const
+    {
+        return Vector3(m_cacheCentre.x, m_cacheCentre.y, m_cacheCentre.z, m_cacheRadiusSq);
+    }
     // Region bits: the entity is drawn only when (bits AND the scene's region mask)
     // equals the region value.
     void SetRegionBits(uint32 bits) { m_regionBits = bits; }
@@ -109,6 +171,9 @@ public:
 protected:
     friend class Scene;
     void LeaveAllSubCells();
+    // Bounds and draw-distance data from the drawable and the transform (no placement).
+    void ComputeBounds();
+    void WarnUnnamed() const;
 
     Scene* m_pScene;
     uint32 m_id;
@@ -136,5 +201,7 @@ protected:
     uint32 m_regionBits;
     SceneEntity* m_pPrevFrustum;
     SceneEntity* m_pNextFrustum;
+    uint32 m_lightingFlags;
+    SceneLightingCache* m_pLightingCache;
 };
 } // namespace kiv

@@ -34,6 +34,8 @@ public:
     SceneLight(Scene* scene, int32 type, float range);
     ~SceneLight() override;
 
+    // The entity's changes, then a forced re-placement when anything changed.
+    bool ApplyProperties(const SceneEntityProperties& properties) override;
     void SetTransform(const Matrix& matrix) override;
     void SetEnabled(bool on) override;
     void SetUpdateMode(int32 mode) override;
@@ -44,7 +46,8 @@ public:
     void SetRange(float range);
     // Whether the light casts shadows; a change re-places the light.
     void SetCastShadows(bool on);
-    bool CastsShadows() const { return m_castsShadows; }
+    // Casts shadows now: asked for and, with shadow fading, within the far distance.
+    bool CastsShadows() const { return m_castsShadows && m_shadowInRangeFar; }
     // Static shadow casters: static entities in the cells the light is registered with.
     const Array<SceneEntity*>& GetShadowCasters() const { return m_casters; }
     void AddShadowCaster(SceneEntity* entity);
@@ -66,7 +69,34 @@ public:
     RenderLight* GetRenderLight() const { return m_pRenderLight; }
     uint32 GetShadowMask() const { return m_shadowMask; }
     void SetShadowMask(uint32 mask) { m_shadowMask = mask; }
+    // The cell the light is placed in regardless of its position (null: none);
+    // with mode 2 it is the home cell on forced updates, without placement.
     void SetFixedCell(SceneCell* cell);
+    SceneCell* GetFixedCell() const { return m_pFixedCell; }
+    void SetFixedCellMode(int32 mode) { m_fixedCellMode = mode; }
+    int32 GetFixedCellMode() const { return m_fixedCellMode; }
+    // Stored for the owner.
+    void SetFixedCellParams(int32 a, int32 b)
+    {
+        m_fixedCellParams[0] = a;
+        m_fixedCellParams[1] = b;
+    }
+    void GetFixedCellParams(int32* a, int32* b) const
+    {
+        *a = m_fixedCellParams[0];
+        *b = m_fixedCellParams[1];
+    }
+    // Shadows switched by distance: within `nearDistance` of a point the shadow
+    // is at full strength, beyond `farDistance` the light casts none. The
+    // render light is told; UpdateShadowFade measures (static lights only).
+    void SetShadowFade(bool on, float nearDistance, float farDistance);
+    void UpdateShadowFade(const Vector3& point);
+    bool IsShadowInNearRange() const { return m_shadowInRangeNear; }
+    bool IsShadowInFarRange() const { return m_shadowInRangeFar; }
+    // Lets the light cast dynamic shadows in a view (with casts-shadows and a
+    // type other than directional).
+    void SetShadowsAllowed(bool on) { m_shadowsAllowed = on; }
+    bool CastsDynamicShadows() const { return m_shadowsAllowed && m_castsShadows && !IsSun() && m_type != kDirectionalVariant; }
     SceneCell* GetHomeCell() const { return m_pHomeCell; }
     SceneCell* GetAlternativeCell() const { return m_pAltCell; }
     const Array<SceneCell*>& GetCells() const { return m_cells; }
@@ -106,6 +136,14 @@ private:
     uint32 m_shadowMask;
     RenderLight* m_pRenderLight;
     SceneCell* m_pFixedCell;
+    int32 m_fixedCellMode;
+    int32 m_fixedCellParams[2];
+    bool m_shadowsAllowed;
+    bool m_shadowFadeOn;
+    bool m_shadowInRangeNear;
+    bool m_shadowInRangeFar;
+    float m_shadowFadeNear;
+    float m_shadowFadeFar;
     SceneCell* m_pHomeCell;
     SceneCell* m_pAltCell;
     Array<SceneCell*> m_cells;

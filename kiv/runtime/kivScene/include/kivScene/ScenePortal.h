@@ -22,6 +22,8 @@ struct ScenePortalRecord
     Vector3 m_boxCentre;
     Vector3 m_boxHalfExtents = Vector3(1, 1, 1, 0);
     PortalLink* m_pLink = nullptr;
+    // The irradiance that reaches the owner through the portal (null: none).
+    const struct SceneIrradiancePath* m_pIrradiancePath = nullptr;
     bool m_open = false;
     bool m_targetIsChild = false;
     uint8 m_inUse = 0;

@@ -40,6 +40,20 @@ public:
     // Forgets every allocation and clears the counters (the owner's frame reset).
     void Reset();
 
+    // A position of the heap: what was allocated before it. Restoring a mark
+    // forgets every allocation made after it (their memory is reused by the
+    // next ones) and keeps the per-type counters, which count allocations
+    // made, not bytes held. Single-threaded, like Alloc; a mark taken before a
+    // Reset or after a later Restore below it is no longer valid.
+    struct Mark
+    {
+        uint32 m_used;
+    };
+    Mark GetMark() const { return Mark{m_used}; }
+    // A mark past the current end (stale) is refused with an assertion and
+    // changes nothing.
+    void Restore(const Mark& mark);
+
     // Prints the per-type usage report to the report channel.
     void PrintUsageReport() const;
 

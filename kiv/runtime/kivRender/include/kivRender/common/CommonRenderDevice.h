@@ -18,6 +18,10 @@ struct RenderLight
     int32 m_type;     // 1 cone, 2 directional, 6 directional variant, other point
     float m_range;
     const char* m_name;
+    bool m_castsShadows = false;
+    bool m_shadowFade = false;
+    float m_shadowFadeNear = 0.0f;
+    float m_shadowFadeFar = 0.0f;
 };
 
 // One draw as the device received it, with the lighting set for it.

@@ -16,6 +16,15 @@ struct DrawParams
     float m_drawValue;  // LOD distance
 };
 
+// Lighting flags of a drawable (GetLightingFlags).
+enum : uint32
+{
+    kLightingRegionMask = 1u << 0,    // the region mask of the view's region planes is computed
+    kLightingIrradiance = 1u << 5,    // lit by the irradiance of its position (no light list)
+    kLightingLit = 1u << 6,           // lit by the lights that reach it
+    kLightingGatherLights = 1u << 11, // the drawable gathers its lights itself
+};
+
 class IDrawable
 {
 public:
@@ -25,6 +34,10 @@ public:
     // Local bounds as an axis-aligned box; false when the drawable has none.
     virtual bool GetBoundingBox(Vector3* centre, Vector3* halfExtents) const = 0;
     virtual uint32 GetLightMask() const { return 0xFFFFFFFF; }
+    virtual uint32 GetLightingFlags() const { return kLightingLit; }
+    // The irradiance lighting of this view (nine coefficient vectors), for
+    // drawables with kLightingIrradiance.
+    virtual void SetSHLighting(const Vector3* coefficients) { (void)coefficients; }
     // The draw-distance range: drawn while the (LOD-scaled) distance from the
     // eye lies in [minDistance, maxDistance], measured to the bounds when
     // `toBounds`, else to the position. False: drawn at any distance.
@@ -44,5 +57,19 @@ public:
         return true;
     }
     virtual void Draw(const Matrix& transform, const DrawParams& params) = 0;
+    // For drawables with kLightingGatherLights: the lights of the coming draw
+    // (the device's own lighting is then set without lights).
+    virtual void GatherLights(bool lit, struct RenderLight* const* lights, uint32 numLights,
+                              struct RenderLight* const* shadowLights, uint32 numShadowLights, uint32 regionMask,
+                              bool clip)
+    {
+        (void)lit;
+        (void)lights;
+        (void)numLights;
+        (void)shadowLights;
+        (void)numShadowLights;
+        (void)regionMask;
+        (void)clip;
+    }
 };
 } // namespace kiv
