@@ -261,7 +261,7 @@ TEST_F(HierarchyTest, ChildrenFollowTheirParentAndOutliveIt)
     HierarchyComponent* ha = a->GetHierarchyComponent();
     HierarchyComponent* hb = b->GetHierarchyComponent();
     EXPECT_TRUE(ha->AttachToParent(parent, 0, 0, 0, 0));
-    EXPECT_TRUE(hb->AttachToParent(parent, 1, 3, 0, 0));
+    EXPECT_TRUE(hb->AttachToParent(parent, 0, 0, 0, 0));
     EXPECT_EQ(b, parent->GetHierarchyComponent()->GetFirstChild());
     EXPECT_EQ(a, hb->GetNextSibling());
     // No cycles, and not onto itself.

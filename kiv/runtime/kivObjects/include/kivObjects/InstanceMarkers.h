@@ -20,6 +20,9 @@ bool GetSegmentMatrix(const Instance* instance, int32 segment, Matrix& out);
 bool FindMarkerByIndex(const Instance* instance, int32 index, Matrix& out);
 // The world frame of the marker `id`; false (reported with `report`) without it.
 bool FindMarker(const Instance* instance, int32 id, Matrix& out, bool report);
+// The segment of a marker (by id, else by index) and its frame on it; -1
+// without the marker.
+int32 GetMarkerSegment(const Instance* instance, bool byId, int32 marker, Matrix& local);
 // The number of markers of the current model.
 uint32 GetMarkerCount(const Instance* instance);
 // Adds a marker on `segment` at a local place; answers its id, 0 when none

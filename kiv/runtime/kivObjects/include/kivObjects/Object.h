@@ -41,6 +41,8 @@ enum DesignField : uint32
     kFlags2 = 4,          // u32 second flag word
     kObjectModelScale = 36, // f32, used when byte 6 bit 0 is set
     kRadius = 44,         // f32 per-object distance of each instance
+    kNetMotionPosition = 52, // u8: a copy's position follows its master's motion
+    kNetMotionRotation = 53, // u8: and its rotation
     kIKData = 100,        // pointer
     kOldAnimData = 104,   // pointer
     kSoundData = 108,     // pointer

@@ -93,6 +93,37 @@ bool InstanceMarkers::FindMarker(const Instance* instance, int32 id, Matrix& out
     return false;
 }
 
+int32 InstanceMarkers::GetMarkerSegment(const Instance* instance, bool byId, int32 marker, Matrix& local)
+{
+    if (!instance)
+        return -1;
+    const uint8* model = CurrentModel(instance);
+    const uint8* m = nullptr;
+    if (!byId)
+        m = marker >= 0 ? MarkerRecord(model, uint32(marker)) : nullptr;
+    else
+    {
+        const uint32 n = GetMarkerCount(instance);
+        for (uint32 i = 0; i < n && !m; ++i)
+            if (objdata::Read<int32>(MarkerRecord(model, i), objdata::kMarkerId) == marker)
+                m = MarkerRecord(model, i);
+        if (!m)
+        {
+            const CollideComponent* cc = instance->GetCollideComponent();
+            if (const CollideMarker* added = cc ? cc->FindMarker(marker) : nullptr)
+            {
+                local = MakeFrame(added->m_position, added->m_rotation);
+                return added->m_segment;
+            }
+        }
+    }
+    if (!m)
+        return -1;
+    local = MakeFrame(objdata::Read<Vector3>(m, objdata::kMarkerPosition),
+                      objdata::Read<Vector3>(m, objdata::kMarkerRotation));
+    return objdata::Read<int32>(m, objdata::kMarkerSegment);
+}
+
 int32 InstanceMarkers::AddMarker(Instance* instance, int32 segment, const Vector3& position, const Vector3& rotation)
 {
     CollideComponent* cc = instance ? instance->GetCollideComponent() : nullptr;
