@@ -105,6 +105,8 @@ public:
     bool m_hasBody;
     Matrix m_bodyMatrix;
     uint32 m_bodyUpdates;
+    // The collision layer's per-model table (null without one).
+    const void* const* m_modelTable;
 
 private:
     void FreeHitPrims();
