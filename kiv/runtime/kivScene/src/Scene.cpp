@@ -48,6 +48,8 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {
     m_jobContext = SceneJobContext();
+    m_pFlatViewTree = nullptr;
+    m_pCurrentSun = nullptr;
     m_pViewAllocator = KIV_NEW(SceneCullingAllocator, SceneMemTags::Scene(), &m_sceneHeap);
     m_pViewFrustum = KIV_NEW(CullingFrustum, SceneMemTags::Scene(), m_pViewAllocator);
     m_cellGroups.reserve(32);
@@ -352,6 +354,13 @@ void Scene::ForgetCell(SceneCell* cell)
         else
             link = &unit->m_next;
     }
+}
+
+void Scene::ForgetTerrain(SceneTerrain* terrain)
+{
+    KIV_ASSERT(!m_isInRender);
+    SceneArraySwapRemove(m_lastVisibleTerrains, terrain);
+    SceneArraySwapRemove(m_visibleTerrainInstances, terrain);
 }
 
 SceneTerrain* Scene::CreateTerrain(const TerrainNode* nodes, uint32 count, const Vector3& offset)

@@ -61,6 +61,14 @@ public:
         m_passMaskHigh = high;
     }
     uint32 GetRenderFlags() const { return m_renderFlags; }
+    // Standard instance parameters: four floats each, index below
+    // kNumStandardInstanceParams (asserted; another index changes nothing).
+    enum
+    {
+        kNumStandardInstanceParams = 8,
+    };
+    void SetStandardInstanceParam(uint32 index, const float* value);
+    const float* GetStandardInstanceParam(uint32 index) const;
     void SetRenderFlags(uint32 flags) { m_renderFlags = flags; }
 
     // Draws with `state` (null for a model without bones) at `weight`.
@@ -78,5 +86,6 @@ private:
     uint32 m_passMaskLow;
     uint32 m_passMaskHigh;
     uint32 m_renderFlags;
+    float m_standardParams[kNumStandardInstanceParams][4] = {};
 };
 } // namespace kiv

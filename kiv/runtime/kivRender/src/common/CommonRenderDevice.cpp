@@ -1,5 +1,6 @@
 #include "kivRender/common/CommonRenderDevice.h"
 
+#include "kivRender/RenderModelInstance.h"
 #include "kivSys/Alloc.h"
 
 namespace kiv
@@ -59,8 +60,28 @@ void CommonRenderDevice::Draw(IDrawable* drawable, const Matrix& transform, cons
     m_lit = false;
 }
 
+RenderModelInstance* CommonRenderDevice::CreateRenderModelInstance(const void* model)
+{
+    return model ? KIV_NEW(RenderModelInstance, kMemTagMisc, model, 0, 0) : nullptr;
+}
+
+void CommonRenderDevice::ReleaseRenderModelInstance(RenderModelInstance* instance)
+{
+    KIV_DELETE(instance);
+}
+
+void CommonRenderDevice::CastModelShadow(RenderModelInstance* instance, RenderLight* const*, uint32 numLights,
+                                         const Vector3&, float)
+{
+    if (!instance)
+        return;
+    ++m_numModelShadows;
+    m_lastModelShadowLights = numLights;
+}
+
 void CommonRenderDevice::ClearRecord()
 {
+    m_numModelShadows = 0;
     m_draws.clear();
     m_lightRecord.clear();
     m_numSetLighting = 0;

@@ -50,6 +50,15 @@ public:
     void InitFromPlanes(const Vector3& eye, const Vector3& forward, const Vector3* planes, uint32 numPlanes);
     // A tree that sees everything.
     void InitOpen(const Vector3& eye);
+    // An orthographic tree along `direction` (a sun's): open inside the prism
+    // swept along the direction by the outline of the points seen along it
+    // (their convex hull projected on a plane across the direction; up to
+    // kMaxPolygonVertices points). Children built through portals and the
+    // occluders inserted into it follow the direction instead of an eye.
+    void InitOrthographic(const Vector3& direction, const Vector3* points, uint32 numPoints);
+    bool IsOrthographic() const { return m_orthographic; }
+    // The direction of an orthographic tree.
+    const Vector3& GetDirection() const { return m_forward; }
     // The view's depth range along the forward axis (dot(forward, p) in
     // [minDepth, maxDepth]) and optional clip plane (clipped where dot(n, p) - w > 0).
     // Children built through portals and copies keep them; flattened trees test
@@ -91,8 +100,12 @@ private:
     void PushPortal(Node** child, const Node* parent, Polygon& poly, uint32 depth);
     void PushOccluder(Node** node, Polygon& poly, const Vector3& occluderPlane, uint32 depth);
 
+    // The plane through the edge a-b and the eye, or along the direction.
+    bool EdgePlane(const Vector3& a, const Vector3& b, Vector3* plane) const;
+
     TransientHeapAllocator* m_heap;
     bool m_threadSafe;
+    bool m_orthographic;
     bool m_outOfNodes;
     bool m_hasDepthRange;
     bool m_hasClipPlane;

@@ -12,6 +12,7 @@
 #include "kivScene/SceneEntity.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/SceneTerrain.h"
 #include "kivScene/StaticOcclusionTree.h"
 #include "kivScene/SceneVolumes.h"
 #include "SceneTrace.h"
@@ -26,6 +27,7 @@ enum : uint32
 {
     kResultLight = 0u << 29,
     kResultEntity = 2u << 29,
+    kResultTerrain = 4u << 29,
     kResultKindMask = 7u << 29,
     kMaxEntriesPerJob = 10,
 };
@@ -46,12 +48,15 @@ struct CellJobInput
     uint32 m_numEntries;
     SceneLight* const* m_lights;
     uint32 m_numLights;
+    SceneTerrain* const* m_terrains;       // the cell's shared terrain not yet seen in this view
+    const BasicCullingVolume* m_terrainBoxes;
+    const uint32* m_terrainCodes;           // index into the cell's shared terrain
+    uint32 m_numTerrains;
     uint32* m_output;  // count, then the words
     uint32 m_numTrees;
     const SceneJobContext* m_context;
     const Vector3* m_viewPlanes;  // the view frustum (outward planes): the trees leave its
     uint32 m_numViewPlanes;       // non-eye planes (near, far, clip) to this test
-    uint32 m_pad[4];
 };
 static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
@@ -90,6 +95,11 @@ void JobOcclTreeIntersections_Entry(const Job* job)
         if (CellJobVisible(in, in->m_lights[l]->GetVolume()))
             out[1 + n++] = kResultLight | l;
     }
+    for (uint32 t = 0; t < in->m_numTerrains; ++t)
+    {
+        if (CellJobVisible(in, in->m_terrainBoxes[t]))
+            out[1 + n++] = kResultTerrain | in->m_terrainCodes[t];
+    }
     out[0] = n;
     SceneJobManager::SignalDone(in->m_node);
 }
@@ -114,7 +124,7 @@ void Scene::KickCellJobs(SceneCell* cell)
     uint32 remaining = cell->GetLights().size();
     for (uint32 s = 0; s < numSubCells; ++s)
         remaining += cell->GetSubCell(s)->GetNumEntities();
-    if (remaining == 0)
+    if (remaining == 0 && cell->GetSharedTerrainGroups().empty())
         return;
 
     CellJobEntry* entries = nullptr;
@@ -126,8 +136,9 @@ void Scene::KickCellJobs(SceneCell* cell)
         // All that is left goes into one job when it is below one and a half times the limit.
         quota = (2 * remaining < 3 * limit) ? remaining : limit;
     };
-    auto kick = [&](SceneLight* const* lights, uint32 numLights) {
-        const uint32 outWords = 1 + work + numLights;
+    auto kick = [&](SceneLight* const* lights, uint32 numLights, SceneTerrain* const* terrains,
+                    const BasicCullingVolume* boxes, const uint32* codes, uint32 numTerrains) {
+        const uint32 outWords = 1 + work + numLights + numTerrains;
         uint32* output = static_cast<uint32*>(HeapAlloc((outWords * 4 + 15) & ~15u));
         output[0] = 0;
         CellJobInput* in = static_cast<CellJobInput*>(HeapAlloc(sizeof(CellJobInput)));
@@ -143,6 +154,10 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_numEntries = numEntries;
         in->m_lights = lights;
         in->m_numLights = numLights;
+        in->m_terrains = terrains;
+        in->m_terrainBoxes = boxes;
+        in->m_terrainCodes = codes;
+        in->m_numTerrains = numTerrains;
         in->m_output = output;
         node->m_callback = &Scene::OnCellJobDone;
         node->m_words[0] = in;
@@ -169,7 +184,7 @@ void Scene::KickCellJobs(SceneCell* cell)
             first += take;
             if (work >= quota || numEntries == kMaxEntriesPerJob)
             {
-                kick(nullptr, 0);
+                kick(nullptr, 0, nullptr, nullptr, nullptr, 0);
                 startJob();
             }
         }
@@ -183,8 +198,32 @@ void Scene::KickCellJobs(SceneCell* cell)
         for (uint32 i = 0; i < numLights; ++i)
             lights[i] = cell->GetLights()[i];
     }
-    if (numEntries || numLights)
-        kick(lights, numLights);
+    // Then the shared terrain the view has not seen yet, as its boxes.
+    const Array<SceneTerrain*>& shared = cell->GetSharedTerrainGroups();
+    SceneTerrain** terrains = nullptr;
+    BasicCullingVolume* boxes = nullptr;
+    uint32* codes = nullptr;
+    uint32 numTerrains = 0;
+    if (!shared.empty())
+    {
+        terrains = static_cast<SceneTerrain**>(HeapAlloc(shared.size() * sizeof(SceneTerrain*)));
+        boxes = static_cast<BasicCullingVolume*>(HeapAlloc(shared.size() * sizeof(BasicCullingVolume)));
+        codes = static_cast<uint32*>(HeapAlloc(shared.size() * 4));
+        for (uint32 i = 0; i < shared.size(); ++i)
+        {
+            SceneTerrain* terrain = shared[i];
+            terrain->ResetForView(m_frame);
+            if (terrain->m_visible)
+                continue;
+            Vector3 c, h;
+            terrain->GetBounds(&c, &h);
+            terrains[numTerrains] = terrain;
+            new (&boxes[numTerrains]) BasicCullingVolume(MakeAabbVolume(c, h));
+            codes[numTerrains++] = i;
+        }
+    }
+    if (numEntries || numLights || numTerrains)
+        kick(lights, numLights, terrains, boxes, codes, numTerrains);
     // Finished jobs may be taken over at once instead of at the drain.
     if (SceneOptions::DoOutputProcessingDuringTraversal())
     {
@@ -220,6 +259,33 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
             }
             break;
         }
+        case kResultTerrain:
+        {
+            const uint32 index = word & 0xFFFFF;
+            KIV_ASSERT_MSG(index < cell->GetSharedTerrainGroups().size(), "idx < m_sharedTerrainGroups.size()");
+            if (index >= cell->GetSharedTerrainGroups().size())
+                break;
+            SceneTerrain* terrain = cell->GetSharedTerrainGroups()[index];
+            terrain->ResetForView(scene->GetFrame());
+            terrain->m_visible = true;
+            // The cell's trees see the terrain: they go with it to its preparation.
+            for (uint32 t = 0; cell->m_flatTrees && t < cell->m_numViewTrees; ++t)
+            {
+                SceneTerrain::ViewTreeLink* link =
+                    new (scene->HeapAlloc(sizeof(SceneTerrain::ViewTreeLink))) SceneTerrain::ViewTreeLink();
+                link->m_tree = cell->m_flatTrees[t];
+                link->m_next = terrain->m_pViewTrees;
+                terrain->m_pViewTrees = link;
+            }
+            if (!terrain->m_listed)
+            {
+                terrain->m_listed = true;
+                scene->AddVisibleTerrainInstance(terrain);
+            }
+            if (scene->IsTracing())
+                scene->TraceItem(cell, SceneTraceItem::kTerrain, terrain);
+            break;
+        }
         case kResultLight:
         {
             const uint32 index = word & 0xFFFFF;
@@ -227,6 +293,8 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
             if (index < in->m_numLights)
             {
                 scene->AddVisibleLight(in->m_lights[index]);
+                // The light reaches what the cell shows of the view.
+                in->m_lights[index]->m_viewFlags |= SceneLight::kViewReaches;
                 if (scene->IsTracing())
                     scene->TraceItem(cell, SceneTraceItem::kLight, in->m_lights[index]);
             }

@@ -12,6 +12,9 @@
 
 namespace kiv
 {
+class RenderModelInstance;
+class Vector3;
+
 // A light as the renderer holds it, made from its resource.
 struct RenderLight
 {
@@ -52,6 +55,16 @@ public:
     RenderLight* CreateRenderLight(int32 type, float range, const char* name);
     void ReleaseRenderLight(RenderLight* light);
 
+    // Places a model (its data, not owned) in the renderer: an instance, or null.
+    RenderModelInstance* CreateRenderModelInstance(const void* model);
+    void ReleaseRenderModelInstance(RenderModelInstance* instance);
+    // The model instance casts the shadows of the lights, moved by `translation`
+    // and scaled by `scale` (recorded).
+    void CastModelShadow(RenderModelInstance* instance, RenderLight* const* lights, uint32 numLights,
+                         const Vector3& translation, float scale);
+    uint32 GetNumModelShadows() const { return m_numModelShadows; }
+    uint32 GetLastModelShadowLightCount() const { return m_lastModelShadowLights; }
+
     // The lights of the next draw (lists are copied).
     void SetLighting(bool lit, RenderLight* const* lights, uint32 numLights, RenderLight* const* shadowLights,
                      uint32 numShadowLights, uint32 regionMask, bool clip);
@@ -75,5 +88,7 @@ private:
     uint32 m_pendingShadowCount;
     Array<RenderDrawRecord> m_draws;
     Array<RenderLight*> m_lightRecord;
+    uint32 m_numModelShadows = 0;
+    uint32 m_lastModelShadowLights = 0;
 };
 } // namespace kiv
