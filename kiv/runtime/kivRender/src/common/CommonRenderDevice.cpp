@@ -1,6 +1,7 @@
 #include "kivRender/common/CommonRenderDevice.h"
 
 #include "kivRender/RenderModelInstance.h"
+#include "kivRender/common/CapturedModel.h"
 #include "kivSys/Alloc.h"
 
 namespace kiv
@@ -36,8 +37,22 @@ void CommonRenderDevice::SetLighting(bool lit, RenderLight* const* lights, uint3
     m_pendingShadowCount = numShadowLights;
 }
 
+CapturedModel* CommonRenderDevice::CreateCapturedModel()
+{
+    return KIV_NEW(CapturedModel, kMemTagMisc, this);
+}
+
 void CommonRenderDevice::Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params)
 {
+    if (m_pCaptureTarget)
+    {
+        if (drawable)
+        {
+            m_pCaptureTarget->CountDrawable();
+            drawable->Capture(*m_pCaptureTarget, transform);
+        }
+        return;
+    }
     if (m_recording)
     {
         RenderDrawRecord r;

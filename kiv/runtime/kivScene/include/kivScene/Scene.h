@@ -177,6 +177,13 @@ public:
     // Draws every enabled entity with a drawable whose volume meets the view's
     // orthographic frustum, without cells or lights (the view's field of view is ignored).
     void DrawEntitiesInView(const CameraViewParams& view);
+    // A projector's captured model (CapturedModel.h; the caller releases it):
+    // `transform` places the projector looking along its +Z axis, the other
+    // values shape its frustum (aspect 1). Every enabled entity with a drawable
+    // whose volume meets the frustum captures itself; the terrain groups under
+    // it whose region bits pass are handed over. Null without a device.
+    class CapturedModel* CaptureModel(const Matrix& transform, float fovY, float nearZ, float farZ,
+                                      const void* material);
     // Moves everything: every entity, light and cell group.
     void Relocate(const Vector3& offset);
     // What the last view found (valid until the next Render).

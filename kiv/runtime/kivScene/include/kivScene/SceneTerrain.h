@@ -149,6 +149,7 @@ public:
     // A dynamic group moves: lights test it per view instead of registering.
     bool IsDynamic() const { return (m_recordFlags & 1u) != 0; }
     bool CastsShadows() const { return m_castsShadows; }
+    uint32 GetRegionBits() const { return m_regionBits; }
     SceneCellGroup* GetOwnerGroup() const { return m_pOwnerGroup; }
     void Translate(const Vector3& offset);
     // Cells that list this shared terrain.

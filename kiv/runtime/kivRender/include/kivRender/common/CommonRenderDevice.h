@@ -12,6 +12,7 @@
 
 namespace kiv
 {
+class CapturedModel;
 class RenderModelInstance;
 class Vector3;
 
@@ -55,6 +56,12 @@ public:
     RenderLight* CreateRenderLight(int32 type, float range, const char* name);
     void ReleaseRenderLight(RenderLight* light);
 
+    // A new empty captured model (CapturedModel.h), or null.
+    CapturedModel* CreateCapturedModel();
+    // While set, a Draw asks the drawable to capture itself into the model
+    // instead of drawing (and records nothing).
+    void SetCaptureTarget(CapturedModel* model) { m_pCaptureTarget = model; }
+
     // Places a model (its data, not owned) in the renderer: an instance, or null.
     RenderModelInstance* CreateRenderModelInstance(const void* model);
     void ReleaseRenderModelInstance(RenderModelInstance* instance);
@@ -89,6 +96,7 @@ private:
     Array<RenderDrawRecord> m_draws;
     Array<RenderLight*> m_lightRecord;
     uint32 m_numModelShadows = 0;
+    CapturedModel* m_pCaptureTarget = nullptr;
     uint32 m_lastModelShadowLights = 0;
 };
 } // namespace kiv
