@@ -1,5 +1,6 @@
 #include "kivScene/OcclusionTree.h"
 
+#include "kivRender/common/DebugRender.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/StaticOcclusionTree.h"
 #include "kivSys/Alloc.h"
@@ -605,6 +606,106 @@ uint32 CountOcclusionNodes(const OcclusionTree::Node* node)
     return 1 + CountOcclusionNodes(node->m_front) + CountOcclusionNodes(node->m_back);
 }
 } // namespace
+
+void OcclusionPolygonList::Add(const Vector3* vertices, uint32 count, uint32 kind)
+{
+    if (count < 3)
+        return;
+    m_first.push_back(m_vertices.size());
+    m_countAndKind.push_back((count & 0xFFFF) | ((kind & 0xFF) << 16));
+    for (uint32 i = 0; i < count; ++i)
+        m_vertices.push_back(vertices[i]);
+}
+
+void OcclusionTree::CollectOpenNode(const Node* node, Polygon& poly, uint32 kind, OcclusionPolygonList& out,
+                                    uint32 depth) const
+{
+    while (node && !(node->m_flags & kLeaf) && depth < 64)
+    {
+        Polygon front, back;
+        const int side = poly.Split(node->m_plane, front, back);
+        if (side == 0)
+        {
+            CollectOpenNode(node->m_front, front, kind, out, depth + 1);
+            CollectOpenNode(node->m_back, back, kind, out, depth + 1);
+            return;
+        }
+        node = side > 0 ? node->m_front : node->m_back;
+        ++depth;
+    }
+    if (node && (node->m_flags & kLeaf) && !(node->m_flags & kSolid))
+        out.Add(poly.m_verts, poly.m_count, kind);
+}
+
+void OcclusionTree::CollectOpen(const Vector3* vertices, uint32 count, uint32 kind, OcclusionPolygonList& out) const
+{
+    if (count < 3 || !m_root)
+        return;
+    Polygon* poly = static_cast<Polygon*>(alloca(sizeof(Polygon)));
+    poly->m_count = 0;
+    const uint32 n = count < kMaxPolygonVertices / 2 ? count : kMaxPolygonVertices / 2;
+    for (uint32 v = 0; v < n; ++v)
+        poly->Add(vertices[v], 1);
+    CollectOpenNode(m_root, *poly, kind, out, 0);
+}
+
+void OcclusionTree::DrawOpenRegion(OcclusionPolygonList& out) const
+{
+    if (m_orthographic)
+    {
+        Vector3 u = Cross3(std::fabs(m_forward.z) < 0.9f ? Vector3(0, 0, 1, 0) : Vector3(1, 0, 0, 0), m_forward);
+        u.w = 0.0f;
+        u.SafeNormalize3();
+        Vector3 v = Cross3(m_forward, u);
+        v.w = 0.0f;
+        const float h = 1000000.0f;
+        const Vector3 quad[4] = {(u + v) * -h, (u - v) * h, (u + v) * h, (v - u) * h};
+        CollectOpen(quad, 4, 0, out);
+        return;
+    }
+    // The six faces of a cube of 40 units around the eye.
+    static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    Vector3 corners[8];
+    for (int k = 0; k < 8; ++k)
+        corners[k] = m_eye + Vector3((k & 1) ? 20.0f : -20.0f, (k & 2) ? 20.0f : -20.0f, (k & 4) ? 20.0f : -20.0f, 0);
+    for (const int* f : kFaces)
+    {
+        const Vector3 face[4] = {corners[f[0]], corners[f[1]], corners[f[2]], corners[f[3]]};
+        CollectOpen(face, 4, 0, out);
+    }
+}
+
+void OcclusionTree::DrawDebug(DebugRender& render, const Vector3& centre) const
+{
+    // Walked with an explicit stack; each inner node's plane as a square of
+    // lines of 20 units around the centre's projection on it.
+    const Node* stack[64];
+    uint32 depth = 0;
+    if (m_root)
+        stack[depth++] = m_root;
+    const DebugColour colour{1.0f, 0.8f, 0.2f, 1.0f};
+    while (depth)
+    {
+        const Node* node = stack[--depth];
+        if (node->m_flags & kLeaf)
+            continue;
+        const Vector3& n = node->m_plane;
+        const Vector3 p = centre - n * PlaneDistance(n, centre);
+        Vector3 u = Cross3(std::fabs(n.z) < 0.9f ? Vector3(0, 0, 1, 0) : Vector3(1, 0, 0, 0), n);
+        u.w = 0.0f;
+        u.SafeNormalize3();
+        Vector3 v = Cross3(n, u);
+        v.w = 0.0f;
+        const Vector3 c[4] = {p + (u + v) * 10.0f, p + (u - v) * 10.0f, p - (u + v) * 10.0f, p + (v - u) * 10.0f};
+        for (int k = 0; k < 4; ++k)
+            render.DrawLine(c[k], c[(k + 1) % 4], colour);
+        if (depth + 2 <= 64)
+        {
+            stack[depth++] = node->m_front;
+            stack[depth++] = node->m_back;
+        }
+    }
+}
 
 bool OcclusionTree::IsVisible(const BasicCullingVolume& volume) const
 {

@@ -7,10 +7,13 @@
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/SceneSharedTerrain.h"
+#include "kivScene/SceneDebugGeometry.h"
+#include "kivRender/common/DebugRender.h"
 #include "kivScene/SceneTerrain.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/TraceLog.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kiv
@@ -261,6 +264,7 @@ SceneCellGroup::~SceneCellGroup()
     m_children = nullptr;
     m_numChildren = 0;
     ReleaseTerrain();
+    KIV_DELETE(m_pDebugMesh);
     if (!wasScheduled)
         m_pScene->FlushLights(false);
     if (!IsBuiltIn())
@@ -376,5 +380,66 @@ void SceneCellGroup::Relocate(const Vector3& offset)
 void SceneCellGroup::PlaceEntitiesAndLights()
 {
     m_pScene->PlaceEntitiesAndLights(this);
+}
+const SceneDebugGeometry* SceneCellGroup::GetDebugMesh()
+{
+    if (m_pDebugMesh)
+        return m_pDebugMesh;
+    m_pDebugMesh = KIV_NEW(SceneDebugGeometry, kMemTagDebug);
+    if (!m_pDebugMesh)
+        return nullptr;
+    Vector3 light(1.0f, 0.7f, -0.8f, 0.0f);
+    light.Normalize3();
+    for (SceneCell* cell : m_cells)
+    {
+        const CellMeshData* mesh = cell->GetCellData() ? cell->GetCellData()->cellMesh : nullptr;
+        if (!mesh || !mesh->numTriangles)
+            continue;
+        const Vector3& colour = cell->GetDebugColour();
+        const auto vertex = [&](uint32 i) {
+            const CellDataVec4& v = mesh->vertices[i];
+            return Vector3(v.x, v.y, v.z, 0.0f);
+        };
+        const auto normal = [&](uint32 t) {
+            const uint32* tri = mesh->indices + 3 * t;
+            Vector3 n = Cross3(vertex(tri[1]) - vertex(tri[0]), vertex(tri[2]) - vertex(tri[0]));
+            n.w = 0.0f;
+            n.SafeNormalize3();
+            return n;
+        };
+        for (uint32 t = 0; t < mesh->numTriangles; ++t)
+        {
+            const uint32* tri = mesh->indices + 3 * t;
+            const Vector3 n = normal(t);
+            const float shade = 0.75f + 0.25f * std::fabs(Dot3Scalar(n, light));
+            const uint32 packed =
+                PackDebugColour(DebugColour{colour.x * shade, colour.y * shade, colour.z * shade, 0.75f});
+            m_pDebugMesh->AddTriangle(vertex(tri[0]), vertex(tri[1]), vertex(tri[2]), packed);
+            // An edge is drawn where no other triangle continues it in the same plane.
+            for (uint32 e = 0; e < 3; ++e)
+            {
+                const uint32 a = tri[e], b = tri[(e + 1) % 3], third = tri[(e + 2) % 3];
+                bool smooth = false, found = false;
+                for (uint32 o = 0; o < mesh->numTriangles && !found; ++o)
+                {
+                    if (o == t)
+                        continue;
+                    const uint32* other = mesh->indices + 3 * o;
+                    for (uint32 k = 0; k < 3; ++k)
+                    {
+                        if (other[k] == b && other[(k + 1) % 3] == a && other[(k + 2) % 3] != third)
+                        {
+                            found = true;
+                            smooth = std::fabs(Dot3Scalar(n, normal(o))) > 0.9999f;
+                            break;
+                        }
+                    }
+                }
+                if (!smooth)
+                    m_pDebugMesh->AddLine(vertex(a), vertex(b), PackDebugColour(DebugColour{0, 0, 0, 1}));
+            }
+        }
+    }
+    return m_pDebugMesh;
 }
 } // namespace kiv

@@ -105,6 +105,7 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     DebugTimeScope total(SceneTimers::Total());
     m_isInRender = true;
     m_sceneHeap.Reset();
+    m_pViewAllocator->ClearStatistics();
     m_pPendingRenders = nullptr;
     m_renderMark = m_sceneHeap.GetMark();
     m_view = view;

@@ -94,8 +94,26 @@ void CommonRenderDevice::CastModelShadow(RenderModelInstance* instance, RenderLi
     m_lastModelShadowLights = numLights;
 }
 
+void CommonRenderDevice::DrawPrimitive(const Matrix&, const void*, const void* vertices, uint32 numTriangles,
+                                       uint32 flags, float)
+{
+    if (!vertices)
+        return;
+    m_numPrimitiveTriangles += numTriangles;
+    m_lastPrimitiveFlags = flags;
+}
+
+void CommonRenderDevice::DrawLines(const Matrix&, const void* vertices, uint32 numLines, uint32 flags, float)
+{
+    if (!vertices)
+        return;
+    m_numPrimitiveLines += numLines;
+    m_lastPrimitiveFlags = flags;
+}
+
 void CommonRenderDevice::ClearRecord()
 {
+    m_numPrimitiveTriangles = m_numPrimitiveLines = m_lastPrimitiveFlags = 0;
     m_numModelShadows = 0;
     m_draws.clear();
     m_lightRecord.clear();

@@ -11,10 +11,29 @@
 // can see.
 
 #include "kivScene/SceneVolumes.h"
+#include "kivSys/Array.h"
 
 namespace kiv
 {
+class DebugRender;
 class TransientHeapAllocator;
+
+// Polygons for debug displays: vertices, and per polygon its first vertex,
+// its vertex count (bits 0..15) and a kind (bits 16..23).
+struct OcclusionPolygonList
+{
+    Array<Vector3> m_vertices;
+    Array<uint32> m_first;
+    Array<uint32> m_countAndKind;
+    void Add(const Vector3* vertices, uint32 count, uint32 kind);
+    uint32 GetNumPolygons() const { return m_first.size(); }
+    void Clear()
+    {
+        m_vertices.clear();
+        m_first.clear();
+        m_countAndKind.clear();
+    }
+};
 
 class OcclusionTree
 {
@@ -83,6 +102,16 @@ public:
     // must not be trusted to hide anything.
     bool RanOutOfNodes() const { return m_outOfNodes; }
 
+    // Development displays. The parts of the polygon that reach open leaves
+    // are appended to `out` with the kind.
+    void CollectOpen(const Vector3* vertices, uint32 count, uint32 kind, OcclusionPolygonList& out) const;
+    // What the tree leaves open, as polygons (kind 0): for a perspective tree
+    // the faces of a 40-unit cube around the eye, for an orthographic one a
+    // quad 2,000,000 units across the direction, each cut by the tree.
+    void DrawOpenRegion(OcclusionPolygonList& out) const;
+    // The planes of the tree's inner nodes, as squares of lines around `centre`.
+    void DrawDebug(DebugRender& render, const Vector3& centre) const;
+
     // Flattened copy (StaticOcclusionTree.h).
     uint32 GetFlattenedSize() const;
     // Writes GetFlattenedSize() bytes; a tree too big for the format is written
@@ -99,6 +128,7 @@ private:
     Node* BuildEdgeChain(const Polygon& poly, Node* inside, bool outsideSolid);
     void PushPortal(Node** child, const Node* parent, Polygon& poly, uint32 depth);
     void PushOccluder(Node** node, Polygon& poly, const Vector3& occluderPlane, uint32 depth);
+    void CollectOpenNode(const Node* node, Polygon& poly, uint32 kind, OcclusionPolygonList& out, uint32 depth) const;
 
     // The plane through the edge a-b and the eye, or along the direction.
     bool EdgePlane(const Vector3& a, const Vector3& b, Vector3* plane) const;

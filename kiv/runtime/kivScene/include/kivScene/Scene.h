@@ -19,6 +19,7 @@ namespace kiv
 {
 class OcclusionTree;
 class CullingFrustum;
+class DebugRender;
 struct PackedConvexHull;
 class CommonRenderDevice;
 class SceneCell;
@@ -265,6 +266,15 @@ public:
     // The view's frustum as a culling volume (valid while a view is processed).
     const CullingFrustum* GetViewFrustum() const { return m_pViewFrustum; }
     void* HeapAlloc(uint32 size) { return m_sceneHeap.Alloc(size, 0); }
+    // What `tree` leaves visible of the cell, as debug triangles and lines
+    // (the open region clipped to the cell by its container's BSP, and the
+    // visible parts of the cell's mesh).
+    void BuildOcclusionVolume(class SceneDebugGeometry& geometry, SceneCell* cell, const OcclusionTree* tree);
+    void DrawOcclusionVolume(SceneCell* cell, const OcclusionTree* tree);
+    // The geometry of the last "Capture camera occlusion volume NOW!" (null before one).
+    const class SceneDebugGeometry* GetCapturedOcclusionGeometry() const { return m_pCapturedGeometry; }
+    // The cell's combined tree of this view (the first of its view trees), or null.
+    const OcclusionTree* GetCellViewTree(SceneCell* cell);
     // Waits until the view's jobs (terrain queries included) are done.
     void WaitForViewJobs();
     // A tree of the walk could not be completed: the view falls back to the frustum.
@@ -323,6 +333,16 @@ private:
     void DrawGathered();
     // Development displays of the view (SceneDebugOverview.cpp); the last step of a view.
     void DrawDebugOverview();
+    void DrawActiveCellInfo(DebugRender& render);
+    void DrawTreeInCell(DebugRender& render, int32 selected);
+    void DrawLightInfo(DebugRender& render);
+    void DrawEntityInfo(DebugRender& render);
+    void DrawEntityDisplays(DebugRender& render);
+    void DrawTerrainDisplays(DebugRender& render);
+    void DrawCellList(DebugRender& render);
+    void DrawStreamGroupList(DebugRender& render);
+    void PickEntityAtCursor();
+    void DrawLightOcclusionVolumes();
     void ReplayTrace(ISceneTraceListener* listener, const struct SceneTraceNode* node);
     void EndView();
 
@@ -395,6 +415,8 @@ private:
     Array<SceneCell*> m_sunStack;                     // the sun backtrace's path
     uint32 m_sunGathers;
     uint32 m_sunVisits;
+    class SceneDebugGeometry* m_pCapturedGeometry;
+    uint32 m_captureStamp;
     StaticOcclusionTree* m_pFlatViewTree;
     SceneLight* m_pCurrentSun;
     Vector3 m_sunAxes[2];

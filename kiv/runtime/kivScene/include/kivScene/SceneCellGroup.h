@@ -81,6 +81,10 @@ public:
     void AddImfTerrainInstance(CellImfReference* ref);
     void RemoveImfTerrainInstance(CellImfReference* ref);
 
+    // The cell meshes of the group shaded in their cells' colours, with their
+    // outline edges (built on first use, kept with the group).
+    const class SceneDebugGeometry* GetDebugMesh();
+
     // The group's irradiance (SceneIrradiance.h; not owned), or null.
     void SetIrradianceData(const struct SceneIrradianceData* data) { m_pIrradianceData = data; }
     const struct SceneIrradianceData* GetIrradianceData() const { return m_pIrradianceData; }
@@ -103,5 +107,6 @@ private:
     const struct SceneIrradianceData* m_pIrradianceData = nullptr;
     SharedTerrainContainer* m_pSharedTerrain = nullptr;
     Array<IMFRefSharedTerrainData*> m_imfTerrain;
+    class SceneDebugGeometry* m_pDebugMesh = nullptr;
 };
 } // namespace kiv

@@ -55,6 +55,7 @@ public:
     void RemoveShadowCaster(SceneEntity* entity);
     // Cone lights: far radius = range x first factor + second, near radius = second.
     void SetConeFactors(float first, float second);
+    float GetConeFactor(uint32 i) const { return m_coneFactors[i & 1]; }
     float GetRange() const { return m_range; }
     int32 GetType() const { return m_type; }
     bool IsSun() const { return m_type == kDirectional; }

@@ -72,6 +72,16 @@ public:
     uint32 GetNumModelShadows() const { return m_numModelShadows; }
     uint32 GetLastModelShadowLightCount() const { return m_lastModelShadowLights; }
 
+    // Immediate draws of debug geometry: triangles of 32-byte vertices (x, y, z,
+    // packed colour, u, v, two unused words) and lines of 16-byte vertices (x,
+    // y, z, packed colour), under `world`. Recorded (counts and last flags).
+    void DrawPrimitive(const Matrix& world, const void* material, const void* vertices, uint32 numTriangles,
+                       uint32 flags, float depthBias);
+    void DrawLines(const Matrix& world, const void* vertices, uint32 numLines, uint32 flags, float depthBias);
+    uint32 GetNumPrimitiveTriangles() const { return m_numPrimitiveTriangles; }
+    uint32 GetNumPrimitiveLines() const { return m_numPrimitiveLines; }
+    uint32 GetLastPrimitiveFlags() const { return m_lastPrimitiveFlags; }
+
     // The lights of the next draw (lists are copied).
     void SetLighting(bool lit, RenderLight* const* lights, uint32 numLights, RenderLight* const* shadowLights,
                      uint32 numShadowLights, uint32 regionMask, bool clip);
@@ -97,6 +107,9 @@ private:
     Array<RenderLight*> m_lightRecord;
     uint32 m_numModelShadows = 0;
     CapturedModel* m_pCaptureTarget = nullptr;
+    uint32 m_numPrimitiveTriangles = 0;
+    uint32 m_numPrimitiveLines = 0;
+    uint32 m_lastPrimitiveFlags = 0;
     uint32 m_lastModelShadowLights = 0;
 };
 } // namespace kiv
