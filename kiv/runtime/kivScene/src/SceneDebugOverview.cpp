@@ -665,6 +665,7 @@ void Scene::DrawLightOcclusionVolumes()
 
 void Scene::DrawDebugOverview()
 {
+#if KIV_DEVELOPMENT
     DebugTimeScope timer(SceneTimers::DebugStuff());
     DebugRender* render = m_debug.GetDebugRender();
     if (SceneOptions::TakeEntityAtCursorRequest())
@@ -852,5 +853,6 @@ void Scene::DrawDebugOverview()
         render->DrawTextPixelsColor(0, 180, 0.5f, 1, 1, "%-20s  %5d %7d  %5d %7d", "Total", int(sums[0]), int(sums[1]),
                                     int(sums[2]), int(sums[3]));
     }
+#endif
 }
 } // namespace kiv

@@ -9,6 +9,8 @@
 #include "kivScene/SceneTerrain.h"
 #include "testsupport/AssertRecorder.h"
 
+// The displays exist in the development build only.
+#if KIV_DEVELOPMENT
 namespace kiv
 {
 namespace
@@ -280,3 +282,4 @@ TEST(SceneDebugOverview, CellMeshGeometryIsShadedWithItsOutline)
 }
 } // namespace
 } // namespace kiv
+#endif
