@@ -366,6 +366,12 @@ void MAIN_RegisterGameSymbols()
         *e.m_global = kiv::Symbol(e.m_name, true);
 }
 
+void MAIN_ReleaseGameSymbols()
+{
+    for (const GameSymbolEntry& e : kGameSymbols)
+        *e.m_global = kiv::Symbol();
+}
+
 const char* GetGameSymbolName(int index)
 {
     return index >= 0 && index < kNumGameSymbols ? kGameSymbols[index].m_name : "";

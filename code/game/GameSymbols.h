@@ -15,6 +15,9 @@ enum
 // Interns every name (copied by the symbol manager) and stores it in its
 // global. Running it again leaves every global with exactly one reference.
 void MAIN_RegisterGameSymbols();
+// Drops every global's reference (the game's shut-down, before the symbol
+// table goes).
+void MAIN_ReleaseGameSymbols();
 // The text of game symbol `index` (0..kNumGameSymbols-1), in registration order.
 const char* GetGameSymbolName(int index);
 // The global of game symbol `index`.

@@ -20,8 +20,28 @@ struct GameTracker
 {
     enum : kiv::uint32
     {
+        // gameFlags
+        kGameFlagFade = 0x80u, // read by the fade check of the mode changes
+        kGameFlagExitRequested = 0x100u,
         kGameFlagWorldHeld = 0x10000000u,
+        kGameFlagStreamWhilePaused = 0x20000000u,
+        kGameFlagPauseReleased = 0x40000000u,
+        // streamFlags
+        kStreamFlagTimeFrozen = 0x1000u,
+        kStreamFlagPlayerDied = 0x80000u,
+        kStreamFlagRestoring = 0x200000u,
+        // debugFlags
+        kDebugFlagCollision = 0x20u,
+        kDebugFlagModelViewerWindow = 0x80u,
+        kDebugFlagScreenshotKeys = 0x4000u,
+        kDebugFlagModelViewer = 0x100000u,
+        kDebugFlagSingleStep = 0x200000u,
+        kDebugFlagPlayerControl = 0x400000u,
+        kDebugFlagFreeCamera = 0x800000u,
+        kDebugFlagDebugControls = 0x8000000u,
+        // debugFlags3
         kDebugFlag3MovieCapture = 0x4u,
+        kDebugFlag3Timeline = 0x4000u,
         kLevelNameSize = 128,
     };
 
@@ -61,6 +81,14 @@ struct GameTracker
     kiv::int32 frameRateSelector;
     // Scale of the fixed step in 1/4096 units (4096 = 1.0).
     kiv::int32 fixedStepScale;
+    // A copy of "Gameloop/Player Death Reset": a death may reset in place.
+    kiv::uint8 playerDeathReset;
+    // A copy of "GUIDebug/RestoreSaveGame".
+    kiv::uint8 restoreSaveGame;
+    // The object id of "player" (0 when the object list lacks it).
+    kiv::int32 playerObjectId;
+    // Set while a restart of the level is pending.
+    kiv::uint32 pendingRestart;
 };
 
 extern GameTracker gameTrackerX;

@@ -1,3 +1,6 @@
+#include "MainLoop.h"
+#include "MainStartup.h"
+
 #include "kivGameShell/PCMain.h"
 
 // The program's entry: the shell brings everything up, runs the game's main
@@ -5,6 +8,7 @@
 // path, so the allocators' exit-time leak report runs after a normal end.
 int main(int argc, char** argv)
 {
+    MAIN_RegisterWithShell();
     kiv::PCMain(argc, argv);
-    return 0;
+    return MAIN_GetExitCode();
 }

@@ -62,6 +62,18 @@ TimeDilationRequest::TimeDilationRequest()
     m_cause[0] = 0;
 }
 
+void TimeDilation::AddRequest(kiv::int32 priority, float withoutPlayer, float withPlayer, bool keepActive,
+                              const char* cause)
+{
+    TimeDilationRequest request;
+    request.m_priority = priority;
+    request.m_withoutPlayerMultiplier = withoutPlayer;
+    request.m_withPlayerMultiplier = withPlayer;
+    request.m_keepActive = keepActive ? 1 : 0;
+    std::snprintf(request.m_cause, sizeof(request.m_cause), "%s", cause ? cause : "");
+    AddRequest(request);
+}
+
 bool TimeDilationRequest::IsActive() const
 {
     return m_keepActive || m_withoutPlayerMultiplier != 1.0f || m_withPlayerMultiplier != 1.0f;

@@ -60,6 +60,9 @@ public:
     static TimeDilation* GetInstance();
 
     void AddRequest(const TimeDilationRequest& request);
+    // A request of `priority` with both multipliers, the keep-active flag and
+    // the cause text (the default ramp).
+    void AddRequest(kiv::int32 priority, float withoutPlayer, float withPlayer, bool keepActive, const char* cause);
     void CancelRequest(kiv::int32 priority, const char* cause);
     // Once per frame, with the game time in milliseconds.
     void Update(kiv::uint32 gameTimeMs);

@@ -91,6 +91,15 @@ int32_t FileListFolder(const char* path, void (*visit)(const char* name, void* c
     return count;
 }
 
+bool FileModifiedTime(const char* path, uint64_t* nanoseconds)
+{
+    struct stat st;
+    if (!path || !nanoseconds || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *nanoseconds = uint64_t(st.st_mtim.tv_sec) * 1000000000ull + uint64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 uint64_t FileFreeBytes(const char* path)
 {
     struct statvfs st;

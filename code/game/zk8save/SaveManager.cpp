@@ -13,6 +13,7 @@
 SaveManager* SaveManager::s_ptr = nullptr;
 
 SaveManager::SaveManager()
+    : m_kinds(), m_pending(), m_status(kStatusReady), m_messageStatus(kMessageNone), m_profileLoaded()
 {
     char base[kMaxPathLength - 16];
     if (platform::FileUserDataFolder("MIPO", base, sizeof(base)))
@@ -23,6 +24,7 @@ SaveManager::SaveManager()
 
 SaveManager::~SaveManager()
 {
+    ResetRequestRecord();
 }
 
 SaveManager* SaveManager::Create()
@@ -152,23 +154,32 @@ kiv::uint64 SaveManager::GetFreeBytes(const char* area)
 
 namespace
 {
-bool FormSaveName(kiv::uint32 slot, char* out, size_t capacity)
+bool FormSaveName(const SaveManager& manager, kiv::uint32 slot, char* out, size_t capacity)
 {
     if (slot < 1 || slot > 3)
     {
         kiv::DebugPrintf("[Save/Load] no save slot %u", slot);
         return false;
     }
+    if (manager.IsKindRegistered(SaveManager::kKindGame))
+        return manager.FormFileName(SaveManager::kKindGame, slot, out, kiv::uint32(capacity));
     std::snprintf(out, capacity, "save%u.dat", slot);
     return true;
+}
+
+const char* ProfileName(const SaveManager& manager, char* out, size_t capacity)
+{
+    if (!manager.FormFileName(SaveManager::kKindProfile, 0, out, kiv::uint32(capacity)))
+        std::snprintf(out, capacity, "profile.dat");
+    return out;
 }
 } // namespace
 
 bool SaveManager::WriteGameSave(kiv::uint32 slot, const void* image, kiv::uint32 imageBytes,
                                 const kiv::SaveProgressData& progress)
 {
-    char name[16];
-    if (!FormSaveName(slot, name, sizeof(name)) || !image || imageBytes > kMaxFileBytes - sizeof(progress))
+    char name[64];
+    if (!FormSaveName(*this, slot, name, sizeof(name)) || !image || imageBytes > kMaxFileBytes - sizeof(progress))
         return false;
     const kiv::uint32 total = imageBytes + kiv::uint32(sizeof(progress));
     kiv::uint8* file =
@@ -184,8 +195,8 @@ bool SaveManager::WriteGameSave(kiv::uint32 slot, const void* image, kiv::uint32
 
 bool SaveManager::ReadGameSave(kiv::uint32 slot, void* image, kiv::uint32 imageBytes, kiv::SaveProgressData* progress)
 {
-    char name[16];
-    if (!FormSaveName(slot, name, sizeof(name)) || !image)
+    char name[64];
+    if (!FormSaveName(*this, slot, name, sizeof(name)) || !image)
         return false;
     kiv::uint32 size = 0;
     kiv::uint8* file = ReadFile(GameArea(), name, &size);
@@ -206,20 +217,22 @@ bool SaveManager::ReadGameSave(kiv::uint32 slot, void* image, kiv::uint32 imageB
 
 bool SaveManager::WriteProfile(const void* data, kiv::uint32 bytes)
 {
-    return data && WriteFile(GameArea(), "profile.dat", data, bytes);
+    char name[64];
+    return data && WriteFile(GameArea(), ProfileName(*this, name, sizeof(name)), data, bytes);
 }
 
 bool SaveManager::ReadProfile(void* data, kiv::uint32 bytes)
 {
     kiv::uint32 size = 0;
-    kiv::uint8* file = data ? ReadFile(GameArea(), "profile.dat", &size) : nullptr;
+    char name[64];
+    kiv::uint8* file = data ? ReadFile(GameArea(), ProfileName(*this, name, sizeof(name)), &size) : nullptr;
     if (!file)
         return false;
     const bool ok = size == bytes;
     if (ok)
         std::memcpy(data, file, bytes);
     else
-        kiv::DebugPrintf("[Save/Load] profile.dat: size %u refused", size);
+        kiv::DebugPrintf("[Save/Load] %s: size %u refused", name, size);
     kiv::Alloc::GetDefaultAllocator()->Free(file);
     return ok;
 }

@@ -20,6 +20,9 @@ bool FileDelete(const char* path);
 // only, in no particular order, "." entries and "*.tmp" skipped); returns the
 // count, or -1 when the folder cannot be read.
 int32_t FileListFolder(const char* path, void (*visit)(const char* name, void* context), void* context);
+// The file's modification time in nanoseconds since 1970; false when it does
+// not exist or cannot be read.
+bool FileModifiedTime(const char* path, uint64_t* nanoseconds);
 // Free bytes for the user on the device holding `path` (0 when unknown).
 uint64_t FileFreeBytes(const char* path);
 // The user's data folder for the game: $XDG_DATA_HOME/<app>, else

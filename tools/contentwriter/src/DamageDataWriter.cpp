@@ -44,9 +44,12 @@ DataBlock DamageData(const DamageDesc& d)
     b.Put<int32_t>(4, d.armorOverride);
     b.Put<float>(8, d.armorPercent);
     b.Put<uint8_t>(12, d.needsTrait ? 1 : 0);
+    b.Put<uint16_t>(14, d.trait);
     b.Put<int32_t>(16, d.option);
     PutParams(b, 20, d.option, d.params);
     b.Put<uint8_t>(48, d.startTimer ? 1 : 0);
+    b.Put<uint32_t>(52, d.timeStartEvent);
+    b.Put<uint32_t>(56, d.timeEndEvent);
     b.Put<uint8_t>(60, d.hitReact);
     if (!d.rows.empty())
     {

@@ -14,6 +14,41 @@ enum : uint32_t
     kProfileBytes = 28,
     kEntryBytes = 64,
 };
+
+uint32_t PutInts(DataBlock& b, const std::vector<int32_t>& values)
+{
+    const uint32_t at = b.Append(4 * uint32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        b.Put<int32_t>(at + 4 * uint32_t(i), values[i]);
+    return at;
+}
+
+uint32_t PutStates(DataBlock& b, const std::vector<HealthStateDesc>& states)
+{
+    const uint32_t at = b.Append(kStateBytes * uint32_t(states.size()));
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        const HealthStateDesc& s = states[i];
+        const uint32_t r = at + kStateBytes * uint32_t(i);
+        b.Put<float>(r + 0, s.threshold);
+        b.Put<float>(r + 8, s.healCooldown);
+        b.Put<uint32_t>(r + 12, s.healEnterEvent);
+        b.Put<uint32_t>(r + 16, s.healLeaveEvent);
+        b.Put<uint8_t>(r + 20, s.halt ? 1 : 0);
+        b.Put<float>(r + 24, s.damageCooldown);
+        b.Put<uint32_t>(r + 28, s.damageEnterEvent);
+        b.Put<uint32_t>(r + 32, s.damageLeaveEvent);
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            b.Put<float>(r + 36 + 4 * k, s.regenDelay);
+            b.Put<float>(r + 48 + 4 * k, s.regenTime);
+        }
+        b.Put<uint8_t>(r + 60, s.regenPast ? 1 : 0);
+        b.Put<uint8_t>(r + 61, s.noDelayWhenHealed ? 1 : 0);
+        b.Point(r + 84, b.AppendText(s.name));
+    }
+    return at;
+}
 } // namespace
 
 DataBlock HealthData(const HealthDesc& d)
@@ -30,27 +65,47 @@ DataBlock HealthData(const HealthDesc& d)
     b.Put<uint8_t>(48, d.forwardAlsoSelf ? 1 : 0);
     b.Put<uint8_t>(68, d.useHitReacts ? 1 : 0);
     b.Put<int32_t>(80, d.defaultHitReact);
+    b.Put<float>(4, d.barHeight);
     if (!d.states.empty())
     {
-        const uint32_t at = b.Append(kStateBytes * uint32_t(d.states.size()));
-        for (size_t i = 0; i < d.states.size(); ++i)
-        {
-            const HealthStateDesc& s = d.states[i];
-            const uint32_t r = at + kStateBytes * uint32_t(i);
-            b.Put<float>(r + 0, s.threshold);
-            b.Put<float>(r + 8, s.healCooldown);
-            b.Put<uint8_t>(r + 20, s.halt ? 1 : 0);
-            b.Put<float>(r + 24, s.damageCooldown);
-            for (uint32_t k = 0; k < 3; ++k)
-            {
-                b.Put<float>(r + 36 + 4 * k, s.regenDelay);
-                b.Put<float>(r + 48 + 4 * k, s.regenTime);
-            }
-            b.Put<uint8_t>(r + 60, s.regenPast ? 1 : 0);
-            b.Point(r + 84, b.AppendText(s.name));
-        }
         b.Put<uint32_t>(92, uint32_t(d.states.size()));
-        b.Point(96, at);
+        b.Point(96, PutStates(b, d.states));
+    }
+    if (!d.injuredStates.empty())
+    {
+        b.Put<uint32_t>(104, uint32_t(d.injuredStates.size()));
+        b.Point(108, PutStates(b, d.injuredStates));
+    }
+    if (!d.traits.empty())
+    {
+        const uint32_t at = b.Append(16 * uint32_t(d.traits.size()));
+        for (size_t i = 0; i < d.traits.size(); ++i)
+        {
+            const uint32_t r = at + 16 * uint32_t(i);
+            b.Put<uint16_t>(r + 0, d.traits[i].capability);
+            b.Put<int32_t>(r + 4, d.traits[i].bonus);
+            b.Put<float>(r + 8, d.traits[i].easy);
+            b.Put<float>(r + 12, d.traits[i].hard);
+        }
+        b.Put<uint32_t>(32, uint32_t(d.traits.size()));
+        b.Point(36, at);
+    }
+    b.Put<int32_t>(112, d.killAward1);
+    b.Put<int32_t>(116, d.killAward2);
+    b.Put<uint8_t>(120, d.friendlyFire ? 1 : 0);
+    b.Put<float>(124, d.friendlyFireMult);
+    b.Put<uint32_t>(128, d.friendlyFireAttackerEvent);
+    b.Put<uint32_t>(132, d.friendlyFireVictimEvent);
+    if (!d.friendlyFireExempt.empty())
+    {
+        b.Put<uint32_t>(136, uint32_t(d.friendlyFireExempt.size()));
+        b.Point(140, PutInts(b, d.friendlyFireExempt));
+    }
+    b.Put<uint8_t>(144, d.useInstantDeath ? 1 : 0);
+    if (!d.instantDeathTypes.empty())
+    {
+        b.Put<uint32_t>(148, uint32_t(d.instantDeathTypes.size()));
+        b.Point(152, PutInts(b, d.instantDeathTypes));
     }
     if (!d.armorDefs.empty())
     {
@@ -115,7 +170,20 @@ DataBlock HealthData(const HealthDesc& d)
                     b.Put<int32_t>(er + 0, e.definition);
                     b.Put<uint8_t>(er + 4, e.presentAtSpawn ? 1 : 0);
                     b.Point(er + 8, b.AppendText(e.name));
+                    b.Point(er + 12, b.AppendText(e.label));
+                    if (!e.intactGroups.empty())
+                    {
+                        b.Put<uint32_t>(er + 16, uint32_t(e.intactGroups.size()));
+                        b.Point(er + 20, PutInts(b, e.intactGroups));
+                    }
+                    if (!e.destroyedGroups.empty())
+                    {
+                        b.Put<uint32_t>(er + 24, uint32_t(e.destroyedGroups.size()));
+                        b.Point(er + 28, PutInts(b, e.destroyedGroups));
+                    }
                     b.Put<float>(er + 32, e.spawnChance);
+                    b.Put<int32_t>(er + 36, e.material);
+                    b.Put<int32_t>(er + 48, e.response);
                     if (!e.excludedTypes.empty())
                     {
                         const uint32_t list = b.Append(4 * uint32_t(e.excludedTypes.size()));

@@ -165,7 +165,25 @@ uint32_t ObjectWriter::AddModel(const ObjectModelDesc& model)
         }
         Point(at + 12, segs);
     }
-    if (model.hitPrims)
+    if (!model.prims.empty())
+    {
+        const uint32_t n = uint32_t(model.prims.size());
+        const uint32_t prims = Append(Bytes(8 * n, 0));
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const HitPrimDesc& p = model.prims[i];
+            uint8_t* e = m_bytes.data() + prims + 8 * i;
+            e[0] = p.flags;
+            e[1] = p.kind;
+            e[2] = p.id;
+            e[3] = p.material;
+            e[4] = uint8_t(p.hprimId);
+            e[5] = p.shapeKind;
+        }
+        Put32(at + 28, n);
+        Point(at + 32, prims);
+    }
+    else if (model.hitPrims)
     {
         const uint32_t prims = Append(Bytes(8 * model.hitPrims, 0));
         for (uint32_t i = 0; i < model.hitPrims; ++i)
@@ -175,6 +193,15 @@ uint32_t ObjectWriter::AddModel(const ObjectModelDesc& model)
         }
         Put32(at + 28, model.hitPrims);
         Point(at + 32, prims);
+    }
+    if (!model.burnBones.empty())
+    {
+        const uint32_t n = uint32_t(model.burnBones.size());
+        const uint32_t list = Append(Bytes(2 * n, 0));
+        for (uint32_t i = 0; i < n; ++i)
+            PutAt<uint16_t>(m_bytes, list + 2 * i, model.burnBones[i]);
+        Put32(at + 36, n);
+        Point(at + 40, list);
     }
     m_models.push_back(at);
     return uint32_t(m_models.size() - 1);

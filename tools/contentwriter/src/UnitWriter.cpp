@@ -521,10 +521,24 @@ Bytes RunnableDrm(const RunnableDesc& d, uint32_t sectionId)
         {
             const uint32_t objects = b.Append(uint32_t(d.objects.size()) * kWorldStateObjectBytes);
             b.Point(list, objects);
-            b.Put<uint32_t>(list + 4, uint32_t(d.objects.size()));
+            b.Put<uint32_t>(list + 4, d.declaredObjectCount ? d.declaredObjectCount : uint32_t(d.objects.size()));
             for (uint32_t i = 0; i < d.objects.size(); ++i)
+            {
                 b.Put<uint16_t>(objects + i * kWorldStateObjectBytes, d.objects[i]);
+                if (i < d.objectIds.size() && !d.objectIds[i].empty())
+                {
+                    const std::vector<uint16_t>& ids = d.objectIds[i];
+                    const uint32_t list = b.Append(16);
+                    const uint32_t array = b.Append(uint32_t(ids.size()) * 2);
+                    b.Point(objects + i * kWorldStateObjectBytes + 8, list);
+                    b.Point(list + 8, array);
+                    b.Put<uint32_t>(list + 12, uint32_t(ids.size()));
+                    for (uint32_t k = 0; k < ids.size(); ++k)
+                        b.Put<uint16_t>(array + 2 * k, ids[k]);
+                }
+            }
         }
+        writeValues(d.listGlobalValues, false, list + 24, list + 28);
     }
     if (d.persistentData)
     {

@@ -7,23 +7,20 @@
 
 #include "kivSys/Types.h"
 
-namespace kiv
-{
 class Instance;
-}
 
 class IEventInstanceAccess
 {
 public:
     virtual ~IEventInstanceAccess() {}
     // The instance's intro unique id (0 for none).
-    virtual kiv::uint32 GetIntroUniqueID(kiv::Instance* instance) = 0;
+    virtual kiv::uint32 GetIntroUniqueID(Instance* instance) = 0;
     // The live instance with that intro unique id, or null.
-    virtual kiv::Instance* FindByIntroUniqueID(kiv::uint32 introUniqueID) = 0;
+    virtual Instance* FindByIntroUniqueID(kiv::uint32 introUniqueID) = 0;
     // The instance's name for log lines.
-    virtual const char* GetName(kiv::Instance* instance) = 0;
+    virtual const char* GetName(Instance* instance) = 0;
     // True when the instance's object carries the player flag (object flag 0x8).
-    virtual bool IsPlayerFlagged(kiv::Instance* instance) = 0;
+    virtual bool IsPlayerFlagged(Instance* instance) = 0;
     // Instance::Post(hash, data): hands the event to the instance's scripts.
-    virtual void Post(kiv::Instance* instance, kiv::uint32 eventHash, const void* data) = 0;
+    virtual void Post(Instance* instance, kiv::uint32 eventHash, const void* data) = 0;
 };

@@ -23,14 +23,14 @@ EventListener::EventListener()
 {
 }
 
-EventListener::EventListener(const char* eventName, kiv::Instance* instance, Callback callback,
+EventListener::EventListener(const char* eventName, Instance* instance, Callback callback,
                              kiv::uint64 userData, kiv::uint8 flags)
     : EventListener()
 {
     Init(ListenerEventID(eventName), EventSystem::GetInstanceFilter(instance), callback, userData, flags);
 }
 
-EventListener::EventListener(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Callback callback,
+EventListener::EventListener(const kiv::GlobalEnum& eventId, Instance* instance, Callback callback,
                              kiv::uint64 userData, kiv::uint8 flags)
     : EventListener()
 {

@@ -14,10 +14,7 @@
 
 #include "kivScript/GlobalEnum.h"
 
-namespace kiv
-{
 class Instance;
-}
 class Msg;
 struct EventCallbackRecord;
 
@@ -41,9 +38,9 @@ public:
     // Unregistered; user data -1, everything else 0.
     EventListener();
     // Filter = the instance's intro unique id (0 for null).
-    EventListener(const char* eventName, kiv::Instance* instance, Callback callback, kiv::uint64 userData,
+    EventListener(const char* eventName, Instance* instance, Callback callback, kiv::uint64 userData,
                   kiv::uint8 flags);
-    EventListener(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Callback callback, kiv::uint64 userData,
+    EventListener(const kiv::GlobalEnum& eventId, Instance* instance, Callback callback, kiv::uint64 userData,
                   kiv::uint8 flags);
     // A raw intro unique id filter.
     EventListener(const char* eventName, kiv::uint32 filter, Callback callback, kiv::uint64 userData,

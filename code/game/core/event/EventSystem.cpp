@@ -228,7 +228,7 @@ void EventSystem::Register(const kiv::GlobalEnum& eventId, kiv::uint32 filter, E
     {
         if (filter == 0)
             EventLogPrintf("Registered: '%s':%x for Broadcast\n", EventLogName(eventId), eventId.GetHash());
-        else if (kiv::Instance* inst = s_instanceAccess ? s_instanceAccess->FindByIntroUniqueID(filter) : nullptr)
+        else if (Instance* inst = s_instanceAccess ? s_instanceAccess->FindByIntroUniqueID(filter) : nullptr)
             EventLogPrintf("Registered: '%s':%x for Instance %s:%x\n", EventLogName(eventId), eventId.GetHash(),
                            s_instanceAccess->GetName(inst), filter);
         else
@@ -267,7 +267,7 @@ void EventSystem::AddListener(EventListener* listener, bool immediate)
         entry->m_hasPlayerListeners = 1;
         if (listener->m_introUniqueIDFilter != 0)
         {
-            kiv::Instance* inst =
+            Instance* inst =
                 s_instanceAccess ? s_instanceAccess->FindByIntroUniqueID(listener->m_introUniqueIDFilter) : nullptr;
             const bool isPlayer = inst && s_instanceAccess->IsPlayerFlagged(inst);
             KIV_ASSERT_MSG(isPlayer, "0");
@@ -307,7 +307,7 @@ void EventSystem::Unregister(EventListener* listener)
     if (EventLogWanted(id))
     {
         const kiv::uint32 filter = listener->m_introUniqueIDFilter;
-        kiv::Instance* inst =
+        Instance* inst =
             (filter && s_instanceAccess) ? s_instanceAccess->FindByIntroUniqueID(filter) : nullptr;
         if (filter == 0)
             EventLogPrintf("Unregister: '%s':%x for Broadcast\n", EventLogName(id), id.GetHash());
@@ -475,7 +475,7 @@ void EventSystem::CloseFrameStats()
     KIV_ASSERT_MSG(s.m_currentHandleEventStack == 0, "m_currentHandleEventStack == 0");
 }
 
-kiv::uint32 EventSystem::GetInstanceFilter(kiv::Instance* instance)
+kiv::uint32 EventSystem::GetInstanceFilter(Instance* instance)
 {
     return (instance && s_instanceAccess) ? s_instanceAccess->GetIntroUniqueID(instance) : 0;
 }

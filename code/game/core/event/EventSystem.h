@@ -26,10 +26,7 @@ class Msg;
 struct EventCallbackRecord;
 struct EventEntry;
 
-namespace kiv
-{
 class Instance;
-}
 
 // A listener's record in the tables: null listener once unregistered.
 struct EventCallbackRecord
@@ -77,28 +74,28 @@ public:
     static void ReleaseMsg(Msg* msg);
 
     // The core dispatch: consumes `msg` in every case.
-    static void SendEventMain(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Msg* msg,
+    static void SendEventMain(const kiv::GlobalEnum& eventId, Instance* instance, Msg* msg,
                               kiv::uint64 senderValue);
     // CreateMsg(size), copy `size` bytes of data, SendEventMain.
-    static void SendEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, const void* data, kiv::int32 size,
+    static void SendEvent(const kiv::GlobalEnum& eventId, Instance* instance, const void* data, kiv::int32 size,
                           kiv::uint64 senderValue);
-    static void SendEventByName(const char* eventName, kiv::Instance* instance, const void* data, kiv::int32 size,
+    static void SendEventByName(const char* eventName, Instance* instance, const void* data, kiv::int32 size,
                                 kiv::uint64 senderValue);
     // SendEventMain, then the post to the instance (when given).
-    static void SendInstanceEventMain(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Msg* msg,
+    static void SendInstanceEventMain(const kiv::GlobalEnum& eventId, Instance* instance, Msg* msg,
                                       kiv::uint64 senderValue);
-    static void SendInstanceEventMainByName(const char* eventName, kiv::Instance* instance, Msg* msg,
+    static void SendInstanceEventMainByName(const char* eventName, Instance* instance, Msg* msg,
                                             kiv::uint64 senderValue);
-    static void SendInstanceEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, const void* data,
+    static void SendInstanceEvent(const kiv::GlobalEnum& eventId, Instance* instance, const void* data,
                                   kiv::int32 size, kiv::uint64 senderValue);
-    static void SendInstanceEventByName(const char* eventName, kiv::Instance* instance, const void* data,
+    static void SendInstanceEventByName(const char* eventName, Instance* instance, const void* data,
                                         kiv::int32 size, kiv::uint64 senderValue);
     // Without data.
-    static void SendInstanceEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, kiv::uint64 senderValue);
-    static void SendInstanceEventByName(const char* eventName, kiv::Instance* instance, kiv::uint64 senderValue);
+    static void SendInstanceEvent(const kiv::GlobalEnum& eventId, Instance* instance, kiv::uint64 senderValue);
+    static void SendInstanceEventByName(const char* eventName, Instance* instance, kiv::uint64 senderValue);
     // A 20-byte payload {5, value, 0, 0, 0} for the event of `eventHash`, sent
     // with sender value 0, then posted to the instance as (hash, value).
-    static void SendInstanceEventById(kiv::Instance* instance, kiv::uint32 eventHash, kiv::uint32 value);
+    static void SendInstanceEventById(Instance* instance, kiv::uint32 eventHash, kiv::uint32 value);
 
     // Once per frame (core systems): due pool destructions, deferred
     // unregistrations, the deferred dispatch, the frame's statistics.
@@ -107,7 +104,7 @@ public:
     // The world's side of instances (EventInstanceAccess.h); null for none.
     static void SetInstanceAccess(IEventInstanceAccess* access);
     // The intro unique id of `instance` (0 for null or without instance access).
-    static kiv::uint32 GetInstanceFilter(kiv::Instance* instance);
+    static kiv::uint32 GetInstanceFilter(Instance* instance);
     // The game tracker's debug flag word: while it has 0x100000 (the game
     // loop's model-viewer processing) every send is dropped. Null: never.
     static void SetSuspendFlagWord(const kiv::uint32* debugFlags);
@@ -139,7 +136,7 @@ private:
     void DestroyEntry(EventEntry* entry);
     void Deliver(EventListener* listener, const kiv::GlobalEnum& eventId, Msg* msg);
     void DeliverList(EventCallbackRecord* last, const kiv::GlobalEnum& eventId, Msg* msg, bool keyed);
-    void SendMain(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Msg* msg, kiv::uint64 senderValue);
+    void SendMain(const kiv::GlobalEnum& eventId, Instance* instance, Msg* msg, kiv::uint64 senderValue);
     void DispatchPending();
     void CloseFrameStats();
     bool IsKnownEvent(const kiv::GlobalEnum& eventId) const;

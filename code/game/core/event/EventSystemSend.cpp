@@ -55,7 +55,7 @@ void EventSystem::Deliver(EventListener* listener, const kiv::GlobalEnum& eventI
     {
         const char* name = eventId.GetValueString() ? eventId.GetValueString() : "";
         const kiv::uint32 filter = listener->m_introUniqueIDFilter;
-        kiv::Instance* inst =
+        Instance* inst =
             (filter && filter != kPlayersFilter && s_instanceAccess) ? s_instanceAccess->FindByIntroUniqueID(filter)
                                                                      : nullptr;
         if (filter == 0)
@@ -88,7 +88,7 @@ void EventSystem::DeliverList(EventCallbackRecord* last, const kiv::GlobalEnum& 
     }
 }
 
-void EventSystem::SendEventMain(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Msg* msg,
+void EventSystem::SendEventMain(const kiv::GlobalEnum& eventId, Instance* instance, Msg* msg,
                                 kiv::uint64 senderValue)
 {
     EventSystem* es = s_instance;
@@ -97,7 +97,7 @@ void EventSystem::SendEventMain(const kiv::GlobalEnum& eventId, kiv::Instance* i
     es->SendMain(eventId, instance, msg, senderValue);
 }
 
-void EventSystem::SendMain(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Msg* msg,
+void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, Msg* msg,
                            kiv::uint64 senderValue)
 {
     // 1. The game loop's model-viewer processing, and the null event.
@@ -161,7 +161,7 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, kiv::Instance* instan
         // 8. Listeners for any player.
         if (entry->m_hasPlayerListeners && msg->m_introUniqueIDFilter != 0 && s_instanceAccess)
         {
-            kiv::Instance* target = s_instanceAccess->FindByIntroUniqueID(msg->m_introUniqueIDFilter);
+            Instance* target = s_instanceAccess->FindByIntroUniqueID(msg->m_introUniqueIDFilter);
             if (target && s_instanceAccess->IsPlayerFlagged(target))
             {
                 if (EventCallbackList* list = m_instanceTable.FindValue(MakeKey(kPlayersFilter, hash)))
@@ -224,20 +224,20 @@ Msg* CreateMsgWithData(const void* data, kiv::int32 size)
 }
 } // namespace
 
-void EventSystem::SendEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, const void* data,
+void EventSystem::SendEvent(const kiv::GlobalEnum& eventId, Instance* instance, const void* data,
                             kiv::int32 size, kiv::uint64 senderValue)
 {
     if (Msg* msg = CreateMsgWithData(data, size))
         SendEventMain(eventId, instance, msg, senderValue);
 }
 
-void EventSystem::SendEventByName(const char* eventName, kiv::Instance* instance, const void* data,
+void EventSystem::SendEventByName(const char* eventName, Instance* instance, const void* data,
                                   kiv::int32 size, kiv::uint64 senderValue)
 {
     SendEvent(MakeEventID(eventName), instance, data, size, senderValue);
 }
 
-void EventSystem::SendInstanceEventMain(const kiv::GlobalEnum& eventId, kiv::Instance* instance, Msg* msg,
+void EventSystem::SendInstanceEventMain(const kiv::GlobalEnum& eventId, Instance* instance, Msg* msg,
                                         kiv::uint64 senderValue)
 {
     EventSystem* es = s_instance;
@@ -262,26 +262,26 @@ void EventSystem::SendInstanceEventMain(const kiv::GlobalEnum& eventId, kiv::Ins
     }
 }
 
-void EventSystem::SendInstanceEventMainByName(const char* eventName, kiv::Instance* instance, Msg* msg,
+void EventSystem::SendInstanceEventMainByName(const char* eventName, Instance* instance, Msg* msg,
                                               kiv::uint64 senderValue)
 {
     SendInstanceEventMain(MakeEventID(eventName), instance, msg, senderValue);
 }
 
-void EventSystem::SendInstanceEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance, const void* data,
+void EventSystem::SendInstanceEvent(const kiv::GlobalEnum& eventId, Instance* instance, const void* data,
                                     kiv::int32 size, kiv::uint64 senderValue)
 {
     if (Msg* msg = CreateMsgWithData(data, size))
         SendInstanceEventMain(eventId, instance, msg, senderValue);
 }
 
-void EventSystem::SendInstanceEventByName(const char* eventName, kiv::Instance* instance, const void* data,
+void EventSystem::SendInstanceEventByName(const char* eventName, Instance* instance, const void* data,
                                           kiv::int32 size, kiv::uint64 senderValue)
 {
     SendInstanceEvent(MakeEventID(eventName), instance, data, size, senderValue);
 }
 
-void EventSystem::SendInstanceEvent(const kiv::GlobalEnum& eventId, kiv::Instance* instance,
+void EventSystem::SendInstanceEvent(const kiv::GlobalEnum& eventId, Instance* instance,
                                     kiv::uint64 senderValue)
 {
     Msg* msg = CreateMsg(0);
@@ -289,12 +289,12 @@ void EventSystem::SendInstanceEvent(const kiv::GlobalEnum& eventId, kiv::Instanc
         SendInstanceEventMain(eventId, instance, msg, senderValue);
 }
 
-void EventSystem::SendInstanceEventByName(const char* eventName, kiv::Instance* instance, kiv::uint64 senderValue)
+void EventSystem::SendInstanceEventByName(const char* eventName, Instance* instance, kiv::uint64 senderValue)
 {
     SendInstanceEvent(MakeEventID(eventName), instance, senderValue);
 }
 
-void EventSystem::SendInstanceEventById(kiv::Instance* instance, kiv::uint32 eventHash, kiv::uint32 value)
+void EventSystem::SendInstanceEventById(Instance* instance, kiv::uint32 eventHash, kiv::uint32 value)
 {
     EventSystem* es = s_instance;
     if (!es)

@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
-namespace kiv
-{
-// Test instances: the event system only ever holds their addresses.
+// Test instances: the event system only ever holds their addresses, so the
+// test program (which has no world) gives the type a body of its own.
 class Instance
 {
 public:
-    uint32 m_id;
+    kiv::uint32 m_id;
     bool m_player;
-    std::vector<uint32> m_posts;
+    std::vector<kiv::uint32> m_posts;
 };
-} // namespace kiv
 
 namespace
 {
@@ -32,17 +30,17 @@ using coretest::EventFixture;
 class TestInstances : public IEventInstanceAccess
 {
 public:
-    kiv::uint32 GetIntroUniqueID(kiv::Instance* i) override { return i->m_id; }
-    kiv::Instance* FindByIntroUniqueID(kiv::uint32 id) override
+    kiv::uint32 GetIntroUniqueID(Instance* i) override { return i->m_id; }
+    Instance* FindByIntroUniqueID(kiv::uint32 id) override
     {
         auto it = m_byId.find(id);
         return it == m_byId.end() ? nullptr : it->second;
     }
-    const char* GetName(kiv::Instance*) override { return "inst"; }
-    bool IsPlayerFlagged(kiv::Instance* i) override { return i->m_player; }
-    void Post(kiv::Instance* i, kiv::uint32 hash, const void*) override { i->m_posts.push_back(hash); }
-    void Add(kiv::Instance* i) { m_byId[i->m_id] = i; }
-    std::map<kiv::uint32, kiv::Instance*> m_byId;
+    const char* GetName(Instance*) override { return "inst"; }
+    bool IsPlayerFlagged(Instance* i) override { return i->m_player; }
+    void Post(Instance* i, kiv::uint32 hash, const void*) override { i->m_posts.push_back(hash); }
+    void Add(Instance* i) { m_byId[i->m_id] = i; }
+    std::map<kiv::uint32, Instance*> m_byId;
 };
 
 // A listener that records what it received.
@@ -91,8 +89,8 @@ protected:
         EventFixture::TearDown();
     }
     TestInstances m_instances;
-    kiv::Instance m_x;
-    kiv::Instance m_p;
+    Instance m_x;
+    Instance m_p;
 };
 
 TEST_F(EventSystemTest, DeliveryByModeAndFilter)

@@ -4,6 +4,8 @@
 #include "kivObjects/DamageInfo.h"
 #include "kivObjects/HealthComponentManager.h"
 
+#include "ObjectTestServices.h"
+
 #include "contentwriter/DamageDataWriter.h"
 
 namespace kiv
@@ -30,8 +32,10 @@ protected:
     {
         Instance* i = BirthObject(
             [&desc](content::ObjectWriter& w) { w.AddComponent("DamageComponent", content::DamageData(desc)); });
+        m_lastBorn = i;
         return i ? DamageComponentManager::Get(i) : nullptr;
     }
+    Instance* m_lastBorn = nullptr;
     static DamageDesc WithRow(int32_t option, const std::vector<uint32_t>& keys)
     {
         DamageDesc d;
@@ -137,6 +141,68 @@ TEST_F(DamageComponentTest, ShootThroughScalesAndManualRowsUseTheirAmount)
     EXPECT_EQ(0, Make(trait)->GetArmorOverride());
     trait.needsTrait = false;
     EXPECT_EQ(1, Make(trait)->GetArmorOverride());
+}
+
+// A game that fires projectiles from one shooter holding trait 9.
+class ShooterGame : public test::FakeHealthGame
+{
+public:
+    InstanceHandle GetProjectileShooter(const Instance* instance) const override
+    {
+        return instance == m_projectile ? InstanceHandle(m_shooter) : InstanceHandle();
+    }
+    Instance* m_projectile = nullptr;
+    Instance* m_shooter = nullptr;
+};
+
+TEST_F(DamageComponentTest, ATraitOverrideNeedsAShooterHoldingTheTrait)
+{
+    ShooterGame game;
+    game.m_capabilities[9] = true;
+    DamageDesc trait = WithRow(SimpleDamage, {0});
+    trait.armorOverride = 1;
+    trait.needsTrait = true;
+    trait.trait = 9;
+    DamageComponent* d = Make(trait);
+    Instance* shooter = BirthObject([](content::ObjectWriter&) {});
+    game.m_projectile = m_lastBorn;
+    game.m_shooter = shooter;
+    EXPECT_EQ(0, d->GetArmorOverride()); // the shooter is no player
+    shooter->flags |= Instance::kFlagPlayer;
+    EXPECT_EQ(shooter, d->GetShooter());
+    EXPECT_EQ(1, d->GetArmorOverride());
+    game.m_capabilities.clear();
+    EXPECT_EQ(0, d->GetArmorOverride());
+    Instance::QueueForRemoval(shooter);
+    InstanceManager::Get().RemoveQueuedInstances();
+    EXPECT_EQ(nullptr, d->GetShooter());
+}
+
+TEST_F(DamageComponentTest, TimeEventsStartAndStopTheTimer)
+{
+    test::RecordingEvents events;
+    DamageDesc t = WithRow(TimeDamage, {0});
+    t.params.amountOrMin = 0;
+    t.params.max = 100;
+    t.params.inputMax = 10.0f;
+    t.params.curve = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    t.timeStartEvent = 0x1111;
+    t.timeEndEvent = 0x2222;
+    DamageComponent* d = Make(t);
+    ASSERT_EQ(2u, events.LiveListeners());
+    const DamageHit hit = {true, 1, 3, false};
+    const uint32 start = HealthComponentManager::GetNow();
+    events.SendEvent(0x1111, m_lastBorn, nullptr, 0);
+    HealthComponentManager::SetNow(start + 2500);
+    events.SendEvent(0x2222, m_lastBorn, nullptr, 0);
+    HealthComponentManager::SetNow(start + 9000);
+    EXPECT_EQ(25, d->GetDamageForHit(0, &hit, 0.0f, nullptr, nullptr, false));
+    // A later start restarts the timer and clears the end.
+    events.SendEvent(0x1111, m_lastBorn, nullptr, 0);
+    HealthComponentManager::SetNow(start + 10000);
+    EXPECT_EQ(10, d->GetDamageForHit(0, &hit, 0.0f, nullptr, nullptr, false));
+    DamageComponentManager::Destroy(m_lastBorn);
+    EXPECT_EQ(0u, events.LiveListeners());
 }
 } // namespace
 } // namespace kiv

@@ -109,8 +109,10 @@ TEST_F(HealthTest, ArmorPresenceAtSpawn)
     none.definition = -1;
     p.entries = {always, never, dead, none};
     d.profiles = {p};
+    test::ScopedAssertRecorder asserts; // the entry without definition is reported
     HealthComponent* h = Make(d);
     ASSERT_NE(nullptr, h);
+    EXPECT_REPORTED(asserts, "has no modifier selected");
     EXPECT_TRUE(h->IsArmorIntact(0, 0));
     EXPECT_FALSE(h->GetArmorState(0, 1)->m_present);
     EXPECT_FALSE(h->GetArmorState(0, 2)->m_present);

@@ -162,7 +162,6 @@ TEST_F(UberObjectTest, AThreeSectionObjectIsBuiltJoinedBrokenSavedAndRestored)
     test::ScopedAssertRecorder asserts; // 300 primitives pass the 256 the save keeps
     const std::vector<uint8> saved = Save(c);
     EXPECT_REPORTED(asserts, "never have more than 256 hprims");
-    list[5].m_flags |= 1;
 
     // Remove everything and build it again from the same object, then restore.
     const int32 savedFirst = c->m_firstSectionId;
@@ -183,7 +182,11 @@ TEST_F(UberObjectTest, AThreeSectionObjectIsBuiltJoinedBrokenSavedAndRestored)
     ASSERT_NE(nullptr, c2->FindLiveJoint(c2->GetJointRecord(3)));
     EXPECT_TRUE(c2->FindLiveJoint(c2->GetJointRecord(3))->m_joint->m_flags & PhysicsJoint::kFlagEngaged);
     EXPECT_EQ(1u, c2->FindLiveJoint(c2->GetJointRecord(2))->m_numWatches);
-    EXPECT_FALSE(list[5].m_flags & 1);
+    // Each instance has its own copy of its hit primitives: the restored section's.
+    HitPrim* restored = c2->GetPart(1)->GetCollideComponent()->GetHitPrimList(prims);
+    ASSERT_EQ(300u, prims);
+    EXPECT_FALSE(restored[5].m_flags & 1);
+    EXPECT_TRUE(restored[6].m_flags & 1);
     // The sections existed before the restore: they keep their ids, and the
     // id counter never falls back below any section id handed out.
     EXPECT_GE(InstanceManager::Get().GetUniqueIdCounter(), uint32(savedFirst + 3));

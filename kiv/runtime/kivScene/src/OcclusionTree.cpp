@@ -1,6 +1,6 @@
 #include "kivScene/OcclusionTree.h"
 
-#include "kivRender/common/DebugRender.h"
+#include "kivRender/common/DebugDisplay.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/StaticOcclusionTree.h"
 #include "kivSys/Alloc.h"
@@ -675,7 +675,7 @@ void OcclusionTree::DrawOpenRegion(OcclusionPolygonList& out) const
     }
 }
 
-void OcclusionTree::DrawDebug(DebugRender& render, const Vector3& centre) const
+void OcclusionTree::DrawDebug(DebugDisplay& render, const Vector3& centre) const
 {
     // Walked with an explicit stack; each inner node's plane as a square of
     // lines of 20 units around the centre's projection on it.

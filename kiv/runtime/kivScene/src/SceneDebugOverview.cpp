@@ -4,7 +4,7 @@
 // volumes the displays build go to the render device's immediate draws.
 
 #include "kivRender/common/CommonRenderDevice.h"
-#include "kivRender/common/DebugRender.h"
+#include "kivRender/common/DebugDisplay.h"
 #include "kivRender/culling/CullingShapes.h"
 #include "kivScene/CellData.h"
 #include "kivScene/OcclusionTree.h"
@@ -230,7 +230,7 @@ void AddDebugPolygons(const CookedBSP* bsp, const OcclusionPolygonList& list, co
     }
 }
 
-void DrawVolumeShape(DebugRender& render, const BasicCullingVolume& v, const DebugColour& colour, Vector3* reference,
+void DrawVolumeShape(DebugDisplay& render, const BasicCullingVolume& v, const DebugColour& colour, Vector3* reference,
                      float* radius, bool draw)
 {
     switch (v.GetType())
@@ -343,7 +343,7 @@ void Scene::PickEntityAtCursor()
     SceneOptions::SetDebugSpecificEntity(found);
 }
 
-void Scene::DrawActiveCellInfo(DebugRender& render)
+void Scene::DrawActiveCellInfo(DebugDisplay& render)
 {
     if (m_cameraCells.empty())
         return;
@@ -396,7 +396,7 @@ void Scene::DrawActiveCellInfo(DebugRender& render)
     }
 }
 
-void Scene::DrawTreeInCell(DebugRender& render, int32 selected)
+void Scene::DrawTreeInCell(DebugDisplay& render, int32 selected)
 {
     int32 number = 0;
     for (SceneCellGroup* group : m_cellGroups)
@@ -418,7 +418,7 @@ void Scene::DrawTreeInCell(DebugRender& render, int32 selected)
     }
 }
 
-void Scene::DrawLightInfo(DebugRender& render)
+void Scene::DrawLightInfo(DebugDisplay& render)
 {
     const int32 l = SceneOptions::DebugSpecificLight();
     if (l < 0 || m_pForcedCameraCellGroup || SceneOptions::NoDebugText() || uint32(l) >= m_lights.size())
@@ -452,7 +452,7 @@ void Scene::DrawLightInfo(DebugRender& render)
     }
 }
 
-void Scene::DrawEntityInfo(DebugRender& render)
+void Scene::DrawEntityInfo(DebugDisplay& render)
 {
     const int32 e = SceneOptions::DebugSpecificEntity();
     if (e < 0 || uint32(e) >= m_entities.size())
@@ -470,7 +470,7 @@ void Scene::DrawEntityInfo(DebugRender& render)
     }
 }
 
-void Scene::DrawEntityDisplays(DebugRender& render)
+void Scene::DrawEntityDisplays(DebugDisplay& render)
 {
     const bool volumes = SceneOptions::DrawEntityVolumes(), lightVolumes = SceneOptions::DrawLightEntityVolumes();
     const bool names = SceneOptions::DrawEntityNames(), caches = SceneOptions::DrawEntityCaches();
@@ -508,13 +508,13 @@ void Scene::DrawEntityDisplays(DebugRender& render)
     }
 }
 
-void Scene::DrawTerrainDisplays(DebugRender& render)
+void Scene::DrawTerrainDisplays(DebugDisplay& render)
 {
     const bool volumes = SceneOptions::DrawTerrainVolumes(), branches = SceneOptions::DrawTerrainJobBranchVolumes();
     const bool imfNames = SceneOptions::DrawTerrainImfNames();
     if (!volumes && !branches && !imfNames)
         return;
-    DebugRender* draw = &render;
+    DebugDisplay* draw = &render;
     const auto boxes = [&](SceneTerrain* terrain, const DebugColour& colour) {
         Vector3 c, h;
         terrain->GetBounds(&c, &h);
@@ -575,7 +575,7 @@ void Scene::DrawTerrainDisplays(DebugRender& render)
     }
 }
 
-void Scene::DrawCellList(DebugRender& render)
+void Scene::DrawCellList(DebugDisplay& render)
 {
     render.DrawTextPixels(0, 42, "(V)isible, (S)treamed, (C)amera, (P)layer, (StreamGroup)");
     int32 y = 56;
@@ -601,7 +601,7 @@ void Scene::DrawCellList(DebugRender& render)
     }
 }
 
-void Scene::DrawStreamGroupList(DebugRender& render)
+void Scene::DrawStreamGroupList(DebugDisplay& render)
 {
     render.DrawTextPixels(0, 42, "(L)oading or (S)treamed, (C)amera, (P)layer");
     int32 y = 56;
@@ -667,7 +667,7 @@ void Scene::DrawDebugOverview()
 {
 #if KIV_DEVELOPMENT
     DebugTimeScope timer(SceneTimers::DebugStuff());
-    DebugRender* render = m_debug.GetDebugRender();
+    DebugDisplay* render = m_debug.GetDebugRender();
     if (SceneOptions::TakeEntityAtCursorRequest())
         PickEntityAtCursor();
     if (render && SceneOptions::DrawActiveCellInfo())
@@ -740,7 +740,7 @@ void Scene::DrawDebugOverview()
     if (render && SceneOptions::DrawTerrainNodeVolumes())
     {
         WaitForViewJobs();
-        DebugRender& draw = *render;
+        DebugDisplay& draw = *render;
         eachTerrain([&](SceneTerrain* terrain) {
             const uint32* words = terrain->GetViewStamp() == m_frame ? terrain->GetViewWords() : nullptr;
             for (uint32 n = 0; words && n < terrain->GetNumNodes(); ++n)
@@ -788,7 +788,7 @@ void Scene::DrawDebugOverview()
     }
     if (render && SceneOptions::DrawSubCellBoxes())
     {
-        DebugRender& draw = *render;
+        DebugDisplay& draw = *render;
         for (uint32 g = 2; g < m_cellGroups.size(); ++g)
         {
             for (uint32 c = 0; c < m_cellGroups[g]->GetNumCells(); ++c)

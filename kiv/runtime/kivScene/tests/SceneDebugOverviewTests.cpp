@@ -1,7 +1,7 @@
 #include "SceneTestSupport.h"
 
 #include "../../kivMulticore/tests/JobTestSupport.h"
-#include "kivRender/common/DebugDraw.h"
+#include "kivRender/common/DebugDisplayQueue.h"
 #include "kivScene/SceneDebug.h"
 #include "kivSys/OptionManager.h"
 #include "kivScene/SceneDebugGeometry.h"
@@ -58,7 +58,7 @@ struct OverviewLevel
         return content::WriteCellGroup(g);
     }
     void Render() { scene.Render(test::MakeView(Vector3(2, 0, 0, 0), 1), nullptr, 0); }
-    std::vector<std::string> Texts(DebugRender::TextKind kind) const
+    std::vector<std::string> Texts(DebugDisplay::TextKind kind) const
     {
         std::vector<std::string> out;
         for (uint32 i = 0; i < draw.GetNumTexts(); ++i)
@@ -75,7 +75,7 @@ struct OverviewLevel
     CommonRenderDevice device;
     Scene scene;
     SceneCellGroup* group = nullptr;
-    DebugDraw draw;
+    DebugDisplayQueue draw;
     test::BoxDrawable drawable;
     std::vector<SceneEntity*> entities;
     SceneLight* light = nullptr;
@@ -98,7 +98,7 @@ TEST(SceneDebugOverview, ActiveCellInfoListsTheCameraCellsOmniPortalsAndPortals)
     ASSERT_NE(nullptr, dyn);
     test::ScopedOption<bool> info("kivScene/Cells and Portals/Draw active cell info", true);
     level.Render();
-    const std::vector<std::string> lines = level.Texts(DebugRender::kTextWindow);
+    const std::vector<std::string> lines = level.Texts(DebugDisplay::kTextWindow);
     ASSERT_EQ(5u, lines.size());
     EXPECT_EQ("(Scene) Cell 0 (corridor::cell0)\n", lines[0]);
     EXPECT_EQ("0 OmniPortals:\n", lines[1]);
@@ -110,8 +110,8 @@ TEST(SceneDebugOverview, ActiveCellInfoListsTheCameraCellsOmniPortalsAndPortals)
     test::ScopedOption<bool> cells("kivScene/Cells and Portals/Draw list of cells", true);
     level.scene.SetForcedCameraCellGroup(level.group);
     level.Render();
-    EXPECT_EQ("(Scene) Cell 0 (corridor::cell0) (forced)\n", level.Texts(DebugRender::kTextWindow)[0]);
-    EXPECT_TRUE(level.Texts(DebugRender::kTextPixels).empty());
+    EXPECT_EQ("(Scene) Cell 0 (corridor::cell0) (forced)\n", level.Texts(DebugDisplay::kTextWindow)[0]);
+    EXPECT_TRUE(level.Texts(DebugDisplay::kTextPixels).empty());
     level.scene.SetForcedCameraCellGroup(nullptr);
     dyn->Release();
 }
@@ -133,7 +133,7 @@ TEST(SceneDebugOverview, CellListNamesAreThirtyCharactersLong)
         test::ScopedOption<bool> cells("kivScene/Cells and Portals/Draw list of cells", true);
         level.scene.GetDebug().SetPlayerCell(level.group->GetCell(2));
         level.Render();
-        const std::vector<std::string> lines = level.Texts(DebugRender::kTextPixels);
+        const std::vector<std::string> lines = level.Texts(DebugDisplay::kTextPixels);
         ASSERT_EQ(5u, lines.size());
         EXPECT_EQ("(V)isible, (S)treamed, (C)amera, (P)layer, (StreamGroup)", lines[0]);
         EXPECT_EQ("corridor (0.0, 0.0, 0.0)", lines[1]);
@@ -149,11 +149,11 @@ TEST(SceneDebugOverview, FinalTreeListsElevenCellsAroundTheChosenOne)
     test::ScopedOption<int> tree("kivScene/Occluders/Draw final occlusion tree in cell #", 3);
     level.Render();
     // Cells 0..4 of all groups: the global cell, the exterior cell and the three corridor cells.
-    const std::vector<std::string> lines = level.Texts(DebugRender::kTextWindow);
+    const std::vector<std::string> lines = level.Texts(DebugDisplay::kTextWindow);
     ASSERT_EQ(5u, lines.size());
     EXPECT_EQ("  Global Cellgroup::__global\n", lines[0]);
     EXPECT_EQ("> corridor::cell1 <\n", lines[3]);
-    EXPECT_GT(level.draw.CountRecords(DebugDraw::kCodeLine), 0u);
+    EXPECT_GT(level.draw.CountRecords(DebugDisplayQueue::kCodeLine), 0u);
 }
 
 TEST(SceneDebugOverview, CapturedOcclusionVolumeIsTakenOnRequest)
@@ -189,7 +189,7 @@ TEST(SceneDebugOverview, SelectorsStayInRangeAndDescribeTheirObjects)
         test::ScopedOption<int> light("kivScene/Lights and Entities/Debug specific light", -2);
         level.Render();
         EXPECT_EQ(0, SceneOptions::DebugSpecificLight());
-        const std::vector<std::string> lines = level.Texts(DebugRender::kTextWindow);
+        const std::vector<std::string> lines = level.Texts(DebugDisplay::kTextWindow);
         ASSERT_GE(lines.size(), 9u);
         EXPECT_EQ("Debugging light 0/1: :lamp\n", lines[0]);
         EXPECT_EQ("-- Light type.....: point\n", lines[1]);
@@ -202,7 +202,7 @@ TEST(SceneDebugOverview, SelectorsStayInRangeAndDescribeTheirObjects)
     level.draw.Flush();
     test::ScopedOption<int> entity("kivScene/Lights and Entities/Debug specific entity", 1);
     level.Render();
-    const std::vector<std::string> lines = level.Texts(DebugRender::kTextWindow);
+    const std::vector<std::string> lines = level.Texts(DebugDisplay::kTextWindow);
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("Debugging entity 1/3: :second\n", lines[0]);
     EXPECT_EQ("  corridor::cell1\n", lines[1]);
@@ -232,8 +232,8 @@ TEST(SceneDebugOverview, EntityAndTerrainShapes)
         level.Render();
     }
     // Three boxes of 12 triangles, three names.
-    EXPECT_EQ(36u, level.draw.CountRecords(DebugDraw::kCodeTriangle));
-    const std::vector<std::string> names = level.Texts(DebugRender::kText3D);
+    EXPECT_EQ(36u, level.draw.CountRecords(DebugDisplayQueue::kCodeTriangle));
+    const std::vector<std::string> names = level.Texts(DebugDisplay::kText3D);
     ASSERT_EQ(3u, names.size());
     EXPECT_EQ("first (0)", names[0]);
     level.draw.Flush();
@@ -243,10 +243,10 @@ TEST(SceneDebugOverview, EntityAndTerrainShapes)
         level.Render();
     }
     // floor0, the exterior's and the IMF's terrain: a solid and a wire box each; the IMF's name.
-    EXPECT_EQ(36u, level.draw.CountRecords(DebugDraw::kCodeTriangle));
-    EXPECT_EQ(36u, level.draw.CountRecords(DebugDraw::kCodeLine));
-    ASSERT_EQ(1u, level.Texts(DebugRender::kText3D).size());
-    EXPECT_EQ("imf12", level.Texts(DebugRender::kText3D)[0]);
+    EXPECT_EQ(36u, level.draw.CountRecords(DebugDisplayQueue::kCodeTriangle));
+    EXPECT_EQ(36u, level.draw.CountRecords(DebugDisplayQueue::kCodeLine));
+    ASSERT_EQ(1u, level.Texts(DebugDisplay::kText3D).size());
+    EXPECT_EQ("imf12", level.Texts(DebugDisplay::kText3D)[0]);
 }
 
 TEST(SceneDebugOverview, OnlyLitTerrainStaysInView)

@@ -47,9 +47,12 @@ struct DamageDesc
     int32_t armorOverride = 0;
     float armorPercent = 0.0f;
     bool needsTrait = false;
+    uint16_t trait = 0;
     int32_t option = 0;
     DamageParamsDesc params;
     bool startTimer = false;
+    // Event ids that start and stop the TimeDamage timer (0: none).
+    uint32_t timeStartEvent = 0, timeEndEvent = 0;
     uint8_t hitReact = 0;
     std::vector<DamageRowDesc> rows;
 };

@@ -22,6 +22,9 @@ struct HealthStateDesc
     float regenDelay = -1.0f; // per difficulty the same; negative: no regeneration
     float regenTime = 0.0f;
     bool regenPast = false;
+    bool noDelayWhenHealed = false;
+    // Event ids sent when the state is entered or left by healing or damage.
+    uint32_t healEnterEvent = 0, healLeaveEvent = 0, damageEnterEvent = 0, damageLeaveEvent = 0;
     std::string name;
 };
 
@@ -45,7 +48,12 @@ struct ArmorEntryDesc
     bool presentAtSpawn = true;
     float spawnChance = 100.0f;
     std::vector<int32_t> excludedTypes;
+    // Draw groups shown while intact / once destroyed.
+    std::vector<int32_t> intactGroups, destroyedGroups;
+    int32_t material = 0; // put on the covered prims while worn
+    int32_t response = 0; // collision response of the covered prims
     std::string name;
+    std::string label;
 };
 
 struct PrimProfileDesc
@@ -66,6 +74,13 @@ struct HitReactDesc
     float upper;
 };
 
+struct HealthTraitDesc
+{
+    uint16_t capability;
+    int32_t bonus;
+    float easy = 1.0f, hard = 1.0f;
+};
+
 struct HealthDesc
 {
     int32_t hitPoints = 100;
@@ -81,6 +96,16 @@ struct HealthDesc
     bool forward = false;
     int32_t forwardSection = -1;
     bool forwardAlsoSelf = false;
+    std::vector<HealthTraitDesc> traits;
+    std::vector<HealthStateDesc> injuredStates;
+    int32_t killAward1 = 0, killAward2 = 0;
+    bool friendlyFire = false;
+    float friendlyFireMult = 1.0f;
+    uint32_t friendlyFireAttackerEvent = 0, friendlyFireVictimEvent = 0;
+    std::vector<int32_t> friendlyFireExempt;
+    bool useInstantDeath = false;
+    std::vector<int32_t> instantDeathTypes;
+    float barHeight = 0.0f;
 };
 
 DataBlock HealthData(const HealthDesc& desc);

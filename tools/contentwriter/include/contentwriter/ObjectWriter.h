@@ -26,6 +26,17 @@ namespace content
 // over the empty scope, ":" and the name).
 uint32_t ComponentTypeHash(const char* name);
 
+// One hit primitive of a model (8 bytes in the model data).
+struct HitPrimDesc
+{
+    uint8_t kind = 1;      // primitive type
+    uint8_t id = 0;        // id within its type
+    uint8_t material = 0;
+    int8_t hprimId = -1;
+    uint8_t shapeKind = 0;
+    uint8_t flags = 1;     // bit 0 enabled, bits 1 and 2 the collision flags
+};
+
 struct ObjectModelDesc
 {
     uint32_t bones = 1;
@@ -37,6 +48,8 @@ struct ObjectModelDesc
     float scale = 1.0f;
     bool renderData = true;
     uint32_t hitPrims = 0; // 8-byte hit primitives, flag bit 0 set
+    std::vector<HitPrimDesc> prims; // given primitives (instead of `hitPrims` plain ones)
+    std::vector<uint16_t> burnBones; // the bones that burn (the model's burn-bone list)
 };
 
 class ObjectWriter

@@ -217,6 +217,7 @@ struct RunnableDesc
     uint16_t checkpoint = 0;              // intro unique id, 0 keeps the unit's
     bool objectList = false;              // a world-state object list of `objects`
     std::vector<uint16_t> objects;
+    std::vector<std::vector<uint16_t>> objectIds; // per object: its id list (none when empty)
     struct Value
     {
         uint16_t symbol = 0;
@@ -227,6 +228,8 @@ struct RunnableDesc
     bool persistentData = false;
     std::vector<Value> globalValues;
     std::vector<Value> instanceValues;
+    std::vector<Value> listGlobalValues; // the object list's own global values
+    uint32_t declaredObjectCount = 0;    // 0: the real count (damaged files declare more)
 };
 // A runnable ".drm" ("Design\Runnables\<name>.drm").
 Bytes RunnableDrm(const RunnableDesc& desc, uint32_t sectionId);

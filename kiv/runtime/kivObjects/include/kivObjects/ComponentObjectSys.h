@@ -151,6 +151,42 @@ public:
     // Component-object query and message functions (family 3).
     static uint64 Query(Instance* instance, uint32 queryId);
     static uint32 Message(Instance* instance, uint32 messageId, uint32 data);
+    // The places in the query and message orders of the components of other
+    // subsystems; each registers its hook (null: none).
+    enum QueryPlace : uint32
+    {
+        kQueryPortable,
+        kQueryMultibodyClient,
+        kQuerySecondPhysics,
+        kQueryActionPlanner,
+        kQueryNpc,
+        kQuerySquad,
+        kQueryProjectile, // the flammable component answers just before it
+        kQueryWeapon,
+        kQueryInteract,
+        kQueryProxy,
+        kQueryBreakable,
+        kNumQueryHooks
+    };
+    enum MessagePlace : uint32
+    {
+        kMessagePortable,
+        kMessageAiController,
+        kMessageNpc,
+        kMessageSquad,
+        kMessageInventory,
+        kMessageWeapon,
+        kMessageMultibodyClient,
+        kMessageSurvivalInstinct,
+        kMessageSpatialAwareness,
+        kMessageConsumable,
+        kMessageNetSync,
+        kNumMessageHooks
+    };
+    typedef uint64 (*QueryHook)(Instance* instance, uint32 queryId);
+    typedef void (*MessageHook)(Instance* instance, uint32 messageId, uint32 data);
+    static void SetQueryHook(QueryPlace place, QueryHook hook);
+    static void SetMessageHook(MessagePlace place, MessageHook hook);
 
     // The level's fall-out height for the per-frame check.
     static void SetFallOutHeight(float height);

@@ -59,6 +59,8 @@ public:
     int32 ApplyOption(int32 kind, const void* params, float velocity, int32 row, uint32 time, bool passThrough) const;
     int32 GetArmorOverride() const;
     float GetArmorOverridePercentage() const;
+    // The player instance that fired the projectile owning this component, or null.
+    Instance* GetShooter() const;
 
     // Row switches of script natives (false for a row out of range).
     bool SetRowEnabled(int32 row, bool enabled);
@@ -76,6 +78,13 @@ private:
     Vector3 m_startPosition;
     uint32 m_timerStart;
     uint32 m_timerEnd;
+    // Listeners of the data's time-start and time-end events (TimeDamage).
+    void* m_timeStartListener;
+    void* m_timeEndListener;
+
+    void CreateTimeListeners();
+    static void OnTimeStart(uint64 userData, const void* payload, uint32 size);
+    static void OnTimeEnd(uint64 userData, const void* payload, uint32 size);
 };
 
 class DamageComponentManager

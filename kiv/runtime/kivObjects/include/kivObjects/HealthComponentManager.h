@@ -38,12 +38,23 @@ public:
     // Every component, in the array's order: the update, then the queues.
     static void Update();
     static void FlushQueuedDamage();
+    // Every component's debug display (once per frame in the debug pass).
+    static void DrawDebug();
+    // Calls `visit` for every component, in the array's order.
+    template <class F>
+    static void ForEach(F visit)
+    {
+        for (HealthComponent* c = First(); c; c = Next(c))
+            visit(c);
+    }
+    static HealthComponent* First();
+    static HealthComponent* Next(HealthComponent* component);
 
     static uint32 GetNow();
     static void SetNow(uint32 ms);
     static int32 GetDifficulty();
     static void SetDifficulty(int32 difficulty);
-    // The "Disable Health" option family (development switches, off by default).
+    // The option "Health and Damage/Disable Health".
     static void SetHealthDisabled(bool disabled);
     static bool IsHealthDisabled();
 };

@@ -16,6 +16,7 @@
 
 namespace kiv
 {
+struct NetBirthParams;
 class BallisticComponent;
 class CollideComponent;
 class HierarchyComponent;
@@ -28,6 +29,8 @@ class TransformComponent;
 class UserDataComponent;
 struct Object;
 } // namespace kiv
+
+struct Intro;
 
 class Instance
 {
@@ -218,11 +221,36 @@ public:
     // The family of the record, 0 without a tagged record.
     static uint32 GetFamily(const Instance* instance);
 
+    // Births of objects that are not component-built (families other than 2
+    // and 3). Init gives a fresh record its object (one reference), place,
+    // unique id (not 0) and core components; InitComponents the rest.
+    static void Init(Instance* instance, kiv::Object* object, int32 modelIndex, uint32 uniqueId, Intro* intro,
+                     const void* unitData, const kiv::Vector3& position, const kiv::Vector3& rotation);
+    static void InitComponents(Instance* instance, bool start);
+    // The front doors of a birth from an object and of an introduction: the
+    // component-built objects go to the component object system, the others
+    // are built here. Null (logged) when the object is modelview-only or
+    // faulty, the table is full, or the intro is settled (unless forced).
+    static Instance* BirthObject(Instance* source, kiv::Object* object, int32 modelIndex, bool birthFlag, int32 unitId,
+                                 const kiv::Vector3* position, const kiv::Vector3* rotation, const void* unitData,
+                                 bool startScript, const kiv::NetBirthParams* net);
+    static Instance* BirthFromIntro(Intro* intro, int32 unitId, bool force, const kiv::NetBirthParams* net);
+    // The record of a saved instance (with its intro, or without one) at its
+    // saved place; the caller restores the saved state into it.
+    static Instance* BirthSaved(kiv::Object* object, Intro* intro, uint32 uniqueId, int32 unitId,
+                                const kiv::Vector3& position, const kiv::Vector3& rotation);
+    // A family record tagged 0xB00B of family 2 or 3.
+    static bool IsComponentBuilt(const kiv::Object* object);
+    static void CreateSplineComponent(Instance* instance);
+    // The development build's notice of a new instance to the PC tool.
+    static void AnnounceToTool(Instance* instance);
+
     // Messages and query ids the instance code itself sends or answers.
     enum : uint32
     {
         kMsgReactivate = 0x22484EF1,
         kMsgBirthed = 0xF5567E5F,
+        kMsgIntroduced = 0x5F60D387,
         kMsgControlSaveData = 0x8DBA43B4,
         kMsgActionHide = 0x3EC04619,
         kQueryClassMask = 1,

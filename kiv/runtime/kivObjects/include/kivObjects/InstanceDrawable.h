@@ -103,12 +103,19 @@ public:
     uint8 GetSceneFlags() const { return m_sceneFlags; }
     uint8 GetFlags() const { return m_flags; }
     void SetHidden(bool hidden);
+    // Draw groups of the models (0..63) shown or hidden; a group outside that
+    // range is always shown. A change marks the appearance dirty.
+    void SetDrawGroupVisible(int32 group, bool visible);
+    bool IsDrawGroupVisible(int32 group) const;
+    uint64 GetHiddenDrawGroups() const { return m_hiddenDrawGroups; }
 
     // Bone constants (one float4 per bone of the current model); the lane mask
     // selects x, y, z, w. False (asserted) for a range outside the bones.
     bool SetBoneConstants(const Vector3* values, uint32 laneMask, uint32 count);
     bool FillBoneConstants(const Vector3& value, uint32 laneMask, uint32 startBone, uint32 numBones,
                            const float* weight);
+    // Copies `numBones` entries of `values` to the bones from `startBone` on.
+    bool SetBoneConstantRange(const Vector3* values, uint32 laneMask, uint32 startBone, uint32 numBones);
     const Vector3* GetBoneConstants(uint32& count) const
     {
         count = m_boneConstants.size();
@@ -170,6 +177,7 @@ private:
     RenderMatrixState* m_pMatrixState;
     Array<Vector3> m_boneConstants;
     Array<HighlightParams> m_highlights;
+    uint64 m_hiddenDrawGroups;
     RenderModelInstance* m_overrideModel;
     RenderModelInstance* m_frameModel; // chosen by PrepareDraw for this frame's Draw
     SkeletonJobInput* m_pSkeletonJob;

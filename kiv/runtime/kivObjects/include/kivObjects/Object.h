@@ -88,6 +88,8 @@ enum ModelField : uint32
     kModelRenderData = 24,  // u32, non-zero when the model has render data
     kModelHitPrimCount = 28, // u32
     kModelHitPrims = 32,    // pointer to 8-byte hit primitives
+    kModelBurnBoneCount = 36, // u32
+    kModelBurnBones = 40,   // pointer to u16 bone indices that burn
     kModelBytes = 116,
 };
 

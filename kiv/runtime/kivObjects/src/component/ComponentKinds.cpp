@@ -3,6 +3,11 @@
 #include "kivObjects/ComponentObjectSys.h"
 #include "kivObjects/DamageComponent.h"
 #include "kivObjects/DrawableComponentManager.h"
+#include "kivObjects/FlammableComponentManager.h"
+#include "kivObjects/GameFlagComponent.h"
+#include "kivObjects/MarkupComponent.h"
+#include "kivObjects/MaterialSwapComponent.h"
+#include "kivObjects/PortableComponent.h"
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/CoreComponents.h"
 #include "kivObjects/Instance.h"
@@ -11,6 +16,7 @@
 #include "kivObjects/SpawnComponent.h"
 #include "kivObjects/UberObjectComposite.h"
 
+#include "kivAnim/SplineComponent.h"
 #include "kivCollide/CollideComponent.h"
 #include "kivSys/NamedValueComponent.h"
 
@@ -55,6 +61,16 @@ void* CreatePhysical(Instance* instance, const void* data)
                            objdata::Read<uint32>(model, objdata::kModelHitPrimCount));
     return cc;
 }
+
+// Portables are rigid bodies: physical data with bit 1 of their flag byte.
+void* CreatePortable(Instance* instance, const void* data)
+{
+    const ObjectComponent* oc = instance->GetObjectComponent();
+    const void* physical = oc ? oc->m_componentData.m_data[ComponentObjectSys::kPhysical] : nullptr;
+    if (!physical || !(*static_cast<const uint8*>(physical) & RigidbodyComponentManager::kPhysicalRigidBody))
+        return nullptr;
+    return PortableComponentManager::CreateFromData(instance, data);
+}
 } // namespace
 
 void ComponentKinds::BuildArrays()
@@ -69,6 +85,13 @@ void ComponentKinds::BuildArrays()
     ComponentObjectSys::SetCreator(ComponentObjectSys::kSpawn, &SpawnComponentManager::CreateFromData);
     SpawnComponentManager::Build();
     ComponentObjectSys::SetCreator(ComponentObjectSys::kDrawable, &DrawableComponentManager::CreateFromData);
+    ComponentObjectSys::SetCreator(ComponentObjectSys::kFlammable, &FlammableComponentManager::CreateFromData);
+    FlammableComponentManager::Init();
+    MarkupComponentManager::Build();
+    ComponentObjectSys::SetCreator(ComponentObjectSys::kMaterialSwap, &MaterialSwapComponentManager::CreateFromData);
+    MaterialSwapComponentManager::Build();
+    ComponentObjectSys::SetCreator(ComponentObjectSys::kPortable, &CreatePortable);
+    PortableComponentManager::Build();
 }
 
 void ComponentKinds::ShutdownArrays()
@@ -77,6 +100,10 @@ void ComponentKinds::ShutdownArrays()
     HealthComponentManager::Shutdown();
     RigidbodyComponentManager::Shutdown();
     SpawnComponentManager::Shutdown();
+    FlammableComponentManager::Shutdown();
+    MarkupComponentManager::Shutdown();
+    MaterialSwapComponentManager::Shutdown();
+    PortableComponentManager::Shutdown();
 }
 
 void ComponentKinds::DestroyComponents(Instance* instance)
@@ -88,10 +115,19 @@ void ComponentKinds::DestroyComponents(Instance* instance)
     DamageComponentManager::Destroy(instance);
     RigidbodyComponentManager::Destroy(instance);
     SpawnComponentManager::Destroy(instance);
+    FlammableComponentManager::Destroy(instance);
+    MarkupComponentManager::DestroyComponent(instance);
+    PortableComponentManager::Destroy(instance);
+    MaterialSwapComponentManager::Destroy(instance);
 }
 
 void ComponentKinds::DeleteOwnedMembers(Instance* instance)
 {
-    KIV_UNUSED(instance);
+    if (GameFlagComponent* gf = static_cast<GameFlagComponent*>(instance->m_gameFlagComponent))
+        KIV_DELETE(gf);
+    instance->m_gameFlagComponent = nullptr;
+    if (SplineComponent* spline = static_cast<SplineComponent*>(instance->m_splineComponent))
+        KIV_DELETE(spline);
+    instance->m_splineComponent = nullptr;
 }
 } // namespace kiv

@@ -49,7 +49,7 @@ float Blend(float oldValue, float newValue, bool lane, float weight)
 
 InstanceDrawable::InstanceDrawable()
     : m_pInstance(nullptr), m_models(DrawableTag()), m_additionalModels(DrawableTag()), m_pMatrixState(nullptr),
-      m_boneConstants(DrawableTag()), m_highlights(DrawableTag()), m_overrideModel(nullptr), m_frameModel(nullptr), m_pSkeletonJob(nullptr),
+      m_boneConstants(DrawableTag()), m_highlights(DrawableTag()), m_hiddenDrawGroups(0), m_overrideModel(nullptr), m_frameModel(nullptr), m_pSkeletonJob(nullptr),
       m_fadeStart(0.0f), m_fadeRange(0.0f), m_currentFade(1.0f), m_drawDistance(0.0f), m_lightMask(4),
       m_distanceFade(0), m_flags(kLighting), m_sceneFlags(0), m_dirtyReasons(0), m_dirtyCount(0), m_dirtyPrev(nullptr),
       m_dirtyNext(nullptr)
@@ -254,6 +254,23 @@ void InstanceDrawable::SetHidden(bool hidden)
     m_flags = hidden ? uint8(m_flags | kHidden) : uint8(m_flags & ~kHidden);
 }
 
+void InstanceDrawable::SetDrawGroupVisible(int32 group, bool visible)
+{
+    if (group < 0 || group > 63)
+        return;
+    const uint64 bit = uint64(1) << group;
+    const uint64 hidden = visible ? (m_hiddenDrawGroups & ~bit) : (m_hiddenDrawGroups | bit);
+    if (hidden == m_hiddenDrawGroups)
+        return;
+    m_hiddenDrawGroups = hidden;
+    MarkAppearanceDirty();
+}
+
+bool InstanceDrawable::IsDrawGroupVisible(int32 group) const
+{
+    return group < 0 || group > 63 || !(m_hiddenDrawGroups & (uint64(1) << group));
+}
+
 bool InstanceDrawable::EnsureBoneConstants()
 {
     const RenderModelInstance* model = GetCurrentModel();
@@ -302,6 +319,27 @@ bool InstanceDrawable::FillBoneConstants(const Vector3& value, uint32 laneMask, 
         Vector3& c = m_boneConstants[i];
         c = Vector3(Blend(c.x, value.x, laneMask & 1, w), Blend(c.y, value.y, laneMask & 2, w),
                     Blend(c.z, value.z, laneMask & 4, w), Blend(c.w, value.w, laneMask & 8, w));
+    }
+    return true;
+}
+
+bool InstanceDrawable::SetBoneConstantRange(const Vector3* values, uint32 laneMask, uint32 startBone,
+                                            uint32 numBones)
+{
+    if (!EnsureBoneConstants() || !values || m_boneConstants.size() == 0)
+        return false;
+    const uint32 bones = m_boneConstants.size();
+    const bool fits = startBone < bones && numBones <= bones - startBone;
+    KIV_ASSERT_MSG(startBone < bones, "startBone < maxNumBones");
+    KIV_ASSERT_MSG(fits, "startBone + numBones <= maxNumBones");
+    if (!fits)
+        return false;
+    for (uint32 i = 0; i < numBones; ++i)
+    {
+        Vector3& c = m_boneConstants[startBone + i];
+        const Vector3& v = values[i];
+        c = Vector3(Blend(c.x, v.x, laneMask & 1, 1.0f), Blend(c.y, v.y, laneMask & 2, 1.0f),
+                    Blend(c.z, v.z, laneMask & 4, 1.0f), Blend(c.w, v.w, laneMask & 8, 1.0f));
     }
     return true;
 }

@@ -1,12 +1,20 @@
 #include "kivObjects/DamageComponent.h"
 
-#include "kivObjects/SparseComponentStore.h"
+#include "kivObjects/GameEvents.h"
 #include "kivObjects/HealthComponentManager.h"
+#include "kivObjects/HealthGameServices.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/Object.h"
+#include "kivObjects/RigidbodyComponentManager.h"
+#include "kivObjects/SparseComponentStore.h"
+
+#include "health/HealthOptions.h"
 
 #include "kivMath/MathUtil.h"
+#include "kivPhysics/RigidbodyComponent.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/Assert.h"
+#include "kivSys/TraceLog.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,9 +30,12 @@ enum : uint32
     kDmgArmorOverride = 4,
     kDmgArmorPercent = 8,
     kDmgNeedsTrait = 12,
+    kDmgTrait = 14,
     kDmgOption = 16,
     kDmgParams = 20,
     kDmgStartTimer = 48,
+    kDmgTimeStartEvent = 52,
+    kDmgTimeEndEvent = 56,
     kDmgHitReact = 60,
     kDmgRowCount = 64,
     kDmgRows = 68,
@@ -55,6 +66,16 @@ const uint8* RowAt(const void* data, int32 row)
     return row >= 0 && uint32(row) < RowCountOf(data) ? ReadPtr(data, kDmgRows) + kRowBytes * uint32(row) : nullptr;
 }
 
+const char* InstanceNameOf(const Instance* instance)
+{
+    return instance ? instance->GetName() : "";
+}
+
+bool ExtendedLog()
+{
+    return HealthOptions::PrintExtendedDamageDebugInfo();
+}
+
 uint32 EntryCountOf(const uint8* row)
 {
     const uint32 n = Read<uint32>(row, 8);
@@ -64,12 +85,16 @@ uint32 EntryCountOf(const uint8* row)
 
 DamageComponent::DamageComponent()
     : m_instance(nullptr), m_data(nullptr), m_rowFlags(nullptr), m_manualAmounts(nullptr), m_rowCount(0),
-      m_timerStart(0), m_timerEnd(0)
+      m_timerStart(0), m_timerEnd(0), m_timeStartListener(nullptr), m_timeEndListener(nullptr)
 {
 }
 
 DamageComponent::~DamageComponent()
 {
+    if (m_timeStartListener)
+        IGameEvents::Get()->DestroyListener(m_timeStartListener);
+    if (m_timeEndListener)
+        IGameEvents::Get()->DestroyListener(m_timeEndListener);
     if (m_rowFlags)
         KIV_FREE(Alloc::GetDefaultAllocator(), m_rowFlags);
     if (m_manualAmounts)
@@ -95,9 +120,54 @@ void DamageComponent::Init(Instance* instance, const void* data)
         std::memset(m_manualAmounts, 0, m_rowCount * 4);
     }
     m_startPosition = instance ? instance->position : Vector3();
+    CreateTimeListeners();
     const bool timer = data && Read<int32>(data, kDmgOption) == TimeDamage && Read<uint8>(data, kDmgStartTimer);
     m_timerStart = timer ? HealthComponentManager::GetNow() : 0;
     m_timerEnd = 0;
+}
+
+void DamageComponent::CreateTimeListeners()
+{
+    if (!m_data || Read<int32>(m_data, kDmgOption) != TimeDamage)
+        return;
+    KIV_ASSERT_MSG(!m_timeStartListener, "DamageComponent: m_timeStartListener Message listener already created");
+    KIV_ASSERT_MSG(!m_timeEndListener, "DamageComponent: m_timeEndListener Message listener already created");
+    IGameEvents* events = IGameEvents::Get();
+    const uint8 flags = IGameEvents::kListenerRegistered | IGameEvents::kListenerImmediate;
+    if (const uint32 start = Read<uint32>(m_data, kDmgTimeStartEvent))
+    {
+        if (m_timeStartListener)
+            events->DestroyListener(m_timeStartListener);
+        m_timeStartListener = events->CreateListener(start, m_instance, &OnTimeStart, uint64(uintptr_t(this)), flags);
+    }
+    if (const uint32 end = Read<uint32>(m_data, kDmgTimeEndEvent))
+    {
+        if (m_timeEndListener)
+            events->DestroyListener(m_timeEndListener);
+        m_timeEndListener = events->CreateListener(end, m_instance, &OnTimeEnd, uint64(uintptr_t(this)), flags);
+    }
+}
+
+void DamageComponent::OnTimeStart(uint64 userData, const void* payload, uint32 size)
+{
+    KIV_UNUSED(payload);
+    KIV_UNUSED(size);
+    DamageComponent* c = reinterpret_cast<DamageComponent*>(uintptr_t(userData));
+    c->StartTimer();
+    if (ExtendedLog())
+        TraceLogPrintf(DamageLogIndex(), "[Damage Component] %s Damage TimeStart message received. starting damage timer.\n",
+                       InstanceNameOf(c->m_instance));
+}
+
+void DamageComponent::OnTimeEnd(uint64 userData, const void* payload, uint32 size)
+{
+    KIV_UNUSED(payload);
+    KIV_UNUSED(size);
+    DamageComponent* c = reinterpret_cast<DamageComponent*>(uintptr_t(userData));
+    c->StopTimer();
+    if (ExtendedLog())
+        TraceLogPrintf(DamageLogIndex(), "[Damage Component] %s Damage TimeEnd message received. stopping damage timer.\n",
+                       InstanceNameOf(c->m_instance));
 }
 
 void DamageComponent::StartTimer()
@@ -214,16 +284,41 @@ int32 DamageComponent::ApplyOption(int32 kind, const void* params, float velocit
     switch (kind)
     {
     case SimpleDamage:
-        return Read<int32>(params, 0);
+    {
+        const int32 amount = Read<int32>(params, 0);
+        if (ExtendedLog())
+            TraceLogPrintf(DamageLogIndex(), "[DamageEx] damageComponent[%s] ApplyOption[SimpleDamage] = (Damage Amount)%d\n",
+                           InstanceNameOf(m_instance), int(amount));
+        return amount;
+    }
     case ShootThroughDamage:
     {
         float amount = float(Read<int32>(params, 0));
         if (passThrough)
             amount *= Read<float>(params, 4) * 0.01f;
+        if (ExtendedLog())
+            TraceLogPrintf(DamageLogIndex(),
+                           "[DamageEx] damageComponent[%s] ApplyOption[ShootThroughDamage] = (Damage Amount)%d\n",
+                           InstanceNameOf(m_instance), int(amount));
         return int32(amount);
     }
     case ManualDamage:
-        return row >= 0 && uint32(row) < m_rowCount && (m_rowFlags[row] & kRowManual) ? m_manualAmounts[row] : 0;
+    {
+        const bool manual = row >= 0 && uint32(row) < m_rowCount && (m_rowFlags[row] & kRowManual);
+        if (ExtendedLog())
+        {
+            if (manual)
+                TraceLogPrintf(DamageLogIndex(),
+                               "[DamageEx] damageComponent[%s] ApplyOption[ManualDamage] (HPrim)%d = (Damage Amount)%d\n",
+                               InstanceNameOf(m_instance), int(row), int(m_manualAmounts[row]));
+            else
+                TraceLogPrintf(DamageLogIndex(),
+                               "[DamageEx] damageComponent[%s] ApplyOption[ManualDamage] (HPrim)%d Damage Amountt)0. No "
+                               "Matching Prims in list.\n",
+                               InstanceNameOf(m_instance), int(row));
+        }
+        return manual ? m_manualAmounts[row] : 0;
+    }
     case VelocityDamage:
     case DistanceDamage:
     case TimeDamage:
@@ -239,7 +334,11 @@ int32 DamageComponent::ApplyOption(int32 kind, const void* params, float velocit
         float input = velocity;
         if (kind == DistanceDamage)
         {
-            const Vector3 d = m_instance ? m_instance->position - m_startPosition : Vector3();
+            // The body's position when the instance has one, else the instance's.
+            Vector3 at = m_instance ? m_instance->position : Vector3();
+            if (RigidbodyComponent* rb = RigidbodyComponentManager::GetComponent(m_instance))
+                at = rb->GetBody()->m_position;
+            const Vector3 d = at - m_startPosition;
             const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
             input = std::isfinite(sq) && sq > 1.17549435e-38f ? std::sqrt(sq) : 0.0f;
         }
@@ -255,8 +354,22 @@ int32 DamageComponent::ApplyOption(int32 kind, const void* params, float velocit
         const MathUtil::DATCurvePoint* points = reinterpret_cast<const MathUtil::DATCurvePoint*>(ReadPtr(curve, 4));
         if (count < 2 || count > 4096 || !points)
             return 0;
-        return int32(MathUtil::EvaluateDATCurve(input, Read<float>(params, 16), Read<float>(params, 20), minDamage, maxDamage,
-                                      points, count));
+        const int32 amount = int32(MathUtil::EvaluateDATCurve(input, Read<float>(params, 16), Read<float>(params, 20),
+                                                              minDamage, maxDamage, points, count));
+        if (ExtendedLog())
+        {
+            static const char* const kFormats[3] = {
+                "[DamageEx] damageComponent[%s] ApplyOption[VelocityDamage] Curve[Velocity(%.1f to %.1f) damage(%.1f "
+                "to %.1f)]: (Velocity)%.2f = (Damage Amount)%d\n",
+                "[DamageEx] damageComponent[%s] ApplyOption[DistanceDamage] Curve[distance(%.1f to %.1f) damage(%.1f "
+                "to %.1f)]: (Distance)%.2f = (Damage Amount)%d\n",
+                "[DamageEx] damageComponent[%s] ApplyOption[TimeDamage] Curve[Time(%.1f to %.1f) damage(%.1f to "
+                "%.1f)]: (Time)%.2f = (Damage Amount)%d\n"};
+            TraceLogPrintf(DamageLogIndex(), kFormats[kind - VelocityDamage], InstanceNameOf(m_instance),
+                           double(Read<float>(params, 16)), double(Read<float>(params, 20)), double(minDamage),
+                           double(maxDamage), double(input), int(amount));
+        }
+        return amount;
     }
     default:
         return 0;
@@ -267,12 +380,24 @@ int32 DamageComponent::GetArmorOverride() const
 {
     if (!m_data || !m_instance)
         return 0;
-    // An override that needs a trait needs a shooter holding it; the
-    // projectile and trait services decide that, and without them no shooter
-    // holds a trait.
-    if (Read<uint8>(m_data, kDmgNeedsTrait))
-        return 0;
-    return Read<int32>(m_data, kDmgArmorOverride);
+    if (!Read<uint8>(m_data, kDmgNeedsTrait))
+        return Read<int32>(m_data, kDmgArmorOverride);
+    // The override needs a shooter that holds the trait.
+    Instance* shooter = GetShooter();
+    if (shooter && IHealthGameServices::Get()->HasCapability(shooter, Read<uint16>(m_data, kDmgTrait)))
+        return Read<int32>(m_data, kDmgArmorOverride);
+    return 0;
+}
+
+Instance* DamageComponent::GetShooter() const
+{
+    if (!m_instance)
+        return nullptr;
+    const InstanceHandle h = IHealthGameServices::Get()->GetProjectileShooter(m_instance);
+    if (h.IsNull() || h.m_index >= kMaxInstances)
+        return nullptr;
+    Instance* shooter = h.GetInstance();
+    return shooter && (shooter->flags & Instance::kFlagPlayer) ? shooter : nullptr;
 }
 
 float DamageComponent::GetArmorOverridePercentage() const

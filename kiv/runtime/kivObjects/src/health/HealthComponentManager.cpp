@@ -3,6 +3,8 @@
 #include "kivObjects/HealthComponent.h"
 #include "kivObjects/SparseComponentStore.h"
 
+#include "health/HealthOptions.h"
+
 namespace kiv
 {
 namespace
@@ -10,7 +12,6 @@ namespace
 SparseComponentStore<HealthComponent, HealthComponentManager::kCapacity, Instance::kPosHealth> s_health;
 uint32 s_now;
 int32 s_difficulty = HealthComponentManager::kNormal;
-bool s_healthDisabled;
 } // namespace
 
 void HealthComponentManager::Build()
@@ -85,11 +86,27 @@ void HealthComponentManager::SetDifficulty(int32 difficulty)
 
 void HealthComponentManager::SetHealthDisabled(bool disabled)
 {
-    s_healthDisabled = disabled;
+    HealthOptions::SetDisableHealth(disabled);
 }
 
 bool HealthComponentManager::IsHealthDisabled()
 {
-    return s_healthDisabled;
+    return HealthOptions::DisableHealth();
+}
+
+void HealthComponentManager::DrawDebug()
+{
+    for (HealthComponent* c = s_health.Array().GetFirst(); c; c = s_health.Array().GetNext(c))
+        c->DrawDebug();
+}
+
+HealthComponent* HealthComponentManager::First()
+{
+    return s_health.Array().GetFirst();
+}
+
+HealthComponent* HealthComponentManager::Next(HealthComponent* component)
+{
+    return s_health.Array().GetNext(component);
 }
 } // namespace kiv

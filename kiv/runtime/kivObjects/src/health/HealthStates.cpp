@@ -1,10 +1,17 @@
 // Health states (bands), regeneration, hit reactions and invulnerability.
 #include "kivObjects/HealthComponent.h"
 
+#include "kivObjects/GameEvents.h"
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/HealthData.h"
+#include "kivObjects/HealthGameServices.h"
 #include "kivObjects/Instance.h"
+#include "kivObjects/NetManager.h"
 
+#include "health/HealthOptions.h"
+
+#include "kivMath/MathUtil.h"
+#include "kivRender/debug/DebugRender.h"
 #include "kivSys/Assert.h"
 
 #include <cmath>
@@ -150,13 +157,28 @@ void HealthComponent::SetHealthState(uint32 band)
         m_regenStart = 0;
     else
         StartRegenDelay(band);
+    SetNamedInt("health_state", int32(band));
+    IGameEvents* events = IGameEvents::Get();
+    const uint8* c = GetState(m_currentState);
     float cooldown = 0.0f;
     if (band < m_currentState)
+    {
+        if (c && Read<uint32>(c, kStHealLeaveEvent))
+            events->SendEvent(Read<uint32>(c, kStHealLeaveEvent), m_instance, nullptr, 0);
+        if (Read<uint32>(b, kStHealEnterEvent))
+            events->SendEvent(Read<uint32>(b, kStHealEnterEvent), m_instance, nullptr, 0);
         cooldown = Read<float>(b, kStHealCooldown);
+    }
     else if (band > m_currentState)
+    {
+        if (c && Read<uint32>(c, kStDamageLeaveEvent))
+            events->SendEvent(Read<uint32>(c, kStDamageLeaveEvent), m_instance, nullptr, 0);
+        if (Read<uint32>(b, kStDamageEnterEvent))
+            events->SendEvent(Read<uint32>(b, kStDamageEnterEvent), m_instance, nullptr, 0);
         cooldown = Read<float>(b, kStDamageCooldown);
-    if (band != m_currentState)
-        m_stateCooldownEnd = HealthComponentManager::GetNow() + uint32(int32(cooldown * 1000.0f) > 0 ? int32(cooldown * 1000.0f) : 0);
+    }
+    const int32 ms = int32(cooldown * 1000.0f);
+    m_stateCooldownEnd = HealthComponentManager::GetNow() + uint32(ms);
     m_currentState = band;
 }
 
@@ -268,21 +290,41 @@ void HealthComponent::UpdateRegen(int32 change)
 {
     if (!GetNumStates() || GetRegenDelay(m_currentState) < 0.0f)
         return;
+    if (IsHealthDisabled() && !HealthOptions::AllowRegenForDisabledHealth())
+        return;
     const uint32 now = HealthComponentManager::GetNow();
+    const bool show = HealthOptions::DisplayHealthBars();
+    DebugRender* screen = DebugRender::GetInstance();
     if (m_flags & kRegenSuspended)
     {
         m_regenLastTick = now;
+        if (show)
+            screen->DrawTextf(0.05f, 0.8f, 0xFFFF0000u, "Regen disabled from AG: %d:'%s' time: %.3f",
+                              int(m_currentState), GetStateName(m_currentState),
+                              double(int32(m_regenStart - now)) / 1000.0);
         return;
     }
     if (change < 0)
         StartRegenDelay(m_currentState);
+    const bool cooling = int32(m_stateCooldownEnd - now) > 0;
     if (int32(now - m_regenStart) < 0)
+    {
+        if (show)
+        {
+            screen->DrawTextf(0.05f, 0.8f, 0xFFFFFFFFu, "HealthState:%d'%s' RegenDelay<%.3f>", int(m_currentState),
+                              GetStateName(m_currentState), double(int32(m_regenStart - now)) / 1000.0);
+            if (cooling)
+                screen->DrawTextf(0.05f, 0.82f, 0xFFFFFFFFu, "DamageDelay<%.3f>",
+                                  double(int32(m_stateCooldownEnd - now)) / 1000.0);
+        }
         return;
+    }
     if (m_hitPoints < GetCeiling())
     {
         if (m_regenLastTick)
         {
-            m_regenCarry += GetRegenAmount(now - m_regenLastTick);
+            const float amount = GetRegenAmount(now - m_regenLastTick);
+            m_regenCarry += amount;
             const int32 whole = int32(m_regenCarry);
             if (whole >= 1)
             {
@@ -290,13 +332,37 @@ void HealthComponent::UpdateRegen(int32 change)
                 AdjustHealth(whole, false, nullptr, false);
             }
             m_regenLastTick = now;
-            m_flags2 |= kRegenReported;
+            if (show)
+            {
+                screen->DrawTextf(0.05f, 0.8f, 0xFFFFFFFFu, "Regen by: %.0f on healthState:%d'%s' hp: %d of maxHP: %d",
+                                  double(amount), int(m_currentState), GetStateName(m_currentState), int(m_hitPoints),
+                                  int(m_maxHitPoints));
+                if (cooling)
+                    screen->DrawTextf(0.05f, 0.82f, 0xFFFFFFFFu, "DamageDelay<%.3f>",
+                                      double(int32(m_stateCooldownEnd - now)) / 1000.0);
+            }
+            if (!(m_flags2 & kRegenReported))
+            {
+                if (m_instance && (m_instance->flags & Instance::kFlagPlayer))
+                    IHealthGameServices::Get()->OnPlayerSurvived(m_instance, m_lastDamage);
+                m_flags2 |= kRegenReported;
+            }
         }
         else
             m_regenLastTick = now;
     }
-    else if (Read<uint8>(GetState(m_currentState), kStRegenPast) && m_hitPoints < m_maxHitPoints)
+    else if (Read<uint8>(GetState(m_currentState), kStRegenPast))
+    {
+        KIV_ASSERTF(m_hitPoints < m_maxHitPoints,
+                    "%s Regen: Trying to regen past max HP:%d state:%d:'%s'. Uselect HealthComponent's tickbox "
+                    "'Allow regen past current state' to avoid event spamming ",
+                    m_instance ? m_instance->GetName() : "", int(m_maxHitPoints), int(m_currentState),
+                    GetStateName(m_currentState));
         AdjustHealth(1, false, nullptr, false);
+        if (show)
+            screen->DrawTextf(0.05f, 0.8f, 0xFFFFFFFFu, "Regen past healthState:%d'%s' hp: %d", int(m_currentState),
+                              GetStateName(m_currentState), int(m_hitPoints));
+    }
 }
 
 int32 HealthComponent::ComputeHitReact(const DamageInfo& request) const
@@ -328,21 +394,226 @@ int32 HealthComponent::ComputeHitReact(const DamageInfo& request) const
 
 void HealthComponent::SetInvulnerable(float seconds)
 {
-    const int32 duration = int32(seconds * 1000.0f);
-    if (duration < 0)
+    INetManager* net = INetManager::Get();
+    if (net->IsStandalone())
     {
-        m_invulnerableEnd = -1;
-        m_invulnerableDuration = -1;
+        const int32 duration = int32(seconds * 1000.0f);
+        if (duration < 0)
+        {
+            m_invulnerableEnd = -1;
+            m_invulnerableDuration = -1;
+            return;
+        }
+        m_invulnerableDuration = duration;
+        m_invulnerableEnd = int32(HealthComponentManager::GetNow() + uint32(duration));
         return;
     }
-    m_invulnerableDuration = duration;
-    m_invulnerableEnd = int32(HealthComponentManager::GetNow() + uint32(duration));
+    if (!HasAuthority())
+        return;
+    KIV_ASSERT_MSG(seconds >= 0.0f, "duration >= 0.f");
+    const uint32 duration = seconds > 0.0f ? uint32(seconds * 1000.0f) : 0;
+    SetNetValues(net->GetNetClock() + duration, duration);
+}
+
+void HealthComponent::SetNetValues(uint64 end, uint32 duration)
+{
+    INetManager* net = INetManager::Get();
+    KIV_ASSERT_MSG(!net->IsStandalone(), "! kiv::IsStandalone()");
+    m_netInvulnerableEnd = end;
+    m_netInvulnerableDuration = duration;
+    if (m_netHandle && net->IsValid(m_netHandle) && !net->IsDuplica(m_netHandle))
+        net->SetHealthInvulnerability(m_netHandle, end, duration);
+    if (m_instance && (m_instance->flags & Instance::kFlagPlayer) && IsInvulnerable())
+    {
+        const int32 index = IHealthGameServices::Get()->GetLocalPlayerIndex(m_instance);
+        if (index >= 0)
+            IHealthGameServices::Get()->ShowInvulnerability(index, true);
+    }
 }
 
 bool HealthComponent::IsInvulnerable() const
 {
+    INetManager* net = INetManager::Get();
+    if (!net->IsStandalone())
+        return net->GetNetClock() < m_netInvulnerableEnd;
     if (m_invulnerableEnd == -1)
         return true;
     return m_invulnerableDuration > 0 && int32(HealthComponentManager::GetNow() - uint32(m_invulnerableEnd)) < 0;
+}
+
+float HealthComponent::GetInvulnerableFraction() const
+{
+    INetManager* net = INetManager::Get();
+    if (!net->IsStandalone())
+    {
+        const uint64 now = net->GetNetClock();
+        if (m_netInvulnerableDuration == 0 || now >= m_netInvulnerableEnd)
+            return 0.0f;
+        return float(m_netInvulnerableEnd - now) / float(m_netInvulnerableDuration);
+    }
+    if (m_invulnerableEnd == -1)
+        return -1.0f;
+    const int32 left = int32(uint32(m_invulnerableEnd) - HealthComponentManager::GetNow());
+    if (m_invulnerableDuration <= 0 || left <= 0)
+        return 0.0f;
+    return float(left) / float(m_invulnerableDuration);
+}
+
+const uint8* HealthComponent::GetHealthState(int32 index) const
+{
+    const uint32 n = m_data ? Count(m_data, kStateCount, kStates) : 0;
+    KIV_ASSERTF(n != 0, "Object %s does not use health states.  It is invalid to request the health state.",
+                m_instance ? m_instance->GetName() : "");
+    KIV_ASSERT_MSG(m_data, "m_pHealthData");
+    KIV_ASSERT_MSG(n == 0 || (index >= 0 && uint32(index) < n), "nIndex >= 0 && nIndex < m_pHealthData->m_numHealthStates");
+    if (!n)
+        return nullptr;
+    const uint32 clamped = index < 0 ? 0 : (uint32(index) >= n ? n - 1 : uint32(index));
+    return RecordAt(m_data, kStateCount, kStates, kStateBytes, clamped);
+}
+
+const uint8* HealthComponent::GetInjuredHealthState(int32 index) const
+{
+    const uint32 defaults = m_data ? Count(m_data, kStateCount, kStates) : 0;
+    const uint32 n = m_data ? Count(m_data, kInjuredStateCount, kInjuredStates) : 0;
+    KIV_ASSERTF(defaults != 0,
+                "Object %s does not use default health states. Default health states must be present in order to "
+                "have injured health states.",
+                m_instance ? m_instance->GetName() : "");
+    KIV_ASSERT_MSG(m_data, "m_pHealthData");
+    KIV_ASSERT_MSG(n == 0 || (index >= 0 && uint32(index) < n),
+                   "nIndex >= 0 && nIndex < m_pHealthData->m_numInjuredHealthStates");
+    if (!defaults || !n)
+        return nullptr;
+    const uint32 clamped = index < 0 ? 0 : (uint32(index) >= n ? n - 1 : uint32(index));
+    return RecordAt(m_data, kInjuredStateCount, kInjuredStates, kStateBytes, clamped);
+}
+
+const char* HealthComponent::GetStateName(uint32 index) const
+{
+    if (index >= GetNumStates())
+        return "";
+    return TextAt(GetState(index), kStName);
+}
+
+void HealthComponent::SetInjured(bool injured, bool sendEvent)
+{
+    if (injured && (!m_data || !Count(m_data, kInjuredStateCount, kInjuredStates)))
+    {
+        KIV_ASSERTF(false, "Attempting to injure object %s, but it has no injured health states! Aborting!",
+                    m_instance ? m_instance->GetName() : "");
+        return;
+    }
+    if (injured == ((m_flags & kInjured) != 0))
+        return;
+    m_flags = injured ? (m_flags | kInjured) : (m_flags & ~uint32(kInjured));
+    const uint32 n = GetNumStates();
+    if (n && m_currentState >= n)
+        ForceHealthState(n - 1);
+    if (sendEvent)
+        IGameEvents::Get()->SendEvent(IGameEvents::MakeEventId("evObjectInjuredStatusChange"), m_instance, nullptr, 0);
+}
+
+uint32 HealthComponent::GetStateFlags() const
+{
+    return ((m_flags & kInjured) ? 1u : 0u) | ((m_flags >> 12) << 8);
+}
+
+void HealthComponent::AddHitDirectionFeedback(Instance* responsible)
+{
+    if (!m_instance || !responsible || IHealthGameServices::Get()->GetLocalPlayerIndex(m_instance) < 0)
+        return;
+    if (m_numFeedback >= kMaxFeedback)
+        return;
+    const InstanceHandle attacker(responsible);
+    for (uint32 i = 0; i < m_numFeedback; ++i)
+    {
+        if (m_feedback[i].m_attacker == attacker && m_feedback[i].m_fade[0] < 0.25f)
+            return;
+    }
+    HitDirectionFeedback& f = m_feedback[m_numFeedback++];
+    f.m_attacker = attacker;
+    f.m_attackerPosition = responsible->position;
+    f.m_fade[0] = 0.0f;
+    f.m_fade[1] = 0.0f;
+    f.m_fadeTime = 0.0f;
+    f.m_screenOffset[0] = f.m_screenOffset[1] = 0.0f;
+    f.m_angle = 0.0f;
+    UpdateHitDirectionFeedback();
+}
+
+void HealthComponent::UpdateHitDirectionFeedback()
+{
+    // The first curve eases in over 0.25 s, the second runs towards 4 s;
+    // a slot lives until the second curve has run out.
+    const float dt = IHealthGameServices::Get()->GetFrameSeconds();
+    Matrix camera;
+    const bool haveCamera = IHealthGameServices::Get()->GetCameraMatrix(camera);
+    for (uint32 i = 0; i < m_numFeedback;)
+    {
+        HitDirectionFeedback& f = m_feedback[i];
+        f.m_fadeTime += dt;
+        f.m_fade[0] = f.m_fadeTime >= 0.25f ? 1.0f : f.m_fadeTime / 0.25f;
+        f.m_fade[1] = f.m_fadeTime >= 4.0f ? 4.0f : f.m_fadeTime;
+        if (f.m_fadeTime >= 4.0f)
+        {
+            m_feedback[i] = m_feedback[--m_numFeedback];
+            continue;
+        }
+        if (const Instance* attacker = f.m_attacker.GetInstance())
+            f.m_attackerPosition = attacker->position;
+        if (haveCamera)
+        {
+            const Vector3 eye = camera.GetTranslation();
+            const float camHeading = MathUtil::HeadingOfVector(camera.GetRow(1));
+            const float toAttacker = MathUtil::HeadingFromTo(eye, f.m_attackerPosition);
+            const float delta = MathUtil::WrapPi(toAttacker - camHeading);
+            f.m_angle = delta * 57.295776f;
+            f.m_screenOffset[0] = 0.5f * std::sin(delta);
+            f.m_screenOffset[1] = -0.5f * std::cos(delta);
+        }
+        ++i;
+    }
+}
+
+void HealthComponent::Update()
+{
+    if (!HasAuthority())
+    {
+        // A duplica only follows the local player's hit directions.
+        if (m_instance && IHealthGameServices::Get()->GetLocalPlayerIndex(m_instance) >= 0)
+            UpdateHitDirectionFeedback();
+        return;
+    }
+    if (m_hitPoints <= 0 || !m_data)
+        return;
+    SetNamedInt("_armor_damage_this_frame", 0);
+    m_flags2 &= uint8(~kChangedThisUpdate);
+    const int32 before = m_hitPoints;
+    const bool applied = ProcessDamageMap();
+    if (GetNumStates() && m_targetState != m_currentState)
+        SetHealthState(m_targetState);
+    if (HealthComponentManager::GetNow() >= m_stateCooldownEnd)
+        m_flags2 &= uint8(~kClampedByState);
+    if (m_updateCallback)
+        m_updateCallback(m_instance);
+    UpdateRegen(m_hitPoints - before);
+    if (applied && !(m_flags2 & kChangedThisUpdate))
+        OnHitPointsChanged(m_hitPoints - before);
+    UpdateHitDirectionFeedback();
+    const uint32 now = HealthComponentManager::GetNow();
+    for (uint32 r = 0; r < m_armorStateSizeCheck; ++r)
+    {
+        for (uint32 i = 0; i < m_armorRowSizes[r]; ++i)
+        {
+            ArmorState& s = m_armorRows[r][i];
+            if (s.m_canNotKillEnd && s.m_canNotKillEnd < now)
+            {
+                s.m_canNotKillEnd = 0;
+                s.m_canNotKillActive = 0;
+                s.m_canNotKillSpent = 1;
+            }
+        }
+    }
 }
 } // namespace kiv

@@ -1,6 +1,8 @@
 #include "kivObjects/Instance.h"
 
 #include "kivObjects/CoreComponents.h"
+#include "kivObjects/FlammableComponent.h"
+#include "kivObjects/FlammableComponentManager.h"
 #include "kivObjects/HierarchyComponent.h"
 #include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/MeshComponent.h"
@@ -249,6 +251,8 @@ void Instance::Activate(Instance* instance, bool sendEvent)
     instance->flags &= uint16(~kFlagDeactivated);
     if (sendEvent)
         Post(instance, kMsgReactivate, 0);
+    if (FlammableComponent* fc = FlammableComponentManager::GetComponent(instance))
+        fc->m_enabled = 1;
     if (CollideComponent* cc = instance->GetCollideComponent())
     {
         const bool suppressed = (cc->m_flags & CollideComponent::kSuppressed) != 0;
@@ -264,6 +268,8 @@ void Instance::Deactivate(Instance* instance, bool sendEvent)
     if (sendEvent)
         Post(instance, 0xE3252958u, 0);
     instance->flags |= kFlagDeactivated;
+    if (FlammableComponent* fc = FlammableComponentManager::GetComponent(instance))
+        fc->m_enabled = 0;
     if (CollideComponent* cc = instance->GetCollideComponent())
     {
         if (cc->m_flags & CollideComponent::kDirtyHidden)

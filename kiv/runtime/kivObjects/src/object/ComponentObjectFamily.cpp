@@ -2,6 +2,9 @@
 // registration of the families this module drives.
 #include "kivObjects/ComponentObjectSys.h"
 
+#include "kivObjects/Flammable.h"
+#include "kivObjects/FlammableComponent.h"
+#include "kivObjects/FlammableComponentManager.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/ObjectManager.h"
@@ -15,14 +18,47 @@ namespace kiv
 {
 namespace
 {
-// Component answers, asked in order until one is non-zero. Components of
-// subsystems not built here answer through the queries they register.
-ComponentObjectSys::CreateFunc s_unusedCreateFunc;
+// Components of subsystems not built here answer and listen through the
+// hooks they register, at their places in the order.
+ComponentObjectSys::QueryHook s_queryHooks[ComponentObjectSys::kNumQueryHooks];
+ComponentObjectSys::MessageHook s_messageHooks[ComponentObjectSys::kNumMessageHooks];
+
+uint64 FlammableQuery(Instance* instance, uint32 queryId)
+{
+    FlammableComponent* fc = FlammableComponentManager::GetComponent(instance);
+    return fc && fc->GetFlammable() ? fc->GetFlammable()->Query(queryId) : 0;
+}
 } // namespace
+
+void ComponentObjectSys::SetQueryHook(QueryPlace place, QueryHook hook)
+{
+    if (place < kNumQueryHooks)
+        s_queryHooks[place] = hook;
+}
+
+void ComponentObjectSys::SetMessageHook(MessagePlace place, MessageHook hook)
+{
+    if (place < kNumMessageHooks)
+        s_messageHooks[place] = hook;
+}
 
 uint64 ComponentObjectSys::Query(Instance* instance, uint32 queryId)
 {
-    KIV_UNUSED(s_unusedCreateFunc);
+    // Asked in order until one answers; the flammable component sits between
+    // the health component (which answers nothing) and the projectile.
+    for (uint32 i = 0; i < kNumQueryHooks; ++i)
+    {
+        if (i == kQueryProjectile)
+        {
+            if (const uint64 answer = FlammableQuery(instance, queryId))
+                return answer;
+        }
+        if (s_queryHooks[i])
+        {
+            if (const uint64 answer = s_queryHooks[i](instance, queryId))
+                return answer;
+        }
+    }
     return Instance::DefaultQuery(instance, queryId);
 }
 
@@ -30,6 +66,16 @@ uint32 ComponentObjectSys::Message(Instance* instance, uint32 messageId, uint32 
 {
     if (!instance)
         return 0;
+    if (FlammableComponent* fc = FlammableComponentManager::GetComponent(instance))
+    {
+        if (fc->GetFlammable())
+            fc->GetFlammable()->Message(messageId, data);
+    }
+    for (uint32 i = 0; i < kNumMessageHooks; ++i)
+    {
+        if (s_messageHooks[i])
+            s_messageHooks[i](instance, messageId, data);
+    }
     if (messageId == Instance::kMsgActionHide)
     {
         InstanceDrawable* drawable = instance->GetDrawableComponent();

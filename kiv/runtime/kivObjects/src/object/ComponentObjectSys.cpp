@@ -1,11 +1,16 @@
 #include "kivObjects/ComponentObjectSys.h"
 
 #include "kivObjects/CoreComponents.h"
+#include "kivObjects/GameEvents.h"
+#include "kivObjects/GameFlagComponent.h"
 #include "kivObjects/HierarchyComponent.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/Intro.h"
 #include "kivObjects/IntroComponent.h"
 #include "kivObjects/IntroDataTypes.h"
+#include "kivObjects/MarkupComponent.h"
+#include "kivObjects/MeshComponent.h"
+#include "kivObjects/NetManager.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivObjects/StreamComponent.h"
@@ -315,6 +320,20 @@ void ComponentObjectSys::InitInstance(Instance* instance, Object* object, int32 
         oc->m_flags |= ObjectComponent::kInitialised;
         if (f1 & objdata::kF1ObjCompFlag11)
             oc->m_flags |= ObjectComponent::kFlag11;
+    }
+    KIV_ASSERT_MSG(!instance->m_gameFlagComponent, "!m_gameFlagComponent");
+    if (!instance->m_gameFlagComponent)
+    {
+        static const uint32 s_flagTag = Alloc::AddMemTag("kivObjects/GameFlagComponent.h");
+        if (GameFlagComponent* gf = KIV_NEW(GameFlagComponent, s_flagTag, instance))
+        {
+            if (f1 & objdata::kF1GameFlagBit3)
+                gf->m_flags |= GameFlagComponent::kFromObjectData;
+            instance->m_gameFlagComponent = gf;
+        }
+    }
+    if (oc)
+    {
         oc->m_family.m_query = &ComponentObjectSys::Query;
         oc->m_family.m_message = &ComponentObjectSys::Message;
     }
@@ -445,6 +464,13 @@ Instance* ComponentObjectSys::BirthInstance(Instance* source, Object* object, in
         sc->m_currentUnit = sc->m_introUnit = unitId;
     if (introData && !source)
         IntroDataTypes::InitIntroData(instance);
+    INetManager* netManager = INetManager::Get();
+    if (net && (net->m_kind & 2))
+    {
+        KIV_ASSERT_MSG(net->m_netHandle == 0, "netBirthParams->m_netHandle == 0");
+        netManager->CreateInstanceNetObject(instance, net->m_kind | (startScript ? 0x10u : 0u));
+    }
+    netManager->CreateQueuedComponentDMs(instance);
     if (family == kFamilyUberObject)
     {
         const uint8* d = objdata::DesignData(object);
@@ -543,10 +569,22 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
     instance->scale = scale;
     if (TransformComponent* tc = instance->GetTransformComponent())
         tc->m_scale = scale;
+    const MeshComponent* mesh = instance->GetMeshComponent();
+    const uint8* model = objdata::ModelOf(object, mesh ? mesh->GetCurrentModel() : 0);
+    if (model && objdata::ReadPtr(model, objdata::kModelMarkup))
+        MarkupComponentManager::CreateComponent(instance, 0);
     if (intro->dataBlock)
         IntroDataTypes::InitIntroData(instance);
+    INetManager* netManager = INetManager::Get();
+    if (net && net->m_kind == 1 && ((f2 & objdata::kF2Networked) || (intro->flagsD & Intro::kD_Networked)))
+    {
+        KIV_ASSERT_MSG(net->m_netHandle == 0, "netBirthParams->m_netHandle == 0");
+        netManager->CreateInstanceNetObject(instance, 1);
+    }
+    netManager->CreateQueuedComponentDMs(instance);
     if (family == kFamilyUberObject)
         UberInit(instance, intro->scriptData);
+    IGameEvents::Get()->SendInstanceEventById(instance, Instance::kMsgIntroduced, 0);
     InstanceDrawable* drawable = instance->GetDrawableComponent();
     const bool deferred = (intro->flagsC & Intro::kC_DeferredInit) &&
                           !IGameNotifier::GetInstance()->TakesDeferredInit(instance);

@@ -18,28 +18,28 @@ struct IntroDataTypeEntry
     uint32 m_type;
     IntroDataInit m_init;
 };
-IntroDataTypeEntry s_types[IntroDataTypes::kMaxIntroDataTypes] = {
+IntroDataTypeEntry s_introDataTypes[IntroDataTypes::kMaxIntroDataTypes] = {
     {IntroDataTypes::kGenericObject, &GenericObject::SetModel}};
-uint32 s_numTypes = 1;
+uint32 s_numIntroDataTypes = 1;
 } // namespace
 
 bool IntroDataTypes::Register(uint32 type, IntroDataInit init)
 {
-    KIV_ASSERT_MSG(s_numTypes < kMaxIntroDataTypes, "m_NumIntroDataTypes < kMaxIntroDataTypes");
-    if (s_numTypes >= kMaxIntroDataTypes)
+    KIV_ASSERT_MSG(s_numIntroDataTypes < kMaxIntroDataTypes, "m_NumIntroDataTypes < kMaxIntroDataTypes");
+    if (s_numIntroDataTypes >= kMaxIntroDataTypes)
         return false;
-    s_types[s_numTypes++] = IntroDataTypeEntry{type, init};
+    s_introDataTypes[s_numIntroDataTypes++] = IntroDataTypeEntry{type, init};
     return true;
 }
 
 uint32 IntroDataTypes::GetCount()
 {
-    return s_numTypes;
+    return s_numIntroDataTypes;
 }
 
 void IntroDataTypes::Reset()
 {
-    s_numTypes = 1;
+    s_numIntroDataTypes = 1;
 }
 
 void IntroDataTypes::InitIntroData(Instance* instance)
@@ -48,12 +48,12 @@ void IntroDataTypes::InitIntroData(Instance* instance)
     if (!ic || !ic->m_dataBlock)
         return;
     const uint32 type = objdata::Read<uint32>(ic->m_dataBlock, 0);
-    for (uint32 i = 0; i < s_numTypes; ++i)
+    for (uint32 i = 0; i < s_numIntroDataTypes; ++i)
     {
-        if (s_types[i].m_type == type)
+        if (s_introDataTypes[i].m_type == type)
         {
-            if (s_types[i].m_init)
-                s_types[i].m_init(instance, static_cast<const uint8*>(ic->m_dataBlock) + 4);
+            if (s_introDataTypes[i].m_init)
+                s_introDataTypes[i].m_init(instance, static_cast<const uint8*>(ic->m_dataBlock) + 4);
             return;
         }
     }

@@ -43,10 +43,19 @@ class RenderModelInstance
 {
 public:
     // `modelData` is the model's record (not owned), `numBones` its bone count.
+    enum
+    {
+        // Nodes whose material can be overridden (one per bone, at most this many).
+        kMaxNodes = 32,
+        kNoOverride = -1,
+    };
+
     RenderModelInstance(const void* modelData, uint32 numBones, uint32 owner)
         : m_modelData(modelData), m_numBones(numBones), m_owner(owner), m_fade(1.0f), m_passMaskLow(0),
           m_passMaskHigh(0), m_renderFlags(0)
     {
+        for (uint32 i = 0; i < kMaxNodes; ++i)
+            m_overrides[i] = kNoOverride;
     }
 
     const void* GetModelData() const { return m_modelData; }
@@ -71,6 +80,19 @@ public:
     const float* GetStandardInstanceParam(uint32 index) const;
     void SetRenderFlags(uint32 flags) { m_renderFlags = flags; }
 
+    // Material overrides of the model's nodes (a node per bone, at least one).
+    uint32 GetNumNodes() const { return m_numBones == 0 ? 1u : (m_numBones < uint32(kMaxNodes) ? m_numBones : uint32(kMaxNodes)); }
+    // Puts material `material` on the node's slot `slot` (kNoOverride clears).
+    void SetMaterialOverride(uint32 node, int32 material, uint32 slot)
+    {
+        if (node < GetNumNodes())
+        {
+            m_overrides[node] = material;
+            m_overrideSlots[node] = slot;
+        }
+    }
+    int32 GetMaterialOverride(uint32 node) const { return node < GetNumNodes() ? m_overrides[node] : kNoOverride; }
+
     // Draws with `state` (null for a model without bones) at `weight`.
     void Draw(const RenderMatrixState* state, float weight) const;
 
@@ -87,5 +109,7 @@ private:
     uint32 m_passMaskHigh;
     uint32 m_renderFlags;
     float m_standardParams[kNumStandardInstanceParams][4] = {};
+    int32 m_overrides[kMaxNodes];
+    uint32 m_overrideSlots[kMaxNodes] = {};
 };
 } // namespace kiv

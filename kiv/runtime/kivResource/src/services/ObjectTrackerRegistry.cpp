@@ -126,9 +126,14 @@ void ObjectTrackerRegistry::ClearObjectAccess()
 
 ObjectTrackerRegistry* ObjectTrackerRegistry::Get()
 {
-    // The engine's own lives for the whole run, like the handlers' statics.
-    static ObjectTrackerRegistry* s_own = KIV_NEW(ObjectTrackerRegistry, kMemTagMisc);
-    return s_registeredRegistry ? s_registeredRegistry : s_own;
+    if (s_registeredRegistry)
+        return s_registeredRegistry;
+    // The engine's own lives for the whole run, like the handlers' statics;
+    // made only when no manager is registered, and never from the heap, so
+    // that a program whose object manager is registered has nothing of it
+    // left for the exit's leak report.
+    static ObjectTrackerRegistry s_own;
+    return &s_own;
 }
 
 void ObjectTrackerRegistry::SetInstance(ObjectTrackerRegistry* manager)

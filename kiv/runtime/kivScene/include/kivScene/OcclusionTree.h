@@ -15,7 +15,7 @@
 
 namespace kiv
 {
-class DebugRender;
+class DebugDisplay;
 class TransientHeapAllocator;
 
 // Polygons for debug displays: vertices, and per polygon its first vertex,
@@ -110,7 +110,7 @@ public:
     // quad 2,000,000 units across the direction, each cut by the tree.
     void DrawOpenRegion(OcclusionPolygonList& out) const;
     // The planes of the tree's inner nodes, as squares of lines around `centre`.
-    void DrawDebug(DebugRender& render, const Vector3& centre) const;
+    void DrawDebug(DebugDisplay& render, const Vector3& centre) const;
 
     // Flattened copy (StaticOcclusionTree.h).
     uint32 GetFlattenedSize() const;

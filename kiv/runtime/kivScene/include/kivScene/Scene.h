@@ -19,7 +19,7 @@ namespace kiv
 {
 class OcclusionTree;
 class CullingFrustum;
-class DebugRender;
+class DebugDisplay;
 struct PackedConvexHull;
 class CommonRenderDevice;
 class SceneCell;
@@ -333,14 +333,14 @@ private:
     void DrawGathered();
     // Development displays of the view (SceneDebugOverview.cpp); the last step of a view.
     void DrawDebugOverview();
-    void DrawActiveCellInfo(DebugRender& render);
-    void DrawTreeInCell(DebugRender& render, int32 selected);
-    void DrawLightInfo(DebugRender& render);
-    void DrawEntityInfo(DebugRender& render);
-    void DrawEntityDisplays(DebugRender& render);
-    void DrawTerrainDisplays(DebugRender& render);
-    void DrawCellList(DebugRender& render);
-    void DrawStreamGroupList(DebugRender& render);
+    void DrawActiveCellInfo(DebugDisplay& render);
+    void DrawTreeInCell(DebugDisplay& render, int32 selected);
+    void DrawLightInfo(DebugDisplay& render);
+    void DrawEntityInfo(DebugDisplay& render);
+    void DrawEntityDisplays(DebugDisplay& render);
+    void DrawTerrainDisplays(DebugDisplay& render);
+    void DrawCellList(DebugDisplay& render);
+    void DrawStreamGroupList(DebugDisplay& render);
     void PickEntityAtCursor();
     void DrawLightOcclusionVolumes();
     void ReplayTrace(ISceneTraceListener* listener, const struct SceneTraceNode* node);

@@ -7,7 +7,7 @@
 
 namespace kiv
 {
-class DebugRender;
+class DebugDisplay;
 class SceneCell;
 class SceneCellGroup;
 class SceneEntity;
@@ -52,8 +52,8 @@ class SceneDebug
 public:
     // Where the development displays draw (null: the displays that print or use
     // its shapes do not run).
-    void SetDebugRender(DebugRender* render) { m_pDebugRender = render; }
-    DebugRender* GetDebugRender() const { return m_pDebugRender; }
+    void SetDebugRender(DebugDisplay* render) { m_pDebugRender = render; }
+    DebugDisplay* GetDebugRender() const { return m_pDebugRender; }
     // The cell the game reports the player to be in (the displays' 'P').
     void SetPlayerCell(SceneCell* cell) { m_pPlayerCell = cell; }
     SceneCell* GetPlayerCell() const { return m_pPlayerCell; }
@@ -71,7 +71,7 @@ public:
 
 private:
     uint32 m_value = 0;
-    DebugRender* m_pDebugRender = nullptr;
+    DebugDisplay* m_pDebugRender = nullptr;
     SceneCell* m_pPlayerCell = nullptr;
     ISceneMutationListener* m_pMutationListener = nullptr;
     ISceneTraceListener* m_pTraceListener = nullptr;

@@ -115,13 +115,13 @@ void PopState()
     s_screen.m_change = 2;
 }
 
-void SetBoolOption(const char* name, bool on)
+[[maybe_unused]] void SetBoolOption(const char* name, bool on)
 {
     if (Option<bool>* option = static_cast<Option<bool>*>(OptionManager::Get()->FindOptionByName(name)))
         option->Set(on);
 }
 
-void ToggleBoolOption(const char* name)
+[[maybe_unused]] void ToggleBoolOption(const char* name)
 {
     if (Option<bool>* option = static_cast<Option<bool>*>(OptionManager::Get()->FindOptionByName(name)))
         option->Set(!option->Get());
@@ -420,7 +420,7 @@ void MainState::Update()
         SceneOptions::SetDebugToolActive(false);
 }
 
-void CameraKeys(bool vertical)
+[[maybe_unused]] void CameraKeys(bool vertical)
 {
     Label(kDpadLeft, "free cam");
     Label(kDpadRight, "overview cam");
@@ -447,7 +447,7 @@ void CameraKeys(bool vertical)
 
 // The D-pad: a new press of down, left, up or right steps at once; holding the
 // last key steps again after the delay and then every interval.
-void UpdateDpad(uint64 now)
+[[maybe_unused]] void UpdateDpad(uint64 now)
 {
     for (bool& step : s_screen.m_dpadStep)
         step = false;

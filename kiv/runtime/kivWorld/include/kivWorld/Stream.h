@@ -57,6 +57,8 @@ void STREAM_Init(bool resetTable);
 void STREAM_FreeUnitList();
 void STREAM_ClearLastLevelName();
 const char* STREAM_GetCurrentLevelName();
+// The name of the unit last loaded as the level by STREAM_LevelLoadAndInit.
+const char* STREAM_GetLastLevelName();
 void STREAM_SetCurrentLevelName(const char* name);
 // The data root prefix of unit files and the unit list (default: the loader's DRM root).
 void STREAM_SetDataRoot(const char* root);

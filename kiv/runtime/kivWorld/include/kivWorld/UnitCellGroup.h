@@ -1,12 +1,13 @@
 #pragma once
 // kiv::UnitCellGroup: the least the streaming side needs of a unit's scene
 // cell group until the scene graph joins: its translation (origin), its name,
-// the bound flag set once the unit finished streaming in, and one portal slot
-// per stream portal (enabled when both sides are bound). The scene layer
+// the bound flag set once the unit finished streaming in, one portal slot
+// per stream portal (enabled when both sides are bound), and the unit's sun. The scene layer
 // creates one per loaded unit (kivWorld/SceneLayer.h).
 
 #include "kivMath/Vector3.h"
 #include "kivSys/Array.h"
+#include "kivWorld/light/LightInstance.h"
 
 namespace kiv
 {
@@ -51,6 +52,10 @@ public:
     }
 
     Array<PortalSlot> m_portals;
+    // The unit's sun (kept by the light manager) and its hidden flag.
+    SunLightProps m_sunLightProps;
+    SunLightProps m_sunLightPropsOutgoing;
+    bool m_hidden = false;
 
 private:
     StreamUnit* m_owner;

@@ -376,7 +376,7 @@ Instance* InstanceMaster::IntroduceInstance(Intro* intro, int32 unitId, bool all
         intro->SetIntroduced();
         return nullptr;
     }
-    Instance* instance = ComponentObjectSys::IntroduceInstance(intro, nullptr, nullptr, allowReintroduce, nullptr);
+    Instance* instance = Instance::BirthFromIntro(intro, unitId, allowReintroduce, nullptr);
     if (instance)
         FinishBirth(instance, unitId, unitId);
     return instance;
@@ -398,7 +398,7 @@ Instance* InstanceMaster::BirthObject(Instance* owner, Object* object, int32 uni
         return BirthInstance(params);
     }
     Instance* instance =
-        ComponentObjectSys::BirthInstance(owner, object, unitId, &position, &rotation, 0, introData, true, nullptr);
+        Instance::BirthObject(owner, object, 0, false, unitId, &position, &rotation, introData, true, nullptr);
     if (instance)
     {
         const int32 unit = owner && owner->GetStreamComponent() ? owner->GetStreamComponent()->m_currentUnit : unitId;
@@ -443,12 +443,9 @@ Instance* InstanceMaster::IntroduceSavedInstance(const SavedBlock* block, Stream
             : intro           ? ToVector(intro->position)
                               : Vector3();
         const Vector3 rotation = saved.hasRotation ? ToVector(saved.rotation) : intro ? ToVector(intro->rotation) : Vector3();
-        if (saved.kind == SAVED_ID_INSTANCE_WITH_INTRO && intro)
-            instance = ComponentObjectSys::IntroduceInstance(intro, &position, &rotation, true, nullptr);
-        else if (Object* object = LoadedObject(saved.objectId))
-            instance = ComponentObjectSys::BirthInstance(nullptr, object, saved.currentUnit, &position, &rotation,
-                                                         saved.introUniqueId, intro ? intro->dataBlock : nullptr, true,
-                                                         nullptr);
+        Intro* savedIntro = saved.kind == SAVED_ID_INSTANCE_WITH_INTRO ? intro : nullptr;
+        Object* object = savedIntro ? LoadedObject(savedIntro->objectId) : LoadedObject(saved.objectId);
+        instance = Instance::BirthSaved(object, savedIntro, saved.introUniqueId, saved.currentUnit, position, rotation);
         if (instance)
         {
             RestoreSavedState(instance, saved);

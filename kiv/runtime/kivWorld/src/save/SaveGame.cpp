@@ -8,6 +8,7 @@
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/light/WorldLightManager.h"
 
 #include "kivObjects/InstanceManager.h"
 #include "kivSave/SaveGameStore.h"
@@ -155,6 +156,8 @@ void SaveGlobalBlocks()
     if (s_client->IsStandalone())
         SAVE_UpdateProgressData();
     SAVE_SaveUnitLoadState(uint32(StreamFocus::GetInstance().m_currentUnitId));
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        lights->SaveAllUnitLightData();
     info->DeleteGlobalBlocks();
     info->CompactDeletedBlocks(0);
     for (uint32 kind : kGlobalOrder)

@@ -1,9 +1,11 @@
 #include "kivWorld/SceneLayer.h"
 
 #include "kivWorld/Stream.h"
+#include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/StreamUnitSOA.h"
 #include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/light/WorldLightManager.h"
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/WorldData.h"
 
@@ -63,16 +65,29 @@ ISceneRefreshNotifier::~ISceneRefreshNotifier()
                    "!m_pPrev && !m_pNext && s_pFirstSceneNotifier != this");
 }
 
+namespace
+{
+void ForwardStreamLayerLights(StreamUnit* unit, int32 layer, bool activate)
+{
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        lights->OnStreamLayerLights(unit, layer, activate);
+}
+} // namespace
+
 void SceneLayer::CreateScene(int32 imfStreamingMode)
 {
     KIV_UNUSED(imfStreamingMode);
     s_scene = true;
+    WorldLightManager::Create();
+    StreamLayerManager::SetUnitLightHook(&ForwardStreamLayerLights);
     s_staticLightDirty = false;
     s_worldOffset = Vector3();
 }
 
 void SceneLayer::DestroyScene()
 {
+    StreamLayerManager::SetUnitLightHook(nullptr);
+    WorldLightManager::Destroy();
     KIV_ASSERT_MSG(s_scene, "s_pGlobalScene != 0");
     s_scene = false;
     s_numCallbacks = 0;
@@ -180,6 +195,9 @@ void SceneLayer::PreStreamIn(StreamUnit* unit)
         unit->pCellGroup = group;
     }
     s_worldOffset = Vector3();
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        if (unit->pCellGroup)
+            lights->OnUnitStreamIn(unit);
 }
 
 void SceneLayer::PostStreamIn(StreamUnit* unit)
@@ -219,6 +237,8 @@ void SceneLayer::StreamOut(StreamUnit* unit)
                 }
         }
     }
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        lights->OnUnitStreamOut(unit);
     for (uint32 i = 0; i < s_numCallbacks; ++i)
         s_callbacks[i]->OnUnitDumped(unit);
     if (unit->pCellGroup && !unit->pCoreUnit)
@@ -260,6 +280,8 @@ void SceneLayer::RelocateUnit(StreamUnit* unit, const Vector3& offset)
         TraceLogPrintf(StreamLog().GetIndex(), "New location: (%g, %g, %g)\n", double(origin.x), double(origin.y),
                        double(origin.z));
     }
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        lights->MoveUnitLights(unit, offset);
 }
 
 void SceneLayer::RelocateWorld(const Vector3& offset)

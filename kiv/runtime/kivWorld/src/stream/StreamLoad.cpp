@@ -4,6 +4,7 @@
 #include "kivWorld/Stream.h"
 
 #include "kivWorld/InstanceSave.h"
+#include "kivWorld/RunnableManager.h"
 #include "kivWorld/SceneLayer.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamLayerManager.h"
@@ -450,6 +451,14 @@ void MainLevelDone(void* primary, void* fromUnitPtr, void* recordPtr, ResolveObj
     LevelData* level = u->level;
     level->firstWord = level->unitData->firstWord;
     STREAM_ResolveStreamPortals(level);
+    if (RunnableManager* runnable = RunnableManager::GetInstance())
+        runnable->OnUnitLoaded(level);
+    else
+    {
+        WorldStateRecord& ws = level->unitData->worldState;
+        ws.currentObjects = ws.defaultObjects;
+        ws.currentPersistent = ws.defaultPersistent;
+    }
     if (s_startingCheckpointOverride > 0)
     {
         const WorldData* w = level->worldData;
@@ -925,6 +934,11 @@ void STREAM_ReleaseUnitScript(StreamUnit* u)
     u->m_scriptObject = nullptr;
 }
 
+const char* STREAM_GetLastLevelName()
+{
+    return s_lastLevelName;
+}
+
 StreamUnit* STREAM_LevelLoadAndInit(const char* name, bool loadFromSavedState)
 {
     TraceLogPrintf(StreamLog().GetIndex(), "STREAM_LevelLoadAndInit %s\n", name);
@@ -935,7 +949,11 @@ StreamUnit* STREAM_LevelLoadAndInit(const char* name, bool loadFromSavedState)
     CopyUnitName(s_lastLevelName, name);
     StreamUnit* mainUnit = STREAM_GetStreamUnitWithName(name);
     if (!mainUnit)
+    {
+        if (RunnableManager* runnable = RunnableManager::GetInstance())
+            runnable->LoadRunnable();
         mainUnit = STREAM_LoadLevel(name, nullptr, nullptr);
+    }
     if (!mainUnit || !STREAM_WaitForUnit(mainUnit))
     {
         s_lastLevelName[0] = 0;

@@ -1,8 +1,8 @@
 #pragma once
-// kiv::DebugRender: what debug displays draw through in the development build:
+// kiv::DebugDisplay: what debug displays draw through in the development build:
 // text in the default text window (printed lines at its cursor), at pixel
 // positions and at world positions, and world-space lines, triangles, spheres
-// and spot volumes. kiv::DebugDraw (DebugDraw.h) is the engine's implementation.
+// and spot volumes. kiv::DebugDisplayQueue (DebugDisplayQueue.h) is the engine's implementation.
 
 #include "kivMath/Matrix.h"
 
@@ -17,7 +17,7 @@ struct DebugColour
 // alpha << 24 | red << 16 | green << 8 | blue, each component x 255 truncated.
 uint32 PackDebugColour(const DebugColour& c);
 
-class DebugRender
+class DebugDisplay
 {
 public:
     enum TextKind
@@ -27,7 +27,7 @@ public:
         kText3D = 2,      // at a world position
     };
 
-    virtual ~DebugRender() {}
+    virtual ~DebugDisplay() {}
 
     // Formatted text (at most 2047 characters; the text is then taken literally).
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,4 +1,4 @@
-#include "kivRender/common/DebugDraw.h"
+#include "kivRender/common/DebugDisplayQueue.h"
 
 #include "kivSys/Alloc.h"
 
@@ -24,7 +24,7 @@ const char* CopyDebugText(const char* text)
 }
 } // namespace
 
-DebugDraw* DebugDraw::s_instance = nullptr;
+DebugDisplayQueue* DebugDisplayQueue::s_instance = nullptr;
 
 uint32 PackDebugColour(const DebugColour& c)
 {
@@ -32,7 +32,7 @@ uint32 PackDebugColour(const DebugColour& c)
            (uint32(c.g * 255.0f) & 0xFF) << 8 | (uint32(c.b * 255.0f) & 0xFF);
 }
 
-void DebugRender::Print(const char* format, ...)
+void DebugDisplay::Print(const char* format, ...)
 {
     char text[kDebugTextChars];
     va_list args;
@@ -42,7 +42,7 @@ void DebugRender::Print(const char* format, ...)
     AddText(kTextWindow, 0, 0, 0, DebugColour{1, 1, 1, 1}, text);
 }
 
-void DebugRender::PrintColor(const DebugColour& colour, const char* format, ...)
+void DebugDisplay::PrintColor(const DebugColour& colour, const char* format, ...)
 {
     char text[kDebugTextChars];
     va_list args;
@@ -52,7 +52,7 @@ void DebugRender::PrintColor(const DebugColour& colour, const char* format, ...)
     AddText(kTextWindow, 0, 0, 0, colour, text);
 }
 
-void DebugRender::DrawTextPixels(int32 x, int32 y, const char* format, ...)
+void DebugDisplay::DrawTextPixels(int32 x, int32 y, const char* format, ...)
 {
     char text[kDebugTextChars];
     va_list args;
@@ -62,7 +62,7 @@ void DebugRender::DrawTextPixels(int32 x, int32 y, const char* format, ...)
     AddText(kTextPixels, float(x), float(y), 0, DebugColour{1, 1, 1, 1}, text);
 }
 
-void DebugRender::DrawTextPixelsColor(int32 x, int32 y, float red, float green, float blue, const char* format, ...)
+void DebugDisplay::DrawTextPixelsColor(int32 x, int32 y, float red, float green, float blue, const char* format, ...)
 {
     char text[kDebugTextChars];
     va_list args;
@@ -72,7 +72,7 @@ void DebugRender::DrawTextPixelsColor(int32 x, int32 y, float red, float green, 
     AddText(kTextPixels, float(x), float(y), 0, DebugColour{red, green, blue, 1}, text);
 }
 
-void DebugRender::DrawText3D(const Vector3& position, const DebugColour& colour, const char* format, ...)
+void DebugDisplay::DrawText3D(const Vector3& position, const DebugColour& colour, const char* format, ...)
 {
     char text[kDebugTextChars];
     va_list args;
@@ -82,60 +82,60 @@ void DebugRender::DrawText3D(const Vector3& position, const DebugColour& colour,
     AddText(kText3D, position.x, position.y, position.z, colour, text);
 }
 
-DebugDraw* DebugDraw::Create()
+DebugDisplayQueue* DebugDisplayQueue::Create()
 {
     KIV_ASSERT_MSG(s_instance == nullptr, "s_instance == 0");
     if (!s_instance)
-        s_instance = KIV_NEW(DebugDraw, kMemTagDebug);
+        s_instance = KIV_NEW(DebugDisplayQueue, kMemTagDebug);
     return s_instance;
 }
 
-void DebugDraw::Destroy()
+void DebugDisplayQueue::Destroy()
 {
     KIV_ASSERT_MSG(s_instance != nullptr, "s_instance != 0");
     KIV_DELETE(s_instance);
     s_instance = nullptr;
 }
 
-DebugDraw* DebugDraw::GetInstance()
+DebugDisplayQueue* DebugDisplayQueue::GetInstance()
 {
     KIV_ASSERT_MSG(s_instance != nullptr, "s_instance != 0");
     return s_instance;
 }
 
-DebugDraw::~DebugDraw()
+DebugDisplayQueue::~DebugDisplayQueue()
 {
     Flush();
 }
 
-void DebugDraw::AddText(TextKind kind, float x, float y, float z, const DebugColour& colour, const char* text)
+void DebugDisplayQueue::AddText(TextKind kind, float x, float y, float z, const DebugColour& colour, const char* text)
 {
     if (const char* copy = CopyDebugText(text))
         m_texts.push_back(Text{kind, x, y, z, colour, copy});
 }
 
-void DebugDraw::DrawLine(const Vector3& a, const Vector3& b, const DebugColour& colour)
+void DebugDisplayQueue::DrawLine(const Vector3& a, const Vector3& b, const DebugColour& colour)
 {
     m_records.push_back(Record{kCodeLine, {a, b, Vector3()}, 0.0f, 0.0f, colour});
 }
 
-void DebugDraw::DrawTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const DebugColour& colour)
+void DebugDisplayQueue::DrawTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const DebugColour& colour)
 {
     m_records.push_back(Record{kCodeTriangle, {a, b, c}, 0.0f, 0.0f, colour});
 }
 
-void DebugDraw::DrawSphere(const Vector3& centre, float radius, const DebugColour& colour)
+void DebugDisplayQueue::DrawSphere(const Vector3& centre, float radius, const DebugColour& colour)
 {
     m_records.push_back(Record{kCodeSphere, {centre, Vector3(), Vector3()}, radius, 0.0f, colour});
 }
 
-void DebugDraw::DrawSpotVolume(const Vector3& a, const Vector3& b, float farRadius, float nearRadius,
+void DebugDisplayQueue::DrawSpotVolume(const Vector3& a, const Vector3& b, float farRadius, float nearRadius,
                                const DebugColour& colour)
 {
     m_records.push_back(Record{kCodeSpotVolume, {a, b, Vector3()}, farRadius, nearRadius, colour});
 }
 
-void DebugRender::DrawBox(const Matrix& matrix, const DebugColour& colour, const Vector3& extents)
+void DebugDisplay::DrawBox(const Matrix& matrix, const DebugColour& colour, const Vector3& extents)
 {
     Vector3 corners[8];
     for (int k = 0; k < 8; ++k)
@@ -151,7 +151,7 @@ void DebugRender::DrawBox(const Matrix& matrix, const DebugColour& colour, const
     }
 }
 
-void DebugRender::DrawSolidBox(const Matrix& matrix, const DebugColour& colour, const Vector3& extents)
+void DebugDisplay::DrawSolidBox(const Matrix& matrix, const DebugColour& colour, const Vector3& extents)
 {
     Vector3 c[8];
     for (int k = 0; k < 8; ++k)
@@ -165,7 +165,7 @@ void DebugRender::DrawSolidBox(const Matrix& matrix, const DebugColour& colour, 
     }
 }
 
-void DebugRender::DrawCapsule(const Matrix& frame, const DebugColour& colour, float halfLength, float radius)
+void DebugDisplay::DrawCapsule(const Matrix& frame, const DebugColour& colour, float halfLength, float radius)
 {
     if (radius < 0.0f)
         radius = 0.5f * halfLength;
@@ -195,7 +195,7 @@ void DebugRender::DrawCapsule(const Matrix& frame, const DebugColour& colour, fl
     }
 }
 
-uint32 DebugDraw::Flush()
+uint32 DebugDisplayQueue::Flush()
 {
     const uint32 n = m_records.size();
     m_records.clear();
@@ -205,7 +205,7 @@ uint32 DebugDraw::Flush()
     return n;
 }
 
-uint32 DebugDraw::CountRecords(uint32 code) const
+uint32 DebugDisplayQueue::CountRecords(uint32 code) const
 {
     uint32 n = 0;
     for (const Record& r : m_records)

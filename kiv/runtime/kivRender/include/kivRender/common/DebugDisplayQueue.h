@@ -1,17 +1,17 @@
 #pragma once
-// kiv::DebugDraw: the engine-wide queue of debug geometry and text of the
+// kiv::DebugDisplayQueue: the engine-wide queue of debug geometry and text of the
 // development build. Code anywhere queues shapes and text during a frame; the
 // frame's render code flushes the queue. Until the renderer's immediate draws
 // exist the queue keeps what it was given (tests and tools read it) and a
 // flush forgets it. Main thread only.
 
 #include "kivMath/Matrix.h"
-#include "kivRender/common/DebugRender.h"
+#include "kivRender/common/DebugDisplay.h"
 #include "kivSys/Array.h"
 
 namespace kiv
 {
-class DebugDraw : public DebugRender
+class DebugDisplayQueue : public DebugDisplay
 {
 public:
     enum Code : uint32
@@ -40,13 +40,13 @@ public:
     };
 
     // The singleton (asserts that none exists / that one exists).
-    static DebugDraw* Create();
+    static DebugDisplayQueue* Create();
     static void Destroy();
-    static DebugDraw* GetInstance();
+    static DebugDisplayQueue* GetInstance();
     static bool Exists() { return s_instance != nullptr; }
 
-    DebugDraw() = default;
-    ~DebugDraw() override;
+    DebugDisplayQueue() = default;
+    ~DebugDisplayQueue() override;
 
     void DrawLine(const Vector3& a, const Vector3& b, const DebugColour& colour) override;
     void DrawTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const DebugColour& colour) override;
@@ -66,7 +66,7 @@ protected:
     void AddText(TextKind kind, float x, float y, float z, const DebugColour& colour, const char* text) override;
 
 private:
-    static DebugDraw* s_instance;
+    static DebugDisplayQueue* s_instance;
     Array<Record> m_records;
     Array<Text> m_texts;
 };

@@ -1,0 +1,96 @@
+#pragma once
+// kiv::DebugDraw: the development build's world-space debug drawing (lines,
+// boxes, spheres, oriented markers, axes and texts at world positions). Until
+// the renderer has a debug pass, a frame's drawings are kept in a fixed record
+// that the debug pass (and tests) read and then clear; drawings beyond the
+// record's capacity are dropped and counted. The view set by the game camera
+// decides which spheres are worth drawing (IsSphereVisible).
+//
+// Colours are packed 0xAARRGGBB words. Texts are cut to kMaxTextChars.
+// Main thread only.
+
+#include "kivMath/Matrix.h"
+#include "kivSys/Types.h"
+
+namespace kiv
+{
+struct DebugPrimitive
+{
+    enum Kind : uint8
+    {
+        kLine = 1,
+        kBox = 2,    // m_a minimum corner, m_b maximum corner
+        kSphere = 3, // m_a centre, m_size radius
+        kMarker = 4, // m_a position, m_size size, m_orientation
+        kText = 5,   // m_a position, m_text
+        kAxes = 6,   // m_orientation, m_size length
+        kArc = 7,    // m_a centre, m_b (start angle, end angle, radius) in radians
+    };
+    enum
+    {
+        kMaxTextChars = 63,
+    };
+    Matrix m_orientation;
+    Vector3 m_a;
+    Vector3 m_b;
+    float m_size;
+    uint32 m_colour;
+    uint8 m_kind;
+    char m_text[kMaxTextChars + 1];
+};
+
+class DebugDraw
+{
+public:
+    enum
+    {
+        kCapacity = 4096,
+    };
+
+    // The one debug draw (created on first use).
+    static DebugDraw* GetInstance();
+
+    void DrawLine(const Vector3& from, const Vector3& to, uint32 colour);
+    void DrawAABB(const Vector3& minimum, const Vector3& maximum, uint32 colour);
+    void DrawSphere(const Vector3& centre, float radius, uint32 colour);
+    // A small marker turned by `orientation`'s rotation (its z axis points along it).
+    void DrawOrientedMarker(const Vector3& position, float size, uint32 colour, const Matrix& orientation);
+    // The three axes of `frame` (rows 0-2 from row 3), each `length` long.
+    void DrawAxes(const Matrix& frame, float length);
+    // An arc around `centre` in the xy plane of `frame` (radians).
+    void DrawArc(const Matrix& frame, float radius, float startAngle, float endAngle, uint32 colour);
+    void DrawText(const Vector3& position, uint32 colour, const char* text);
+    void DrawTextf(const Vector3& position, uint32 colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+    // The view the drawings are seen from: spheres farther than `farDistance`
+    // (plus their radius) from `eye` are not worth drawing. Without a view
+    // every sphere is.
+    void SetView(const Vector3& eye, float farDistance);
+    void ClearView() { m_hasView = false; }
+    bool IsSphereVisible(const Vector3& centre, float radius) const;
+
+    // The record of this frame.
+    uint32 GetCount() const { return m_count; }
+    const DebugPrimitive& Get(uint32 index) const { return m_items[index]; }
+    uint32 GetDropped() const { return m_dropped; }
+    // How many recorded drawings are of `kind` (tests, statistics).
+    uint32 CountOf(uint8 kind) const;
+    // The first recorded text containing `text`, or null.
+    const DebugPrimitive* FindText(const char* text) const;
+    void Clear();
+
+private:
+    DebugDraw();
+    DebugPrimitive* Add(uint8 kind, uint32 colour);
+
+    DebugPrimitive m_items[kCapacity];
+    uint32 m_count;
+    uint32 m_dropped;
+    Vector3 m_eye;
+    float m_farDistance;
+    bool m_hasView;
+};
+
+// Packs 0..1 colour components into 0xAARRGGBB.
+uint32 PackDebugColour(float red, float green, float blue, float alpha);
+} // namespace kiv

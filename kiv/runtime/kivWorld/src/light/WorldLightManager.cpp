@@ -1,0 +1,867 @@
+// The light registry: ids, scene lights, notifiers and converters, the
+// per-frame light update and the units' suns.
+#include "kivWorld/light/WorldLightManager.h"
+
+#include "kivWorld/Stream.h"
+#include "kivWorld/StreamUnit.h"
+#include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/unit/LevelData.h"
+#include "kivWorld/unit/UnitData.h"
+#include "kivWorld/unit/WorldData.h"
+
+#include "kivSave/SaveInfo.h"
+#include "kivSave/SavedBlock.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/Assert.h"
+
+#include "LightOptions.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace kiv
+{
+namespace
+{
+WorldLightManager* s_pInstance = nullptr;
+WorldLightManager::Query s_cinematicQuery = nullptr;
+WorldLightManager::Query s_networkedQuery = nullptr;
+
+uint32 LightTag()
+{
+    static const uint32 s_tag = Alloc::AddMemTag("LightManager");
+    return s_tag;
+}
+
+bool IsDirectional(const LightInstance* l)
+{
+    return l->type == LightInstance::kTypeDirectional;
+}
+
+UnitCellGroup* CellGroupOf(const LightInstance* l)
+{
+    return l->streamUnit ? l->streamUnit->pCellGroup : nullptr;
+}
+
+UnitLightGroupRef RefOf(const LightInstance* l)
+{
+    UnitLightGroupRef r;
+    r.unitId = l->unitGroupUnit;
+    r.index = l->unitGroupIndex;
+    return r;
+}
+
+bool VisibleInMode(const LightInstance* l, bool cinematic)
+{
+    return (l->visibility & (cinematic ? LightInstance::kShownInCinematic : LightInstance::kShownInGameplay)) != 0;
+}
+} // namespace
+
+Option<bool>& LightDistanceCullingOffOption()
+{
+    static Option<bool> s_option("kivRender/Lighting/Disable Light Distance Culling", false);
+    return s_option;
+}
+Option<bool>& SunInterpolationOffOption()
+{
+    static Option<bool> s_option("kivScene/Lights and Entities/Disable Sun Interpolation", false);
+    return s_option;
+}
+Option<bool>& LightSaveAllowedOption()
+{
+    static Option<bool> s_option("kivSave/Lights/Allow Lighting State Save und Restore", true);
+    return s_option;
+}
+Option<bool>& LightSaveDebugOption()
+{
+    static Option<bool> s_option("kivSave/Lights/Debug Lighting State Save und Restore", false);
+    return s_option;
+}
+TraceLog& LightManagerLog()
+{
+    static TraceLog s_log("LightManager", &g_defaultLog, TraceLog::kInherit);
+    return s_log;
+}
+bool LightCinematicPlaying()
+{
+    return s_cinematicQuery && s_cinematicQuery();
+}
+bool LightNetworkedGame()
+{
+    return s_networkedQuery && s_networkedQuery();
+}
+
+uint32 BuildLightMask(const uint8* b, uint8 visibility)
+{
+    uint32 mask = 0;
+    // Byte 0 bits 3, 2, 1, 0 -> mask bits 0..3.
+    for (uint32 i = 0; i < 4; ++i)
+        if (b[0] & (1u << (3 - i)))
+            mask |= 1u << i;
+    // Byte 1 bits 0..7 -> mask bits 4..11.
+    mask |= uint32(b[1]) << 4;
+    // Byte 0 bits 4..7 -> mask bits 12..15.
+    mask |= uint32(b[0] >> 4) << 12;
+    // Visibility bits 2, 3, 4 -> mask bits 24, 25, 31.
+    if (visibility & 0x04)
+        mask |= 1u << 24;
+    if (visibility & 0x08)
+        mask |= 1u << 25;
+    if (visibility & 0x10)
+        mask |= 1u << 31;
+    return mask;
+}
+
+ILightNotifier::~ILightNotifier()
+{
+    KIV_ASSERT_MSG(!m_pPrev && !m_pNext, "!m_pPrev && !m_pNext");
+}
+
+ILightConverter::~ILightConverter()
+{
+    KIV_ASSERT_MSG(!m_pPrev && !m_pNext, "!m_pPrev && !m_pNext");
+}
+
+void LightBlend::Set(float value, float time)
+{
+    if (time > 0.0f)
+    {
+        start = Current();
+        target = value;
+        ease = 0;
+        t = 0.0f;
+        duration = time;
+        rate = 1.0f / time;
+    }
+    else
+    {
+        start = target = value;
+        t = 1.0f;
+        duration = rate = 0.0f;
+    }
+}
+
+void LightBlend::Advance(float dt)
+{
+    if (t < 1.0f)
+    {
+        t += rate * dt;
+        if (t > 1.0f)
+            t = 1.0f;
+    }
+}
+
+WorldLightManager::WorldLightManager()
+    : m_freeHead(-1),
+      m_registered(0),
+      m_pFirstNotifier(nullptr),
+      m_pLastNotifier(nullptr),
+      m_pFirstConverter(nullptr),
+      m_pLastConverter(nullptr),
+      m_currentSun(nullptr)
+{
+    m_lights.reserve(kInitialCapacity);
+    for (auto& scale : m_colourScale)
+        for (float& c : scale)
+            c = 1.0f;
+    ResetAllGlobalLightGroups(0.0f);
+}
+
+WorldLightManager::~WorldLightManager()
+{
+    for (uint32 id = 0; id < m_lights.size(); ++id)
+        if (m_lights[id].instance)
+            RemoveLight(int32(id));
+}
+
+void WorldLightManager::Create()
+{
+    KIV_ASSERT_MSG(!s_pInstance, "!s_pInstance");
+    if (s_pInstance)
+        return;
+    void* memory = KIV_ALLOC(Alloc::GetDefaultAllocator(), sizeof(WorldLightManager), LightTag());
+    s_pInstance = memory ? new (memory) WorldLightManager() : nullptr;
+    LightManager::Set(s_pInstance);
+}
+
+void WorldLightManager::Destroy()
+{
+    if (!s_pInstance)
+        return;
+    if (LightManager::Get() == s_pInstance)
+        LightManager::Set(nullptr);
+    s_pInstance->~WorldLightManager();
+    Alloc::GetDefaultAllocator()->Free(s_pInstance);
+    s_pInstance = nullptr;
+}
+
+WorldLightManager* WorldLightManager::Get()
+{
+    return s_pInstance;
+}
+
+void WorldLightManager::AddLight(void* instance, const void* properties)
+{
+    KIV_UNUSED(properties);
+    LightInstance* l = static_cast<LightInstance*>(instance);
+    if (l && l->id == -1)
+        AddLight(l, false);
+}
+
+void WorldLightManager::RemoveLight(void* instance)
+{
+    LightInstance* l = static_cast<LightInstance*>(instance);
+    if (l && l->id != -1)
+    {
+        RemoveLight(l->id);
+        l->id = -1;
+    }
+}
+
+void WorldLightManager::LightInstanceChanged(void* instance)
+{
+    LightInstance* l = static_cast<LightInstance*>(instance);
+    if (l && l->id != -1)
+        UpdateLight(l->id);
+}
+
+void WorldLightManager::SetCinematicQuery(Query playing)
+{
+    s_cinematicQuery = playing;
+}
+
+void WorldLightManager::SetNetworkedGameQuery(Query networked)
+{
+    s_networkedQuery = networked;
+}
+
+int32 WorldLightManager::AddLight(LightInstance* light, bool copy)
+{
+    if (!light)
+        return -1;
+    int32 id;
+    if (m_freeHead >= 0)
+    {
+        id = m_freeHead;
+        m_freeHead = m_lights[uint32(id)].word;
+    }
+    else
+    {
+        if (m_lights.size() == m_lights.capacity())
+            m_lights.reserve(m_lights.capacity() ? m_lights.capacity() * 2 : 1);
+        id = int32(m_lights.size());
+        m_lights.push_back(Slot{nullptr, 0});
+    }
+    if (light->type == LightInstance::kTypeBox)
+    {
+        const float x = light->box[0] + light->box[1];
+        const float y = light->box[2] + light->box[3];
+        const float z = light->box[4] + light->box[5];
+        light->range = std::sqrt(x * x + y * y + z * z);
+    }
+    LightInstance* record = light;
+    if (copy)
+    {
+        void* memory = KIV_ALLOC(Alloc::GetDefaultAllocator(), sizeof(LightInstance), LightTag());
+        record = static_cast<LightInstance*>(memory);
+        std::memcpy(record, light, sizeof(LightInstance));
+    }
+    m_lights[uint32(id)].instance = record;
+    m_lights[uint32(id)].word = copy ? 1 : 0;
+    record->id = id;
+    ++m_registered;
+    bool skipped = false;
+    for (ILightNotifier* n = m_pFirstNotifier; n && !skipped; n = n->m_pNext)
+        skipped = n->ShouldSkipLight(record) != 0;
+    if (!skipped)
+    {
+        CreateSceneLight(record);
+        for (ILightNotifier* n = m_pFirstNotifier; n; n = n->m_pNext)
+            n->OnLightAdded(record);
+    }
+    if (copy)
+    {
+        light->id = id;
+        light->sceneLight = record->sceneLight;
+    }
+    return id;
+}
+
+LightInstance* WorldLightManager::GetLight(int32 id) const
+{
+    KIV_ASSERT_MSG(id != -1, "With our update to lightgroups, it's possible to have 'unloaded' light data.  Please "
+                             "handle/guard againt the invalidIndex case in your calling function");
+    KIV_ASSERT_MSG(id < 0 || uint32(id) < m_lights.size(), "lightId < m_lights.size()");
+    if (id < 0 || uint32(id) >= m_lights.size())
+        return nullptr;
+    KIV_ASSERT_MSG(m_lights[uint32(id)].instance, "m_lights[lightId].m_pInstance");
+    return m_lights[uint32(id)].instance;
+}
+
+uint32 WorldLightManager::GetNumRegistered() const
+{
+    return m_registered;
+}
+
+void WorldLightManager::RemoveLight(int32 id)
+{
+    if (id == -1)
+        return;
+    KIV_ASSERT_MSG(id >= 0 && uint32(id) < m_lights.size(), "lightId < m_lights.size()");
+    if (id < 0 || uint32(id) >= m_lights.size())
+        return;
+    Slot& slot = m_lights[uint32(id)];
+    if (!slot.instance)
+    {
+        KIV_ASSERT_MSG(false, "m_lights[lightId].m_pInstance");
+        TraceLogPrintf(LightManagerLog().GetIndex(), "WorldLightManager::RemoveLight asked to remove non-existent light id %d\n",
+                       int(id));
+        return;
+    }
+    LightInstance* l = slot.instance;
+    l->intensity = l->defaultIntensity;
+    std::memcpy(l->colour, l->defaultColour, 3);
+    l->rangeScale = l->defaultRangeScale;
+    for (ILightNotifier* n = m_pFirstNotifier; n; n = n->m_pNext)
+        n->OnLightRemoved(l);
+    if (l->sceneLight)
+        DestroySceneLight(l);
+    if (slot.word)
+        Alloc::GetDefaultAllocator()->Free(l);
+    slot.instance = nullptr;
+    slot.word = m_freeHead;
+    m_freeHead = id;
+    --m_registered;
+}
+
+void WorldLightManager::CreateSceneLight(LightInstance* light)
+{
+    void* memory = KIV_ALLOC(Alloc::GetDefaultAllocator(), sizeof(SceneLightState), LightTag());
+    if (!memory)
+        return;
+    SceneLightState* s = new (memory) SceneLightState();
+    std::memset(s, 0, sizeof(*s));
+    s->enabled = !IsDirectional(light);
+    s->type = light->type;
+    s->range = light->range;
+    s->intensity = light->intensity;
+    for (uint32 i = 0; i < 3; ++i)
+        s->colour[i] = float(light->colour[i]) / 255.0f;
+    s->colour[3] = 1.0f;
+    std::memcpy(s->transform, light->world, sizeof(s->transform));
+    for (ILightConverter* c = m_pFirstConverter; c; c = c->m_pNext)
+        c->ConvertSceneLight(s, light);
+    light->sceneLight = s;
+    ApplySceneLightProperties(light, CellGroupOf(light));
+}
+
+void WorldLightManager::ApplySceneLightProperties(LightInstance* light, UnitCellGroup* cellGroup)
+{
+    SceneLightState* s = light ? light->sceneLight : nullptr;
+    KIV_ASSERT_MSG(s, "pLight");
+    if (!s)
+        return;
+    light->localComputed = 0;
+    bool shadows = light->RenderByte(LightInstance::kCastsShadows) != 0 && light->type != LightInstance::kTypePoint;
+    uint8 maskBytes[2] = {light->RenderByte(LightInstance::kLightMask), light->RenderByte(LightInstance::kLightMask + 1)};
+    s->lightMask = BuildLightMask(maskBytes, light->visibility);
+    maskBytes[0] = light->RenderByte(LightInstance::kShadowMask);
+    maskBytes[1] = light->RenderByte(LightInstance::kShadowMask + 1);
+    s->shadowMask = BuildLightMask(maskBytes, light->visibility);
+    if ((light->category == 2 || light->category == 5) && LightNetworkedGame())
+    {
+        s->lightMask = 8;
+        shadows = false;
+    }
+    s->castsShadows = shadows;
+    s->range = (light->type == LightInstance::kTypeFixedRange && light->distanceFade)
+                   ? light->fadeStart + light->fadeLength
+                   : light->range;
+    s->name = light->name;
+    s->cellGroup = (light->globalCell || IsDirectional(light)) ? nullptr : cellGroup;
+    s->updateMode = (light->keepInCellGroup || shadows) ? 2 : 0;
+    if (light->parented)
+        s->updateMode = 2;
+}
+
+void WorldLightManager::UpdateLight(int32 id)
+{
+    LightInstance* l = GetLight(id);
+    if (!l)
+        return;
+    bool remove = false;
+    for (ILightNotifier* n = m_pFirstNotifier; n && !remove; n = n->m_pNext)
+        remove = n->ShouldRemoveFromScene(l) != 0;
+    if (remove)
+    {
+        if (l->sceneLight)
+            DestroySceneLight(l);
+        return;
+    }
+    if (!l->sceneLight)
+    {
+        CreateSceneLight(l);
+        return;
+    }
+    SceneLightState* s = l->sceneLight;
+    const bool enabled = s->enabled;
+    const bool sun = s->isSun;
+    s->type = l->type;
+    s->range = l->range;
+    s->intensity = l->intensity;
+    for (uint32 i = 0; i < 3; ++i)
+        s->colour[i] = float(l->colour[i]) / 255.0f;
+    std::memcpy(s->transform, l->world, sizeof(s->transform));
+    for (ILightConverter* c = m_pFirstConverter; c; c = c->m_pNext)
+        c->ConvertSceneLight(s, l);
+    ApplySceneLightProperties(l, CellGroupOf(l));
+    s->enabled = enabled;
+    s->isSun = sun;
+}
+
+void WorldLightManager::MoveLight(LightInstance* light, const Vector3& delta)
+{
+    if (!light)
+        return;
+    for (ILightNotifier* n = m_pFirstNotifier; n; n = n->m_pNext)
+        if (n->ShouldSkipMove(light, delta))
+            return;
+    if (light->sceneLight && !IsDirectional(light))
+    {
+        light->sceneLight->transform[12] += delta.x;
+        light->sceneLight->transform[13] += delta.y;
+        light->sceneLight->transform[14] += delta.z;
+    }
+}
+
+void WorldLightManager::DestroySceneLight(LightInstance* light)
+{
+    SceneLightState* s = light ? light->sceneLight : nullptr;
+    if (!s)
+        return;
+    if (m_currentSun == s)
+        m_currentSun = nullptr;
+    if (UnitCellGroup* g = CellGroupOf(light))
+    {
+        if (g->m_sunLightProps.sceneLight == s)
+            g->m_sunLightProps = SunLightProps();
+        if (g->m_sunLightPropsOutgoing.sceneLight == s)
+            g->m_sunLightPropsOutgoing = SunLightProps();
+    }
+    light->sceneLight = nullptr;
+    s->~SceneLightState();
+    Alloc::GetDefaultAllocator()->Free(s);
+}
+
+void WorldLightManager::ResetAllLightDefaults()
+{
+    for (Slot& slot : m_lights)
+    {
+        if (LightInstance* l = slot.instance)
+        {
+            l->disabled = 0;
+            l->intensity = l->defaultIntensity;
+            std::memcpy(l->colour, l->defaultColour, 3);
+            l->rangeScale = l->defaultRangeScale;
+        }
+    }
+}
+
+void WorldLightManager::SetColourScale(uint32 index, const float* rgba)
+{
+    if (index < 2 && rgba)
+        std::memcpy(m_colourScale[index], rgba, sizeof(m_colourScale[index]));
+}
+
+void WorldLightManager::AddNotifier(ILightNotifier* n)
+{
+    KIV_ASSERT_MSG(n && !n->m_pNext && m_pLastNotifier != n, "!pNotifier->m_pNext && m_pLastNotifier != pNotifier");
+    if (!n || n->m_pNext || m_pLastNotifier == n)
+        return;
+    n->m_pPrev = nullptr;
+    n->m_pNext = m_pFirstNotifier;
+    if (m_pFirstNotifier)
+        m_pFirstNotifier->m_pPrev = n;
+    else
+        m_pLastNotifier = n;
+    m_pFirstNotifier = n;
+}
+
+void WorldLightManager::RemoveNotifier(ILightNotifier* n)
+{
+    if (!n)
+        return;
+    if (n->m_pPrev)
+        n->m_pPrev->m_pNext = n->m_pNext;
+    else if (m_pFirstNotifier == n)
+        m_pFirstNotifier = n->m_pNext;
+    if (n->m_pNext)
+        n->m_pNext->m_pPrev = n->m_pPrev;
+    else if (m_pLastNotifier == n)
+        m_pLastNotifier = n->m_pPrev;
+    n->m_pPrev = n->m_pNext = nullptr;
+}
+
+void WorldLightManager::AddConverter(ILightConverter* c)
+{
+    KIV_ASSERT_MSG(c && !c->m_pNext && m_pLastConverter != c, "!pConverter->m_pNext && m_pLastConverter != pConverter");
+    if (!c || c->m_pNext || m_pLastConverter == c)
+        return;
+    c->m_pPrev = nullptr;
+    c->m_pNext = m_pFirstConverter;
+    if (m_pFirstConverter)
+        m_pFirstConverter->m_pPrev = c;
+    else
+        m_pLastConverter = c;
+    m_pFirstConverter = c;
+}
+
+void WorldLightManager::RemoveConverter(ILightConverter* c)
+{
+    if (!c)
+        return;
+    if (c->m_pPrev)
+        c->m_pPrev->m_pNext = c->m_pNext;
+    else if (m_pFirstConverter == c)
+        m_pFirstConverter = c->m_pNext;
+    if (c->m_pNext)
+        c->m_pNext->m_pPrev = c->m_pPrev;
+    else if (m_pLastConverter == c)
+        m_pLastConverter = c->m_pPrev;
+    c->m_pPrev = c->m_pNext = nullptr;
+}
+
+int32 WorldLightManager::AddUnitLight(LightInstance* light, StreamUnit* unit)
+{
+    KIV_ASSERT_MSG(unit && unit->pCellGroup, "pStreamUnit && pStreamUnit->pCellGroup");
+    if (!light || !unit)
+        return -1;
+    light->streamUnit = unit;
+    return AddLight(light, false);
+}
+
+void WorldLightManager::OnUnitStreamIn(StreamUnit* unit)
+{
+    if (!unit || !unit->level || !unit->level->worldData)
+        return;
+    AddUnitLightGroups(unit);
+    WorldData* w = unit->level->worldData;
+    const UnitData* d = unit->level->unitData;
+    for (uint32 i = 0; i < w->numLights; ++i)
+    {
+        LightInstance& l = w->lights[i];
+        l.streamUnit = unit;
+        l.id = -1;
+        // The lights of a group that a stream layer adds and removes wait for the layer.
+        if (l.unitGroupUnit != 0 && int32(l.unitGroupUnit) == unit->StreamUnitID && d &&
+            l.unitGroupIndex < d->numLightGroups &&
+            (d->lightGroups[l.unitGroupIndex].flags & UnitLightGroup::kLightsByLayer))
+            continue;
+        AddUnitLight(&l, unit);
+    }
+    if (SaveInfo* info = SaveInfo::GetWorking())
+        for (SavedBlock* b = info->First(); b; b = info->Next(b))
+            if (b->GetKind() == SAVED_ID_LIGHTDATA && reinterpret_cast<const uint32*>(b)[2] == uint32(unit->StreamUnitID))
+            {
+                RestoreSavedUnitLightData(b);
+                break;
+            }
+}
+
+void WorldLightManager::OnUnitStreamOut(StreamUnit* unit)
+{
+    if (!unit || !unit->level || !unit->level->worldData)
+        return;
+    RemoveUnitLightGroups(unit);
+    WorldData* w = unit->level->worldData;
+    for (uint32 i = 0; i < w->numLights; ++i)
+    {
+        LightInstance& l = w->lights[i];
+        if (l.id != -1)
+        {
+            RemoveLight(l.id);
+            l.id = -1;
+        }
+    }
+}
+
+void WorldLightManager::OnStreamLayerLights(StreamUnit* unit, int32 layer, bool activate)
+{
+    if (!unit || !unit->level || !unit->level->worldData)
+        return;
+    WorldData* w = unit->level->worldData;
+    for (uint32 i = 0; i < w->numLights; ++i)
+    {
+        LightInstance& l = w->lights[i];
+        if (!IsUnitLightGroupDrivenByLayer(RefOf(&l), layer, unit))
+            continue;
+        if (activate && l.id == -1)
+            AddUnitLight(&l, unit);
+        else if (!activate && l.id != -1)
+        {
+            RemoveLight(l.id);
+            l.id = -1;
+        }
+    }
+}
+
+void WorldLightManager::MoveUnitLights(StreamUnit* unit, const Vector3& delta)
+{
+    if (!unit || !unit->level || !unit->level->worldData)
+        return;
+    WorldData* w = unit->level->worldData;
+    for (uint32 i = 0; i < w->numLights; ++i)
+        if (w->lights[i].id != -1)
+            MoveLight(&w->lights[i], delta);
+}
+
+bool WorldLightManager::GetSunLightProps(StreamUnit* unit, SunLightProps* out, bool fallBackToOutgoing) const
+{
+    if (unit && unit->pCoreUnit)
+        unit = unit->pCoreUnit;
+    KIV_ASSERT_MSG(unit, "pUnit");
+    KIV_ASSERT_MSG(!unit || unit->pCellGroup, "pUnit->pCellGroup");
+    if (!unit || !unit->pCellGroup || !out)
+        return false;
+    const UnitCellGroup* g = unit->pCellGroup;
+    if (g->m_sunLightProps.sceneLight)
+    {
+        *out = g->m_sunLightProps;
+        return true;
+    }
+    if (fallBackToOutgoing && g->m_sunLightPropsOutgoing.sceneLight)
+    {
+        *out = g->m_sunLightPropsOutgoing;
+        return true;
+    }
+    return false;
+}
+
+bool WorldLightManager::GetOutgoingSunLightProps(StreamUnit* unit, SunLightProps* out) const
+{
+    if (unit && unit->pCoreUnit)
+        unit = unit->pCoreUnit;
+    KIV_ASSERT_MSG(unit, "pUnit");
+    KIV_ASSERT_MSG(!unit || unit->pCellGroup, "pUnit->pCellGroup");
+    if (!unit || !unit->pCellGroup || !out || !unit->pCellGroup->m_sunLightPropsOutgoing.sceneLight)
+        return false;
+    *out = unit->pCellGroup->m_sunLightPropsOutgoing;
+    return true;
+}
+
+bool WorldLightManager::IsLightOn(const LightInstance* l) const
+{
+    if (const UnitCellGroup* g = CellGroupOf(l))
+        if (g->m_hidden)
+            return false;
+    if (l->disabled)
+        return false;
+    if (!IsGlobalLightGroupEnabled(l->globalGroup))
+        return false;
+    if (!IsUnitLightGroupActive(RefOf(l)))
+        return false;
+    return VisibleInMode(l, LightCinematicPlaying());
+}
+
+float WorldLightManager::DistanceFadeFactor(const LightInstance* l, const Vector3& view, bool* on) const
+{
+    if (!*on || LightDistanceCullingOffOption().Get() || !l->distanceFade)
+        return 1.0f;
+    float d = 0.0f;
+    if (!IsDirectional(l))
+    {
+        // Distance to the light's bounding sphere.
+        const float dx = view.x - l->world[12], dy = view.y - l->world[13], dz = view.z - l->world[14];
+        d = std::sqrt(dx * dx + dy * dy + dz * dz) - l->range;
+        if (d < 0.0f)
+            d = 0.0f;
+    }
+    const float s = l->fadeStart, len = l->fadeLength;
+    const float m = std::fmin(0.3f * s, 0.5f * len);
+    const float far = s + len - m;
+    const float near = far - len;
+    const bool inverted = l->distanceFadeInverted != 0;
+    float factor;
+    if (d >= far)
+    {
+        *on = inverted;
+        factor = 1.0f;
+    }
+    else if (d <= near)
+    {
+        *on = !inverted;
+        factor = 1.0f;
+    }
+    else
+    {
+        factor = 1.0f - (d - near) / len;
+        if (inverted)
+            factor = 1.0f - factor;
+    }
+    KIV_ASSERT_MSG(factor >= 0.0f && factor <= 1.0f, "(intensity >= 0.f) && (intensity <= 1.f)");
+    return factor;
+}
+
+void WorldLightManager::UpdateLights(const Vector3& view)
+{
+    for (uint32 id = 0; id < m_lights.size(); ++id)
+    {
+        LightInstance* l = m_lights[id].instance;
+        SceneLightState* s = l ? l->sceneLight : nullptr;
+        if (!s)
+            continue;
+        bool on = IsLightOn(l);
+        const float fade = DistanceFadeFactor(l, view, &on);
+        if (!IsDirectional(l))
+        {
+            if (on && l->RenderByte(LightInstance::kRefreshSetting))
+                ++s->settingRefreshes;
+            s->enabled = on;
+        }
+        if (!on)
+            continue;
+        const UnitLightGroupRef ref = RefOf(l);
+        const float groupFade = GetUnitLightGroupFade(ref) * GetGlobalLightGroupFade(l->globalGroup);
+        const float intensity = l->intensity * fade * GetGlobalLightGroupIntensity(l->globalGroup) *
+                                GetUnitLightGroupIntensity(ref) * groupFade;
+        const float globalRange = GetGlobalLightGroupRange(l->globalGroup);
+        const float unitRange = GetUnitLightGroupRange(ref);
+        float rangeScale = globalRange * l->rangeScale * unitRange;
+        if (!(rangeScale > 0.0f && rangeScale <= 1.0f))
+        {
+            KIV_ASSERTF(false, "CONTENT ISSUE with LightId %d:%s m_rangeScale(%.4f) must be in (0, 1].  %.4f and %.4f, %.4f",
+                        int(id), s->name ? s->name : "None", double(rangeScale), double(globalRange),
+                        double(l->rangeScale), double(unitRange));
+            rangeScale = rangeScale > 1.0f ? 1.0f : (rangeScale < 1e-05f ? 1e-05f : rangeScale);
+        }
+        l->effectiveRangeScale = rangeScale;
+        const float range = rangeScale * l->range;
+        const uint32 scaleIndex = l->RenderHalf(LightInstance::kColourScaleIndex) ? 1u : 0u;
+        float colour[4];
+        for (uint32 i = 0; i < 3; ++i)
+            colour[i] = float(l->colour[i]) / 255.0f * m_colourScale[scaleIndex][i];
+        colour[3] = 1.0f;
+
+        UnitCellGroup* g = CellGroupOf(l);
+        if (g && !g->m_sunLightProps.sceneLight && g->m_sunLightPropsOutgoing.sceneLight != s && IsDirectional(l))
+        {
+            g->m_sunLightProps.sceneLight = s;
+            g->m_sunLightProps.light = l;
+        }
+        if (g && g->m_sunLightProps.sceneLight == s)
+        {
+            std::memcpy(g->m_sunLightProps.colour, colour, sizeof(colour));
+            g->m_sunLightProps.intensity = intensity;
+            g->m_sunLightProps.fade = 1.0f;
+        }
+        else if (g && g->m_sunLightPropsOutgoing.sceneLight == s)
+        {
+            std::memcpy(g->m_sunLightPropsOutgoing.colour, colour, sizeof(colour));
+            g->m_sunLightPropsOutgoing.intensity = intensity;
+            g->m_sunLightPropsOutgoing.fade = groupFade;
+        }
+        else
+        {
+            std::memcpy(s->colour, colour, sizeof(colour));
+            s->intensity = intensity;
+            if (l->type != LightInstance::kTypeFixedRange)
+            {
+                KIV_ASSERT_MSG(range <= l->range, "newRange <= pSceneLight->GetRange()");
+                s->range = range;
+            }
+        }
+    }
+}
+
+bool WorldLightManager::IsGroupFadingOutForLight(const LightInstance* l) const
+{
+    return IsGlobalLightGroupFadingOut(l->globalGroup) || IsUnitLightGroupFadingOut(RefOf(l));
+}
+
+void WorldLightManager::UpdateSunLights(StreamUnit* unit, bool cinematic)
+{
+    if (unit->pCoreUnit || !unit->pCellGroup)
+        return;
+    UnitCellGroup* g = unit->pCellGroup;
+    const bool hasActive = g->m_sunLightProps.sceneLight != nullptr;
+    const bool hasOutgoing = g->m_sunLightPropsOutgoing.sceneLight != nullptr;
+    if (!hasActive && !hasOutgoing)
+        return;
+    bool foundActive = false, foundOutgoing = false;
+    if (hasActive)
+    {
+        LightInstance* l = g->m_sunLightProps.light;
+        foundActive = l != nullptr;
+        KIV_ASSERT_MSG(l && l->sceneLight == g->m_sunLightProps.sceneLight,
+                       "pSceneLight == pData->m_sunLightProps.m_pSceneLight");
+        const bool stays = l && !g->m_hidden && !l->disabled && IsDirectional(l) && VisibleInMode(l, cinematic) &&
+                           IsGlobalLightGroupEnabled(l->globalGroup) && IsUnitLightGroupActive(RefOf(l));
+        if (stays && IsGroupFadingOutForLight(l))
+        {
+            g->m_sunLightPropsOutgoing = g->m_sunLightProps;
+            g->m_sunLightProps = SunLightProps();
+        }
+        else if (!stays)
+            g->m_sunLightProps = SunLightProps();
+    }
+    if (hasOutgoing)
+    {
+        LightInstance* l = g->m_sunLightPropsOutgoing.light;
+        foundOutgoing = l != nullptr;
+        KIV_ASSERT_MSG(l && l->sceneLight == g->m_sunLightPropsOutgoing.sceneLight,
+                       "pSceneLight == pData->m_sunLightPropsOutgoing.m_pSceneLight");
+        if (!l || !IsGroupFadingOutForLight(l))
+            g->m_sunLightPropsOutgoing = SunLightProps();
+    }
+    KIV_ASSERT_MSG((!hasActive || foundActive) && (!hasOutgoing || foundOutgoing),
+                   "(!bHasActiveSunLight || bFoundActiveSunLight) && (!bHasOutgoingSunLight || bFoundOutgoingSunLight)");
+}
+
+void WorldLightManager::Update(float dt)
+{
+    for (ILightNotifier* n = m_pFirstNotifier; n; n = n->m_pNext)
+        n->OnUpdate();
+    UpdateGlobalLightGroups(dt);
+    UpdateUnitLightGroups(dt);
+    const bool cinematic = LightCinematicPlaying();
+    StreamUnit* table = StreamUnit::Table();
+    for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
+        if (table[s].IsLoaded())
+            UpdateSunLights(&table[s], cinematic);
+}
+
+void WorldLightManager::SelectSunLight(int32 unitId)
+{
+    StreamUnit* unit = StreamUnit::FindLoaded(unitId);
+    if (unit && unit->pCoreUnit)
+        unit = unit->pCoreUnit;
+    // Without an interpolation between suns, the unit's active sun is the sun.
+    SceneLightState* sun = nullptr;
+    if (unit && unit->pCellGroup)
+    {
+        const SunLightProps& p = unit->pCellGroup->m_sunLightProps;
+        sun = p.sceneLight;
+        if (sun && p.light)
+        {
+            std::memcpy(sun->colour, p.colour, sizeof(p.colour));
+            sun->intensity = p.intensity;
+            std::memcpy(sun->transform, p.light->world, sizeof(sun->transform));
+            sun->transform[12] = sun->transform[13] = sun->transform[14] = 0.0f;
+        }
+    }
+    if (sun == m_currentSun)
+        return;
+    if (m_currentSun)
+    {
+        m_currentSun->enabled = false;
+        m_currentSun->isSun = false;
+    }
+    if (sun)
+    {
+        sun->enabled = true;
+        sun->isSun = true;
+    }
+    m_currentSun = sun;
+}
+} // namespace kiv
