@@ -1,11 +1,12 @@
-// The occlusion-tree intersection jobs of a visible cell: the cell's combined
-// tree is flattened into the scene heap and its entities (by sub-cell) and
-// lights are tested against it on the workers. Each job writes a count and one
+// The occlusion-tree intersection jobs of a visible cell: the cell's view trees
+// are flattened into the scene heap and its entities (by sub-cell) and lights
+// are tested against them on the workers. A cell whose work fits one job gets
+// one job, which flattens the trees itself; the trees of a cell split over
+// several jobs are flattened before the jobs start. Each job writes a count and one
 // result word per visible item: the top three bits give the kind (000 a light of
 // the cell, 010 an entity of a sub-cell with the sub-cell in bits 20..28 and
 // the entity's position in bits 0..19).
 
-#include "kivMulticore/Job.h"
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
@@ -57,6 +58,8 @@ struct CellJobInput
     const SceneJobContext* m_context;
     const Vector3* m_viewPlanes;  // the view frustum (outward planes): the trees leave its
     uint32 m_numViewPlanes;       // non-eye planes (near, far, clip) to this test
+    const OcclusionTree* const* m_flattenFrom;  // when set, the job first flattens these into m_trees
+    uint32 m_pad[3];
 };
 static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
@@ -73,9 +76,14 @@ bool CellJobVisible(const CellJobInput* in, const BasicCullingVolume& volume)
     return false;
 }
 
-void JobOcclTreeIntersections_Entry(const Job* job)
+void JobOcclTreeIntersections_Entry(const void* input)
 {
-    const CellJobInput* in = static_cast<const CellJobInput*>(job->m_slots[0].m_input.m_buffer);
+    const CellJobInput* in = static_cast<const CellJobInput*>(input);
+    if (in->m_flattenFrom)
+    {
+        for (uint32 t = 0; t < in->m_numTrees; ++t)
+            in->m_flattenFrom[t]->Flatten(const_cast<StaticOcclusionTree*>(in->m_trees[t]));
+    }
     uint32* out = in->m_output;
     uint32 n = 0;
     for (uint32 e = 0; e < in->m_numEntries; ++e)
@@ -110,12 +118,15 @@ void Scene::KickCellJobs(SceneCell* cell)
     const uint32 numTrees = cell->m_numViewTrees;
     if (!numTrees)
         return;
+    // The flat trees' room is taken here; they are written here when several
+    // jobs share them, else by the cell's one job.
     StaticOcclusionTree** trees = static_cast<StaticOcclusionTree**>(HeapAlloc(numTrees * sizeof(StaticOcclusionTree*)));
+    const OcclusionTree** sources = static_cast<const OcclusionTree**>(HeapAlloc(numTrees * sizeof(OcclusionTree*)));
     uint32 t = 0;
     for (SceneCell::ViewTree* v = cell->m_pViewTrees; v; v = v->m_next)
     {
-        trees[t] = static_cast<StaticOcclusionTree*>(HeapAlloc(v->m_tree->GetFlattenedSize()));
-        v->m_tree->Flatten(trees[t++]);
+        sources[t] = v->m_tree;
+        trees[t++] = static_cast<StaticOcclusionTree*>(HeapAlloc(v->m_tree->GetFlattenedSize()));
     }
     cell->m_flatTrees = trees;
 
@@ -124,13 +135,21 @@ void Scene::KickCellJobs(SceneCell* cell)
     uint32 remaining = cell->GetLights().size();
     for (uint32 s = 0; s < numSubCells; ++s)
         remaining += cell->GetSubCell(s)->GetNumEntities();
-    if (remaining == 0 && cell->GetSharedTerrainGroups().empty())
-        return;
+    // All the cell's work fits one job: its slices of every sub-cell, its lights and terrain.
+    const bool single = 2 * remaining < 3 * limit;
+    const uint32 maxEntries = single && numSubCells > uint32(kMaxEntriesPerJob) ? numSubCells : uint32(kMaxEntriesPerJob);
+    if ((remaining == 0 && cell->GetSharedTerrainGroups().empty()) || !single)
+    {
+        for (uint32 i = 0; i < numTrees; ++i)
+            sources[i]->Flatten(trees[i]);
+        if (remaining == 0 && cell->GetSharedTerrainGroups().empty())
+            return;
+    }
 
     CellJobEntry* entries = nullptr;
     uint32 numEntries = 0, work = 0, quota = 0;
     auto startJob = [&]() {
-        entries = static_cast<CellJobEntry*>(HeapAlloc(kMaxEntriesPerJob * sizeof(CellJobEntry)));
+        entries = static_cast<CellJobEntry*>(HeapAlloc(maxEntries * sizeof(CellJobEntry)));
         numEntries = 0;
         work = 0;
         // All that is left goes into one job when it is below one and a half times the limit.
@@ -146,6 +165,7 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_node = node;
         in->m_trees = trees;
         in->m_numTrees = numTrees;
+        in->m_flattenFrom = single ? sources : nullptr;
         in->m_context = &m_jobContext;
         in->m_viewPlanes = m_viewPlanes;
         in->m_numViewPlanes = m_numViewPlanes + 1;
@@ -161,11 +181,7 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_output = output;
         node->m_callback = &Scene::OnCellJobDone;
         node->m_words[0] = in;
-        Job job;
-        job.m_entry = &JobOcclTreeIntersections_Entry;
-        job.m_stackSize = 0x4000;
-        job.AddInput(in, sizeof(CellJobInput));
-        m_viewJobManager.AddJob(job, node);
+        m_viewJobManager.AddJob(&JobOcclTreeIntersections_Entry, in, 0x4000, node);
         remaining -= work + numLights;
     };
 
@@ -182,7 +198,7 @@ void Scene::KickCellJobs(SceneCell* cell)
             entries[numEntries++] = CellJobEntry{sub->m_entities.data() + first, take, kResultEntity | (s << 20) | first};
             work += take;
             first += take;
-            if (work >= quota || numEntries == kMaxEntriesPerJob)
+            if (!single && (work >= quota || numEntries == maxEntries))
             {
                 kick(nullptr, 0, nullptr, nullptr, nullptr, 0);
                 startJob();

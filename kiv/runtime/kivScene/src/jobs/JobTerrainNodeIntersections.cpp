@@ -5,7 +5,6 @@
 // rejects and marking without tests what it accepts wholly. Every mark is an
 // interlocked OR, so jobs of several queries may mark one word at once.
 
-#include "kivMulticore/Job.h"
 #include "kivRender/culling/CullingIntersection.h"
 #include "kivRender/culling/CullingShapes.h"
 #include "kivRender/culling/PackedConvexHull.h"
@@ -251,9 +250,9 @@ void TerrainRunDivision(const TerrainJobContext& ctx, const TerrainNodeTreeData&
     TerrainDescend(ctx, 0, state, 0);
 }
 
-void JobTerrainNodeIntersections_Entry(const Job* job)
+void JobTerrainNodeIntersections_Entry(const void* input)
 {
-    const TerrainJobInput* in = static_cast<const TerrainJobInput*>(job->m_slots[0].m_input.m_buffer);
+    const TerrainJobInput* in = static_cast<const TerrainJobInput*>(input);
     const TerrainNodeQuery& q = *in->m_query;
     if (q.m_kind == TerrainNodeQuery::kAllNodes)
     {
@@ -298,12 +297,7 @@ void SceneTerrain::Kick(TerrainNodeQuery* query, const StaticOcclusionTree* tree
         in->m_division = query->m_kind == TerrainNodeQuery::kAllNodes ? nullptr : &m_divisions[j];
         in->m_tree = tree;
         node->m_callback = &OnTerrainJobDone;
-        Job job;
-        job.m_entry = &JobTerrainNodeIntersections_Entry;
-        job.m_stackSize = 0x8000;
-        job.AddInput(in, sizeof(TerrainJobInput));
-        job.AddCache(query, sizeof(TerrainNodeQuery));
-        m_pScene->GetViewJobManager().AddJob(job, node);
+        m_pScene->GetViewJobManager().AddJob(&JobTerrainNodeIntersections_Entry, in, 0x8000, node);
     }
 }
 
