@@ -231,6 +231,7 @@ void MAIN_UnInit()
     FinishFileRequests();
     GameWorld::SaveShutdown();
     GameWorld::StreamShutdown();
+    MAIN_DestroyRunnablesAndViewers();
     GameWorld::DestroyWorldModules();
     GAMELOOP_FreeSignalIdMap();
     DEBUG_FreeIntroIDMap();
