@@ -168,6 +168,8 @@ void GameShutdown(MainTracker& mainTracker, GameTracker& gt, bool keepSound)
     case 6:
         FlushMemory();
         mainTracker.ChangeState(MainTracker::MS_LOADLEVEL);
+        // The saved game, for the new level (progress not kept).
+        GameWorld::RestoreGame(false);
         break;
     case 7:
         GameInput::Update(false);
