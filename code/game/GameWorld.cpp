@@ -173,6 +173,11 @@ void ProcessStreamLayers()
     }
 }
 
+bool ProcessIntroductions(kiv::uint32 budgetMicroseconds)
+{
+    return s_streamStarted && kiv::STREAM_ProcessIntroductions(budgetMicroseconds);
+}
+
 void ProcessSceneLayers()
 {
     if (kiv::SceneLayer::HasScene())

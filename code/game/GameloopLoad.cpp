@@ -72,6 +72,18 @@ bool WaitForPendingLoads()
     return ApplicationRunning();
 }
 
+// Introductions per pass of the load's introduction loop.
+const kiv::uint32 kIntroductionBudgetUs = 30000;
+
+// One wait between passes of a load's work: paused, 1 ms, the loading pump.
+void PausedLoadingPass(GameTracker* gt)
+{
+    gt->gameMode = GTF_MODE_PAUSE;
+    SleepMilliseconds(1);
+    GAMELOOP_LoadingPump();
+    gt->gameMode = GTF_MODE_RUNNING;
+}
+
 void FlushAmmoAndWeaponMetrics()
 {
     GAMELOOP_FlushAmmoUsageMetrics();
@@ -365,6 +377,10 @@ void GAMELOOP_CompletePlayerInit(GameTracker* gt, kiv::StreamUnit* unit)
     if (!(gt->debugFlags & GameTracker::kDebugFlagModelViewer))
         PlayerManager::Get()->IntroduceIntoWorld();
     kiv::DebugPrintf("Introducing instances....\n");
+    // The unit's instances come in, 30 ms of introductions per pass; between
+    // passes the game counts as paused while the loading pump runs.
+    while (GameWorld::ProcessIntroductions(kIntroductionBudgetUs) && ApplicationRunning())
+        PausedLoadingPass(gt);
     // Wait for the queue to be idle, then finish.
     while (GameWorld::PollLoadQueue() && ApplicationRunning())
     {

@@ -18,6 +18,8 @@
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivMovie/MovieQueue.h"
+#include "kivObjects/Instance.h"
+#include "kivObjects/InstanceManager.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivSys/AllocConfigure.h"
 #include "kivSys/GameShell.h"
@@ -177,9 +179,21 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     kiv::test::ScopedTraceCapture trace;
     CountedMainLoop loop;
     bool movieQueueSeen = false;
-    loop.m_counter.m_onFrame = [&movieQueueSeen](int) { movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists(); };
+    int instancesInFirstFrame = -1;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists();
+        if (frame == 1)
+        {
+            instancesInFirstFrame = 0;
+            InstanceManager& instances = InstanceManager::Get();
+            for (Instance* i = instances.GetFirst(); i; i = instances.GetNext(i))
+                ++instancesInFirstFrame;
+        }
+    };
     const int result = RunProgram(loop);
 
+    // The unit's three crates came in with the load.
+    EXPECT_EQ(3, instancesInFirstFrame);
     // The movie queue lives from the start-up to the shut-down.
     EXPECT_TRUE(movieQueueSeen);
     EXPECT_FALSE(kiv::MovieQueue::Exists());
