@@ -304,6 +304,7 @@ TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
     const kiv::uint32 resetsBefore = GAMELOOP_GetResetCount();
     kiv::uint32 wordAfterReset = 0;
     kiv::uint32 statesAfterReset = 0;
+    int instancesAfterReset = 0;
     loop.m_counter.m_onFrame = [&](int frame) {
         if (frame == 10)
         {
@@ -317,6 +318,9 @@ TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
         }
         if (frame == 12)
         {
+            InstanceManager& instances = InstanceManager::Get();
+            for (Instance* i = instances.GetFirst(); i; i = instances.GetNext(i))
+                ++instancesAfterReset;
             wordAfterReset = SaveData::GetPlayer(0)->listA[0];
             statesAfterReset = kiv::uint32(s_runChanges.size());
         }
@@ -329,6 +333,8 @@ TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
     EXPECT_EQ(resetsBefore + 1, GAMELOOP_GetResetCount());
     EXPECT_TRUE(GAMELOOP_LastResetRestoredSave());
     EXPECT_EQ(7u, wordAfterReset);
+    // The unit's crates are back.
+    EXPECT_EQ(3, instancesAfterReset);
     // In place: no level load, the main state stayed PLAYGAME.
     EXPECT_EQ(2u, statesAfterReset);
 }
