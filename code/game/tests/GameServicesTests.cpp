@@ -6,6 +6,7 @@
 
 #include "FreeCamMode.h"
 #include "GUIComm/GUIGameMessageHandler.h"
+#include "GameloopLoad.h"
 #include "kivWorld/RunnableManager.h"
 #include "GameMetrics.h"
 #include "GameMetricsLevel.h"
@@ -346,6 +347,8 @@ TEST_F(GameRootTest, TheRemoteTestCommandsActOnThePlaceholderPlayer)
     EXPECT_TRUE(game->HasPrimaryPlayer());
     gameTrackerX.frameMicroseconds = 16667;
     EXPECT_EQ(16667u, game->GetFrameMicroseconds());
+    // "PreContent": what the last level load recorded, not the heap now.
+    EXPECT_EQ(GAMELOOP_GetStreamingMemorySize(), game->GetPreContentMemory());
     EXPECT_FALSE(game->SetCameraRotation(1.0f));
     EXPECT_FALSE(game->TeleportToMarkersMatching("start"));
     game->KillPlayer();
