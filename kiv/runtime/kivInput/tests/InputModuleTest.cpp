@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kiv
 {
@@ -123,6 +124,77 @@ TEST_F(InputModuleTest, LocalisationNamesTheBoundKey)
         ASSERT_NE(nullptr, b);
         EXPECT_STREQ(c.name, INPUT_GetRemapDevice()->GetWrappedDevice()->GetButtonName(b->m_srcButtonIndex));
     }
+}
+
+// The assertion dialog's pad answers: keys stand in for the pad's buttons
+// here (1 -> virtual 12, Space -> 3, Esc -> 10), bound to the three actions.
+class InputAssertAnswerTest : public ::testing::Test
+{
+protected:
+    InputAssertAnswerTest()
+    {
+        m_builder.AddAction(INPUTACTION_Assert_IgnoreAll, m_builder.AddButtonInput(12), 1, atAction);
+        m_builder.AddAction(INPUTACTION_Assert_Ignore, m_builder.AddButtonInput(3), 1, atAction);
+        m_builder.AddAction(INPUTACTION_Assert_Break, m_builder.AddButtonInput(10), 1, atAction);
+        m_data.m_configs[0] = m_builder.Finish();
+        test::ScopedAssertRecorder asserts; // no force-feedback library here
+        EXPECT_TRUE(INPUT_Init());
+    }
+    ~InputAssertAnswerTest() override { INPUT_Shutdown(); }
+    void Key(SDL_Scancode scancode, bool down)
+    {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = scancode;
+        HandleWindowEvent(e);
+    }
+
+    test::ManualInputClock m_clock;
+    test::TempSettingsFolder m_folder;
+    test::ConfigBuilder m_builder;
+    test::FakeGameData m_data;
+};
+
+TEST_F(InputAssertAnswerTest, ThePadAnswersTheAssertionDialogInItsOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<SDL_Scancode> keys;
+        int answer;
+    } kCases[] = {
+        {"nothing pressed", {}, -1},
+        {"ignore all", {SDL_SCANCODE_1}, 2},
+        {"ignore", {SDL_SCANCODE_SPACE}, 1},
+        {"break", {SDL_SCANCODE_ESCAPE}, 0},
+        {"ignore all before break", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_1}, 2},
+        {"ignore before break", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_SPACE}, 1},
+    };
+    IWindowEventSink* sink = GetWindowEventSink();
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        for (SDL_Scancode key : c.keys)
+            Key(key, true);
+        m_clock.AdvanceFrame();
+        INPUT_Suspend(); // the dialog's update is forced
+        EXPECT_EQ(c.answer, sink->PollAssertAnswer());
+        INPUT_Resume();
+        for (SDL_Scancode key : c.keys)
+            Key(key, false);
+        m_clock.AdvanceFrame();
+        INPUT_Update(false);
+    }
+}
+
+TEST_F(InputAssertAnswerTest, TheEndAfterAFailureTakesTheInputSystemDown)
+{
+    ASSERT_TRUE(INPUT_IsInitialised());
+    GetWindowEventSink()->ShutdownAfterError();
+    EXPECT_FALSE(INPUT_IsInitialised());
+    EXPECT_EQ(nullptr, INPUT_instances[0]);
+    EXPECT_EQ(-1, GetWindowEventSink()->PollAssertAnswer()) << "the shell's default sink again";
 }
 
 TEST(PCInputActionHandler, CreatedOnceAndSilentWithoutAPlayer)

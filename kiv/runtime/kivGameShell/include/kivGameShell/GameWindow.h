@@ -31,6 +31,13 @@ public:
     // Once per message-pump pass, before the window's events: notices pads
     // that were plugged in or removed.
     virtual void PollDevices() {}
+    // Every 100 ms while the assertion dialog is open: updates the input
+    // (forced) and answers 2, 1 or 0 when pad 0 asks for the assertion
+    // actions "ignore all", "ignore" or "break" (in that order), -1 otherwise.
+    virtual int PollAssertAnswer() { return -1; }
+    // The process is about to end after a failure: the input system goes
+    // (the pad's motors stop with it). The sink may be unregistered by it.
+    virtual void ShutdownAfterError() {}
 
 protected:
     ~IWindowEventSink() {}
