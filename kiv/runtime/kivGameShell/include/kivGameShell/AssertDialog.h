@@ -68,8 +68,6 @@ public:
     void Press(Control control);
 
     int GetAnswer() const { return m_answer; } // -1 while open
-    bool IsChecked() const { return m_checked; }
-    Control GetFocus() const { return m_focus; }
     SDL_Window* GetWindow() const { return m_window; }
     static Rect GetControlRect(Control control);
 
