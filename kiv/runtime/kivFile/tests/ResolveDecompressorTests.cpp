@@ -591,3 +591,82 @@ TEST_F(ResolveDecompressorTest, CancelDuringAPassIsWaitedOutInUpdate)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Many containers decoded on real workers, some cancelled at arbitrary points
+// (often while a job pass reads their bytes): every request ends with exactly
+// one final call, the completed ones byte-identical, and the layer stays usable.
+TEST_F(ResolveDecompressorTest, CancelsDuringPassesOnWorkersStress)
+{
+    ASSERT_EQ(1, JobSystem::Init(2));
+    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &m_below);
+    struct Container
+    {
+        std::string name;
+        Bytes decoded;
+    };
+    std::vector<Container> containers;
+    for (uint32 i = 0; i < 3; ++i)
+    {
+        const Bytes plain = DecoderPattern(120000 + i * 70000, 20 + i);
+        CDRMWriter writer;
+        writer.AddData(plain.data(), uint32(plain.size()), 0x8000 << i, CDRMWriter::kZip);
+        containers.push_back({"s" + std::to_string(i) + ".drm", writer.Decoded()});
+        m_below.Add(containers.back().name, writer.Build());
+    }
+    m_below.m_chunkSize = 40000;
+    test::ScopedTraceCapture quiet;
+    uint32 seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int completed = 0;
+    int cancelled = 0;
+    for (int round = 0; round < 150; ++round)
+    {
+        SCOPED_TRACE(round);
+        test::RecordingReceiver receivers[3];
+        FileRequest* requests[3];
+        int cancelAt[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            requests[i] = layer->RequestRead(&receivers[i], containers[i].name.c_str(), 0);
+            ASSERT_NE(nullptr, requests[i]);
+            requests[i]->Submit(FileRequest::DEFAULT_PRIORITY);
+            cancelAt[i] = (next() % 3 == 0) ? int(next() % 40) : -1;
+        }
+        for (int update = 0; update < 20000; ++update)
+        {
+            bool allDone = true;
+            for (int i = 0; i < 3; ++i)
+            {
+                if (update == cancelAt[i])
+                    requests[i]->Cancel();
+                allDone = allDone && receivers[i].m_completed + receivers[i].m_cancelled != 0;
+            }
+            if (allDone)
+                break;
+            layer->Update();
+        }
+        layer->Synchronize();
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(1, receivers[i].m_completed + receivers[i].m_cancelled) << "exactly one final call";
+            if (receivers[i].m_completed)
+            {
+                EXPECT_TRUE(containers[i].decoded == receivers[i].m_data);
+                ++completed;
+            }
+            else
+                ++cancelled;
+            requests[i]->Release();
+        }
+    }
+    EXPECT_GT(completed, 0);
+    EXPECT_GT(cancelled, 0);
+    KIV_DELETE(layer);
+    JobSystem::Shutdown();
+}
+} // namespace
+} // namespace kiv
