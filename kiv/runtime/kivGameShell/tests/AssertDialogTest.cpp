@@ -182,6 +182,19 @@ TEST_F(AssertDialogTest, APadAnswersOnTheDialogsTimer)
     m_sink.m_answer = -1;
 }
 
+TEST_F(AssertDialogTest, AQuitWhileOpenIgnoresAndReachesTheGameAfterwards)
+{
+    AssertDialog dialog("Velmora", "quit", nullptr);
+    SDL_FlushEvent(SDL_QUIT);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(kAssertDialogIgnore, dialog.Run());
+    SDL_PumpEvents();
+    EXPECT_TRUE(SDL_HasEvent(SDL_QUIT)) << "the game's pump still sees the quit";
+    SDL_FlushEvent(SDL_QUIT);
+}
+
 TEST_F(AssertDialogTest, TheEndAfterAFailureTakesSoundAndInputDown)
 {
     // The process ends in a child; the terminate hook reports what went first.

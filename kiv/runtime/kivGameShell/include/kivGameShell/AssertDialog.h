@@ -13,7 +13,9 @@
 //
 // Keyboard: Enter presses the focused button (Break while the check box has
 // the focus), Space presses it or toggles the check box, Escape and closing
-// the window answer Ignore, Tab and the arrow keys move the focus. Mouse: a
+// the window answer Ignore, Tab and the arrow keys move the focus; a request
+// to end the program (SDL's quit, Ctrl-C) answers Ignore too, and the quit
+// reaches the game's pump after the dialog. Mouse: a
 // left-button release on a button presses it, on the check box toggles it.
 // Main thread only; the owner, when given, is the game window.
 
@@ -82,5 +84,6 @@ private:
     Control m_focus;
     int m_answer;
     uint32 m_lastTick;
+    bool m_quitSeen;
 };
 } // namespace kiv

@@ -2,6 +2,7 @@
 
 #include "kivGameShell/ErrorReports.h"
 #include "kivGameShell/GameWindow.h"
+#include "kivGameShell/ShellGlobals.h"
 #include "kivSys/DebugPrintf.h"
 
 #include <SDL.h>
@@ -68,7 +69,7 @@ void AssertDialogText(SDL_Surface* s, TTF_Font* font, const char* text, const As
 
 AssertDialog::AssertDialog(const char* caption, const char* message, SDL_Window* owner)
     : m_owner(owner), m_window(nullptr), m_font(nullptr), m_ttfStarted(false), m_checked(false),
-      m_focus(kControlBreak), m_answer(-1), m_lastTick(0)
+      m_focus(kControlBreak), m_answer(-1), m_lastTick(0), m_quitSeen(false)
 {
     std::snprintf(m_caption, sizeof(m_caption), "%s", caption ? caption : "");
     std::snprintf(m_message, sizeof(m_message), "%s", message ? message : "");
@@ -88,6 +89,7 @@ bool AssertDialog::Open()
 {
     Close();
     m_answer = -1;
+    m_quitSeen = false;
     m_checked = false;
     m_focus = kControlBreak;
     if (!InitVideo())
@@ -194,6 +196,12 @@ void AssertDialog::HandleEvent(const SDL_Event& event)
     const uint32 id = m_window ? SDL_GetWindowID(m_window) : 0;
     switch (event.type)
     {
+    case SDL_QUIT:
+        // The program is asked to end: the assertion is let go, and the quit
+        // goes back to the game's pump once the dialog has closed.
+        m_quitSeen = true;
+        Press(kControlIgnore);
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.windowID != id)
             break;
@@ -288,9 +296,17 @@ int AssertDialog::Run()
         return -1;
     while (Pump(kTickMs))
     {
+        if (IsExitRequested())
+            Press(kControlIgnore); // Ctrl-C: the run ends cleanly
     }
     const int answer = m_answer;
     Close();
+    if (m_quitSeen)
+    {
+        SDL_Event quit = {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
     return answer;
 }
 } // namespace kiv
