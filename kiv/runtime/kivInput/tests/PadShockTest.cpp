@@ -305,7 +305,9 @@ TEST_F(PadShockTest, ToolPreviewPlaysAndStopRequestsEndIt)
     PADSHOCK_HandleToolMessage(kPadShockMsgPreview, sizeof(notRecord), notRecord);
     EXPECT_EQ(0, PADSHOCK_FindByName("preview"));
 }
-// A connected tool link that keeps the messages the game sends.
+#if KIV_DEVELOPMENT
+// A connected tool link that keeps the messages the game sends (the shipping
+// build has no tool link).
 class PadShockRecordingLink : public GUIComm
 {
 public:
@@ -373,5 +375,6 @@ TEST_F(PadShockTest, AConnectingToolHearsOfEveryRunningEffectAndAgainInEachUpdat
     EXPECT_TRUE(link.m_sent.empty()) << "the hooks go with the handler";
     g_guiComm = nullptr;
 }
+#endif
 } // namespace
 } // namespace kiv
