@@ -21,25 +21,19 @@ namespace kiv
 {
 namespace
 {
-// The whole module: the window's events reach the keyboard through the
-// shell's sink, the remapping turns Space into the pad's A (virtual 3), and
-// the action mapper requests the jump.
-class InputModuleTest : public ::testing::Test
+// The whole module over the keyboard, with the configuration a test binds.
+class InputModuleFixture : public ::testing::Test
 {
 protected:
-    InputModuleTest()
+    ~InputModuleFixture() override { INPUT_Shutdown(); }
+    // Starts the module over the actions bound so far.
+    void Start()
     {
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        const uint8 a = m_builder.AddButtonInput(3);
-        m_builder.AddAction(INPUTACTION_Action_Jump, a, 1, atAction);
         m_data.m_configs[0] = m_builder.Finish();
         test::ScopedAssertRecorder asserts; // no force-feedback library here
         EXPECT_TRUE(INPUT_Init());
         EXPECT_EQ(KIV_DEVELOPMENT != 0, asserts.Contains("padshocklib.tfb"));
-    }
-    ~InputModuleTest() override
-    {
-        INPUT_Shutdown();
     }
     void Key(SDL_Scancode scancode, bool down)
     {
@@ -49,15 +43,28 @@ protected:
         e.key.keysym.scancode = scancode;
         HandleWindowEvent(e);
     }
-    bool Jump() const
-    {
-        return INPUT_instances[0]->GetActionMapper()->GetActionState(INPUTACTION_Action_Jump)->requested != 0;
-    }
 
     test::ManualInputClock m_clock;
     test::TempSettingsFolder m_folder;
     test::ConfigBuilder m_builder;
     test::FakeGameData m_data;
+};
+
+// The window's events reach the keyboard through the shell's sink, the
+// remapping turns Space into the pad's A (virtual 3), and the action mapper
+// requests the jump.
+class InputModuleTest : public InputModuleFixture
+{
+protected:
+    InputModuleTest()
+    {
+        m_builder.AddAction(INPUTACTION_Action_Jump, m_builder.AddButtonInput(3), 1, atAction);
+        Start();
+    }
+    bool Jump() const
+    {
+        return INPUT_instances[0]->GetActionMapper()->GetActionState(INPUTACTION_Action_Jump)->requested != 0;
+    }
 };
 
 TEST_F(InputModuleTest, SpaceThroughTheWindowRequestsTheJump)
@@ -128,7 +135,7 @@ TEST_F(InputModuleTest, LocalisationNamesTheBoundKey)
 
 // The assertion dialog's pad answers: keys stand in for the pad's buttons
 // here (1 -> virtual 12, Space -> 3, Esc -> 10), bound to the three actions.
-class InputAssertAnswerTest : public ::testing::Test
+class InputAssertAnswerTest : public InputModuleFixture
 {
 protected:
     InputAssertAnswerTest()
@@ -136,24 +143,8 @@ protected:
         m_builder.AddAction(INPUTACTION_Assert_IgnoreAll, m_builder.AddButtonInput(12), 1, atAction);
         m_builder.AddAction(INPUTACTION_Assert_Ignore, m_builder.AddButtonInput(3), 1, atAction);
         m_builder.AddAction(INPUTACTION_Assert_Break, m_builder.AddButtonInput(10), 1, atAction);
-        m_data.m_configs[0] = m_builder.Finish();
-        test::ScopedAssertRecorder asserts; // no force-feedback library here
-        EXPECT_TRUE(INPUT_Init());
+        Start();
     }
-    ~InputAssertAnswerTest() override { INPUT_Shutdown(); }
-    void Key(SDL_Scancode scancode, bool down)
-    {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.scancode = scancode;
-        HandleWindowEvent(e);
-    }
-
-    test::ManualInputClock m_clock;
-    test::TempSettingsFolder m_folder;
-    test::ConfigBuilder m_builder;
-    test::FakeGameData m_data;
 };
 
 TEST_F(InputAssertAnswerTest, ThePadAnswersTheAssertionDialogInItsOrder)
