@@ -8,6 +8,7 @@
 namespace
 {
 GameInput::IGameInputForTests* s_testInput = nullptr;
+bool s_failInit = false;
 
 kiv::InputSystem* InputSystemOf(kiv::int32 device)
 {
@@ -22,8 +23,15 @@ void SetTestInput(IGameInputForTests* input)
     s_testInput = input;
 }
 
+void SetInitFailureForTests(bool fail)
+{
+    s_failInit = fail;
+}
+
 bool Init()
 {
+    if (s_failInit)
+        return false;
     return kiv::INPUT_IsInitialised() || kiv::INPUT_Init();
 }
 

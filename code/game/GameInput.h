@@ -46,4 +46,6 @@ public:
     virtual float PadAxis(kiv::int32 axis) = 0;
 };
 void SetTestInput(IGameInputForTests* input);
+// Makes Init fail, as a machine whose input cannot be set up (tests).
+void SetInitFailureForTests(bool fail);
 } // namespace GameInput

@@ -11,6 +11,7 @@
 #include "GameloopTiming.h"
 #include "MainStartup.h"
 #include "MainTracker.h"
+#include "PlayerActionDispatch.h"
 #include "SaveLoad/SaveLoad.h"
 #include "core/CoreSystems.h"
 #include "debug/DebugMenus.h"
@@ -25,9 +26,12 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "debug/DebugDisplays.h"
+#include "player/GameRemoteTest.h"
 #endif
 
 #include "kivFile/FileSystemStack.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
@@ -201,12 +205,15 @@ void MAIN_UnInit()
     MAIN_RemoveToolLinkCallbacks();
     UserManager::Release();
     UiMenuStateManager::Destroy();
+    if (kiv::MovieQueue::Exists())
+        kiv::MovieQueue::Destroy();
     MenuManager::Release();
     NetManager::Release();
     GameWorld::FreeDumpedUnits();
     GameRender::GetInstance()->ReleaseResources();
     // 8. Players, objects.
     PlayerManager::Get()->ReleasePlayers();
+    PlayerActionDispatch::Release();
     MainTracker::Get().ReleasePlayerObject();
     MainTracker::Get().ReleaseMultiplayerMenuObject();
     GameFlow::UnloadGameFlowObject();
@@ -248,6 +255,8 @@ void MAIN_UnInit()
     // 18. The core systems' last frame and release (the remote test
     // commands' listeners go first).
 #if KIV_DEVELOPMENT
+    DebugNamedValues::RemoveToolSelection();
+    GameRemoteTest::Uninstall();
     UnregisterRemoteTestCommands();
 #endif
     CoreSystems::Update(kThirtieth, kThirtieth);

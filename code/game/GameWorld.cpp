@@ -39,8 +39,12 @@ bool SaveGameFile(kiv::uint32 index)
     return kiv::SAVE_WriteGameFile(index);
 }
 
+// Indices 5 to 7 load only the save information of files 1 to 3.
 bool LoadGameFile(kiv::uint32 index)
 {
+    if (index > 4 && index <= 7)
+        return SaveManager::Get() &&
+               SaveManager::Get()->ReadSaveInfo(index - 4, kiv::SAVE_GetProgressDataForSlot(index - 4));
     return kiv::SAVE_LoadGameFile(index);
 }
 
@@ -199,6 +203,11 @@ void SaveProcess()
 {
     if (kiv::SAVE_IsInitialised())
         kiv::SAVE_Process();
+}
+
+kiv::int32 GetSaveFreeSpace()
+{
+    return kiv::SAVE_IsInitialised() ? kiv::SAVE_GetFreeSpace() : 0;
 }
 
 void SaveClearMemory(bool clearProfile)

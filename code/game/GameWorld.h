@@ -49,6 +49,8 @@ void SaveInit();
 void InstallSaveFileHooks(SaveManager* manager);
 void SaveShutdown();
 void SaveProcess();
+// The save area's free bytes (0 before it is set up).
+kiv::int32 GetSaveFreeSpace();
 void SaveClearMemory(bool clearProfile);
 void SaveGameToArea();
 // Restores the world from the saved area; false (nothing changed) when the

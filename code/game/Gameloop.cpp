@@ -29,9 +29,11 @@
 #include "kivSys/GameShell.h"
 #include "kivSys/PauseQueue.h"
 #include "kivSys/ProfileSpan.h"
+#include "kivSys/SystemClock.h"
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -189,6 +191,11 @@ void PlayerDeathCheck(GameTracker* gt)
 GameloopStats& GetGameloopStats()
 {
     return s_gameloopStats;
+}
+
+kiv::uint32 GAMELOOP_GetCpuMicroseconds()
+{
+    return kiv::SystemClock::TicksToMicroseconds(Timers().cpuCalc.GetLastFrame());
 }
 
 void GAMELOOP_MainLoop(GameTracker* gt)
@@ -404,7 +411,11 @@ void RequestLevelChangeByName(const char* unitName, GameTracker* gt, kiv::int32 
     }
     if (gt->exitPending)
         return;
-    std::snprintf(gt->levelName, sizeof(gt->levelName), "%s", name);
+    // The name may be the tracker's own (a reload of the current unit): it is
+    // copied through a buffer of its own.
+    char copy[GameTracker::kLevelNameSize];
+    std::snprintf(copy, sizeof(copy), "%s", name);
+    std::memcpy(gt->levelName, copy, sizeof(copy));
     for (char* p = gt->levelName; *p; ++p)
         *p = char(std::tolower(static_cast<unsigned char>(*p)));
     if (kiv::ObjectManager::GetManager())

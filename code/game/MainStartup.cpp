@@ -28,10 +28,14 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "debug/DebugDisplays.h"
+#include "player/GameRemoteTest.h"
 #endif
 
 #include "kivFile/FileSystemStack.h"
 #include "kivGameShell/GameWindow.h"
+#include "kivMovie/Movie.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivGameShell/PCGameShell.h"
 #include "kivLocale/DataPaths.h"
 #include "kivLocale/LocalizationTable.h"
@@ -278,6 +282,11 @@ int MAIN_GetExitCode()
     return s_exitCode;
 }
 
+void MAIN_ClearExitCodeForTests()
+{
+    s_exitCode = 0;
+}
+
 void MAIN_RemoveToolLinkCallbacks()
 {
     if (kiv::GUIComm* link = g_guiComm)
@@ -398,6 +407,8 @@ bool MAIN_DoMainInit()
     // 2. The automated test tool's commands.
 #if KIV_DEVELOPMENT
     RegisterRemoteTestCommands();
+    GameRemoteTest::Install();
+    DebugNamedValues::InstallToolSelection();
 #endif
     // 3. Symbols.
     char path[256];
@@ -435,6 +446,7 @@ bool MAIN_DoMainInit()
         SaveManager::Create();
     GameWorld::InstallSaveFileHooks(SaveManager::Get());
     kiv::DebugPrintf("[Save/Load] SaveManager::Init\n");
+    kiv::MovieQueue::Create();
     MenuManager::Get();
     UiMenuStateManager::Create();
     UserManager::Create();
@@ -569,6 +581,8 @@ bool MAIN_StartUp(const char* commandLine)
         }
         std::snprintf(gameTrackerX.levelName, sizeof(gameTrackerX.levelName), "%s", g_pGameShell->GetStartUnit());
     }
+    // 26. The start movie (when "Movie/Name" names one).
+    kiv::Movie::PlayStartupMovie();
     // 27. One pass of the shell's frame loop.
     kiv::GameShell::UpdateLoop(0.5f);
     return true;

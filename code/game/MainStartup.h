@@ -20,6 +20,7 @@ void MAIN_SetStartupFailureHook(StartupFailureHook hook);
 // The program's exit code: 0, or -1 after a start-up that could not bring
 // input up.
 int MAIN_GetExitCode();
+void MAIN_ClearExitCodeForTests();
 
 // Tear-down of what the start-up made (MAIN_UnInit calls them in its order).
 void MAIN_RemoveToolLinkCallbacks();
