@@ -164,6 +164,11 @@ void FreeDumpedUnits()
         kiv::STREAM_FreeDumpedUnits();
 }
 
+bool ProcessIntroductions(kiv::uint32 budgetUs)
+{
+    return s_streamStarted && kiv::STREAM_ProcessIntroductions(budgetUs);
+}
+
 void ProcessStreamLayers()
 {
     if (kiv::StreamLayerManager* layers = kiv::StreamLayerManager::TryGetInstance())
@@ -171,11 +176,6 @@ void ProcessStreamLayers()
         layers->ExecuteBatchedActions();
         layers->ProcessStreamWaits();
     }
-}
-
-bool ProcessIntroductions(kiv::uint32 budgetMicroseconds)
-{
-    return s_streamStarted && kiv::STREAM_ProcessIntroductions(budgetMicroseconds);
 }
 
 void ProcessSceneLayers()

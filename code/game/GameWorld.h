@@ -42,9 +42,9 @@ void ForEachLoadedUnit(void (*visit)(kiv::StreamUnit* unit, void* context), void
 void DumpAllUnits();
 void FreeDumpedUnits();
 void ProcessStreamLayers();
-// One pass of the loaded units' instance removals and introductions within
-// `budgetMicroseconds`; true while work is left.
-bool ProcessIntroductions(kiv::uint32 budgetMicroseconds);
+// The stream units' instance removals and introductions within `budgetUs`
+// microseconds; true while work is done or pending.
+bool ProcessIntroductions(kiv::uint32 budgetUs);
 void ProcessSceneLayers();
 // The save area.
 void SaveInit();

@@ -37,6 +37,9 @@
 
 namespace
 {
+// Microseconds a running frame gives the units' introductions.
+const kiv::uint32 kIntroductionBudgetUs = 4000;
+
 // The frame's debug timers, by group.
 struct GameloopTimers
 {
@@ -324,6 +327,10 @@ void _ProcessModeRunning(GameTracker* gt)
         kiv::DebugTimeScope zone(timers.streaming);
         Span span("process streaming");
         GameWorld::ProcessStreamLayers();
+        // The units' queued removals and introductions of this frame (what
+        // the focus update from the players does once players stand in
+        // the world), within the per-frame budget.
+        GameWorld::ProcessIntroductions(kIntroductionBudgetUs);
     }
     {
         // 4. The player-death check.

@@ -267,7 +267,14 @@ namespace
 {
 void OnSrConfigChanged(kiv::Option<const char*>* option)
 {
+    // Mounting the archive sets the configuration from the archive's index:
+    // the archive names its files "<config>\...", so the configuration's
+    // name is the root itself, for the game's roots and the shell's alike.
+    const bool archive = g_pGameShell && g_pGameShell->m_archive;
+    if (archive)
+        s_roots.directData = true;
     MAIN_SetAssetRoots(option->Get());
+    kiv::SetPlatformConfig(option->Get(), archive);
     kiv::DebugPrintf("SRCONFIG = %s\n", MAIN_GetCookedDataRoot());
 }
 
@@ -352,8 +359,11 @@ void MAIN_DestroyEngineManagers()
 {
     if (s_symbolsLoaded)
     {
-        // The game's symbols, then the reference the symbol file took.
+        // The game's symbols, the references the symbol file took on its
+        // ids, then the reference it took on the manager.
         MAIN_ReleaseGameSymbols();
+        if (kiv::SymbolManager::s_instance)
+            kiv::SymbolManager::s_instance->ReleaseFileReferences();
         kiv::SymbolManager::ReleaseInstance();
         s_symbolsLoaded = false;
     }

@@ -26,6 +26,7 @@
 #include "kivSys/OptionManager.h"
 #include "kivWorld/RunnableManager.h"
 #include "testsupport/AssertRecorder.h"
+#include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/CommLayer.h"
 #endif
@@ -46,50 +47,26 @@ namespace
 class GameFolder
 {
 public:
-    GameFolder()
+    GameFolder() : m_path(MakeFolder()), m_env(m_path)
     {
-        char pattern[] = "/tmp/kivgamerunXXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-        char cwd[1024];
-        m_oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
-        for (const char* name : {"KIV_GAMEROOT", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "DISPLAY",
-                                 "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        {
-            const char* value = std::getenv(name);
-            m_env.push_back({name, {value != nullptr, value ? value : ""}});
-        }
-        setenv("KIV_GAMEROOT", m_path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_path + "/config").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", m_path.c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_path + "/data").c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
         kiv::content::WriteLevelFiles(m_path, kiv::content::GameShellFiles());
         kiv::content::WriteLevelFiles(m_path, kiv::content::GameTestLevel("testunit", 3));
-        if (chdir(m_path.c_str()) != 0)
-            m_path = m_oldCwd;
     }
     ~GameFolder()
     {
-        if (chdir(m_oldCwd.c_str()) != 0)
-            return;
-        for (const auto& saved : m_env)
-        {
-            if (saved.second.first)
-                setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
-            else
-                unsetenv(saved.first.c_str());
-        }
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
 
 private:
+    static std::string MakeFolder()
+    {
+        char pattern[] = "/tmp/kivgamerunXXXXXX";
+        const char* made = mkdtemp(pattern);
+        return made ? made : "/tmp";
+    }
     std::string m_path;
-    std::string m_oldCwd;
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_env;
+    kiv::test::ScopedGameEnvironment m_env;
 };
 
 std::vector<std::pair<kiv::uint32, kiv::uint32>> s_runChanges;

@@ -1,10 +1,9 @@
 #pragma once
-// A small level the game runs on until the sample content exists: the object
-// list with one object ("crate", family 3, one empty model), the crate's
-// container, the unit list and one unit (an origin terrain group and a row of
-// crates). Paths are relative to the game root, in the loose-file layout of
-// the configuration "PC-W". Used by the kivGameContent tool, the game's
-// headless run tests and the game-frame benchmark.
+// A small level for the game's own tests: the object list with one object
+// ("crate", family 3, one empty model), the crate's container, the unit list
+// and one unit (an origin terrain group and a row of crates). Paths are
+// relative to the game root, in the loose-file layout of the configuration
+// "PC-W". Used by the game's headless run tests and the game-frame benchmark.
 
 #include <cstdint>
 #include <string>
