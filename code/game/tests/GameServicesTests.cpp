@@ -8,6 +8,8 @@
 #include "GUIComm/GUIGameMessageHandler.h"
 #include "GameloopLoad.h"
 #include "kivWorld/RunnableManager.h"
+#include "kivSys/OptionManager.h"
+#include "kivWorld/DebugDrawPersistent.h"
 #include "GameMetrics.h"
 #include "GameMetricsLevel.h"
 #include "GameTestAsserts.h"
@@ -191,6 +193,29 @@ TEST_F(GameRootTest, FreeCameraStates)
     EXPECT_EQ(FreeCamMode::kOff, FreeCamMode::GetState());
     EXPECT_TRUE(controller->IsActionTracked(12));
     EXPECT_EQ(-1, FreeCamMode::GetProgrammerDebugMode());
+}
+
+// The debug-draw checkpoint commands keep markers at the player until they
+// are cleared or the level is left; "Fill 'er Up" refills every player.
+TEST_F(GameRootTest, DebugDrawCheckpointAndFillUpCommands)
+{
+    kiv::DebugDrawPersistent* drawing = kiv::DebugDrawPersistent::GetInstance();
+    drawing->Clear();
+    kiv::OptionManager* options = kiv::OptionManager::Get();
+    // Without a player nothing is added.
+    options->ParseCommandLine("\"-Debug Draw/Set Checkpoint\"", kiv::kOptionSourceCommandLine);
+    EXPECT_EQ(0, drawing->GetCount());
+    PlayerManager::Get()->IntroducePlayers("unit", nullptr);
+    options->ParseCommandLine("\"-Debug Draw/Set Checkpoint\" \"-Debug Draw/Set Checkpoint\"",
+                              kiv::kOptionSourceCommandLine);
+    EXPECT_EQ(2, drawing->GetCount());
+    options->ParseCommandLine("\"-Debug Draw/Clear Checkpoints\"", kiv::kOptionSourceCommandLine);
+    EXPECT_EQ(0, drawing->GetCount());
+    options->ParseCommandLine("\"-Debug Draw/Set Checkpoint\"", kiv::kOptionSourceCommandLine);
+    GAMELOOP_ExitGame(2, true);
+    EXPECT_EQ(0, drawing->GetCount());
+    ASSERT_NE(nullptr, options->FindOptionByName("Player Menu/Fill 'er Up"));
+    options->ParseCommandLine("\"-Player Menu/Fill 'er Up\"", kiv::kOptionSourceCommandLine);
 }
 
 TEST(DebugMenusTest, TraitPasses)
