@@ -197,6 +197,23 @@ TEST_F(GameRootTest, FreeCameraStates)
 
 // The debug-draw checkpoint commands keep markers at the player until they
 // are cleared or the level is left; "Fill 'er Up" refills every player.
+// Regression: the status-menu button pushed a pause for a menu that could
+// not open, and nothing ever released it: the game stayed paused.
+TEST_F(GameRootTest, AStatusMenuThatCannotOpenLeavesTheGameRunning)
+{
+    PlayerManager::Get()->IntroducePlayers("unit", nullptr);
+    const Player* player = PlayerManager::Get()->GetPrimaryPlayer();
+    ASSERT_NE(nullptr, player);
+    m_input.Hold(player->GetInputDevice(), 204);
+    gameTrackerX.gameMode = GTF_MODE_RUNNING;
+    gameTrackerX.frameCount = 1;
+    _ProcessModeChangeRequests();
+    _ProcessModeChangeRequests();
+    EXPECT_EQ(0u, kiv::PauseQueue::Get()->GetNumRequests());
+    EXPECT_FALSE(kiv::PauseQueue::Get()->IsPaused());
+    EXPECT_EQ(GTF_MODE_RUNNING, gameTrackerX.gameMode);
+}
+
 TEST_F(GameRootTest, DebugDrawCheckpointAndFillUpCommands)
 {
     kiv::DebugDrawPersistent* drawing = kiv::DebugDrawPersistent::GetInstance();
