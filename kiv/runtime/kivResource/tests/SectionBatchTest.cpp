@@ -263,6 +263,36 @@ TEST_F(SectionBatchTest, ReleasingASectionBeingReadSkipsToTheNextOne)
     EXPECT_EQ(uint8(2), m_handler->Find(2)->data[49]);
 }
 
+// Regression: a listener that let go of its section as soon as it was loaded
+// left the batch holding the freed entry, and the batch's end read it.
+TEST_F(SectionBatchTest, AListenerReleasingItsSectionOnLoadLeavesTheBatchNothingToRead)
+{
+    struct Releaser : Listener
+    {
+        void OnSectionLoaded(const SectionInfo* info, const DadezExtraInfo* extra, int32 rtr) override
+        {
+            Listener::OnSectionLoaded(info, extra, rtr);
+            m_erased = DadezSectionLoader::Release(m_id, this);
+        }
+        uint32 m_id = 0;
+        bool m_erased = false;
+    } releaser;
+    releaser.m_id = 1;
+    Add(1, 100, 0, 0, 0, false, &releaser);
+    Add(2, 50, 0x800);
+    DadezSectionLoader::Update();
+    ASSERT_EQ(1u, m_layer->m_reads.size());
+    std::vector<uint8> stream;
+    Put(stream, 0, 100, 1);
+    Put(stream, 0x800, 50, 2);
+    Deliver(0, stream, 64);
+    EXPECT_TRUE(releaser.m_erased);
+    EXPECT_EQ(nullptr, DadezSectionLoader::FindEntry(1));
+    ASSERT_NE(nullptr, DadezSectionLoader::FindEntry(2));
+    EXPECT_EQ(DadezSectionLoader::kSectionStateDone, DadezSectionLoader::FindEntry(2)->state);
+    EXPECT_EQ(0, DadezSectionLoader::LiveBatches());
+}
+
 TEST_F(SectionBatchTest, SecondRequestSharesTheSectionAndHearsAtOnceWhenDone)
 {
     Listener first, second, third;

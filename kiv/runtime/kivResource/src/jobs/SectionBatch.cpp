@@ -215,8 +215,10 @@ uint32 SectionBatch::Step(const uint8* data, uint32 remaining)
                 DadezSectionLoader::ApplyRelocations(m_pRelocation, entry->GetRelocationSize(), &entry->info,
                                                      entry->rtrId);
             m_pEntry = nullptr;
+            m_sections[m_index] = nullptr;
             m_state = kEndSection;
-            // May run listeners that release this very entry: nothing reads it afterwards.
+            // May run listeners that release this very entry: nothing reads it
+            // afterwards, the batch's list included.
             DadezSectionLoader::MarkLoaded(entry);
         }
         return n;
