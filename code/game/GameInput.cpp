@@ -140,9 +140,4 @@ float GetPadAxis(kiv::int32 axis)
     kiv::InputSystem* system = InputSystemOf(0);
     return system && axis >= 0 && kiv::uint32(axis) < system->GetNumAxes() ? system->GetAxisValue(axis) : 0.0f;
 }
-
-void ApplyMouseSwitches()
-{
-    // The action mapper applies the mouse switches in its own update.
-}
 } // namespace GameInput

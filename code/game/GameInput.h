@@ -33,7 +33,6 @@ void SetForceFeedbackEnabled(bool on);
 bool IsPadConnected(kiv::int32 pad);
 // The axis value of the first pad (the left trigger is axis 8).
 float GetPadAxis(kiv::int32 axis);
-void ApplyMouseSwitches();
 
 // A test's replacement of the input answers (null: the input module's).
 class IGameInputForTests

@@ -168,6 +168,8 @@ void GameShutdown(MainTracker& mainTracker, GameTracker& gt, bool keepSound)
     case 6:
         FlushMemory();
         mainTracker.ChangeState(MainTracker::MS_LOADLEVEL);
+        // The saved game, for the new level (progress not kept).
+        GameWorld::RestoreGame(false);
         break;
     case 7:
         GameInput::Update(false);
@@ -231,6 +233,7 @@ void MAIN_UnInit()
     FinishFileRequests();
     GameWorld::SaveShutdown();
     GameWorld::StreamShutdown();
+    MAIN_DestroyRunnablesAndViewers();
     GameWorld::DestroyWorldModules();
     GAMELOOP_FreeSignalIdMap();
     DEBUG_FreeIntroIDMap();

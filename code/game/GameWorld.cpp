@@ -234,9 +234,9 @@ void SaveGameToArea()
         kiv::SAVE_SaveGame(false, false);
 }
 
-bool RestoreGame()
+bool RestoreGame(bool keepProgress)
 {
-    return kiv::SAVE_IsInitialised() && kiv::SAVE_RestoreGame(false, true);
+    return kiv::SAVE_IsInitialised() && kiv::SAVE_RestoreGame(false, keepProgress);
 }
 
 void ClearSaveRequests()

@@ -59,9 +59,9 @@ void SaveProcess();
 kiv::int32 GetSaveFreeSpace();
 void SaveClearMemory(bool clearProfile);
 void SaveGameToArea();
-// Restores the world from the saved area; false (nothing changed) when the
-// saved image is refused.
-bool RestoreGame();
+// Restores the world from the saved area, keeping the progress managers'
+// state or not; false (nothing changed) when the saved image is refused.
+bool RestoreGame(bool keepProgress = true);
 void ClearSaveRequests();
 kiv::SaveProgressData* GetProgressDataForSlot(kiv::uint32 slot);
 // The streaming heap's free bytes and largest free block.

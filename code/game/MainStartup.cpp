@@ -41,7 +41,11 @@
 #include "kivLocale/LocalizationTable.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
+#include "kivObjects/InstanceToolLink.h"
 #include "kivObjects/ObjectManager.h"
+#include "kivResource/MaterialViewer.h"
+#include "kivResource/ResourceViewManager.h"
+#include "kivResource/TextureViewer.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
 #include "kivScript/ScriptManager.h"
@@ -57,6 +61,7 @@
 #include "kivSys/PauseQueue.h"
 #include "kivSys/SymbolManager.h"
 #include "kivSys/TraceBackend.h"
+#include "kivWorld/RunnableManager.h"
 
 #include <SDL.h>
 
@@ -85,6 +90,8 @@ bool s_debugTimeDatabaseCreated = false;
 bool s_objectManagerCreated = false;
 bool s_instancesStarted = false;
 bool s_symbolsLoaded = false;
+bool s_runnablesCreated = false;
+bool s_viewersCreated = false;
 char* s_buildId = nullptr;
 StartupFailureHook s_failureHook = nullptr;
 
@@ -301,6 +308,23 @@ void MAIN_RemoveToolLinkCallbacks()
         link->RemoveCallback(&ToolLinkCommandLine);
         link->RemoveCallback(&ToolLinkGameMessages);
     }
+    kiv::InstanceToolLink::Unregister();
+}
+
+void MAIN_DestroyRunnablesAndViewers()
+{
+    if (s_runnablesCreated)
+    {
+        kiv::RunnableManager::DestroyInstance();
+        s_runnablesCreated = false;
+    }
+    if (s_viewersCreated)
+    {
+        kiv::MaterialViewer::Destroy();
+        kiv::TextureViewer::Destroy();
+        kiv::ResourceViewManager::Destroy();
+        s_viewersCreated = false;
+    }
 }
 
 const char* MAIN_GetBuildId()
@@ -434,6 +458,11 @@ bool MAIN_DoMainInit()
         kiv::GarbageCollector::Init();
     if (!kiv::ScriptManager::TryGet())
         kiv::ScriptManager::Create();
+    if (!kiv::RunnableManager::GetInstance())
+    {
+        kiv::RunnableManager::CreateInstance();
+        s_runnablesCreated = true;
+    }
     // 5. Streaming with the unit list.
     GameWorld::StreamInit(true);
     // 7. The stream layers, the world's render scene, the births of intros.
@@ -574,15 +603,32 @@ bool MAIN_StartUp(const char* commandLine)
     // 20. The release menu of the debug menus; the build id.
     DEBUG_BuildReleaseMenu();
     ReadBuildId();
-    // 23. The tool link's game callbacks: the command line and the game messages.
+#if KIV_DEVELOPMENT
+    // 21. The resource viewers the tool shows resources through.
+    if (!kiv::ResourceViewManager::TryGet())
+    {
+        kiv::ResourceViewManager::Create();
+        kiv::TextureViewer::Create();
+        kiv::MaterialViewer::Create();
+        s_viewersCreated = true;
+    }
+#endif
+    // 23. The tool link's game callbacks: the command line, the game
+    // messages, the tool's instance selection.
     if (kiv::GUIComm* link = g_guiComm)
     {
         link->AddCallback(&ToolLinkCommandLine);
         link->AddCallback(&ToolLinkGameMessages);
     }
-    // 24-25. The start unit.
+    kiv::InstanceToolLink::Register();
+    // 24-25. The start unit: the command line's, else the runnable's.
     if (g_pGameShell)
     {
+        if (std::strlen(g_pGameShell->GetStartUnit()) < 2 && !g_goToMainMenu && kiv::RunnableManager::GetInstance())
+        {
+            kiv::RunnableManager::GetInstance()->LoadRunnable();
+            g_pGameShell->SetStartUnit(kiv::RunnableManager::GetInstance()->GetUnitName());
+        }
         const char* unit = g_pGameShell->GetStartUnit();
         if (std::strlen(unit) < 2 && !g_goToMainMenu)
         {

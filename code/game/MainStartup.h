@@ -28,3 +28,5 @@ void MAIN_FreeBuildId();
 const char* MAIN_GetBuildId();
 void MAIN_ShutdownObjectSystems();
 void MAIN_DestroyEngineManagers();
+// The runnable manager and the development build's resource viewers.
+void MAIN_DestroyRunnablesAndViewers();

@@ -14,6 +14,7 @@
 #include "player/PlayerManager.h"
 
 #include "contentwriter/GameTestLevel.h"
+#include "contentwriter/UnitWriter.h"
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivMovie/MovieQueue.h"
@@ -21,6 +22,7 @@
 #include "kivSys/AllocConfigure.h"
 #include "kivSys/GameShell.h"
 #include "kivSys/OptionManager.h"
+#include "kivWorld/RunnableManager.h"
 #include "testsupport/AssertRecorder.h"
 #include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
@@ -125,7 +127,7 @@ struct CountedMainLoop : kiv::IGameMainLoop
 
 // Runs the program in this process with `loop` as the shell's game loop; the
 // test shell, the clocks and the exit request are put back afterwards.
-int RunProgram(CountedMainLoop& loop)
+int RunProgram(CountedMainLoop& loop, std::vector<const char*> args = {"MIPO_win32_release", "testunit"})
 {
 #if KIV_DEVELOPMENT
     CommLayer::SetListenPort(0); // any free port: other tests may hold the usual one
@@ -135,7 +137,6 @@ int RunProgram(CountedMainLoop& loop)
     GameloopTiming::SetClock(&RunClock);
     kiv::GameShell* testShell = g_pGameShell;
     kiv::SetGameMainLoop(&loop);
-    std::vector<const char*> args = {"MIPO_win32_release", "testunit"};
     const int result = kiv::PCMain(int(args.size()), const_cast<char**>(args.data()));
     kiv::SetGameMainLoop(nullptr);
     kiv::OptionManager::Get()->SetOnUserSyntax(nullptr);
@@ -180,6 +181,38 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     }
     EXPECT_GE(loop.m_counter.m_lastGameTime - loop.m_counter.m_firstGameTime, 33u * 290u);
     EXPECT_EQ(0u, loop.m_objectsLeft);
+}
+
+// Without a unit on the command line the start-up takes the unit of the
+// runnable the options name; the runnable is then no longer current.
+TEST(GameRunTest, WithoutAUnitTheRunnablesUnitIsLoaded)
+{
+    GameFolder folder;
+    kiv::content::RunnableDesc runnable;
+    runnable.unitId = 0;
+    runnable.unitName = "testunit";
+    ASSERT_TRUE(kiv::content::WriteLevelFiles(
+        ".", {{std::string(kiv::content::GameAssetFolder()) + "/Design/Runnables/start.drm",
+               kiv::content::RunnableDrm(runnable, 300)}}));
+    kiv::OptionManager::Get()->ParseCommandLine("\"-World State/Runnable=start\"", kiv::kOptionSourceCommandLine);
+    kiv::test::ScopedTraceCapture trace;
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 5;
+    std::string levelName;
+    std::string runnableName = "?";
+    loop.m_counter.m_onFrame = [&](int) {
+        levelName = gameTrackerX.levelName;
+        runnableName = kiv::RunnableManager::GetInstance()->GetCurrentName();
+    };
+    const int result = RunProgram(loop, {"MIPO_win32_release"});
+    kiv::OptionManager::Get()->ParseCommandLine("\"-World State/Runnable=\"", kiv::kOptionSourceCommandLine);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(5, loop.m_counter.m_playingFrames);
+    EXPECT_EQ("testunit", levelName);
+    EXPECT_EQ("", runnableName);
+    EXPECT_EQ(std::string::npos, trace.Text().find("Defaulting to"));
+    EXPECT_EQ(nullptr, kiv::RunnableManager::GetInstance());
 }
 
 // Input that cannot be brought up ends the start-up with a message and a

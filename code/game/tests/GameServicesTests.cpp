@@ -6,6 +6,7 @@
 
 #include "FreeCamMode.h"
 #include "GUIComm/GUIGameMessageHandler.h"
+#include "kivWorld/RunnableManager.h"
 #include "GameMetrics.h"
 #include "GameMetricsLevel.h"
 #include "GameTestAsserts.h"
@@ -150,6 +151,21 @@ TEST_F(GuiMessagesTest, RunRequests)
     EXPECT_EQ(2, gameTrackerX.exitType);
     const kiv::SkarnGuiMsg unknown = {99, 0, 0};
     EXPECT_EQ(0, GUIGameMessageHandler(&unknown, nullptr));
+}
+
+// A runnable whose file does not load asks for a level change to the empty
+// unit name; the runnable becomes the current one.
+TEST_F(GuiMessagesTest, RunnableWithoutItsFileRunsTheEmptyUnitName)
+{
+    kiv::RunnableManager::CreateInstance();
+    std::snprintf(gameTrackerX.levelName, sizeof(gameTrackerX.levelName), "%s", "before");
+    const char name[] = "nosuch";
+    const kiv::SkarnGuiMsg run = {16, kiv::uint16(sizeof(name)), 1};
+    EXPECT_EQ(1, GUIGameMessageHandler(&run, name));
+    EXPECT_STREQ("nosuch", kiv::RunnableManager::GetInstance()->GetCurrentName());
+    EXPECT_STREQ("", gameTrackerX.levelName);
+    EXPECT_EQ(2, gameTrackerX.exitType);
+    kiv::RunnableManager::DestroyInstance();
 }
 
 TEST_F(GameRootTest, FreeCameraStates)
