@@ -370,11 +370,14 @@ void _ProcessModeRunning(GameTracker* gt)
             instances.ProcessAdditionalAnim(frame);
     }
     {
-        // 32. Removals, then the save system's frame work.
+        // 32. Removals, the save system's frame work, then the stream
+        // components (the signals this frame's moves crossed).
         kiv::DebugTimeScope zone(timers.instFunc);
         if (haveInstances)
             instances.RemoveQueuedInstances();
         GameWorld::SaveProcess();
+        if (haveInstances)
+            GameWorld::ProcessStreamComponents();
     }
     {
         // 42. The scene layers and the unit-statistics countdown.
