@@ -8,6 +8,7 @@
 #include "kivObjects/Instance.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivObjects/TransformBuild.h"
+#include "kivAnim/TransformComponent.h"
 #include "testsupport/AssertRecorder.h"
 
 #include <cmath>
@@ -132,6 +133,10 @@ protected:
         i->oldPosition = i->position;
         i->oldRotation = i->rotation;
         i->position = to;
+        // As a frame does: last frame's matrices become the previous pool
+        // before this frame's are built.
+        if (TransformComponent* tc = i->GetTransformComponent())
+            tc->CopyCurrentToPrevious();
         TransformBuild::BuildTransforms(i);
     }
     static Vector3 V(float x, float y, float z) { return Vector3(x, y, z, 0.0f); }
