@@ -83,8 +83,7 @@ public:
     Instance* GetFirstChild() const { return m_firstChild.GetInstance(); }
     Instance* GetNextSibling() const { return m_nextSibling.GetInstance(); }
 
-    Matrix m_attachMatrix;
-    Matrix m_linkOffset;
+    // The links first: the per-frame pass reads them for every instance.
     Instance* m_owner;
     InstanceHandle m_parent;
     InstanceHandle m_firstChild;
@@ -95,6 +94,8 @@ public:
     uint8 m_childLinkKind;
     uint8 m_linkFlags;
     uint32 m_attachedIntroId; // intro unique id of the parent at attachment
+    Matrix m_attachMatrix;
+    Matrix m_linkOffset;
 
 private:
     bool Link(Instance* parent, uint8 parentLinkKind, int16 parentMarker, uint8 childLinkKind, int16 childMarker,

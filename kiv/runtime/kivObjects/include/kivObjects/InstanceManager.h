@@ -151,6 +151,7 @@ private:
     ReleaseHook m_releaseHook;
     kiv::DeactivationCallback m_deactivation;
     NpcStep m_npcStep;
+    float m_componentFallOut; // the component objects' fall-out height during a pass
     bool m_mainState2;
     bool m_suppressed;
     kiv::InstanceHandle m_additionalCollide[kAdditionalListSize];

@@ -51,8 +51,8 @@ bool IsAncestorOrSelf(const Instance* instance, const Instance* of)
 } // namespace
 
 HierarchyComponent::HierarchyComponent()
-    : m_attachMatrix(), m_linkOffset(), m_owner(nullptr), m_parentMarker(-1), m_childMarker(-1), m_parentLinkKind(0),
-      m_childLinkKind(0), m_linkFlags(0), m_attachedIntroId(0)
+    : m_owner(nullptr), m_parentMarker(-1), m_childMarker(-1), m_parentLinkKind(0), m_childLinkKind(0), m_linkFlags(0),
+      m_attachedIntroId(0), m_attachMatrix(), m_linkOffset()
 {
 }
 
