@@ -108,6 +108,9 @@ public:
     // last). Without it the game loop builds later (BuildTransformsForList).
     void ProcessInstances(const kiv::MessageParams& frame);
     static bool IsFastRebuild();
+    // The development build's instance statistics next to each visible
+    // instance (InstanceDebugDisplay.h); nothing while its options are off.
+    void DrawInstanceStats(const kiv::MessageParams& frame);
     // The NPC movement step run for NPC instances the pass processes.
     typedef void (*NpcStep)(Instance* instance, const kiv::MessageParams& frame);
     void SetNpcStep(NpcStep step) { m_npcStep = step; }
