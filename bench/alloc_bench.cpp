@@ -1,8 +1,10 @@
-// Heap allocation speed against the C library's malloc, in the same run.
-// Goal: the engine heaps within 1.5x of malloc. In the development build every
-// tracked block also gets its debug header, fills and guards, so compare the
-// shipping build's figures for the goal; the untracked thread-safe heap shows the
-// cost of the heap alone in either build.
+// Heap allocation speed against the C library's malloc, in the same run; the
+// "of_malloc" counters give each heap's time over malloc's (the malloc runs come
+// first). Goals (shipping build): the default heap's alloc/free of one repeated
+// size within 1.5x of malloc, the heaps on the mixed batch within 1.2x. In the
+// development build every tracked block also gets its debug header, fills and
+// guards; the untracked thread-safe heap shows the cost of the heap alone in
+// either build.
 
 #include "kivSys/Alloc.h"
 #include "kivSys/HeapAllocator.h"
@@ -11,7 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -20,6 +24,25 @@ namespace
 using kiv::uint32;
 
 constexpr int kBatch = 1024;
+
+// Seconds per operation of the malloc runs: per size, and of the mixed batch.
+std::map<uint32, double> s_mallocSameSize;
+double s_mallocMixed = 0.0;
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Records the reference (malloc) or reports the ratio against it.
+void Compare(benchmark::State& state, double seconds, bool reference, double& slot)
+{
+    const double each = state.iterations() ? seconds / double(state.iterations()) : 0.0;
+    if (reference)
+        slot = each;
+    else if (slot > 0.0)
+        state.counters["of_malloc"] = each / slot;
+}
 
 kiv::HeapAllocator* DefaultHeap()
 {
@@ -44,6 +67,7 @@ kiv::HeapAllocator* BlockHeap()
 
 struct EngineHeap
 {
+    static constexpr bool kReference = false;
     kiv::HeapAllocator* heap;
     void* Alloc(uint32 size) { return heap->Alloc(size, kiv::kMemTagMisc); }
     void Free(void* p) { heap->Free(p); }
@@ -51,6 +75,7 @@ struct EngineHeap
 
 struct CLibrary
 {
+    static constexpr bool kReference = true;
     void* Alloc(uint32 size) { return std::malloc(size); }
     void Free(void* p) { std::free(p); }
 };
@@ -60,12 +85,14 @@ template <class Source>
 void AllocFreeSameSize(benchmark::State& state, Source source)
 {
     const uint32 size = uint32(state.range(0));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         void* p = source.Alloc(size);
         benchmark::DoNotOptimize(p);
         source.Free(p);
     }
+    Compare(state, SecondsSince(start), Source::kReference, s_mallocSameSize[size]);
 }
 
 // A batch of mixed sizes (mostly small, some up to 4 KiB) allocated, then freed
@@ -82,6 +109,7 @@ void MixedBatch(benchmark::State& state, Source source)
         order[i] = uint32(i);
     std::shuffle(order.begin(), order.end(), rng);
     std::vector<void*> blocks(kBatch);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
@@ -89,6 +117,7 @@ void MixedBatch(benchmark::State& state, Source source)
         for (int i = 0; i < kBatch; ++i)
             source.Free(blocks[order[i]]);
     }
+    Compare(state, SecondsSince(start), Source::kReference, s_mallocMixed);
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 

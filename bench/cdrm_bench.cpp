@@ -1,8 +1,10 @@
 // Decoding a 64 MiB block container: through the file-system stack (Win32 leaf
 // reading from the page cache, the decompressor handing blocks to the job
 // system's workers) against one thread calling zlib's uncompress on the same
-// blocks already in memory. Both report decoded bytes per second; the ratio of
-// the two is the speed-up the workers buy.
+// blocks already in memory, in the same run. Each reports decoded bytes per
+// second; "x_zlib" is the speed-up over the one-thread reference (run first).
+// Goal (shipping build): x_zlib >= 3 through the stack with 4 or more workers
+// (a job pass holds at most 4 jobs of 256 KiB: 4 is the ceiling).
 #include "kivFile/DecompressJobs.h"
 #include "kivFile/MSFileSystem.h"
 #include "kivFile/ResolveDecompressor.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,6 +79,16 @@ Fixture& GetFixture()
     return s_fixture;
 }
 
+// Seconds per file of the last BM_ZlibUncompressOneThread run (the reference).
+double s_zlibSecondsPerFile = 0.0;
+
+// The speed-up over one thread of zlib, as a counter ("x_zlib").
+void ReportSpeedUp(benchmark::State& state, double seconds)
+{
+    if (s_zlibSecondsPerFile > 0.0 && seconds > 0.0 && state.iterations())
+        state.counters["x_zlib"] = s_zlibSecondsPerFile / (seconds / double(state.iterations()));
+}
+
 class CountingReceiver : public kiv::FileReceiver
 {
 public:
@@ -92,6 +105,29 @@ public:
     bool m_done = false;
 };
 
+void BM_ZlibUncompressOneThread(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    Bytes out(kBlockSize);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        uint64_t total = 0;
+        for (const Bytes& block : f.m_blocks)
+        {
+            uLongf size = kBlockSize;
+            if (uncompress(out.data(), &size, block.data(), uLong(block.size())) != Z_OK)
+                state.SkipWithError("uncompress failed");
+            total += size;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s_zlibSecondsPerFile = state.iterations() ? seconds / double(state.iterations()) : 0.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.m_decodedSize));
+}
+BENCHMARK(BM_ZlibUncompressOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CDRMThroughTheStack(benchmark::State& state)
 {
     Fixture& f = GetFixture();
@@ -103,6 +139,7 @@ void BM_CDRMThroughTheStack(benchmark::State& state)
         leaf.AddMount("local", f.m_dir.c_str());
         leaf.SetDefaultMount("local");
         kiv::ResolveDecompressor* layer = KIV_NEW(kiv::ResolveDecompressor, kiv::GetFileMemTag(), &leaf);
+        const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
             CountingReceiver receiver;
@@ -114,6 +151,7 @@ void BM_CDRMThroughTheStack(benchmark::State& state)
                 state.SkipWithError("decoded size differs");
             benchmark::DoNotOptimize(receiver.m_check);
         }
+        ReportSpeedUp(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         KIV_DELETE(layer);
     }
     if (workers)
@@ -147,6 +185,7 @@ void BM_InflateJobsInPassesOfFour(benchmark::State& state)
     kiv::JobInflateResult results[4];
     {
         kiv::JobChain chain(true);
+        const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
             for (size_t i = 0; i < at.size(); i += 4)
@@ -162,6 +201,7 @@ void BM_InflateJobsInPassesOfFour(benchmark::State& state)
                 chain.WaitUntilDone();
             }
         }
+        ReportSpeedUp(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     if (workers)
         kiv::JobSystem::Shutdown();
@@ -169,25 +209,6 @@ void BM_InflateJobsInPassesOfFour(benchmark::State& state)
 }
 BENCHMARK(BM_InflateJobsInPassesOfFour)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ZlibUncompressOneThread(benchmark::State& state)
-{
-    Fixture& f = GetFixture();
-    Bytes out(kBlockSize);
-    for (auto _ : state)
-    {
-        uint64_t total = 0;
-        for (const Bytes& block : f.m_blocks)
-        {
-            uLongf size = kBlockSize;
-            if (uncompress(out.data(), &size, block.data(), uLong(block.size())) != Z_OK)
-                state.SkipWithError("uncompress failed");
-            total += size;
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.m_decodedSize));
-}
-BENCHMARK(BM_ZlibUncompressOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -19,10 +19,11 @@
 //   BM_LoadSmall       the 2,000 through Resolve::Load, 256 in flight at a
 //                      time; the releases are not timed
 //
-// Goal: BM_LoadBig keeps at least 80 % of BM_PreadBig's bytes per second; the
-// "of_pread" counter reports the ratio measured in the run. The stages in
-// between tell where the rest goes. Run with --benchmark_filter=Big to include
-// the reference: "of_pread" needs BM_PreadBig to have run first.
+// Goal (shipping build): BM_LoadBig keeps at least 80 % of BM_PreadBigFresh's
+// bytes per second (the "of_fresh" counter; "of_pread" is the same against the
+// reused buffer of BM_PreadBig). The stages in between tell where the rest goes.
+// Run with --benchmark_filter=Big to include the references: the counters need
+// them to have run first.
 
 #include "kivFile/FileOptions.h"
 #include "kivFile/FileSystemStack.h"
@@ -261,8 +262,9 @@ double Seconds(kiv::uint64 ticks)
     return double(ticks) / double(platform::GetPerformanceFrequency());
 }
 
-// The pread figure of the last BM_PreadBig run, for the ratio.
+// The pread figures of the last BM_PreadBig and BM_PreadBigFresh runs, for the ratios.
 double s_preadBigBytesPerSecond = 0.0;
+double s_preadFreshBytesPerSecond = 0.0;
 
 void BM_PreadBig(benchmark::State& state)
 {
@@ -326,6 +328,7 @@ void BM_PreadBigFresh(benchmark::State& state)
     if (!Ready(state))
         return;
     const int fd = ::open(Env().m_part0.c_str(), O_RDONLY);
+    const kiv::uint64 start = platform::ReadPerformanceCounter();
     for (auto _ : state)
     {
         std::vector<char> destination(Env().m_big.size);
@@ -341,7 +344,9 @@ void BM_PreadBigFresh(benchmark::State& state)
         }
         benchmark::DoNotOptimize(destination.data());
     }
+    const double seconds = Seconds(platform::ReadPerformanceCounter() - start);
     ::close(fd);
+    s_preadFreshBytesPerSecond = seconds > 0 ? double(Env().m_big.size) * double(state.iterations()) / seconds : 0.0;
     state.SetBytesProcessed(int64_t(Env().m_big.size) * int64_t(state.iterations()));
 }
 BENCHMARK(BM_PreadBigFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -437,6 +442,8 @@ void BM_LoadBig(benchmark::State& state)
     state.SetBytesProcessed(int64_t(bytes));
     if (total > 0 && s_preadBigBytesPerSecond > 0)
         state.counters["of_pread"] = bytes / total / s_preadBigBytesPerSecond;
+    if (total > 0 && s_preadFreshBytesPerSecond > 0)
+        state.counters["of_fresh"] = bytes / total / s_preadFreshBytesPerSecond;
 }
 BENCHMARK(BM_LoadBig)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -9,6 +9,7 @@
 #include "kivWorld/SaveGame.h"
 #include "kivWorld/SceneLayer.h"
 #include "kivWorld/Stream.h"
+#include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivSys/GameShell.h"
@@ -39,8 +40,12 @@ bool SaveGameFile(kiv::uint32 index)
     return kiv::SAVE_WriteGameFile(index);
 }
 
+// Indices 5 to 7 load only the save information of files 1 to 3.
 bool LoadGameFile(kiv::uint32 index)
 {
+    if (index > 4 && index <= 7)
+        return SaveManager::Get() &&
+               SaveManager::Get()->ReadSaveInfo(index - 4, kiv::SAVE_GetProgressDataForSlot(index - 4));
     return kiv::SAVE_LoadGameFile(index);
 }
 
@@ -160,6 +165,11 @@ void FreeDumpedUnits()
         kiv::STREAM_FreeDumpedUnits();
 }
 
+bool ProcessIntroductions(kiv::uint32 budgetUs)
+{
+    return s_streamStarted && kiv::STREAM_ProcessIntroductions(budgetUs);
+}
+
 void ProcessStreamLayers()
 {
     if (kiv::StreamLayerManager* layers = kiv::StreamLayerManager::TryGetInstance())
@@ -173,6 +183,12 @@ void ProcessSceneLayers()
 {
     if (kiv::SceneLayer::HasScene())
         kiv::SceneLayer::Process();
+}
+
+void ProcessStreamComponents()
+{
+    if (s_streamStarted)
+        kiv::StreamCM_Process();
 }
 
 void SaveInit()
@@ -201,6 +217,11 @@ void SaveProcess()
         kiv::SAVE_Process();
 }
 
+kiv::int32 GetSaveFreeSpace()
+{
+    return kiv::SAVE_IsInitialised() ? kiv::SAVE_GetFreeSpace() : 0;
+}
+
 void SaveClearMemory(bool clearProfile)
 {
     if (kiv::SAVE_IsInitialised())
@@ -213,9 +234,9 @@ void SaveGameToArea()
         kiv::SAVE_SaveGame(false, false);
 }
 
-bool RestoreGame()
+bool RestoreGame(bool keepProgress)
 {
-    return kiv::SAVE_IsInitialised() && kiv::SAVE_RestoreGame(false, true);
+    return kiv::SAVE_IsInitialised() && kiv::SAVE_RestoreGame(false, keepProgress);
 }
 
 void ClearSaveRequests()

@@ -23,18 +23,24 @@
 #include "kivObjects/ObjectManager.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/TraceLog.h"
+#include "kivWorld/DebugDrawPersistent.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/DebugTimer.h"
 #include "kivSys/GameShell.h"
 #include "kivSys/PauseQueue.h"
 #include "kivSys/ProfileSpan.h"
+#include "kivSys/SystemClock.h"
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
+// Microseconds a running frame gives the units' introductions.
+const kiv::uint32 kIntroductionBudgetUs = 4000;
+
 // The frame's debug timers, by group.
 struct GameloopTimers
 {
@@ -191,6 +197,11 @@ GameloopStats& GetGameloopStats()
     return s_gameloopStats;
 }
 
+kiv::uint32 GAMELOOP_GetCpuMicroseconds()
+{
+    return kiv::SystemClock::TicksToMicroseconds(Timers().cpuCalc.GetLastFrame());
+}
+
 void GAMELOOP_MainLoop(GameTracker* gt)
 {
     GameloopTimers& timers = Timers();
@@ -317,6 +328,10 @@ void _ProcessModeRunning(GameTracker* gt)
         kiv::DebugTimeScope zone(timers.streaming);
         Span span("process streaming");
         GameWorld::ProcessStreamLayers();
+        // The units' queued removals and introductions of this frame (what
+        // the focus update from the players does once players stand in
+        // the world), within the per-frame budget.
+        GameWorld::ProcessIntroductions(kIntroductionBudgetUs);
     }
     {
         // 4. The player-death check.
@@ -355,11 +370,14 @@ void _ProcessModeRunning(GameTracker* gt)
             instances.ProcessAdditionalAnim(frame);
     }
     {
-        // 32. Removals, then the save system's frame work.
+        // 32. Removals, the save system's frame work, then the stream
+        // components (the signals this frame's moves crossed).
         kiv::DebugTimeScope zone(timers.instFunc);
         if (haveInstances)
             instances.RemoveQueuedInstances();
         GameWorld::SaveProcess();
+        if (haveInstances)
+            GameWorld::ProcessStreamComponents();
     }
     {
         // 42. The scene layers and the unit-statistics countdown.
@@ -382,6 +400,7 @@ void GAMELOOP_ExitGame(kiv::int32 exitType, bool stopSound)
     if (kiv::PauseQueue::Exists())
         kiv::PauseQueue::Get()->Clear();
     kiv::DebugPrintf("[GAMELOOP_ExitGame] Num button prompts: %d\n", 0);
+    kiv::DebugDrawPersistent::GetInstance()->Clear();
     if (exitType == 1 && (SaveData::GetFlags() & SaveData::kFlagRestartPending))
         exitType = 5;
     gameTrackerX.gameMode = GTF_MODE_RUNNING;
@@ -404,7 +423,11 @@ void RequestLevelChangeByName(const char* unitName, GameTracker* gt, kiv::int32 
     }
     if (gt->exitPending)
         return;
-    std::snprintf(gt->levelName, sizeof(gt->levelName), "%s", name);
+    // The name may be the tracker's own (a reload of the current unit): it is
+    // copied through a buffer of its own.
+    char copy[GameTracker::kLevelNameSize];
+    std::snprintf(copy, sizeof(copy), "%s", name);
+    std::memcpy(gt->levelName, copy, sizeof(copy));
     for (char* p = gt->levelName; *p; ++p)
         *p = char(std::tolower(static_cast<unsigned char>(*p)));
     if (kiv::ObjectManager::GetManager())

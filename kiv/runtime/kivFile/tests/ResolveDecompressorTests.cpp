@@ -411,6 +411,56 @@ TEST_F(ResolveDecompressorTest, CancellingMidwayEndsWithRequestCancelled)
     EXPECT_LT(receiver.m_data.size(), writer.Decoded().size());
     EXPECT_FALSE(m_layer->IsBusy());
 }
+// Regression: a second stream whose header the file cannot hold was waited for
+// for ever: the layer below keeps the last bytes on offer and never completes.
+TEST_F(ResolveDecompressorTest, AStreamHeaderCutByTheFileEndFailsTheRead)
+{
+    const Bytes plain = DecoderPattern(5000, 14);
+    CDRMWriter writer;
+    writer.AddBlock(CDRMWriter::kZip, plain.data(), uint32(plain.size()));
+    writer.NextStream();
+    Bytes file = writer.Build();
+    file.resize(file.size() - 8); // half of the second stream's header
+    m_below.Add("x.drm", file);
+    test::RecordingReceiver receiver;
+    test::ScopedAssertRecorder asserts;
+    test::ScopedTraceCapture trace;
+    FileRequest* request = m_layer->RequestRead(&receiver, "x.drm", 0);
+    ASSERT_NE(nullptr, request);
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    request->Release();
+    ASSERT_TRUE(test::UpdateUntilIdle(*m_layer, 5.0));
+    EXPECT_EQ("SX", receiver.m_log);
+    EXPECT_NE(std::string::npos, trace.Text().find("no stream header")) << trace.Text();
+}
+
+// Regression: once the layer below had read the whole container it let go of
+// the request, and a caller that let go of it too was handed the freed
+// request with the decoded bytes still to come.
+TEST_F(ResolveDecompressorTest, TheRequestLivesUntilTheCallersFinalCall)
+{
+    const Bytes plain = DecoderPattern(900000, 13);
+    CDRMWriter writer;
+    writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
+    const Bytes file = writer.Build();
+    m_below.Add("x.drm", file);
+    m_below.m_chunkSize = uint32(file.size()); // the layer below is done after one update
+    test::RecordingReceiver receiver;
+    receiver.m_consumeLimit = 5000;
+    FileRequest* request = m_layer->RequestRead(&receiver, "x.drm", 0);
+    ASSERT_NE(nullptr, request);
+    receiver.m_onData = [&](uint32, uint32) { EXPECT_NE(int(FileRequest::SETUP), request->GetStatus()); };
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    for (int i = 0; i < 3; ++i)
+        m_layer->Update();
+    ASSERT_EQ(int(FileRequest::COMPLETE), request->GetStatus());
+    ASSERT_LT(receiver.m_data.size(), plain.size());
+    request->Release(); // the caller's reference goes while bytes are still due
+    ASSERT_TRUE(test::UpdateUntilIdle(*m_layer));
+    EXPECT_EQ("SC", receiver.m_log);
+    EXPECT_TRUE(writer.Decoded() == receiver.m_data);
+}
+
 } // namespace
 } // namespace kiv
 
@@ -588,6 +638,85 @@ TEST_F(ResolveDecompressorTest, CancelDuringAPassIsWaitedOutInUpdate)
     layer->Synchronize();
     KIV_DELETE(layer);
     EXPECT_TRUE(writer.Decoded() == again.m_data);
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// Many containers decoded on real workers, some cancelled at arbitrary points
+// (often while a job pass reads their bytes): every request ends with exactly
+// one final call, the completed ones byte-identical, and the layer stays usable.
+TEST_F(ResolveDecompressorTest, CancelsDuringPassesOnWorkersStress)
+{
+    ASSERT_EQ(1, JobSystem::Init(2));
+    ResolveDecompressor* layer = KIV_NEW(ResolveDecompressor, GetFileMemTag(), &m_below);
+    struct Container
+    {
+        std::string name;
+        Bytes decoded;
+    };
+    std::vector<Container> containers;
+    for (uint32 i = 0; i < 3; ++i)
+    {
+        const Bytes plain = DecoderPattern(120000 + i * 70000, 20 + i);
+        CDRMWriter writer;
+        writer.AddData(plain.data(), uint32(plain.size()), 0x8000 << i, CDRMWriter::kZip);
+        containers.push_back({"s" + std::to_string(i) + ".drm", writer.Decoded()});
+        m_below.Add(containers.back().name, writer.Build());
+    }
+    m_below.m_chunkSize = 40000;
+    test::ScopedTraceCapture quiet;
+    uint32 seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int completed = 0;
+    int cancelled = 0;
+    for (int round = 0; round < 150; ++round)
+    {
+        SCOPED_TRACE(round);
+        test::RecordingReceiver receivers[3];
+        FileRequest* requests[3];
+        int cancelAt[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            requests[i] = layer->RequestRead(&receivers[i], containers[i].name.c_str(), 0);
+            ASSERT_NE(nullptr, requests[i]);
+            requests[i]->Submit(FileRequest::DEFAULT_PRIORITY);
+            cancelAt[i] = (next() % 3 == 0) ? int(next() % 40) : -1;
+        }
+        for (int update = 0; update < 20000; ++update)
+        {
+            bool allDone = true;
+            for (int i = 0; i < 3; ++i)
+            {
+                if (update == cancelAt[i])
+                    requests[i]->Cancel();
+                allDone = allDone && receivers[i].m_completed + receivers[i].m_cancelled != 0;
+            }
+            if (allDone)
+                break;
+            layer->Update();
+        }
+        layer->Synchronize();
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(1, receivers[i].m_completed + receivers[i].m_cancelled) << "exactly one final call";
+            if (receivers[i].m_completed)
+            {
+                EXPECT_TRUE(containers[i].decoded == receivers[i].m_data);
+                ++completed;
+            }
+            else
+                ++cancelled;
+            requests[i]->Release();
+        }
+    }
+    EXPECT_GT(completed, 0);
+    EXPECT_GT(cancelled, 0);
+    KIV_DELETE(layer);
+    JobSystem::Shutdown();
 }
 } // namespace
 } // namespace kiv

@@ -6,6 +6,7 @@
 // layouts and the segment query. Faces carry a 16-bit signal index (0xFFFF
 // for none) and a category byte.
 
+#include "kivCollide/CollisionScene.h"
 #include "kivSys/Types.h"
 
 namespace kiv
@@ -56,20 +57,4 @@ static_assert(sizeof(CollisionMeshInstance) == 32, "collision mesh instance");
 bool SegmentTriangleTest(const float* start, const float* dir, const float* a, const float* b, const float* c,
                          float* t);
 
-// The collision scene's set of static meshes (the terrain groups' meshes of
-// the loaded units).
-class CollisionScene
-{
-public:
-    enum : uint32
-    {
-        kMaxMeshes = 4096,
-    };
-    // False when the set is full (reported) or the instance is already in it.
-    static bool AddMesh(const CollisionMeshInstance* instance);
-    static void RemoveMesh(const CollisionMeshInstance* instance);
-    static bool Contains(const CollisionMeshInstance* instance);
-    static uint32 GetNumMeshes();
-    static void Clear();
-};
 } // namespace kiv

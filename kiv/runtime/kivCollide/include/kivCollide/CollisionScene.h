@@ -12,6 +12,8 @@
 
 namespace kiv
 {
+struct CollisionMeshInstance;
+
 struct CollisionPrimitive
 {
     enum Type : uint8
@@ -68,6 +70,19 @@ struct CollisionHitReport
 class CollisionScene
 {
 public:
+    // The world's static meshes (the terrain groups' meshes of the loaded
+    // units), kept by the one world collision scene.
+    enum : uint32
+    {
+        kMaxMeshes = 4096,
+    };
+    // False when the set is full (reported) or the instance is already in it.
+    static bool AddMesh(const CollisionMeshInstance* instance);
+    static void RemoveMesh(const CollisionMeshInstance* instance);
+    static bool Contains(const CollisionMeshInstance* instance);
+    static uint32 GetNumMeshes();
+    static void Clear();
+
     // Accepts (true) or rejects a candidate primitive for a query.
     typedef bool (*Filter)(const CollisionPrimitive* primitive, void* filterRecord);
 

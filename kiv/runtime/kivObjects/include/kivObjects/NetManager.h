@@ -14,10 +14,14 @@ class Instance;
 namespace kiv
 {
 class ISavableComponent;
+class TraceLog;
 
 class INetManager
 {
 public:
+    // The network trace channel "Network" (one for the engine and the game).
+    static TraceLog& GetLog();
+
     // Classes of component network objects.
     enum ComponentClass : uint32
     {

@@ -159,8 +159,10 @@ public:
     static void Update();
     // Forms and starts batches from the first `count` slots of `queue`.
     static void IssueBatches(Array<SectionEntry*>& queue, uint32 count, bool highPriority);
-    // Applies a section's relocation table (`size` bytes) after its data.
-    static void ApplyRelocations(const uint8* table, uint32 size, const SectionInfo* info, int32 rtrId);
+    // Applies a section's relocation table (`size` bytes) after its data;
+    // false (reported, nothing applied) when the table's counts do not match
+    // its size: its data cannot be used.
+    static bool ApplyRelocations(const uint8* table, uint32 size, const SectionInfo* info, int32 rtrId);
     // "type %2d, id %6d, guid 0x%08x, refcount %3d, state: %s, prio: %s" into
     // `out` (`capacity` bytes).
     static void DumpSection(char* out, uint32 capacity, uint32 uniqueId);
@@ -173,7 +175,11 @@ public:
     static SectionEntry* FindEntry(uint32 uniqueId);
     // Live batches and compressed bytes in flight (kept by the batches).
     static int32& LiveBatches();
-    static int32& BytesInFlight();
+    static int64& BytesInFlight();
+    // The room from `address` to the end of the section read through the
+    // archive index (loaded, not released) that holds it; 0 when none does
+    // (see Resolve::GetResidentRoom).
+    static uint64 GetRoom(const void* address);
     // Frees every entry and queue (nothing may be loading); for shut-down and tests.
     static void Reset();
 

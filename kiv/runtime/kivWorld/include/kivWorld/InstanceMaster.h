@@ -71,7 +71,8 @@ public:
     // `unit`, or kind 4); the block is deleted from the save area.
     static Instance* IntroduceSavedInstance(const SavedBlock* block, StreamUnit* unit, Intro* intro);
 
-    // Installs the intro manager's and the saved-intro queue's birth functions.
+    // Installs the intro manager's and the saved-intro queue's birth
+    // functions, the instance table's release hook and the signal check.
     static void InstallWorldBirths();
 };
 } // namespace kiv

@@ -45,8 +45,12 @@ public:
     KeepSaveBlocksScope& operator=(const KeepSaveBlocksScope&) = delete;
     static bool IsActive();
 };
-// The instance table's release hook: waiting cross references go, a killed
-// instance's blocks go and its dead bit is set, another's blocks go unless kept.
+// The instance was saved as it left the world on its own (crossing into a
+// unit that is not loaded): its removal keeps the block just written.
+void KeepSaveBlockOnRelease(Instance* instance);
+// The instance table's release hook: waiting cross references and trigger
+// trackers go, a killed instance's blocks go and its dead bit is set, another's
+// blocks go unless kept.
 void OnInstanceReleased(Instance* instance, bool keepSaveRecord);
 
 // The origin subtracted from saved positions: the position of the level's

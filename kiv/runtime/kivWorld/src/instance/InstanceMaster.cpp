@@ -4,6 +4,7 @@
 #include "kivWorld/InstanceSave.h"
 #include "kivWorld/IntroManager.h"
 #include "kivWorld/SavedIntroQueue.h"
+#include "kivWorld/Signal.h"
 #include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/StreamUnitSOA.h"
@@ -468,5 +469,6 @@ void InstanceMaster::InstallWorldBirths()
     IntroManager::Get().SetIntroduceFunction(&IntroduceForIntroManager);
     SavedIntroQueue::SetBirthFunction(&BirthFromQueue);
     InstanceManager::Get().SetReleaseHook(&OnInstanceReleased);
+    SetStreamSignalCheck(&SIGNAL_CheckInstance);
 }
 } // namespace kiv

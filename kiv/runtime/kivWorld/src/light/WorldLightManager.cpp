@@ -616,6 +616,13 @@ void WorldLightManager::MoveUnitLights(StreamUnit* unit, const Vector3& delta)
             MoveLight(&w->lights[i], delta);
 }
 
+void WorldLightManager::MoveAllLights(const Vector3& delta)
+{
+    for (Slot& slot : m_lights)
+        if (slot.instance)
+            MoveLight(slot.instance, delta);
+}
+
 bool WorldLightManager::GetSunLightProps(StreamUnit* unit, SunLightProps* out, bool fallBackToOutgoing) const
 {
     if (unit && unit->pCoreUnit)

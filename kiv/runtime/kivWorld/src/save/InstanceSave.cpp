@@ -6,6 +6,7 @@
 #include "kivWorld/CrossReference.h"
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/trigger/TriggerManager.h"
 #include "kivWorld/unit/LevelData.h"
 
 #include "kivObjects/Instance.h"
@@ -18,6 +19,7 @@
 #include "kivObjects/SaveStream.h"
 #include "kivObjects/StreamComponent.h"
 #include "kivSave/SaveInfo.h"
+#include "kivSys/Array.h"
 #include "kivSys/Assert.h"
 #include "kivSys/TraceLog.h"
 
@@ -79,7 +81,31 @@ uint32 HierarchyWordOf(Instance* instance)
 namespace
 {
 uint32 s_keepSaveBlocks = 0;
+Array<InstanceHandle>& KeptOnRelease()
+{
+    static Array<InstanceHandle> s_kept;
+    return s_kept;
+}
+
+// True (and forgotten) when the instance's removal keeps its save block.
+bool TakeKeptOnRelease(const Instance* instance)
+{
+    Array<InstanceHandle>& kept = KeptOnRelease();
+    for (uint32 i = 0; i < kept.size(); ++i)
+        if (kept[i] == instance->GetHandle())
+        {
+            kept.erase(kept.begin() + i);
+            return true;
+        }
+    return false;
+}
 } // namespace
+
+void KeepSaveBlockOnRelease(Instance* instance)
+{
+    if (instance)
+        KeptOnRelease().push_back(instance->GetHandle());
+}
 
 KeepSaveBlocksScope::KeepSaveBlocksScope()
 {
@@ -99,6 +125,8 @@ bool KeepSaveBlocksScope::IsActive()
 void OnInstanceReleased(Instance* instance, bool keepSaveRecord)
 {
     CrossReferenceHelper::RemoveCrossReferences(instance);
+    TriggerManager::OnInstanceReleased(instance);
+    const bool keptOnRelease = instance && TakeKeptOnRelease(instance);
     SaveInfo* info = SaveInfo::GetWorking();
     if (!info || !instance)
         return;
@@ -108,7 +136,7 @@ void OnInstanceReleased(Instance* instance, bool keepSaveRecord)
         SAVE_MarkInstanceDead(instance);
         return;
     }
-    if (keepSaveRecord || KeepSaveBlocksScope::IsActive() || (oc && (oc->m_flags & kOCNotSaved)) ||
+    if (keepSaveRecord || keptOnRelease || KeepSaveBlocksScope::IsActive() || (oc && (oc->m_flags & kOCNotSaved)) ||
         (objdata::Flags1Of(instance->object) & kF1NeverSaved))
         return;
     info->DeleteInstanceBlock(instance->introUniqueID);

@@ -272,16 +272,19 @@ StreamUnit* SceneLayer::StreamUnitDataDumped(StreamUnit* unit)
     return nullptr;
 }
 
-void SceneLayer::RelocateUnit(StreamUnit* unit, const Vector3& offset)
+void SceneLayer::RelocateUnit(StreamUnit* unit, const Vector3& requested)
 {
     UnitCellGroup* group = unit->pCoreUnit ? unit->pCoreUnit->pCellGroup : unit->pCellGroup;
     KIV_ASSERT_MSG(group, "pCellGroup");
     if (!group)
         return;
+    Vector3 offset = requested;
     if (group->IsBound())
     {
+        // A bound group already moved with the whole scene by the world offset.
         if (offset.x == s_worldOffset.x && offset.y == s_worldOffset.y && offset.z == s_worldOffset.z)
             return;
+        offset = Vector3(offset.x - s_worldOffset.x, offset.y - s_worldOffset.y, offset.z - s_worldOffset.z, 0.0f);
         s_staticLightDirty = true;
     }
     if (!unit->pCoreUnit)
@@ -300,6 +303,13 @@ void SceneLayer::RelocateWorld(const Vector3& offset)
 {
     TraceLogPrintf(StreamLog().GetIndex(), "RelocateWorld (%g, %g, %g)\n", double(offset.x), double(offset.y),
                    double(offset.z));
+    // The whole scene moves: every unit's cell group and every light in it.
+    StreamUnit* table = StreamUnit::Table();
+    for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
+        if (table[s].pCellGroup && !table[s].pCoreUnit)
+            table[s].pCellGroup->Move(offset);
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        lights->MoveAllLights(offset);
     s_worldOffset = offset;
     s_staticLightDirty = true;
 }

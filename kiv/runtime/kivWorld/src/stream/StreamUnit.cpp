@@ -23,7 +23,7 @@ StreamUnit s_units[StreamUnit::kMaxUnits];
 uint32 s_generation = 0;
 
 // The unit list image: a count and 132-byte entries.
-uint8* s_unitList = nullptr;
+uint8* s_streamUnitList = nullptr;
 uint32 s_unitListCount = 0;
 
 GameLogWriter s_gameLogWriter = nullptr;
@@ -36,7 +36,7 @@ uint32 UnitListTag()
 
 const char* UnitListEntry(uint32 index)
 {
-    return reinterpret_cast<const char*>(s_unitList + 4 + index * UnitList::kEntryBytes);
+    return reinterpret_cast<const char*>(s_streamUnitList + 4 + index * UnitList::kEntryBytes);
 }
 
 // The list's name matches the query: any case, a backslash in the list
@@ -313,22 +313,22 @@ bool UnitList::Load(const char* path)
             name[0] = 0;
         }
     }
-    s_unitList = data;
+    s_streamUnitList = data;
     s_unitListCount = uint32(count);
     return true;
 }
 
 void UnitList::Free()
 {
-    if (s_unitList)
-        Alloc::GetDefaultAllocator()->Free(s_unitList);
-    s_unitList = nullptr;
+    if (s_streamUnitList)
+        Alloc::GetDefaultAllocator()->Free(s_streamUnitList);
+    s_streamUnitList = nullptr;
     s_unitListCount = 0;
 }
 
 bool UnitList::IsLoaded()
 {
-    return s_unitList != nullptr;
+    return s_streamUnitList != nullptr;
 }
 
 uint32 UnitList::GetCount()

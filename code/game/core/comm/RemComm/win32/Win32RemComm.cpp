@@ -119,6 +119,14 @@ void Win32RemComm::ListenAndAccept()
         RemCommLog("Error returned by listen while creating remComm socket. WSAGetLastError = %d", error);
         return;
     }
+    // Wait in short slices: a shut-down that lands between the flag check and
+    // the listen above re-arms the socket on this platform, so a plain blocking
+    // accept could then wait for good and the destructor's join with it.
+    while (!platform::SocketWaitReadable(m_listenSocket, 100u))
+    {
+        if (m_shuttingDown.load(std::memory_order_acquire))
+            return;
+    }
     platform::SocketHandle client = platform::SocketAccept(m_listenSocket, &error);
     if (client == platform::kInvalidSocket)
     {

@@ -163,6 +163,8 @@ public:
     // groups whose lights that layer adds and removes.
     void OnStreamLayerLights(StreamUnit* unit, int32 layer, bool activate);
     void MoveUnitLights(StreamUnit* unit, const Vector3& delta);
+    // Every registered light (the whole scene moved).
+    void MoveAllLights(const Vector3& delta);
 
     // --- Sun
     bool GetSunLightProps(StreamUnit* unit, SunLightProps* out, bool fallBackToOutgoing) const;
