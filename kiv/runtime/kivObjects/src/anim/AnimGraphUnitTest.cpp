@@ -72,6 +72,18 @@ void Queue(Instance* instance, const uint8* prop, uint32 at)
         s_services->QueueTransition(instance, hash);
 }
 
+// A stick leaving or returning to its dead zone queues the event at `leave`
+// or `back` once.
+void StickEdges(Instance* instance, const uint8* prop, float x, float y, bool& out, uint32 leave, uint32 back)
+{
+    const bool outside = std::sqrt(x * x + y * y) > kDeadZone;
+    if (outside && !out)
+        Queue(instance, prop, leave);
+    else if (!outside && out)
+        Queue(instance, prop, back);
+    out = outside;
+}
+
 // The actions and the property positions of their events, in test order.
 const uint32 kActions[][2] = {{12, 12}, {11, 16}, {14, 20}, {13, 24}, {5, 36}, {6, 40},  {7, 44},
                               {8, 48},  {15, 28}, {16, 32}, {17, 76}, {16, 80}, {23, 52}, {24, 56}};
@@ -165,27 +177,9 @@ uint32 AnimGraphUnitTest::Process(Instance* instance, const MessageParams* param
                 yaw += kFullTurn;
             instance->rotation.z = yaw;
         }
-        if (!s_leftOut)
-            Queue(instance, prop, 60);
-        s_leftOut = true;
     }
-    else if (s_leftOut)
-    {
-        s_leftOut = false;
-        Queue(instance, prop, 64);
-    }
-    const float rx = s_services->GetAxis(3), ry = s_services->GetAxis(2);
-    if (std::sqrt(rx * rx + ry * ry) > kDeadZone)
-    {
-        if (!s_rightOut)
-            Queue(instance, prop, 68);
-        s_rightOut = true;
-    }
-    else if (s_rightOut)
-    {
-        s_rightOut = false;
-        Queue(instance, prop, 72);
-    }
+    StickEdges(instance, prop, lx, ly, s_leftOut, 60, 64);
+    StickEdges(instance, prop, s_services->GetAxis(3), s_services->GetAxis(2), s_rightOut, 68, 72);
     for (const uint32* a : kActions)
         if (s_services->IsActionPressed(a[0]))
             Queue(instance, prop, a[1]);

@@ -1,6 +1,7 @@
 #include "kivObjects/StateGraphDebugHelper.h"
 
 #include "kivObjects/Object.h"
+#include "kivObjects/ObjectDebugDraw.h"
 
 #include "kivRender/debug/DebugRender.h"
 #include "kivSys/Alloc.h"
@@ -46,12 +47,7 @@ enum : uint32
 
 float FontScaleOption()
 {
-    OptionBase* o = OptionManager::Get()->FindOptionByName("Font/Debug Font Scale");
-    if (!o)
-        return 1.0f;
-    DebugString text;
-    o->GetValueString(text);
-    const float v = text.CStr() ? float(std::atof(text.CStr())) : 0.0f;
+    const float v = ObjectDebugDraw::ReadOptionValue("Font/Debug Font Scale", 1.0f);
     return v > 0.0f ? v : 1.0f;
 }
 

@@ -6,6 +6,7 @@
 #include "kivObjects/FXServices.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/Object.h"
+#include "kivObjects/ObjectDebugDraw.h"
 #include "kivObjects/UberObjectComposite.h"
 
 #include "kivSys/Assert.h"
@@ -177,17 +178,7 @@ float FXTriggers::MiscGetNamedValue(uint32 kind, Instance* instance, const char*
         return v.GetFloat();
     }
     case NamedValue::kScopeOption:
-    {
-        OptionBase* option = name ? OptionManager::Get()->FindOptionByName(name) : nullptr;
-        if (!option)
-            return 0.0f;
-        DebugString text;
-        option->GetValueString(text);
-        const char* s = text.CStr();
-        if (s && (s[0] == 't' || s[0] == 'T'))
-            return 1.0f;
-        return s ? float(std::atof(s)) : 0.0f;
-    }
+        return ObjectDebugDraw::ReadOptionValue(name, 0.0f);
     default:
         KIV_ASSERT_MSG(false, "Unknown Named NamedValue type (instance,intro,global,option");
         return 0.0f;

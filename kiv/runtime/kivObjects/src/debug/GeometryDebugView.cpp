@@ -50,24 +50,6 @@ GeometryOptions& Options()
 // Register the options with the program (the registry sees them at start-up).
 GeometryOptions& s_registered = Options();
 
-// Options that other debug-draw code registers: read by name, their default
-// when nobody did.
-float ReadOption(const char* name, float fallback)
-{
-    OptionBase* o = OptionManager::Get()->FindOptionByName(name);
-    if (!o)
-        return fallback;
-    DebugString text;
-    o->GetValueString(text);
-    const char* s = text.CStr();
-    if (!s || !*s)
-        return fallback;
-    if (s[0] == 't' || s[0] == 'T')
-        return 1.0f;
-    if (s[0] == 'f' || s[0] == 'F')
-        return 0.0f;
-    return float(std::atof(s));
-}
 
 const uint32 kTreeInnerColour = 0xFF8080FFu;
 const uint32 kTreeLeafColour = 0xFF80FF80u;
@@ -97,7 +79,7 @@ void DEBUGDRAW_Geometry(const CollisionGeometry* g, uint32 colour, uint32 mode, 
     {
         if (owner && ObjectDebugDraw::IsInstanceFilteredOut(owner))
             return;
-        const int32 filter = int32(ReadOption("Debug Draw/Draw Geometries Geom Filter", 0.0f));
+        const int32 filter = int32(ObjectDebugDraw::ReadOptionValue("Debug Draw/Draw Geometries Geom Filter", 0.0f));
         // Filter mode 1 keeps instance-owned geometries, 2 the others.
         if ((filter == 1 && !owner) || (filter == 2 && owner))
             return;
@@ -108,14 +90,14 @@ void DEBUGDRAW_Geometry(const CollisionGeometry* g, uint32 colour, uint32 mode, 
     }
     if (colour == 0)
     {
-        colour = ReadOption("Debug Draw/Terrain Collision/Terrain Density", 0.0f) != 0.0f ? 0x80FFFFFFu : 0x80FF0000u;
+        colour = ObjectDebugDraw::ReadOptionValue("Debug Draw/Terrain Collision/Terrain Density", 0.0f) != 0.0f ? 0x80FFFFFFu : 0x80FF0000u;
         const bool primOff = g->m_owner.m_prim && !(g->m_owner.m_prim->m_flags & HitPrim::kEnabled);
         const bool proxyOff = g->m_owner.m_proxy && !(g->m_owner.m_proxy->m_flags & 0x2);
         if (primOff || proxyOff)
             colour = kDisabled;
         else if (g->m_kindColours)
         {
-            if (g->m_owner.m_proxy && ReadOption("Proxy Component/Display Debug", 0.0f) != 0.0f)
+            if (g->m_owner.m_proxy && ObjectDebugDraw::ReadOptionValue("Proxy Component/Display Debug", 0.0f) != 0.0f)
                 return;
             if (g->m_owner.m_body && g->m_owner.m_body == CollisionWorld::Get().GetHeldBody())
                 colour = 0xFF00FF00u;
@@ -182,12 +164,12 @@ void DEBUGDRAW_Geometries()
     }
     if (o.m_geoms.Get() || o.m_aabb.Get())
     {
-        const float scale = ReadOption("Font/Debug Font Scale", 1.0f);
+        const float scale = ObjectDebugDraw::ReadOptionValue("Font/Debug Font Scale", 1.0f);
         const float oldX = dd->GetTextScale(0), oldY = dd->GetTextScale(1);
         dd->SetTextScale(scale, scale);
         const float distance = o.m_distance.Get();
         const float limit = 3.0f * distance * distance;
-        const bool info = ReadOption("Debug Draw/Draw Geometries Info", 0.0f) != 0.0f;
+        const bool info = ObjectDebugDraw::ReadOptionValue("Debug Draw/Draw Geometries Info", 0.0f) != 0.0f;
         const Vector3 eye = dd->GetViewPosition();
         for (const CollisionGeometry* g = world.GetFirstGeometry(); g; g = g->m_next)
         {

@@ -10,6 +10,7 @@
 #include "kivObjects/Intro.h"
 #include "kivObjects/IntroComponent.h"
 #include "kivObjects/MeshComponent.h"
+#include "kivObjects/ObjectDebugDraw.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/RigidbodyComponentManager.h"
 #include "kivObjects/StreamComponent.h"
@@ -97,22 +98,6 @@ IGameView* s_view = &s_defaultView;
 float s_slopeLimits[2] = {0.7f, 0.5f};
 PolygonColourLookup s_polygonLookup = nullptr;
 
-float OptionFloat(const char* name, float fallback)
-{
-    OptionBase* o = OptionManager::Get()->FindOptionByName(name);
-    if (!o)
-        return fallback;
-    DebugString text;
-    o->GetValueString(text);
-    const char* s = text.CStr();
-    if (!s || !*s)
-        return fallback;
-    if (s[0] == 't' || s[0] == 'T')
-        return 1.0f;
-    if (s[0] == 'f' || s[0] == 'F')
-        return 0.0f;
-    return float(std::atof(s));
-}
 
 bool NameMatches(const char* filter, const char* name, bool wildcards)
 {
@@ -525,22 +510,22 @@ uint32 InstanceDebugDisplay::TerrainCollisionPolygonColour(const void* polygon, 
                                                            const Vector3& c, const Instance* owner)
 {
     const uint16 flags = polygon ? objdata::Read<uint16>(polygon, 14) : 0;
-    if (OptionFloat("Debug Draw/Terrain Collision/Reveal 'Slow Slope' Polys", 0.0f) != 0.0f)
+    if (ObjectDebugDraw::ReadOptionValue("Debug Draw/Terrain Collision/Reveal 'Slow Slope' Polys", 0.0f) != 0.0f)
         return (flags & (1u << 6)) ? Pack(127, 64, 64, 128) : 0u;
     const Vector3 ab = b - a, ac = c - a;
     const Vector3 cross(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x, 0.0f);
     const float crossLength = std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z);
-    if (OptionFloat("Debug Draw/Terrain Collision/Terrain Density", 0.0f) != 0.0f)
+    if (ObjectDebugDraw::ReadOptionValue("Debug Draw/Terrain Collision/Terrain Density", 0.0f) != 0.0f)
     {
         const float size = std::sqrt(crossLength);
-        const float lo = OptionFloat("Debug Draw/Terrain Collision/Terrain Density Min Size", 5.0f);
-        const float hi = OptionFloat("Debug Draw/Terrain Collision/Terrain Density Max Size", 200.0f);
+        const float lo = ObjectDebugDraw::ReadOptionValue("Debug Draw/Terrain Collision/Terrain Density Min Size", 5.0f);
+        const float hi = ObjectDebugDraw::ReadOptionValue("Debug Draw/Terrain Collision/Terrain Density Max Size", 200.0f);
         float t = hi > lo ? (size - lo) / (hi - lo) : 1.0f;
         if (t > 1.0f)
             t = 1.0f;
         if (t <= 0.0f)
         {
-            const int32 d = int32(OptionFloat("Debug Draw/Terrain Collision/Terrain Density", 0.0f) * 127.0f / 10.0f);
+            const int32 d = int32(ObjectDebugDraw::ReadOptionValue("Debug Draw/Terrain Collision/Terrain Density", 0.0f) * 127.0f / 10.0f);
             return Pack(255, d, d, 255);
         }
         int32 r, g, bl;
@@ -637,7 +622,7 @@ void InstanceManager::DrawInstanceStats(const kiv::MessageParams& frame)
         return;
     IGameView* view = IGameView::Get();
     DebugDraw* dd = DebugDraw::GetInstance();
-    const float scale = OptionFloat("Font/Debug Font Scale", 1.0f);
+    const float scale = ObjectDebugDraw::ReadOptionValue("Font/Debug Font Scale", 1.0f);
     dd->SetTextScale(scale, scale);
     for (Instance* i = GetFirst(); i; i = GetNext(i))
     {

@@ -1146,6 +1146,20 @@ void UberObjectComposite::UpdateJoints(float seconds)
 
 // ---- Spline sections ----------------------------------------------------------------
 
+namespace
+{
+// Play mode 0 runs to and fro: the direction turns at either end of the path.
+void TurnAtEnds(UberObjectSection& section, const SplineComponent* spline)
+{
+    if (section.m_playMode != 0 || !spline)
+        return;
+    if (section.m_direction == 0 && spline->IsAtEnd())
+        section.m_direction = 1;
+    else if (section.m_direction == 1 && spline->IsAtStart())
+        section.m_direction = 0;
+}
+} // namespace
+
 void UberObjectSection::Process()
 {
     if (m_splineJoint < 0 || !m_composite)
@@ -1178,13 +1192,7 @@ void UberObjectSection::Process()
         const Vector3& v = joint->m_body[1]->m_velocity;
         m_pathSpeed = v.x * tangent.x + v.y * tangent.y + v.z * tangent.z;
     }
-    if (m_playMode == 0 && spline)
-    {
-        if (m_direction == 0 && spline->IsAtEnd())
-            m_direction = 1;
-        else if (m_direction == 1 && spline->IsAtStart())
-            m_direction = 0;
-    }
+    TurnAtEnds(*this, spline);
 }
 
 void UberObjectSection::SplineCallback(void* user, PhysicsJoint* joint, SplineJointTarget& target)
@@ -1242,12 +1250,6 @@ void UberObjectSection::SplineCallback(void* user, PhysicsJoint* joint, SplineJo
                 target.m_coordinate = 0.0f;
         }
     }
-    if (section->m_playMode == 0)
-    {
-        if (section->m_direction == 0 && spline->IsAtEnd())
-            section->m_direction = 1;
-        else if (section->m_direction == 1 && spline->IsAtStart())
-            section->m_direction = 0;
-    }
+    TurnAtEnds(*section, spline);
     section->m_endState = spline->IsAtStart() ? 1 : (spline->IsAtEnd() ? 2 : 0);
 }
