@@ -86,12 +86,12 @@ struct DisplayOptions
     Option<int> m_physics{"Debug Draw/Instance Physics Stats", 0};
     Option<bool> m_logAnims{"Debug Draw/Log Instance Animations", false};
 };
-DisplayOptions& Options()
+DisplayOptions& DisplayOptionsInstance()
 {
     static DisplayOptions s_options;
     return s_options;
 }
-DisplayOptions& s_registered = Options();
+DisplayOptions& s_displayOptionsRegistered = DisplayOptionsInstance();
 
 IGameView s_defaultView;
 IGameView* s_view = &s_defaultView;
@@ -615,7 +615,7 @@ void InstanceManager::DrawInstanceStats(const kiv::MessageParams& frame)
     using namespace kiv;
     using namespace kiv::InstanceDebugDisplay;
     KIV_UNUSED(frame);
-    DisplayOptions& o = Options();
+    DisplayOptions& o = DisplayOptionsInstance();
     const int32 stat = o.m_stats.Get();
     const int32 physics = o.m_physics.Get();
     if (!o.m_names.Get() && stat == kStatNone && physics == kPhysicsNone)
