@@ -132,7 +132,9 @@ TEST_F(IMFInstanceHelperTest, TooDeepAChainIsReportedAndFadesToNothing)
     test::ScopedAssertRecorder asserts;
     float s, o;
     EXPECT_FALSE(IMFInstanceHelper::ComposeLodScaleOffset(s, o, &chain[0], 1.0f, 0.0f));
+#if KIV_DEVELOPMENT
     EXPECT_TRUE(asserts.Contains("Too many nested IMFs (limit: 64)"));
+#endif
     const Vector3 camera;
     EXPECT_EQ(0.0f, IMFInstanceHelper::GetNestedLodFade(&chain[0], &m_unit, &camera, 0));
 }
