@@ -101,6 +101,7 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     {
         m_subCellsDisabled = SceneOptions::DisableSubCells();
         FlushLights(true);
+        RefreshEntities();
     }
     DebugTimeScope total(SceneTimers::Total());
     m_isInRender = true;
@@ -135,6 +136,12 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     m_pForcedCells = nullptr;
     m_numForcedCells = 0;
     m_isInRender = false;
+}
+
+void Scene::RefreshEntities()
+{
+    for (SceneEntity* e : m_entities)
+        e->UpdateBounds();
 }
 
 void Scene::CompactQueuedRenders(QueuedRender* pendingBefore)

@@ -453,6 +453,51 @@ TEST(SceneView, DisabledCellsAreNotEntered)
     EXPECT_EQ(7u, level.m_scene.GetVisibleCells().size());
 }
 
+TEST(SceneView, PortalsJustInFrontOfTheEyeAreUsedByTheJobOnly)
+{
+    // Regression: the traversal job skipped a portal exactly 0.0001 in front
+    // of the eye, which only the inline walk leaves out.
+    struct Case
+    {
+        bool parallel;
+        float distance;
+        bool seesCell1;
+    } kCases[] = {{false, 0.0001f, false}, {true, 0.0001f, true}, {false, 0.00009f, false}, {true, 0.00009f, false},
+                  {false, 0.0002f, true},  {true, 0.0002f, true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "parallel " << c.parallel << " distance " << c.distance);
+        test::ScopedOption<bool> parallel("kivScene/Cells and Portals/Parallel portal traversal", c.parallel);
+        Corridor level;
+        // The front test alone: a plane facing +z, `distance` below the eye (z = 0).
+        level.m_group->GetCell(0)->GetStaticPortal(0)->m_plane = Vector3(0, 0, 1, -c.distance);
+        level.m_scene.Render(test::MakeView(Vector3(10, 0, 0, 0), 1), nullptr, 0);
+        const std::vector<std::string> cells = test::Names(level.m_scene.GetVisibleCells());
+        EXPECT_EQ(c.seesCell1, std::find(cells.begin(), cells.end(), "cell1") != cells.end());
+    }
+}
+
+TEST(SceneView, SwitchingSubCellsTakesTheDrawablesBoundsAgain)
+{
+    // Regression: a change of the sub-cell option re-placed the entities with
+    // the bounds they had, not their drawables' present ones.
+    Corridor level;
+    test::BoxDrawable drawable;
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("grows");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(30, 0, 0));
+    const Vector3 probe(30, 4, 0, 1);
+    EXPECT_GT(e->GetBoundingVolume().GetDistanceSquaredFromPoint(probe), 1.0f);
+    drawable.m_half = Vector3(1, 5, 1, 0);
+    {
+        test::ScopedOption<bool> off("kivScene/Cells and Portals/Disable subcells", true);
+        level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    }
+    EXPECT_EQ(0.0f, e->GetBoundingVolume().GetDistanceSquaredFromPoint(probe));
+    e->Release();
+}
+
 TEST(SceneView, FrustumCulledEntitiesNeedNoCell)
 {
     Corridor level;

@@ -187,6 +187,9 @@ public:
                                       const void* material);
     // Moves everything: every entity, light and cell group.
     void Relocate(const Vector3& offset);
+    // Every entity takes its bounds and LOD data from its drawable again and
+    // refreshes its placement.
+    void RefreshEntities();
     // What the last view found (valid until the next Render).
     const Array<SceneCell*>& GetVisibleCells() const { return m_lastVisibleCells; }
     const Array<SceneEntity*>& GetVisibleEntities() const { return m_lastVisibleEntities; }
