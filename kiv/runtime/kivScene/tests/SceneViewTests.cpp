@@ -368,6 +368,40 @@ public:
     }
 };
 
+// The renderer's option, registered here as the module that draws levels of detail would.
+Option<float> s_testGlobalLodBias("kivRender/LOD/Global LOD Bias", 0.0f);
+
+TEST(SceneView, TheGlobalLodBiasMovesEveryDrawDistance)
+{
+    // Regression: the views' draw-distance tests left the renderer's global LOD bias out.
+    Corridor level;
+    RangedDrawable ranged;
+    SceneEntity* near = level.m_scene.CreateEntity();
+    near->SetName("near");
+    near->SetDrawable(&ranged);
+    near->SetTransform(test::Translation(15, 1, 1));
+    SceneEntity* far = level.m_scene.CreateEntity();
+    far->SetName("far");
+    far->SetDrawable(&ranged);
+    far->SetTransform(test::Translation(35, 1, 1));
+    struct Case
+    {
+        float bias;
+        bool nearSeen, farSeen;
+    } kCases[] = {{0.0f, true, false}, {15.0f, false, false}, {-15.0f, true, true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.bias);
+        test::ScopedOption<float> bias("kivRender/LOD/Global LOD Bias", c.bias);
+        level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+        const std::vector<std::string> names = test::Names(level.m_scene.GetVisibleEntities());
+        EXPECT_EQ(c.nearSeen, std::find(names.begin(), names.end(), "near") != names.end());
+        EXPECT_EQ(c.farSeen, std::find(names.begin(), names.end(), "far") != names.end());
+    }
+    near->Release();
+    far->Release();
+}
+
 TEST(SceneView, DrawDistanceAndRegionDecideVisibility)
 {
     Corridor level;

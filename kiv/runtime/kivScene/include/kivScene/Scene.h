@@ -52,6 +52,9 @@ struct SceneJobContext
     uint32 m_regionMask = 0;
     uint32 m_regionValue = 0;
     float m_lodScale = 1.0f;
+    // Added to every distance the draw-distance test measures: the renderer's
+    // "kivRender/LOD/Global LOD Bias" (0 where no module registers it).
+    float m_lodBias = 0.0f;
 };
 
 class Scene
