@@ -511,6 +511,38 @@ TEST(SceneView, PortalsJustInFrontOfTheEyeAreUsedByTheJobOnly)
     }
 }
 
+TEST(SceneView, EntityDumpLinesNameStateBoundsAndCells)
+{
+    Corridor level;
+    level.m_group->SetName("corridor");
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    {
+        test::ScopedTraceCapture trace;
+        level.m_scene.DumpEntities(true);
+        const std::string text = trace.Text();
+        // e0: the first entity, dynamic, a box of half size 0.5 at x = 10, lit by lights.
+        EXPECT_NE(std::string::npos, text.find("(0 (enabled): e0  MoveState: Dynamic  Flags: 0  drawable/vtab: "))
+            << text;
+        EXPECT_NE(std::string::npos, text.find("lightmask: 0xffffffff (lit)")) << text;
+        EXPECT_NE(std::string::npos, text.find("        - Bounds (OBB): Box at (10.0,0.0,0.0) +- (0.5,0.5,0.5).")) << text;
+        EXPECT_NE(std::string::npos, text.find("        - Cells: corridor:cell0")) << text;
+    }
+    {
+        // Only what the last view's frustum meets (the camera at x = 5 looks along +x).
+        test::ScopedTraceCapture trace;
+        level.m_scene.DumpEntities(false, true);
+        const std::string text = trace.Text();
+        EXPECT_NE(std::string::npos, text.find(": e0  MoveState")) << text;
+        EXPECT_EQ(std::string::npos, text.find("- Bounds")) << text;
+    }
+    {
+        test::ScopedTraceCapture trace;
+        level.m_scene.Render(test::MakeView(Vector3(15, 0, 0, 0), -1), nullptr, 0);
+        level.m_scene.DumpEntities(false, true);
+        EXPECT_EQ(std::string::npos, trace.Text().find(": e5  MoveState")) << trace.Text();
+    }
+}
+
 TEST(SceneView, SwitchingSubCellsTakesTheDrawablesBoundsAgain)
 {
     // Regression: a change of the sub-cell option re-placed the entities with

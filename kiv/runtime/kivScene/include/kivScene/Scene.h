@@ -123,8 +123,11 @@ public:
     void SetForcedCameraCellGroup(SceneCellGroup* group) { m_pForcedCameraCellGroup = group; }
     // Renders a view clipped by its clip plane (which it must have).
     void RenderPartition(const CameraViewParams& view);
-    // One line per entity on the scene's trace channel: index, name, state, move state, flags.
-    void DumpEntities(bool verbose);
+    // One line per entity on the scene's trace channel: index, state, name,
+    // move state, flags and its drawable; `verbose` adds its bounds and cells.
+    // `onlyInView`: only enabled entities with a drawable that the last view's
+    // frustum meets.
+    void DumpEntities(bool verbose, bool onlyInView = false);
 
     // --- Queries
     // First cell, in the unit groups, that contains the position.
