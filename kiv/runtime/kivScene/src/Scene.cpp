@@ -131,12 +131,39 @@ void Scene::RemoveCellGroup(SceneCellGroup* group)
         if (m_cellGroups[i] == group)
         {
             m_cellGroups.erase(m_cellGroups.begin() + i);
+            DetachFromRemovedGroup(group);
             if (ISceneMutationListener* listener = m_debug.GetMutationListener())
                 listener->OnCellGroupRemoved(group, i);
             break;
         }
     }
     KIV_DELETE(group);
+}
+
+void Scene::DetachFromRemovedGroup(SceneCellGroup* group)
+{
+    // Entities and lights still naming the group would keep a pointer to freed
+    // memory: each is reported, then placed without a group.
+    for (uint32 i = 0; i < m_entities.size(); ++i)
+    {
+        SceneEntity* e = m_entities[i];
+        if (e->GetCellGroup() != group)
+            continue;
+        TraceLogPrintf(GetSceneLogId(),
+                       "Warning: Entity %d \"%s\" is referencing CellGroup \"%s\" on unit dump - A crash might be imminent\n",
+                       int(i), e->GetName(), group->GetName());
+        e->SetCellGroup(nullptr);
+    }
+    for (uint32 i = 0; i < m_lights.size(); ++i)
+    {
+        SceneLight* l = m_lights[i];
+        if (l->GetCellGroup() != group)
+            continue;
+        TraceLogPrintf(GetSceneLogId(),
+                       "Warning: Light %d \"%s\" is referencing CellGroup \"%s\" on unit dump - A crash might be imminent\n",
+                       int(i), l->GetName(), group->GetName());
+        l->SetCellGroup(nullptr);
+    }
 }
 
 SceneCellGroup* Scene::GetCellGroup(uint32 index) const

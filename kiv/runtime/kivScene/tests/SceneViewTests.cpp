@@ -543,6 +543,39 @@ TEST(SceneView, EntityDumpLinesNameStateBoundsAndCells)
     }
 }
 
+TEST(SceneView, RemovingAGroupDetachesWhatStillNamesIt)
+{
+    // Regression: entities and lights naming a removed group kept a pointer to
+    // the freed group (used by their next placement).
+    Corridor level;
+    level.m_group->SetName("corridor");
+    test::BoxDrawable drawable;
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("member");
+    e->SetDrawable(&drawable);
+    e->SetCellGroup(level.m_group);
+    e->SetTransform(test::Translation(30, 0, 0));
+    SceneLight* l = level.AddLight("lamp", 50, 0, 0, 10.0f);
+    l->SetCellGroup(level.m_group);
+    {
+        test::ScopedTraceCapture trace;
+        level.m_scene.RemoveCellGroup(level.m_group);
+        EXPECT_NE(std::string::npos,
+                  trace.Text().find("Warning: Entity 9 \"member\" is referencing CellGroup \"corridor\" on unit dump - "
+                                    "A crash might be imminent"))
+            << trace.Text();
+        EXPECT_NE(std::string::npos, trace.Text().find("Warning: Light 2 \"lamp\" is referencing CellGroup \"corridor\""))
+            << trace.Text();
+    }
+    EXPECT_EQ(nullptr, e->GetCellGroup());
+    EXPECT_EQ(nullptr, l->GetCellGroup());
+    // Moving them afterwards touches no freed group.
+    e->SetTransform(test::Translation(31, 0, 0));
+    l->SetTransform(test::Translation(51, 0, 0));
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    e->Release();
+}
+
 TEST(SceneView, SwitchingSubCellsTakesTheDrawablesBoundsAgain)
 {
     // Regression: a change of the sub-cell option re-placed the entities with

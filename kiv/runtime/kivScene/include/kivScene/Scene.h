@@ -298,6 +298,9 @@ public:
     static void OnShadowTestingDone(Scene* scene, void* const* words);
 
 private:
+    // Reports every entity and light that still names a group being removed
+    // and places it without one.
+    void DetachFromRemovedGroup(SceneCellGroup* group);
     struct IdEntry
     {
         uint16 m_id;
