@@ -111,6 +111,45 @@ namespace kiv
 {
 namespace
 {
+// Regression: entities lit by irradiance alone were reported lit by the
+// lights' entity jobs (and made those lights count as reaching the view).
+TEST(SceneLight, OnlyEntitiesLitByLightsAreLitByThem)
+{
+    class FlagsDrawable : public test::BoxDrawable
+    {
+    public:
+        explicit FlagsDrawable(uint32 flags) : m_flags(flags) {}
+        uint32 GetLightingFlags() const override { return m_flags; }
+        uint32 m_flags;
+    };
+    struct Case
+    {
+        uint32 flags;
+        size_t lights;
+    } kCases[] = {{kLightingLit, 1}, {kLightingIrradiance, 0}, {kLightingLit | kLightingIrradiance, 0}, {0, 0}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.flags);
+        LightLevel level;
+        FlagsDrawable drawable(c.flags);
+        SceneEntity* e = level.scene.CreateEntity();
+        e->SetDrawable(&drawable);
+        e->SetTransform(test::Translation(0, 0, 0));
+        for (bool dynamic : {false, true})
+        {
+            SCOPED_TRACE(dynamic);
+            SceneLight* light = level.AddLight(-1, 4.0f, true);
+            if (dynamic)
+                light->SetUpdateMode(SceneEntity::kDynamic);
+            level.scene.Render(test::MakeView(Vector3(-7, 0, 0, 0), 1), nullptr, 0);
+            ASSERT_EQ(1u, level.scene.GetVisibleEntities().size());
+            EXPECT_EQ(c.lights, e->m_viewLights.size());
+            light->Release();
+        }
+        e->Release();
+    }
+}
+
 TEST(SceneLight, ConeLightsLightAlongTheirAxis)
 {
     LightLevel level;

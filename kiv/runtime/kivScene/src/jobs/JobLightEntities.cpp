@@ -3,6 +3,7 @@
 // masks) and reports the lit ones; the completion hands them to the view's
 // entities' light lists.
 
+#include "kivRender/common/IDrawable.h"
 #include "kivRender/culling/CullingIntersection.h"
 #include "kivRender/culling/PackedConvexHull.h"
 #include "kivScene/OcclusionTree.h"
@@ -47,7 +48,9 @@ void JobFindDynamicEntities_Entry(const void* input)
         SceneEntity* e = in->m_entities[i];
         if (i + 1 < in->m_numEntities)
             __builtin_prefetch(in->m_entities[i + 1]);
-        const bool lit = (e->GetLightMask() & mask) != 0;
+        // Lit: its lighting class takes dynamic lights (lit, not by irradiance) and the masks match.
+        const bool lit = (e->GetLightingFlags() & (kLightingLit | kLightingIrradiance)) == kLightingLit &&
+                         (e->GetLightMask() & mask) != 0;
         const PackedConvexHull* hull = in->m_light->m_pViewShadowHull;
         const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0 &&
                             (!hull || Intersects(*hull, e->GetBoundingVolume()));
