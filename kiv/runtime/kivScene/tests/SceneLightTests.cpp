@@ -351,6 +351,30 @@ TEST(SceneLight, TreesNarrowALightThroughPortalsAndOccluders)
             e->Release();
     }
 }
+// Regression: a caster that the light's trees do not see (behind an occluder
+// from the light) was dropped with the lit entities, though it lies in the
+// light's shadow volume and casts its shadow (static lights take casters from
+// their jobs while they are made dynamic).
+TEST(SceneLight, CastersTheTreesHideStillCast)
+{
+    test::ScopedOption<bool> dynamic("kivScene/Lights and Entities/Make lights dynamic", true);
+    TreeLevel level;
+    SceneEntity* hidden = level.Add("cell0low", 8, 0, -3);
+    hidden->SetCastsShadows(true);
+    SceneLight* light = level.scene.CreateLight(SceneLight::kPoint, 40.0f);
+    light->SetUpdateMode(SceneEntity::kStatic);
+    light->SetUsesTrees(true);
+    light->SetCastShadows(true);
+    light->SetTransform(test::Translation(30, 0, 0));
+    light->SetEnabled(true);
+    test::ScopedOption<bool> brute("kivScene/Cells and Portals/Disable portal culling (for view)", true);
+    level.scene.Render(test::MakeView(Vector3(-10, 0, 0, 0), 1, 1.5f), nullptr, 0);
+    EXPECT_TRUE(hidden->m_viewLights.empty());
+    ASSERT_EQ(1u, hidden->m_viewShadowLights.size());
+    EXPECT_EQ(light, hidden->m_viewShadowLights[0]);
+    hidden->Release();
+    light->Release();
+}
 } // namespace
 } // namespace kiv
 

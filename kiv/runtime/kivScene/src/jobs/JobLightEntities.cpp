@@ -59,16 +59,21 @@ void JobFindDynamicEntities_Entry(const void* input)
         // An entity of a sub-cell the light covers wholly needs no volume test.
         if (in->m_partial[i] && !VolumesMeet(volume, e->GetBoundingVolume()))
             continue;
-        if (in->m_partial[i] && in->m_numTrees)
+        // In a sub-cell the light reaches only partly through its trees, the
+        // entity is lit when one of them sees it; a caster in the shadow volume
+        // casts whatever the trees say.
+        bool litHere = lit;
+        if (lit && in->m_partial[i] && in->m_numTrees)
         {
             bool seen = false;
             for (uint32 t = 0; t < in->m_numTrees && !seen; ++t)
                 seen = in->m_trees[t]->IsVisible(e->GetBoundingVolume());
-            if (!seen)
-                continue;
+            litHere = seen;
         }
+        if (!litHere && !caster)
+            continue;
         in->m_output[n] = e;
-        in->m_outputFlags[n++] = uint8((lit ? 1 : 0) | (caster ? 2 : 0));
+        in->m_outputFlags[n++] = uint8((litHere ? 1 : 0) | (caster ? 2 : 0));
     }
     in->m_numOutput = n;
     SceneJobManager::SignalDone(in->m_node);
