@@ -410,3 +410,32 @@ TEST_F(DynamicLightTest, FadesLifetimesAndOneLightPerOwner)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST_F(DynamicLightTest, LookupsBySerialAndOwnerNumberAndThePoolReset)
+{
+    Instance* a = Owner();
+    Instance* b = Owner();
+    Light3d* la = Light3d::Create(a, Light3d::kAttachOwnerPosition, 5, -1, false, nullptr);
+    Light3d* lb = Light3d::Create(b, Light3d::kAttachOwnerPosition, 5, -1, false, nullptr);
+    ASSERT_TRUE(la && lb);
+    la->effectLightNumber = 3;
+    EXPECT_EQ(la, Light3d::FindBySerial(la->serial));
+    EXPECT_EQ(lb, Light3d::FindBySerial(lb->serial));
+    EXPECT_EQ(nullptr, Light3d::FindBySerial(lb->serial + 100));
+    EXPECT_EQ(la, Light3d::FindByOwner(a, -1));
+    EXPECT_EQ(la, Light3d::FindByOwner(a, 3));
+    EXPECT_EQ(nullptr, Light3d::FindByOwner(a, 4));
+    EXPECT_EQ(nullptr, Light3d::FindByOwner(nullptr, -1));
+    const uint32 registered = Lights().GetNumRegistered();
+    Light3d::ResetPool();
+    EXPECT_EQ(0u, Light3d::GetNumLive());
+    EXPECT_EQ(nullptr, Light3d::FindBySerial(la->serial));
+    // The registered lights stay as they are.
+    EXPECT_EQ(registered, Lights().GetNumRegistered());
+}
+} // namespace
+} // namespace kiv

@@ -90,6 +90,10 @@ struct StreamUnit
     static StreamUnit* FindPresentByName(const char* name);
     static StreamUnit* FindByLevel(const LevelData* level);
     static bool IsLevelPresent(const LevelData* level) { return FindByLevel(level) != nullptr; }
+    // The loaded unit whose world data is `worldData`; the loaded unit whose
+    // file holds the address `record`.
+    static StreamUnit* FindByWorldData(const void* worldData);
+    static StreamUnit* FindOwnerOfRecord(const void* record);
     static bool IsPresent(int32 unitId);
     static bool IsOverlayLoaded(int32 unitId);
     // Marks the in-use unit `unitId` as wanted in the current generation.

@@ -255,4 +255,19 @@ Light3d* Light3d::FindByOwner(const Instance* owner, int16 number)
             return &s_pool[i];
     return nullptr;
 }
+
+Light3d* Light3d::FindBySerial(int32 serial)
+{
+    for (uint32 i = 0; i < s_live; ++i)
+        if ((s_pool[i].flags & kAlive) && s_pool[i].serial == serial)
+            return &s_pool[i];
+    return nullptr;
+}
+
+void Light3d::ResetPool()
+{
+    s_live = 0;
+    for (uint32 i = 0; i < kPoolSize; ++i)
+        s_pool[i].flags &= uint8(~(kAlive | kRangeChanged));
+}
 } // namespace kiv

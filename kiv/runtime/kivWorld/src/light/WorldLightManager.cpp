@@ -1,6 +1,7 @@
 // The light registry: ids, scene lights, notifiers and converters, the
 // per-frame light update and the units' suns.
 #include "kivWorld/light/WorldLightManager.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
@@ -60,23 +61,19 @@ bool VisibleInMode(const LightInstance* l, bool cinematic)
 
 Option<bool>& LightDistanceCullingOffOption()
 {
-    static Option<bool> s_option("kivRender/Lighting/Disable Light Distance Culling", false);
-    return s_option;
+    return WorldOptions::DisableLightDistanceCulling();
 }
 Option<bool>& SunInterpolationOffOption()
 {
-    static Option<bool> s_option("kivScene/Lights and Entities/Disable Sun Interpolation", false);
-    return s_option;
+    return WorldOptions::DisableSunInterpolation();
 }
 Option<bool>& LightSaveAllowedOption()
 {
-    static Option<bool> s_option("kivSave/Lights/Allow Lighting State Save und Restore", true);
-    return s_option;
+    return WorldOptions::AllowLightSaveRestore();
 }
 Option<bool>& LightSaveDebugOption()
 {
-    static Option<bool> s_option("kivSave/Lights/Debug Lighting State Save und Restore", false);
-    return s_option;
+    return WorldOptions::DebugLightSaveRestore();
 }
 TraceLog& LightManagerLog()
 {

@@ -2,6 +2,7 @@
 // initialisation of a unit, the joining of neighbours through their portals,
 // and the blocking waits.
 #include "kivWorld/Stream.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/InstanceSave.h"
 #include "kivWorld/RunnableManager.h"
@@ -586,6 +587,7 @@ void STREAM_DestroyObjectStreaming();
 
 void STREAM_Init(bool resetTable)
 {
+    WorldOptions::LinkRegistrations();
     TraceLogPrintf(StreamLog().GetIndex(), "STREAM_Init\n");
     if (!UnitList::IsLoaded())
     {

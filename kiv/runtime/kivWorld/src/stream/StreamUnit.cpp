@@ -1,5 +1,7 @@
 #include "kivWorld/StreamUnit.h"
 
+#include "kivWorld/unit/UnitDataCheck.h"
+
 #include "kivWorld/Stream.h"
 #include "kivWorld/UnitCellGroup.h"
 #include "kivWorld/unit/UnitData.h"
@@ -158,6 +160,33 @@ StreamUnit* StreamUnit::FindByLevel(const LevelData* level)
     for (StreamUnit& u : s_units)
         if (u.IsPresent() && u.level == level)
             return &u;
+    return nullptr;
+}
+
+StreamUnit* StreamUnit::FindByWorldData(const void* worldData)
+{
+    if (!worldData)
+        return nullptr;
+    for (StreamUnit& u : s_units)
+        if (u.IsLoaded() && u.level && u.level->worldData == worldData)
+            return &u;
+    return nullptr;
+}
+
+StreamUnit* StreamUnit::FindOwnerOfRecord(const void* record)
+{
+    if (!record)
+        return nullptr;
+    const uint8* at = static_cast<const uint8*>(record);
+    for (StreamUnit& u : s_units)
+    {
+        if (!u.IsLoaded() || !u.level)
+            continue;
+        const uint8* start = reinterpret_cast<const uint8*>(u.level);
+        const uint32 bytes = GetPrimaryResourceBytes(u.resolveObj);
+        if (at >= start && at < start + bytes)
+            return &u;
+    }
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The per-frame streaming decisions: the focus change, the queueing of the
 // intros of loaded units and of their saved instances.
 #include "kivWorld/Stream.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/IntroManager.h"
 #include "kivWorld/IntroRemoval.h"
@@ -38,28 +39,23 @@ namespace
 {
 Option<bool>& IntroduceUponStreamGroupLoad()
 {
-    static Option<bool> s_option("Streaming/Introduce Instances Upon StreamGroup Load", false);
-    return s_option;
+    return WorldOptions::IntroduceUponStreamGroupLoad();
 }
 Option<bool>& DebugIntroDependencies()
 {
-    static Option<bool> s_option("Streaming/Debug Intro Dependencies", false);
-    return s_option;
+    return WorldOptions::DebugIntroDependencies();
 }
 Option<bool>& DebugWorldRelocation()
 {
-    static Option<bool> s_option("Streaming/Debug World Relocation", false);
-    return s_option;
+    return WorldOptions::DebugWorldRelocation();
 }
 Option<bool>& RecenterWorld()
 {
-    static Option<bool> s_option("Streaming/Recenter World On Main StreamUnit", false);
-    return s_option;
+    return WorldOptions::RecenterWorldOnMainUnit();
 }
 Option<int>& RemoveProcessTimeout()
 {
-    static Option<int> s_option("Experimental/Instance Remove Process: Timeout (mSec)", 4);
-    return s_option;
+    return WorldOptions::RemoveProcessTimeout();
 }
 DebugTimeRecord& RelocateFocusTimer()
 {
