@@ -128,6 +128,10 @@ void BM_EventDispatchVsStdFunction(benchmark::State& state)
     benchmark::DoNotOptimize(s_benchSum);
     state.counters["vs_std_function"] = referenceTotal > 0.0 ? systemTotal / referenceTotal : 0.0;
     state.counters["vs_heap_payload"] = heapTotal > 0.0 ? systemTotal / heapTotal : 0.0;
+    // Nanoseconds per event of the event system and of the bare reference.
+    const double events = double(state.iterations()) * kBenchEvents;
+    state.counters["system_ns"] = events > 0.0 ? systemTotal * 1e9 / events : 0.0;
+    state.counters["reference_ns"] = events > 0.0 ? referenceTotal * 1e9 / events : 0.0;
     state.SetItemsProcessed(state.iterations() * kBenchEvents);
 
     for (EventListener* l : listeners)

@@ -8,6 +8,7 @@
 namespace
 {
 GameInput::IGameInputForTests* s_testInput = nullptr;
+bool s_failInit = false;
 
 kiv::InputSystem* InputSystemOf(kiv::int32 device)
 {
@@ -22,8 +23,15 @@ void SetTestInput(IGameInputForTests* input)
     s_testInput = input;
 }
 
+void SetInitFailureForTests(bool fail)
+{
+    s_failInit = fail;
+}
+
 bool Init()
 {
+    if (s_failInit)
+        return false;
     return kiv::INPUT_IsInitialised() || kiv::INPUT_Init();
 }
 
@@ -131,10 +139,5 @@ float GetPadAxis(kiv::int32 axis)
         return s_testInput->PadAxis(axis);
     kiv::InputSystem* system = InputSystemOf(0);
     return system && axis >= 0 && kiv::uint32(axis) < system->GetNumAxes() ? system->GetAxisValue(axis) : 0.0f;
-}
-
-void ApplyMouseSwitches()
-{
-    // The action mapper applies the mouse switches in its own update.
 }
 } // namespace GameInput

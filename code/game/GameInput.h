@@ -33,7 +33,6 @@ void SetForceFeedbackEnabled(bool on);
 bool IsPadConnected(kiv::int32 pad);
 // The axis value of the first pad (the left trigger is axis 8).
 float GetPadAxis(kiv::int32 axis);
-void ApplyMouseSwitches();
 
 // A test's replacement of the input answers (null: the input module's).
 class IGameInputForTests
@@ -46,4 +45,6 @@ public:
     virtual float PadAxis(kiv::int32 axis) = 0;
 };
 void SetTestInput(IGameInputForTests* input);
+// Makes Init fail, as a machine whose input cannot be set up (tests).
+void SetInitFailureForTests(bool fail);
 } // namespace GameInput

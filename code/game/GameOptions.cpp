@@ -258,11 +258,15 @@ OtherOptions& Others()
     return s_others;
 }
 
-// Lookups of other modules' options, remembered once found.
+// Lookups of other modules' options by name (static texts). A found option is
+// remembered; so is a name nobody registered, together with the registry's
+// newest option at the time: registering an option puts it first, so the name
+// is looked up again only once the registry has grown.
 struct NamedLookup
 {
     const char* name;
     OptionBase* option;
+    const OptionBase* newestWhenMissed;
 };
 enum
 {
@@ -271,18 +275,27 @@ enum
 NamedLookup s_lookups[kMaxLookups];
 int s_lookupCount = 0;
 
+const OptionBase* NewestOption()
+{
+    const kiv::SList<OptionBase*>& options = kiv::OptionManager::Get()->GetOptions();
+    return options.empty() ? nullptr : options.front();
+}
+
 OptionBase* Lookup(const char* name, int type)
 {
-    for (int i = 0; i < s_lookupCount; ++i)
+    NamedLookup* entry = nullptr;
+    for (int i = 0; i < s_lookupCount && !entry; ++i)
     {
         if (s_lookups[i].name == name || std::strcmp(s_lookups[i].name, name) == 0)
-            return s_lookups[i].option && s_lookups[i].option->GetType() == type ? s_lookups[i].option : nullptr;
+            entry = &s_lookups[i];
     }
+    if (entry && (entry->option || entry->newestWhenMissed == NewestOption()))
+        return entry->option && entry->option->GetType() == type ? entry->option : nullptr;
     OptionBase* option = kiv::OptionManager::Get()->FindOptionByName(name);
-    // Only found options are remembered: an option registered later (a module
-    // loaded after the first question) is then still found.
-    if (option && s_lookupCount < kMaxLookups)
-        s_lookups[s_lookupCount++] = NamedLookup{name, option};
+    if (!entry && s_lookupCount < kMaxLookups)
+        entry = &s_lookups[s_lookupCount++];
+    if (entry)
+        *entry = NamedLookup{name, option, option ? nullptr : NewestOption()};
     return option && option->GetType() == type ? option : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "GameloopTiming.h"
 #include "MainStartup.h"
 #include "MainTracker.h"
+#include "PlayerActionDispatch.h"
 #include "SaveLoad/SaveLoad.h"
 #include "core/CoreSystems.h"
 #include "debug/DebugMenus.h"
@@ -25,9 +26,12 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "debug/DebugDisplays.h"
+#include "player/GameRemoteTest.h"
 #endif
 
 #include "kivFile/FileSystemStack.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
@@ -164,6 +168,8 @@ void GameShutdown(MainTracker& mainTracker, GameTracker& gt, bool keepSound)
     case 6:
         FlushMemory();
         mainTracker.ChangeState(MainTracker::MS_LOADLEVEL);
+        // The saved game, for the new level (progress not kept).
+        GameWorld::RestoreGame(false);
         break;
     case 7:
         GameInput::Update(false);
@@ -201,12 +207,15 @@ void MAIN_UnInit()
     MAIN_RemoveToolLinkCallbacks();
     UserManager::Release();
     UiMenuStateManager::Destroy();
+    if (kiv::MovieQueue::Exists())
+        kiv::MovieQueue::Destroy();
     MenuManager::Release();
     NetManager::Release();
     GameWorld::FreeDumpedUnits();
     GameRender::GetInstance()->ReleaseResources();
     // 8. Players, objects.
     PlayerManager::Get()->ReleasePlayers();
+    PlayerActionDispatch::Release();
     MainTracker::Get().ReleasePlayerObject();
     MainTracker::Get().ReleaseMultiplayerMenuObject();
     GameFlow::UnloadGameFlowObject();
@@ -224,6 +233,7 @@ void MAIN_UnInit()
     FinishFileRequests();
     GameWorld::SaveShutdown();
     GameWorld::StreamShutdown();
+    MAIN_DestroyRunnablesAndViewers();
     GameWorld::DestroyWorldModules();
     GAMELOOP_FreeSignalIdMap();
     DEBUG_FreeIntroIDMap();
@@ -248,6 +258,8 @@ void MAIN_UnInit()
     // 18. The core systems' last frame and release (the remote test
     // commands' listeners go first).
 #if KIV_DEVELOPMENT
+    DebugNamedValues::RemoveToolSelection();
+    GameRemoteTest::Uninstall();
     UnregisterRemoteTestCommands();
 #endif
     CoreSystems::Update(kThirtieth, kThirtieth);

@@ -1,5 +1,7 @@
 #include "GameTraceLogs.h"
 
+#include "kivObjects/NetManager.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -23,8 +25,8 @@ kiv::TraceLog& GameLog()
 
 kiv::TraceLog& GameNetworkLog()
 {
-    static kiv::TraceLog s_log("Network", &kiv::g_defaultLog, kiv::TraceLog::kOff);
-    return s_log;
+    // The engine's network channel: one "Network" channel for the whole program.
+    return kiv::INetManager::GetLog();
 }
 
 namespace
@@ -38,7 +40,6 @@ struct GameTraceLogsRegistrar
         GameFlowLog();
         GameMetricsLog();
         GameLog();
-        GameNetworkLog();
     }
 } s_gameTraceLogsRegistrar;
 } // namespace

@@ -39,8 +39,12 @@ bool SaveGameFile(kiv::uint32 index)
     return kiv::SAVE_WriteGameFile(index);
 }
 
+// Indices 5 to 7 load only the save information of files 1 to 3.
 bool LoadGameFile(kiv::uint32 index)
 {
+    if (index > 4 && index <= 7)
+        return SaveManager::Get() &&
+               SaveManager::Get()->ReadSaveInfo(index - 4, kiv::SAVE_GetProgressDataForSlot(index - 4));
     return kiv::SAVE_LoadGameFile(index);
 }
 
@@ -160,6 +164,11 @@ void FreeDumpedUnits()
         kiv::STREAM_FreeDumpedUnits();
 }
 
+bool ProcessIntroductions(kiv::uint32 budgetUs)
+{
+    return s_streamStarted && kiv::STREAM_ProcessIntroductions(budgetUs);
+}
+
 void ProcessStreamLayers()
 {
     if (kiv::StreamLayerManager* layers = kiv::StreamLayerManager::TryGetInstance())
@@ -201,6 +210,11 @@ void SaveProcess()
         kiv::SAVE_Process();
 }
 
+kiv::int32 GetSaveFreeSpace()
+{
+    return kiv::SAVE_IsInitialised() ? kiv::SAVE_GetFreeSpace() : 0;
+}
+
 void SaveClearMemory(bool clearProfile)
 {
     if (kiv::SAVE_IsInitialised())
@@ -213,9 +227,9 @@ void SaveGameToArea()
         kiv::SAVE_SaveGame(false, false);
 }
 
-bool RestoreGame()
+bool RestoreGame(bool keepProgress)
 {
-    return kiv::SAVE_IsInitialised() && kiv::SAVE_RestoreGame(false, true);
+    return kiv::SAVE_IsInitialised() && kiv::SAVE_RestoreGame(false, keepProgress);
 }
 
 void ClearSaveRequests()

@@ -42,6 +42,9 @@ void ForEachLoadedUnit(void (*visit)(kiv::StreamUnit* unit, void* context), void
 void DumpAllUnits();
 void FreeDumpedUnits();
 void ProcessStreamLayers();
+// The stream units' instance removals and introductions within `budgetUs`
+// microseconds; true while work is done or pending.
+bool ProcessIntroductions(kiv::uint32 budgetUs);
 void ProcessSceneLayers();
 // The save area.
 void SaveInit();
@@ -49,11 +52,13 @@ void SaveInit();
 void InstallSaveFileHooks(SaveManager* manager);
 void SaveShutdown();
 void SaveProcess();
+// The save area's free bytes (0 before it is set up).
+kiv::int32 GetSaveFreeSpace();
 void SaveClearMemory(bool clearProfile);
 void SaveGameToArea();
-// Restores the world from the saved area; false (nothing changed) when the
-// saved image is refused.
-bool RestoreGame();
+// Restores the world from the saved area, keeping the progress managers'
+// state or not; false (nothing changed) when the saved image is refused.
+bool RestoreGame(bool keepProgress = true);
 void ClearSaveRequests();
 kiv::SaveProgressData* GetProgressDataForSlot(kiv::uint32 slot);
 // The streaming heap's free bytes and largest free block.

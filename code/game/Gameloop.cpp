@@ -29,12 +29,17 @@
 #include "kivSys/GameShell.h"
 #include "kivSys/PauseQueue.h"
 #include "kivSys/ProfileSpan.h"
+#include "kivSys/SystemClock.h"
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
+// Microseconds a running frame gives the units' introductions.
+const kiv::uint32 kIntroductionBudgetUs = 4000;
+
 // The frame's debug timers, by group.
 struct GameloopTimers
 {
@@ -191,6 +196,11 @@ GameloopStats& GetGameloopStats()
     return s_gameloopStats;
 }
 
+kiv::uint32 GAMELOOP_GetCpuMicroseconds()
+{
+    return kiv::SystemClock::TicksToMicroseconds(Timers().cpuCalc.GetLastFrame());
+}
+
 void GAMELOOP_MainLoop(GameTracker* gt)
 {
     GameloopTimers& timers = Timers();
@@ -317,6 +327,10 @@ void _ProcessModeRunning(GameTracker* gt)
         kiv::DebugTimeScope zone(timers.streaming);
         Span span("process streaming");
         GameWorld::ProcessStreamLayers();
+        // The units' queued removals and introductions of this frame (what
+        // the focus update from the players does once players stand in
+        // the world), within the per-frame budget.
+        GameWorld::ProcessIntroductions(kIntroductionBudgetUs);
     }
     {
         // 4. The player-death check.
@@ -404,7 +418,11 @@ void RequestLevelChangeByName(const char* unitName, GameTracker* gt, kiv::int32 
     }
     if (gt->exitPending)
         return;
-    std::snprintf(gt->levelName, sizeof(gt->levelName), "%s", name);
+    // The name may be the tracker's own (a reload of the current unit): it is
+    // copied through a buffer of its own.
+    char copy[GameTracker::kLevelNameSize];
+    std::snprintf(copy, sizeof(copy), "%s", name);
+    std::memcpy(gt->levelName, copy, sizeof(copy));
     for (char* p = gt->levelName; *p; ++p)
         *p = char(std::tolower(static_cast<unsigned char>(*p)));
     if (kiv::ObjectManager::GetManager())

@@ -45,3 +45,5 @@ struct GameloopStats
     kiv::uint32 m_modelViewerFrames;
 };
 GameloopStats& GetGameloopStats();
+// The game CPU time of the last finished frame (the "CPU CALC" timer), in µs.
+kiv::uint32 GAMELOOP_GetCpuMicroseconds();

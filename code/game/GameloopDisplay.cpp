@@ -6,6 +6,9 @@
 #include "GameWorld.h"
 #include "Gameloop.h"
 #include "MainStartup.h"
+#include "debug/DebugDisplays.h"
+#include "debug/DebugFontState.h"
+#include "player/PlayerManager.h"
 
 #include "kivObjects/InstanceManager.h"
 #include "kivSys/DebugFont.h"
@@ -18,26 +21,6 @@ bool s_warningShown = false;
 kiv::int32 s_lowWaterKb = 0x7FFFFFFF;
 kiv::uint64 s_lowWaterTime = 0;
 bool s_lowWaterSet = false;
-
-struct FontState
-{
-    FontState()
-    {
-        kiv::Font::GetOrigin(ox, oy);
-        kiv::Font::GetScale(sx, sy);
-        kiv::Font::GetCursor(cx, cy);
-        colour = kiv::Font::GetColor();
-    }
-    ~FontState()
-    {
-        kiv::Font::SetOrigin(ox, oy);
-        kiv::Font::SetScale(sx, sy);
-        kiv::Font::SetCursor(cx, cy);
-        kiv::Font::SetColor(colour);
-    }
-    float ox, oy, sx, sy, cx, cy;
-    kiv::uint32 colour;
-};
 } // namespace
 
 kiv::int32 GAMELOOP_ArtFriendlyFps(kiv::uint32 frameMicroseconds, kiv::int32* colourClass)
@@ -93,7 +76,7 @@ void GAMELOOP_DrawFrameDebugDisplay(GameTracker* gt)
     if (!(GameOptions::ShowFreeMemoryData().Get() || artFriendly) ||
         (gt->debugFlags3 & GameTracker::kDebugFlag3MovieCapture))
         return;
-    FontState saved;
+    DebugFontState saved;
     const float fontScale = GameOptions::ReadFloat("Font/Debug Font Scale", 0.55f);
     if (fontScale > 0.0f)
         kiv::Font::SetScale(fontScale, fontScale);
@@ -164,19 +147,41 @@ void GAMELOOP_DrawBuildIdDisplay()
     if (GameOptions::NoCheatMode().Get() || !GameOptions::ReadBool("Debug Draw/Show Debug Data", true) ||
         !GameOptions::BuildIdDisplay().Get())
         return;
-    FontState saved;
+    DebugFontState saved;
     FONT_Print("Build ID: %s\n", MAIN_GetBuildId());
+}
+
+void GAMELOOP_DebugDrawPass(GameTracker* gt)
+{
+    if (gt->debugFlags & GameTracker::kDebugFlagModelViewer)
+    {
+        DEBUG_DrawStats(nullptr, gt);
+        return;
+    }
+    const bool modeShows = gt->gameMode == GTF_MODE_RUNNING || gt->gameMode == GTF_MODE_DEBUG ||
+                           gt->gameMode == GTF_MODE_DEBUG_PAUSE;
+    PlayerManager* players = PlayerManager::Get();
+    for (kiv::int32 i = 0; i < PlayerManager::kMaxPlayers; ++i)
+    {
+        Player* player = players->GetPlayer(i);
+        if (player && (modeShows || player->IsInCheatMode()))
+            DEBUG_DrawStats(player->GetInstance(), gt);
+    }
 }
 
 namespace Gameloop
 {
 bool DisplayGameElements(void* cameraOwner, void* frame)
 {
-    KIV_UNUSED(frame);
     KIV_ASSERT_MSG(cameraOwner != nullptr, "pCurrentCameraOwner");
     FreeCamMode::Display();
-    // The scene layers, the instances' drawables, the effects, the HUD and the
-    // game's debug sub-frame draw here once the renderer draws anything.
+    // The scene layers, the instances' drawables, the effects and the HUD draw
+    // here once the renderer draws anything.
+#if KIV_DEVELOPMENT
+    DEBUG_DrawSubframe(static_cast<Instance*>(cameraOwner), &gameTrackerX, frame);
+#else
+    KIV_UNUSED(frame);
+#endif
     return true;
 }
 } // namespace Gameloop

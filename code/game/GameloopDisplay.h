@@ -10,6 +10,11 @@ struct GameTracker;
 
 void GAMELOOP_DrawFrameDebugDisplay(GameTracker* gameTracker);
 void GAMELOOP_DrawBuildIdDisplay();
+// The game's debug-draw pass, run by the game renderer once per frame (the
+// development build): the statistics block without an instance while the
+// model viewer shows an object, else for each player while the game-loop mode
+// is 0, 1 or 3 or that player is in cheat mode.
+void GAMELOOP_DebugDrawPass(GameTracker* gameTracker);
 
 // The pieces of the displays the tests check.
 // The art-friendly frame-rate figure: 1,000,000 / frame length (0 for a 0 µs

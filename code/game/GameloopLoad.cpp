@@ -23,6 +23,7 @@
 #include "zk8save/SaveManager.h"
 
 #include "kivGameShell/ShellGlobals.h"
+#include "kivObjects/InstanceManager.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivResource/IdMap.h"
 #include "kivSys/AllocTrace.h"
@@ -365,6 +366,22 @@ void GAMELOOP_CompletePlayerInit(GameTracker* gt, kiv::StreamUnit* unit)
     if (!(gt->debugFlags & GameTracker::kDebugFlagModelViewer))
         PlayerManager::Get()->IntroduceIntoWorld();
     kiv::DebugPrintf("Introducing instances....\n");
+    // The unit's introductions, 30 ms at a time, pumping between passes, for
+    // as long as they make progress: an intro whose object failed to load
+    // waits on in the frames' introductions instead of holding the load.
+    for (kiv::uint32 idlePasses = 0; ApplicationRunning() && idlePasses < 3;)
+    {
+        const kiv::uint32 before = InstanceManager::Get().GetCount();
+        const bool pending = GameWorld::ProcessIntroductions(30000);
+        const bool loading = GameWorld::IsLoadQueueBusy();
+        if (!pending)
+            break;
+        idlePasses = loading || InstanceManager::Get().GetCount() != before ? 0 : idlePasses + 1;
+        gt->gameMode = GTF_MODE_PAUSE;
+        SleepMilliseconds(1);
+        GAMELOOP_LoadingPump();
+        gt->gameMode = GTF_MODE_RUNNING;
+    }
     // Wait for the queue to be idle, then finish.
     while (GameWorld::PollLoadQueue() && ApplicationRunning())
     {

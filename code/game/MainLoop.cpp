@@ -16,6 +16,7 @@
 
 #include "kivGameShell/Benchmark.h"
 #include "kivGameShell/PCMain.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/AllocTrace.h"
@@ -116,8 +117,9 @@ int MAIN_MainLoop(const char* commandLine)
                 UserManager::Get()->Update();
         }
         {
-            // No movie queue exists yet: nothing to play.
             PassSpan span("Process MovieQueue");
+            if (kiv::MovieQueue::Exists())
+                kiv::MovieQueue::Get()->PlayAll();
         }
         GameWorld::PollLoadQueue();
         if (GameOptions::CheckMemoryCorruption().Get())

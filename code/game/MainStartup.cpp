@@ -28,16 +28,24 @@
 #include "zk8save/SaveManager.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/RemoteTestCommands.h"
+#include "debug/DebugDisplays.h"
+#include "player/GameRemoteTest.h"
 #endif
 
 #include "kivFile/FileSystemStack.h"
 #include "kivGameShell/GameWindow.h"
+#include "kivMovie/Movie.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivGameShell/PCGameShell.h"
 #include "kivLocale/DataPaths.h"
 #include "kivLocale/LocalizationTable.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
+#include "kivObjects/InstanceToolLink.h"
 #include "kivObjects/ObjectManager.h"
+#include "kivResource/MaterialViewer.h"
+#include "kivResource/ResourceViewManager.h"
+#include "kivResource/TextureViewer.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
 #include "kivScript/ScriptManager.h"
@@ -53,6 +61,7 @@
 #include "kivSys/PauseQueue.h"
 #include "kivSys/SymbolManager.h"
 #include "kivSys/TraceBackend.h"
+#include "kivWorld/RunnableManager.h"
 
 #include <SDL.h>
 
@@ -81,6 +90,8 @@ bool s_debugTimeDatabaseCreated = false;
 bool s_objectManagerCreated = false;
 bool s_instancesStarted = false;
 bool s_symbolsLoaded = false;
+bool s_runnablesCreated = false;
+bool s_viewersCreated = false;
 char* s_buildId = nullptr;
 StartupFailureHook s_failureHook = nullptr;
 
@@ -256,7 +267,14 @@ namespace
 {
 void OnSrConfigChanged(kiv::Option<const char*>* option)
 {
+    // Mounting the archive sets the configuration from the archive's index:
+    // the archive names its files "<config>\...", so the configuration's
+    // name is the root itself, for the game's roots and the shell's alike.
+    const bool archive = g_pGameShell && g_pGameShell->m_archive;
+    if (archive)
+        s_roots.directData = true;
     MAIN_SetAssetRoots(option->Get());
+    kiv::SetPlatformConfig(option->Get(), archive);
     kiv::DebugPrintf("SRCONFIG = %s\n", MAIN_GetCookedDataRoot());
 }
 
@@ -278,12 +296,34 @@ int MAIN_GetExitCode()
     return s_exitCode;
 }
 
+void MAIN_ClearExitCodeForTests()
+{
+    s_exitCode = 0;
+}
+
 void MAIN_RemoveToolLinkCallbacks()
 {
     if (kiv::GUIComm* link = g_guiComm)
     {
         link->RemoveCallback(&ToolLinkCommandLine);
         link->RemoveCallback(&ToolLinkGameMessages);
+    }
+    kiv::InstanceToolLink::Unregister();
+}
+
+void MAIN_DestroyRunnablesAndViewers()
+{
+    if (s_runnablesCreated)
+    {
+        kiv::RunnableManager::DestroyInstance();
+        s_runnablesCreated = false;
+    }
+    if (s_viewersCreated)
+    {
+        kiv::MaterialViewer::Destroy();
+        kiv::TextureViewer::Destroy();
+        kiv::ResourceViewManager::Destroy();
+        s_viewersCreated = false;
     }
 }
 
@@ -319,8 +359,11 @@ void MAIN_DestroyEngineManagers()
 {
     if (s_symbolsLoaded)
     {
-        // The game's symbols, then the reference the symbol file took.
+        // The game's symbols, the references the symbol file took on its
+        // ids, then the reference it took on the manager.
         MAIN_ReleaseGameSymbols();
+        if (kiv::SymbolManager::s_instance)
+            kiv::SymbolManager::s_instance->ReleaseFileReferences();
         kiv::SymbolManager::ReleaseInstance();
         s_symbolsLoaded = false;
     }
@@ -398,6 +441,8 @@ bool MAIN_DoMainInit()
     // 2. The automated test tool's commands.
 #if KIV_DEVELOPMENT
     RegisterRemoteTestCommands();
+    GameRemoteTest::Install();
+    DebugNamedValues::InstallToolSelection();
 #endif
     // 3. Symbols.
     char path[256];
@@ -413,6 +458,11 @@ bool MAIN_DoMainInit()
         kiv::GarbageCollector::Init();
     if (!kiv::ScriptManager::TryGet())
         kiv::ScriptManager::Create();
+    if (!kiv::RunnableManager::GetInstance())
+    {
+        kiv::RunnableManager::CreateInstance();
+        s_runnablesCreated = true;
+    }
     // 5. Streaming with the unit list.
     GameWorld::StreamInit(true);
     // 7. The stream layers, the world's render scene, the births of intros.
@@ -435,6 +485,7 @@ bool MAIN_DoMainInit()
         SaveManager::Create();
     GameWorld::InstallSaveFileHooks(SaveManager::Get());
     kiv::DebugPrintf("[Save/Load] SaveManager::Init\n");
+    kiv::MovieQueue::Create();
     MenuManager::Get();
     UiMenuStateManager::Create();
     UserManager::Create();
@@ -552,15 +603,32 @@ bool MAIN_StartUp(const char* commandLine)
     // 20. The release menu of the debug menus; the build id.
     DEBUG_BuildReleaseMenu();
     ReadBuildId();
-    // 23. The tool link's game callbacks: the command line and the game messages.
+#if KIV_DEVELOPMENT
+    // 21. The resource viewers the tool shows resources through.
+    if (!kiv::ResourceViewManager::TryGet())
+    {
+        kiv::ResourceViewManager::Create();
+        kiv::TextureViewer::Create();
+        kiv::MaterialViewer::Create();
+        s_viewersCreated = true;
+    }
+#endif
+    // 23. The tool link's game callbacks: the command line, the game
+    // messages, the tool's instance selection.
     if (kiv::GUIComm* link = g_guiComm)
     {
         link->AddCallback(&ToolLinkCommandLine);
         link->AddCallback(&ToolLinkGameMessages);
     }
-    // 24-25. The start unit.
+    kiv::InstanceToolLink::Register();
+    // 24-25. The start unit: the command line's, else the runnable's.
     if (g_pGameShell)
     {
+        if (std::strlen(g_pGameShell->GetStartUnit()) < 2 && !g_goToMainMenu && kiv::RunnableManager::GetInstance())
+        {
+            kiv::RunnableManager::GetInstance()->LoadRunnable();
+            g_pGameShell->SetStartUnit(kiv::RunnableManager::GetInstance()->GetUnitName());
+        }
         const char* unit = g_pGameShell->GetStartUnit();
         if (std::strlen(unit) < 2 && !g_goToMainMenu)
         {
@@ -569,6 +637,8 @@ bool MAIN_StartUp(const char* commandLine)
         }
         std::snprintf(gameTrackerX.levelName, sizeof(gameTrackerX.levelName), "%s", g_pGameShell->GetStartUnit());
     }
+    // 26. The start movie (when "Movie/Name" names one).
+    kiv::Movie::PlayStartupMovie();
     // 27. One pass of the shell's frame loop.
     kiv::GameShell::UpdateLoop(0.5f);
     return true;

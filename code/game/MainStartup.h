@@ -20,6 +20,7 @@ void MAIN_SetStartupFailureHook(StartupFailureHook hook);
 // The program's exit code: 0, or -1 after a start-up that could not bring
 // input up.
 int MAIN_GetExitCode();
+void MAIN_ClearExitCodeForTests();
 
 // Tear-down of what the start-up made (MAIN_UnInit calls them in its order).
 void MAIN_RemoveToolLinkCallbacks();
@@ -27,3 +28,5 @@ void MAIN_FreeBuildId();
 const char* MAIN_GetBuildId();
 void MAIN_ShutdownObjectSystems();
 void MAIN_DestroyEngineManagers();
+// The runnable manager and the development build's resource viewers.
+void MAIN_DestroyRunnablesAndViewers();

@@ -20,6 +20,7 @@
 #include "ui/UiMenuStateManager.h"
 
 #include "kivFile/FileSystemStack.h"
+#include "kivMovie/Movie.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivSys/Alloc.h"
@@ -212,7 +213,15 @@ void MainTracker::RequestMainMenu(kiv::int32 startupSequence, kiv::int32 reason)
 {
     if (m_currentState == MS_DISPLAY_MAIN_MENU)
         return;
-    // No movie can play yet, so the request is never deferred by one.
+    // A movie playing keeps the request until the next Process, and stops.
+    if (kiv::Movie::IsPlaying())
+    {
+        m_deferredMainMenuPending = true;
+        m_deferredStartupSequence = startupSequence;
+        m_deferredReason = reason;
+        kiv::Movie::RequestStop();
+        return;
+    }
     for (kiv::int32 i = 0; i < PlayerManager::kMaxPlayers; ++i)
     {
         Player* player = PlayerManager::Get()->GetPlayer(i);

@@ -29,6 +29,7 @@
 #include "kivSys/InputSections.h"
 #include "kivSys/PauseQueue.h"
 #include "kivSys/SystemClock.h"
+#include "kivWorld/RunnableManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,9 @@ kiv::PauseQueue* Pauses()
 void MainTracker::StatePlayGame::Enter(kiv::uint32, kiv::uint32)
 {
     MenuManager::Get()->SetInGameContext(1);
+    // The runnable has been applied; the next level starts from its own state.
+    if (kiv::RunnableManager* runnables = kiv::RunnableManager::GetInstance())
+        runnables->SetRunnable("");
     NetSessionManager::Get()->SetGameStarted();
 }
 

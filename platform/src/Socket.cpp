@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace platform
@@ -180,7 +181,7 @@ SocketIoResult SocketReceiveSome(SocketHandle socket, void* data, uint32_t size,
     }
 }
 
-SocketHandle SocketConnect(const char* address, uint16_t port, int* error)
+SocketHandle SocketConnect(const char* address, uint16_t port, int* error, uint32_t timeoutMs)
 {
     *error = 0;
     sockaddr_in sa;
@@ -194,6 +195,12 @@ SocketHandle SocketConnect(const char* address, uint16_t port, int* error)
     {
         *error = errno;
         return kInvalidSocket;
+    }
+    if (timeoutMs)
+    {
+        // On this platform the send timeout bounds connect() too.
+        timeval tv = {time_t(timeoutMs / 1000u), suseconds_t((timeoutMs % 1000u) * 1000u)};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
     }
     int rc;
     do

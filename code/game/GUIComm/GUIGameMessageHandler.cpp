@@ -10,6 +10,7 @@
 
 #include "kivSys/Assert.h"
 #include "kivSys/DebugPrintf.h"
+#include "kivWorld/RunnableManager.h"
 
 #include <cstring>
 
@@ -89,10 +90,17 @@ void RunRequest(kiv::uint32 typeWord, const kiv::SkarnGuiMsg* header, const void
         Gameloop::RequestLevelChangeByName(name, &gameTrackerX, 2, true);
         return;
     }
-    // Runnables name their unit in their own files, which the world instances
-    // read; without them a runnable runs the empty unit name.
+    // A runnable names its unit in its own file; one that does not load runs
+    // the empty unit name.
     kiv::DebugPrintf("GUI requested run on runnable: %s\n", name);
-    Gameloop::RequestLevelChangeByName("", &gameTrackerX, 2, true);
+    const char* unit = "";
+    if (kiv::RunnableManager* runnables = kiv::RunnableManager::GetInstance())
+    {
+        runnables->SetRunnable(name);
+        runnables->LoadRunnable();
+        unit = runnables->GetUnitName();
+    }
+    Gameloop::RequestLevelChangeByName(unit, &gameTrackerX, 2, true);
 }
 
 bool SetSetting(kiv::uint32 number, const kiv::SkarnGuiMsg* header, const void* payload)

@@ -1,5 +1,8 @@
 #include "render/GameRender.h"
 
+#include "GameTracker.h"
+#include "GameloopDisplay.h"
+
 namespace
 {
 GameRender* s_gameRender = nullptr;
@@ -24,6 +27,9 @@ void GameRender::Release()
 void GameRender::FinishFrame()
 {
     ++m_finishedFrames;
+#if KIV_DEVELOPMENT
+    GAMELOOP_DebugDrawPass(&gameTrackerX);
+#endif
 }
 
 void GameRender::RenderSceneLayerFrame()

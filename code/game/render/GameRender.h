@@ -16,7 +16,8 @@ public:
     static GameRender* GetInstance();
     static void Release();
 
-    // Ends the frame's screen rendering. The game's display of its elements
+    // Ends the frame's screen rendering: the game's debug-draw pass runs (the
+    // development build). The game's display of its elements
     // (Gameloop::DisplayGameElements) runs inside for the camera owner of each
     // screen; without cameras there is none.
     void FinishFrame();

@@ -2,23 +2,29 @@
 // up and runs the game's main loop on a tools-built unit; the main state
 // machine goes from NONE through LOADLEVEL to PLAYGAME, 300 frames run with
 // the frame timing's 30 Hz steps, and the quit takes everything down again.
+#include "GameInput.h"
+#include "GameSaveData.h"
 #include "GameTracker.h"
+#include "GameWorld.h"
+#include "GameloopReset.h"
 #include "GameloopTiming.h"
 #include "MainLoop.h"
 #include "MainStartup.h"
 #include "MainTracker.h"
+#include "player/PlayerManager.h"
 
-#include "contentwriter/BitmapWriter.h"
-#include "contentwriter/LocalsWriter.h"
-#include "contentwriter/ObjectWriter.h"
+#include "contentwriter/GameTestLevel.h"
 #include "contentwriter/UnitWriter.h"
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
+#include "kivMovie/MovieQueue.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivSys/AllocConfigure.h"
 #include "kivSys/GameShell.h"
 #include "kivSys/OptionManager.h"
+#include "kivWorld/RunnableManager.h"
 #include "testsupport/AssertRecorder.h"
+#include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
 #include "core/comm/RemComm/CommLayer.h"
 #endif
@@ -27,7 +33,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -39,83 +45,26 @@ namespace
 class GameFolder
 {
 public:
-    GameFolder()
+    GameFolder() : m_path(MakeFolder()), m_env(m_path)
     {
-        char pattern[] = "/tmp/kivgamerunXXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-        char cwd[1024];
-        m_oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
-        for (const char* name : {"KIV_GAMEROOT", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "DISPLAY",
-                                 "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        {
-            const char* value = std::getenv(name);
-            m_env.push_back({name, {value != nullptr, value ? value : ""}});
-        }
-        setenv("KIV_GAMEROOT", m_path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_path + "/config").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", m_path.c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_path + "/data").c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        const std::string root = "GeneratedData/GameAssets/cooked_PC-W/";
-        Write(root + "local/locals.bin", kiv::content::LocalsWriter::MakeShellTexts().Build());
-        Write(root + "launcher/background.bmp", kiv::content::BitmapWriter::MakeLauncherBackground().Build());
-        const std::string list = kiv::content::ObjectListText({{1, "crate"}});
-        Write(root + "objectlist.txt", std::vector<uint8_t>(list.begin(), list.end()));
-        kiv::content::ObjectWriter crate("crate");
-        crate.SetFamily(3);
-        crate.AddModel({});
-        crate.AddComponent("DrawableComponent", kiv::content::DrawableData(0, true));
-        Write(root + "crate.drm", crate.BuildDrm(1));
-        Write(root + "objlist.dat", kiv::content::UnitList({"testunit"}));
-        kiv::content::UnitDesc unit;
-        unit.name = "testunit";
-        unit.toolId = 7;
-        kiv::content::TerrainGroupDesc origin;
-        origin.levelId = 1;
-        unit.terrainGroups.push_back(origin);
-        for (uint32_t i = 0; i < 3; ++i)
-        {
-            kiv::content::UnitIntroDesc in;
-            in.intro.uniqueId = 1000 + i;
-            in.intro.objectId = 1;
-            in.intro.position[0] = 10.0f * float(i);
-            in.intro.streamLayer = -1;
-            in.name = "crate" + std::to_string(1000 + i);
-            unit.intros.push_back(in);
-        }
-        Write(root + "testunit.drm", kiv::content::UnitDrm(unit, 100));
-        if (chdir(m_path.c_str()) != 0)
-            m_path = m_oldCwd;
+        kiv::content::WriteLevelFiles(m_path, kiv::content::GameShellFiles());
+        kiv::content::WriteLevelFiles(m_path, kiv::content::GameTestLevel("testunit", 3));
     }
     ~GameFolder()
     {
-        if (chdir(m_oldCwd.c_str()) != 0)
-            return;
-        for (const auto& saved : m_env)
-        {
-            if (saved.second.first)
-                setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
-            else
-                unsetenv(saved.first.c_str());
-        }
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
-    {
-        const std::string full = m_path + "/" + name;
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream out(full, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
 
 private:
+    static std::string MakeFolder()
+    {
+        char pattern[] = "/tmp/kivgamerunXXXXXX";
+        const char* made = mkdtemp(pattern);
+        return made ? made : "/tmp";
+    }
     std::string m_path;
-    std::string m_oldCwd;
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_env;
+    kiv::test::ScopedGameEnvironment m_env;
 };
 
 std::vector<std::pair<kiv::uint32, kiv::uint32>> s_runChanges;
@@ -131,7 +80,8 @@ kiv::uint64 RunClock()
     return s_runClockUs;
 }
 
-// Counts the game's frames while it plays and ends the program after 300.
+// Counts the game's frames while it plays and ends the program after
+// `m_frames`; `m_onFrame` runs in each playing frame (its number first).
 struct FrameCounter : kiv::UpdateLoopCallback
 {
     void Update() override
@@ -145,9 +95,13 @@ struct FrameCounter : kiv::UpdateLoopCallback
         m_timeMults.push_back(gameTrackerX.timeMult);
         m_lastLoopTimes.push_back(gameTrackerX.lastLoopTime);
         m_lastGameTime = gameTrackerX.gameTime;
-        if (m_playingFrames == 300)
+        if (m_onFrame)
+            m_onFrame(m_playingFrames);
+        if (m_playingFrames == m_frames)
             kiv::RequestExit();
     }
+    int m_frames = 300;
+    std::function<void(int)> m_onFrame;
     int m_playingFrames = 0;
     kiv::uint32 m_firstGameTime = 0;
     kiv::uint32 m_lastGameTime = 0;
@@ -171,20 +125,18 @@ struct CountedMainLoop : kiv::IGameMainLoop
     kiv::uint32 m_objectsLeft = 0;
 };
 
-TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
+// Runs the program in this process with `loop` as the shell's game loop; the
+// test shell, the clocks and the exit request are put back afterwards.
+int RunProgram(CountedMainLoop& loop, std::vector<const char*> args = {"MIPO_win32_release", "testunit"})
 {
-    GameFolder folder;
 #if KIV_DEVELOPMENT
     CommLayer::SetListenPort(0); // any free port: other tests may hold the usual one
 #endif
     s_runChanges.clear();
     MainTracker::SetChangeObserver(&RecordRunChange);
     GameloopTiming::SetClock(&RunClock);
-    kiv::test::ScopedTraceCapture trace;
-    CountedMainLoop loop;
     kiv::GameShell* testShell = g_pGameShell;
     kiv::SetGameMainLoop(&loop);
-    std::vector<const char*> args = {"MIPO_win32_release", "testunit"};
     const int result = kiv::PCMain(int(args.size()), const_cast<char**>(args.data()));
     kiv::SetGameMainLoop(nullptr);
     kiv::OptionManager::Get()->SetOnUserSyntax(nullptr);
@@ -193,7 +145,21 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     kiv::ClearExitRequestForTests();
     GameloopTiming::SetClock(nullptr);
     MainTracker::SetChangeObserver(nullptr);
+    return result;
+}
 
+TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
+{
+    GameFolder folder;
+    kiv::test::ScopedTraceCapture trace;
+    CountedMainLoop loop;
+    bool movieQueueSeen = false;
+    loop.m_counter.m_onFrame = [&movieQueueSeen](int) { movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists(); };
+    const int result = RunProgram(loop);
+
+    // The movie queue lives from the start-up to the shut-down.
+    EXPECT_TRUE(movieQueueSeen);
+    EXPECT_FALSE(kiv::MovieQueue::Exists());
     EXPECT_EQ(0, result);
     EXPECT_EQ(0, loop.m_result);
     EXPECT_EQ(0, MAIN_GetExitCode());
@@ -215,5 +181,118 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     }
     EXPECT_GE(loop.m_counter.m_lastGameTime - loop.m_counter.m_firstGameTime, 33u * 290u);
     EXPECT_EQ(0u, loop.m_objectsLeft);
+}
+
+// Without a unit on the command line the start-up takes the unit of the
+// runnable the options name; the runnable is then no longer current.
+TEST(GameRunTest, WithoutAUnitTheRunnablesUnitIsLoaded)
+{
+    GameFolder folder;
+    kiv::content::RunnableDesc runnable;
+    runnable.unitId = 0;
+    runnable.unitName = "testunit";
+    ASSERT_TRUE(kiv::content::WriteLevelFiles(
+        ".", {{std::string(kiv::content::GameAssetFolder()) + "/Design/Runnables/start.drm",
+               kiv::content::RunnableDrm(runnable, 300)}}));
+    kiv::OptionManager::Get()->ParseCommandLine("\"-World State/Runnable=start\"", kiv::kOptionSourceCommandLine);
+    kiv::test::ScopedTraceCapture trace;
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 5;
+    std::string levelName;
+    std::string runnableName = "?";
+    loop.m_counter.m_onFrame = [&](int) {
+        levelName = gameTrackerX.levelName;
+        runnableName = kiv::RunnableManager::GetInstance()->GetCurrentName();
+    };
+    const int result = RunProgram(loop, {"MIPO_win32_release"});
+    kiv::OptionManager::Get()->ParseCommandLine("\"-World State/Runnable=\"", kiv::kOptionSourceCommandLine);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(5, loop.m_counter.m_playingFrames);
+    EXPECT_EQ("testunit", levelName);
+    EXPECT_EQ("", runnableName);
+    EXPECT_EQ(std::string::npos, trace.Text().find("Defaulting to"));
+    EXPECT_EQ(nullptr, kiv::RunnableManager::GetInstance());
+}
+
+// Input that cannot be brought up ends the start-up with a message and a
+// non-zero exit code, without a single pass of the main loop.
+TEST(GameRunTest, InputThatCannotStartEndsTheProgramWithAMessageAndAnExitCode)
+{
+    GameFolder folder;
+    kiv::test::ScopedTraceCapture trace;
+    std::string message;
+    int code = 0;
+    static std::string* s_message;
+    static int* s_code;
+    s_message = &message;
+    s_code = &code;
+    MAIN_SetStartupFailureHook([](const char* text, int exitCode) {
+        *s_message = text;
+        *s_code = exitCode;
+    });
+    GameInput::SetInitFailureForTests(true);
+    CountedMainLoop loop;
+    const int result = RunProgram(loop);
+    GameInput::SetInitFailureForTests(false);
+    MAIN_SetStartupFailureHook(nullptr);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(-1, code);
+    EXPECT_EQ(-1, MAIN_GetExitCode());
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(0, loop.m_counter.m_playingFrames);
+    EXPECT_TRUE(s_runChanges.empty());
+    const std::string text = trace.Text();
+    EXPECT_EQ(std::string::npos, text.find("Entering Main Loop"));
+    EXPECT_NE(std::string::npos, text.find("End Main UnInit"));
+    MAIN_ClearExitCodeForTests();
+}
+
+kiv::uint64 s_resetClockMs = 0;
+kiv::uint64 ResetClock()
+{
+    return s_resetClockMs += 100;
+}
+
+// A player who dies after a save, with the checkpoint in the loaded unit, is
+// reset in place: the world and the save data come back as they were saved,
+// and the game goes on in the same main state.
+TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
+{
+    GameFolder folder;
+    GAMELOOP_SetResetClock(&ResetClock);
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 60;
+    const kiv::uint32 resetsBefore = GAMELOOP_GetResetCount();
+    kiv::uint32 wordAfterReset = 0;
+    kiv::uint32 statesAfterReset = 0;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        if (frame == 10)
+        {
+            // A checkpoint in the loaded unit and a save.
+            SaveData::SetCheckpoint(0, 1000, "testunit");
+            SaveData::GetPlayer(0)->listA[0] = 7;
+            GameWorld::SaveGameToArea();
+            // What the player did after the save.
+            SaveData::GetPlayer(0)->listA[0] = 99;
+            PlayerManager::Get()->GetPrimaryPlayer()->Kill();
+        }
+        if (frame == 12)
+        {
+            wordAfterReset = SaveData::GetPlayer(0)->listA[0];
+            statesAfterReset = kiv::uint32(s_runChanges.size());
+        }
+    };
+    const int result = RunProgram(loop);
+    GAMELOOP_SetResetClock(nullptr);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(60, loop.m_counter.m_playingFrames);
+    EXPECT_EQ(resetsBefore + 1, GAMELOOP_GetResetCount());
+    EXPECT_TRUE(GAMELOOP_LastResetRestoredSave());
+    EXPECT_EQ(7u, wordAfterReset);
+    // In place: no level load, the main state stayed PLAYGAME.
+    EXPECT_EQ(2u, statesAfterReset);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "GameRootFixture.h"
 
 #include "GameShutdown.h"
+#include "GameWorld.h"
 #include "render/GameRender.h"
 
 #include "GameTestAsserts.h"
@@ -188,6 +189,21 @@ TEST_F(GameShutdownTest, ExitTypeTwoLoadsTheNextLevel)
     gameTrackerX.exitType = 2;
     GameShutdown(MainTracker::Get(), gameTrackerX, true);
     EXPECT_EQ(MainTracker::MS_LOADLEVEL, MainTracker::Get().GetState());
+}
+
+TEST_F(GameShutdownTest, ExitTypeSixLoadsTheSavedGameForTheNewLevel)
+{
+    // The save area's block takes over from the test's own.
+    GameWorld::SaveInit();
+    SaveData::GetPlayer(0)->valid = 1;
+    SaveData::GetPlayer(0)->listA[3] = 7;
+    GameWorld::SaveGameToArea();
+    SaveData::GetPlayer(0)->listA[3] = 99;
+    gameTrackerX.exitType = 6;
+    GameShutdown(MainTracker::Get(), gameTrackerX, true);
+    EXPECT_EQ(MainTracker::MS_LOADLEVEL, MainTracker::Get().GetState());
+    EXPECT_EQ(7u, SaveData::GetPlayer(0)->listA[3]);
+    GameWorld::SaveShutdown();
 }
 
 TEST(SaveDataTest, SmallOperations)

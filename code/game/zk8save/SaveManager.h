@@ -119,7 +119,12 @@ public:
     bool FormFileName(kiv::int32 kind, kiv::uint32 index, char* out, kiv::uint32 capacity) const;
     void SetKindHooks(kiv::int32 kind, const KindHooks& hooks);
     void SaveGame(kiv::uint32 index, kiv::int32 kind, bool autosave, bool createNew);
+    // A game load of index 5, 6 or 7 loads only the save information of
+    // save file 1, 2 or 3 (its progress summary).
     void LoadGame(kiv::uint32 index, kiv::int32 kind);
+    // The progress summary stored with save file `slot` (1..3); false when the
+    // file is missing or not a save file of this format (nothing copied).
+    bool ReadSaveInfo(kiv::uint32 slot, kiv::SaveProgressData* progress);
     void DeleteGame(kiv::uint32 index, kiv::int32 kind);
     bool HasSaveFile(kiv::uint32 index) const;
     bool HasProfile() const;

@@ -2,6 +2,8 @@
 // status and the file work the next Update does.
 #include "zk8save/SaveManager.h"
 
+#include "kivSave/SaveInfo.h"
+#include "kivSave/SaveProgressData.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugPrintf.h"
@@ -226,17 +228,38 @@ bool SaveManager::WriteKindFile(kiv::int32 kind, kiv::uint32 index)
     return WriteFile(GameArea(), name, buffer ? buffer : reinterpret_cast<const kiv::uint8*>(""), buffer ? used : 0);
 }
 
+bool SaveManager::ReadSaveInfo(kiv::uint32 slot, kiv::SaveProgressData* progress)
+{
+    char name[64];
+    if (slot < 1 || slot > 3 || !FormFileName(kKindGame, slot, name, sizeof(name)))
+        return false;
+    kiv::uint32 size = 0;
+    kiv::uint8* data = ReadFile(GameArea(), name, &size);
+    if (!data)
+        return false;
+    // A save file holds the image and then the summary; a file made by the
+    // request buffer alone (no save area) has no summary and nothing to give.
+    const bool ok = size == kiv::SaveInfo::kImageBytes + sizeof(kiv::SaveProgressData) || size == 0;
+    if (ok && progress && size != 0)
+        std::memcpy(progress, data + kiv::SaveInfo::kImageBytes, sizeof(*progress));
+    if (!ok)
+        kiv::DebugPrintf("[Save/Load] %s: size %u is no save file\n", name, size);
+    kiv::Alloc::GetDefaultAllocator()->Free(data);
+    return ok;
+}
+
 bool SaveManager::ReadKindFile(kiv::int32 kind, kiv::uint32 index)
 {
+    if (kind >= 0 && kind < kNumKinds && m_kinds[kind].hooks.load)
+        return m_kinds[kind].hooks.load(index);
+    if (kind == kKindGame && index > 4 && index <= 7)
+        return ReadSaveInfo(index - 4, nullptr);
     char name[64];
     if (!FormFileName(kind, index, name, sizeof(name)))
     {
         kiv::DebugPrintf("[Save/Load] no %s file %u\n", GetKindName(kind), index);
         return false;
     }
-    const KindHooks& hooks = m_kinds[kind].hooks;
-    if (hooks.load)
-        return hooks.load(index);
     kiv::uint32 size = 0;
     kiv::uint8* data = ReadFile(GameArea(), name, &size);
     if (!data)

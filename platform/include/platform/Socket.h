@@ -43,8 +43,10 @@ SocketIoResult SocketSendSome(SocketHandle socket, const void* data, uint32_t si
 SocketIoResult SocketReceiveSome(SocketHandle socket, void* data, uint32_t size, uint32_t* bytes, int* error);
 
 // Client side, for tools and tests: a blocking connection to address:port;
-// kInvalidSocket with *error set on failure.
-SocketHandle SocketConnect(const char* address, uint16_t port, int* error);
+// kInvalidSocket with *error set on failure. A non-zero `timeoutMs` bounds the
+// connect and every later blocking send on the connection (each then fails
+// after that long without progress); 0 waits as long as it takes.
+SocketHandle SocketConnect(const char* address, uint16_t port, int* error, uint32_t timeoutMs = 0);
 // Blocking transfers of exactly `size` bytes on a connection made by
 // SocketConnect. Receive waits at most `timeoutMs` (then fails); both return
 // false on an error or when the peer closed the connection first.

@@ -244,6 +244,26 @@ std::vector<BSPNodeDesc> BuildGridBSP(const BoxDesc& box, const uint8_t gridBits
     return nodes;
 }
 
+std::vector<TerrainNodeDesc> MakeTerrainQuadTree(CellVec4 centre, CellVec4 halfExtents, uint32_t levels)
+{
+    std::vector<TerrainNodeDesc> nodes;
+    std::function<void(CellVec4, CellVec4, uint32_t)> build = [&](CellVec4 c, CellVec4 h, uint32_t level) {
+        const size_t at = nodes.size();
+        nodes.push_back(TerrainNodeDesc{c, h, 1, 0});
+        if (level + 1 < levels)
+        {
+            const CellVec4 q{h.x * 0.5f, h.y * 0.5f, h.z, 0};
+            for (int k = 0; k < 4; ++k)
+                build(CellVec4{c.x + ((k & 1) ? q.x : -q.x), c.y + ((k & 2) ? q.y : -q.y), c.z, 0}, q, level + 1);
+            nodes[at].childCount = 4;
+        }
+        nodes[at].subtreeSize = uint16_t(nodes.size() - at);
+    };
+    if (levels)
+        build(centre, halfExtents, 0);
+    return nodes;
+}
+
 PortalDesc MakeAxisPortal(int axis, float at, float c1, float c2, float half, bool positive, int32_t target)
 {
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
@@ -343,6 +363,106 @@ Bytes WriteCellGroup(const CellGroupDesc& desc)
             b.Put32(at + 16, b.String(link.name));
     }
 
+    // Terrain objects, then the lists that name them.
+    std::vector<uint32_t> objectAt;
+    for (const TerrainObjectDesc& o : desc.terrainObjects)
+    {
+        const uint32_t at = b.Alloc(80, 16);
+        objectAt.push_back(at);
+        const CellVec4 rows[4] = {CellVec4{1, 0, 0, 0}, CellVec4{0, 1, 0, 0}, CellVec4{0, 0, 1, 0},
+                                  CellVec4{o.translation.x, o.translation.y, o.translation.z, 1}};
+        for (int r = 0; r < 4; ++r)
+            b.PutVec(at + uint32_t(r) * 16, rows[r]);
+        const uint32_t nodes = b.Alloc(uint32_t(std::max<size_t>(o.nodes.size(), 1) * 64), 16);
+        b.Put32(at + 0x40, o.nodes.empty() ? 0 : nodes);
+        b.Put32(at + 0x44, uint32_t(o.nodes.size()));
+        if (!o.name.empty())
+            b.Put32(at + 0x48, b.String(o.name));
+        b.Put32(at + 0x4C, o.flags);
+        for (size_t n = 0; n < o.nodes.size(); ++n)
+        {
+            const uint32_t node = nodes + uint32_t(n) * 64;
+            b.PutVec(node, o.nodes[n].centre);
+            b.PutVec(node + 16, o.nodes[n].halfExtents);
+            b.Put16(node + 60, o.nodes[n].subtreeSize);
+            b.Put8(node + 62, o.nodes[n].childCount);
+        }
+    }
+    auto writeRecords = [&](uint32_t at, const std::vector<TerrainRecordDesc>& records) {
+        for (size_t r = 0; r < records.size(); ++r)
+        {
+            const TerrainRecordDesc& t = records[r];
+            const uint32_t rec = at + uint32_t(r) * 16;
+            if (t.object >= 0 && size_t(t.object) < objectAt.size())
+                b.Put32(rec, objectAt[size_t(t.object)]);
+            b.Put32(rec + 4, t.flags);
+            b.Put32(rec + 8, t.regionBits);
+            b.Put32(rec + 12, t.lightMask);
+        }
+    };
+    auto writeList = [&](uint32_t field, const std::vector<TerrainRecordDesc>& records) {
+        if (records.empty())
+            return;
+        const uint32_t list = b.Alloc(4 + uint32_t(records.size()) * 16, 4);
+        b.Put32(field, list);
+        b.Put32(list, uint32_t(records.size()));
+        writeRecords(list + 4, records);
+    };
+    writeList(record + 24, desc.sharedTerrain);
+    writeList(record + 28, desc.exteriorTerrain);
+    std::vector<uint32_t> imfAt;
+    for (const ImfDesc& imf : desc.imfs)
+    {
+        const uint32_t at = b.Alloc(20, 4);
+        imfAt.push_back(at);
+        b.Put32(at, imf.type);
+        b.Put32(at + 4, imf.flags);
+        b.Put32(at + 8, imf.numMeshEntries);
+        b.Put32(at + 12, uint32_t(imf.sharedTerrain.size()));
+        if (!imf.sharedTerrain.empty())
+        {
+            const uint32_t records = b.Alloc(uint32_t(imf.sharedTerrain.size()) * 16, 4);
+            b.Put32(at + 16, records);
+            writeRecords(records, imf.sharedTerrain);
+        }
+    }
+    std::vector<uint32_t> imfRefAt;
+    for (const ImfReferenceDesc& ref : desc.imfReferences)
+    {
+        const uint32_t at = b.Alloc(112, 16);
+        imfRefAt.push_back(at);
+        const CellVec4 rows[4] = {CellVec4{1, 0, 0, 0}, CellVec4{0, 1, 0, 0}, CellVec4{0, 0, 1, 0},
+                                  CellVec4{ref.translation.x, ref.translation.y, ref.translation.z, 1}};
+        for (int r = 0; r < 4; ++r)
+            b.PutVec(at + uint32_t(r) * 16, rows[r]);
+        if (ref.hasTransform)
+        {
+            const uint32_t extra = b.Alloc(64, 16);
+            b.Put32(at + 0x40, extra);
+            const CellVec4 t[4] = {CellVec4{1, 0, 0, 0}, CellVec4{0, 1, 0, 0}, CellVec4{0, 0, 1, 0},
+                                   CellVec4{ref.transformTranslation.x, ref.transformTranslation.y,
+                                            ref.transformTranslation.z, 1}};
+            for (int r = 0; r < 4; ++r)
+                b.PutVec(extra + uint32_t(r) * 16, t[r]);
+        }
+        if (ref.imf >= 0 && size_t(ref.imf) < imfAt.size())
+            b.Put32(at + 0x44, imfAt[size_t(ref.imf)]);
+        b.Put8(at + 0x4C, ref.flags);
+        b.PutVec(at + 0x50, ref.scale);
+        if (!ref.name.empty())
+            b.Put32(at + 0x60, b.String(ref.name));
+    }
+    if (!desc.imfReferences.empty())
+    {
+        const uint32_t placement = b.Alloc(8, 4);
+        const uint32_t refs = b.Alloc(uint32_t(imfRefAt.size()) * 4, 4);
+        b.Put32(record + 4, placement);
+        b.Put32(placement, uint32_t(imfRefAt.size()));
+        b.Put32(placement + 4, refs);
+        for (size_t r = 0; r < imfRefAt.size(); ++r)
+            b.Put32(refs + uint32_t(r) * 4, imfRefAt[r]);
+    }
+
     const uint32_t symbolTable = b.Alloc(uint32_t(symbols.size() * 4), 4);
     b.Put32(record + 16, symbolTable);
     const uint32_t stringsStart = symbolTable + uint32_t(symbols.size() * 4);
@@ -386,6 +506,39 @@ Bytes WriteCellGroup(const CellGroupDesc& desc)
             b.Put8(h + 0x4C + uint32_t(c), cell.colour[c]);
         if (cell.streamGroup >= 0 && size_t(cell.streamGroup) < streamGroupAt.size())
             b.Put32(h + 0x50, streamGroupAt[size_t(cell.streamGroup)]);
+        b.Put16(h + 0x38, uint16_t(cell.terrainGroups.size()));
+        if (!cell.terrainGroups.empty())
+        {
+            const uint32_t records = b.Alloc(uint32_t(cell.terrainGroups.size()) * 16, 4);
+            b.Put32(data + 4, records);
+            writeRecords(records, cell.terrainGroups);
+        }
+        if (!cell.instancedTerrain.empty())
+        {
+            const uint32_t list = b.Alloc(12, 4);
+            const uint32_t records = b.Alloc(uint32_t(cell.instancedTerrain.size()) * 16, 4);
+            b.Put32(h + 0x58, list);
+            b.Put32(list + 4, uint32_t(cell.instancedTerrain.size()));
+            b.Put32(list + 8, records);
+            writeRecords(records, cell.instancedTerrain);
+        }
+        if (cell.imfReference >= 0 && size_t(cell.imfReference) < imfRefAt.size())
+            b.Put32(h + 0x5C, imfRefAt[size_t(cell.imfReference)]);
+        if (!cell.mesh.vertices.empty())
+        {
+            const uint32_t mesh = b.Alloc(16, 4);
+            const uint32_t verts = b.Alloc(uint32_t(cell.mesh.vertices.size()) * 16, 16);
+            const uint32_t indices = b.Alloc(uint32_t(std::max<size_t>(cell.mesh.indices.size(), 1)) * 4, 4);
+            b.Put32(data + 32, mesh);
+            b.Put32(mesh, uint32_t(cell.mesh.vertices.size()));
+            b.Put32(mesh + 4, verts);
+            b.Put32(mesh + 8, uint32_t(cell.mesh.indices.size() / 3));
+            b.Put32(mesh + 12, cell.mesh.indices.size() >= 3 ? indices : 0);
+            for (size_t v = 0; v < cell.mesh.vertices.size(); ++v)
+                b.PutVec(verts + uint32_t(v) * 16, cell.mesh.vertices[v]);
+            for (size_t k = 0; k < cell.mesh.indices.size(); ++k)
+                b.Put32(indices + uint32_t(k) * 4, cell.mesh.indices[k]);
+        }
 
         if (!cell.portals.empty())
         {

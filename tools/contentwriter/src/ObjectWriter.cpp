@@ -203,6 +203,24 @@ uint32_t ObjectWriter::AddModel(const ObjectModelDesc& model)
         Put32(at + 36, n);
         Point(at + 40, list);
     }
+    if (!model.markers.empty())
+    {
+        const uint32_t n = uint32_t(model.markers.size());
+        const uint32_t list = Append(Bytes(48 * n, 0));
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const MarkerDesc& m = model.markers[i];
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                PutAt<float>(m_bytes, list + 48 * i + 4 * k, m.position[k]);
+                PutAt<float>(m_bytes, list + 48 * i + 16 + 4 * k, m.rotation[k]);
+            }
+            PutAt<int32_t>(m_bytes, list + 48 * i + 32, m.segment);
+            PutAt<int32_t>(m_bytes, list + 48 * i + 36, m.id);
+        }
+        Put32(at + 44, n);
+        Point(at + 48, list);
+    }
     m_models.push_back(at);
     return uint32_t(m_models.size() - 1);
 }

@@ -22,7 +22,8 @@ kiv::uint32 ObjPoolGrowCount(kiv::uint32 size)
 } // namespace
 
 ObjMgr::ObjMgr(const ObjTypeRow& row)
-    : m_name(row.m_name), m_destroyList(nullptr), m_destroyCount(0), m_destroyCapacity(0), m_needToDestroyAll(0),
+    : m_name(row.m_name), m_destroyList(nullptr), m_destroyCount(0), m_destroyCapacity(0), m_destroyPeak(0),
+      m_quietPasses(0), m_needToDestroyAll(0),
       m_create(row.m_create),
       m_free(row.m_free), m_destroyDelay(0), m_iterator(nullptr), m_blocks(nullptr)
 {
@@ -98,6 +99,8 @@ void ObjMgr::DestroyObj(ObjBase* obj)
     }
     obj->m_isInDestroyList = 1;
     m_destroyList[m_destroyCount++] = {m_destroyDelay, obj};
+    if (m_destroyCount > m_destroyPeak)
+        m_destroyPeak = m_destroyCount;
 }
 
 void ObjMgr::DestroyOne(ObjBase* obj)
@@ -112,12 +115,20 @@ void ObjMgr::DestroyOne(ObjBase* obj)
     m_free(obj, m_blocks);
 }
 
-void ObjMgr::CapDestroyList()
+void ObjMgr::CapDestroyList(bool now)
 {
-    if (m_destroyCapacity <= kDestroyListCapacityCap)
+    const bool quiet = m_destroyPeak <= kDestroyListCapacityCap;
+    m_destroyPeak = m_destroyCount;
+    if (m_destroyCapacity <= kDestroyListCapacityCap || !quiet)
+    {
+        m_quietPasses = 0;
         return;
-    ReserveDestroyList(m_destroyCount > kDestroyListCapacityCap ? m_destroyCount
-                                                                 : kiv::uint32(kDestroyListCapacityCap));
+    }
+    if (!now && ++m_quietPasses < kDestroyListQuietPasses)
+        return;
+    m_quietPasses = 0;
+    if (m_destroyCount <= kDestroyListCapacityCap)
+        ReserveDestroyList(kDestroyListCapacityCap);
 }
 
 void ObjMgr::ProcessDestroyList()
@@ -149,7 +160,7 @@ void ObjMgr::ProcessDestroyList()
     }
     if (m_needToDestroyAll)
         Reset();
-    CapDestroyList();
+    CapDestroyList(false);
 }
 
 void ObjMgr::DestroyAll()
@@ -178,7 +189,8 @@ void ObjMgr::Reset()
 {
     m_needToDestroyAll = 0;
     m_destroyCount = 0;
-    CapDestroyList();
+    m_destroyPeak = 0;
+    CapDestroyList(true);
     if (m_head.m_next == nullptr)
     {
         m_head.m_next = &m_tail;

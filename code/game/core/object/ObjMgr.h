@@ -18,8 +18,12 @@ class ObjMgr
 public:
     enum
     {
-        // The destroy list's storage is cut back to this many entries.
+        // The destroy list's storage is cut back to this many entries once
+        // the list has needed no more for kDestroyListQuietPasses passes of
+        // ProcessDestroyList in a row (a burst's storage goes again, while a
+        // pool that keeps needing more does not reallocate every frame).
         kDestroyListCapacityCap = 2048,
+        kDestroyListQuietPasses = 120,
     };
 
     explicit ObjMgr(const ObjTypeRow& row);
@@ -68,7 +72,9 @@ private:
     // Resizes the destroy list's storage to `capacity` entries (>= its count);
     // false when that failed (the list keeps its storage).
     bool ReserveDestroyList(kiv::uint32 capacity);
-    void CapDestroyList();
+    // Cuts the storage back to the cap after enough quiet passes (at once
+    // with `now`); records the list's length as the next pass's peak.
+    void CapDestroyList(bool now);
 
     const char* m_name;
     ObjBase m_head;
@@ -78,6 +84,10 @@ private:
     DestroyEntry* m_destroyList;
     kiv::uint32 m_destroyCount;
     kiv::uint32 m_destroyCapacity;
+    // The longest the list was since the last pass, and the passes in a row
+    // whose peak stayed within the cap.
+    kiv::uint32 m_destroyPeak;
+    kiv::uint32 m_quietPasses;
     kiv::uint8 m_needToDestroyAll;
     ObjCreateFn m_create;
     ObjFreeFn m_free;

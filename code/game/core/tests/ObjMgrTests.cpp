@@ -135,15 +135,35 @@ TEST_F(ObjMgrTest, RequestDestroyAllResetsAtTheNextUpdate)
     EXPECT_EQ(nullptr, mgr.GetFirst(1));
 }
 
-TEST_F(ObjMgrTest, DestroyListStorageIsCutBack)
+// Regression: past 2048 waiting records the destroy list's storage was cut
+// back and grown again on every update.
+TEST_F(ObjMgrTest, DestroyListStorageIsCutBackAfterTheBurst)
 {
     SystemObjMgr mgr(kTestTypes);
     ObjMgr* pool = mgr.GetPool(0);
-    for (int i = 0; i < 3000; ++i)
-        mgr.DestroyObj(mgr.Create(0, "o"));
+    // Sustained load: the storage stays while frames keep needing it.
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        for (int i = 0; i < 3000; ++i)
+            mgr.DestroyObj(mgr.Create(0, "o"));
+        EXPECT_GT(pool->GetDestroyListCapacity(), 2048u);
+        mgr.Update();
+        EXPECT_EQ(3000 * (frame + 1), s_objTestFrees);
+        EXPECT_GT(pool->GetDestroyListCapacity(), 2048u);
+    }
+    // Quiet passes: cut back to the cap once enough of them ran in a row.
+    for (int i = 1; i < ObjMgr::kDestroyListQuietPasses; ++i)
+        mgr.Update();
     EXPECT_GT(pool->GetDestroyListCapacity(), 2048u);
     mgr.Update();
-    EXPECT_EQ(3000, s_objTestFrees);
-    EXPECT_LE(pool->GetDestroyListCapacity(), 2048u);
+    EXPECT_EQ(2048u, pool->GetDestroyListCapacity());
+    // Reset cuts back at once.
+    for (int i = 0; i < 3000; ++i)
+        mgr.DestroyObj(mgr.Create(0, "o"));
+    mgr.RequestDestroyAll(0);
+    mgr.Update();
+    EXPECT_EQ(2048u, pool->GetDestroyListCapacity());
+    EXPECT_EQ(0, pool->GetCount());
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/comm/RemComm/RemoteTestCommands.h"
 #include "core/comm/RemComm/RemoteTestGame.h"
 #include "core/comm/RemComm/win32/Win32RemComm.h"
+#include "core/event/EventListener.h"
 
 #include "CoreTestSupport.h"
 #include "platform/Socket.h"
@@ -91,10 +92,12 @@ protected:
         EventFixture::TearDown();
     }
     // Connects a client and waits (bounded) until the game has accepted it.
+    // The connect and every send of the client give up after 2 s.
     platform::SocketHandle Connect()
     {
         int error = 0;
-        platform::SocketHandle s = platform::SocketConnect("127.0.0.1", m_comm->GetBoundPort(), &error);
+        platform::SocketHandle s =
+            platform::SocketConnect("127.0.0.1", m_comm->GetBoundPort(), &error, kClientTimeoutMs);
         EXPECT_NE(platform::kInvalidSocket, s) << error;
         for (int i = 0; i < 500 && !m_comm->IsConnected(); ++i)
             SleepMs(2);
@@ -130,12 +133,12 @@ protected:
     }
     bool ReadReply(platform::SocketHandle s, Reply* out)
     {
-        if (!platform::SocketReceiveAll(s, &out->m_header, sizeof(out->m_header), 2000))
+        if (!platform::SocketReceiveAll(s, &out->m_header, sizeof(out->m_header), kClientTimeoutMs))
             return false;
         out->m_payload.assign(out->m_header.m_length, '\0');
         if (out->m_header.m_length == 0)
             return true;
-        return platform::SocketReceiveAll(s, &out->m_payload[0], out->m_header.m_length, 2000);
+        return platform::SocketReceiveAll(s, &out->m_payload[0], out->m_header.m_length, kClientTimeoutMs);
     }
     // Sends one command and returns the reply.
     Reply Command(kiv::uint32 type, const std::string& payload)
@@ -146,6 +149,8 @@ protected:
         ReadReply(m_client, &r);
         return r;
     }
+
+    static const kiv::uint32 kClientTimeoutMs = 2000;
 
     FakeGame m_game;
     CommLayer* m_comm = nullptr;
@@ -275,11 +280,16 @@ TEST_F(RemCommTest, SeveralMessagesInOneSegmentAreDispatchedInOneFrame)
         AppMsgHeader h = {1, 9, 0};
         segment.append(reinterpret_cast<const char*>(&h), sizeof(h));
     }
+    // One send on loopback arrives whole: the frame that sees the first
+    // message sees all three.
     ASSERT_TRUE(platform::SocketSendAll(m_client, segment.data(), kiv::uint32(segment.size())));
-    // Wait until the bytes are there, then one frame handles all three.
-    SleepMs(50);
-    m_comm->Update();
-    m_comm->DispatchMessages();
+    for (int i = 0; i < 1000 && m_game.m_kills == 0; ++i)
+    {
+        m_comm->Update();
+        m_comm->DispatchMessages();
+        if (m_game.m_kills == 0)
+            SleepMs(2);
+    }
     EXPECT_EQ(3, m_game.m_kills);
 }
 
@@ -313,18 +323,29 @@ TEST_F(RemCommTest, ReplyAfterDisconnectIsKeptForTheNextTester)
     EXPECT_EQ(Text("Ping: hello back"), r.m_payload);
 }
 
+// Counts the dispatches of one command event, with or without a player.
+class CommandWatcher : public EventListener
+{
+public:
+    explicit CommandWatcher(const char* eventName)
+        : EventListener(eventName, kiv::uint32(0), nullptr, ~kiv::uint64(0),
+                        kiv::uint8(EventListener::REGISTERED | EventListener::IMMEDIATE))
+    {
+    }
+    void HandleEvent(const kiv::GlobalEnum&, Msg*) override { ++m_count; }
+    int m_count = 0;
+};
+
 TEST_F(RemCommTest, NoPrimaryPlayerNoReply)
 {
     m_game.m_player = false;
+    CommandWatcher pings("brassmoth_ping");
     m_client = Connect();
     SendRaw(m_client, 1, 9, "");
     SendRaw(m_client, 1, 1, "");
-    for (int i = 0; i < 20; ++i)
-    {
-        m_comm->Update();
-        m_comm->DispatchMessages();
-        SleepMs(1);
-    }
+    // The ping comes after the kill: once it was dispatched, both were.
+    PumpUntil([&] { return pings.m_count > 0; });
+    ASSERT_EQ(1, pings.m_count);
     EXPECT_EQ(0, m_game.m_kills);
     EXPECT_FALSE(platform::SocketWaitReadable(m_client, 20));
 }

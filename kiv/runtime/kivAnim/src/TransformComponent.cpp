@@ -33,7 +33,7 @@ bool TransformComponent::PreparePools(uint32 count)
         return true;
     // Both pools in one block, so they go and come together.
     if (m_pools[0])
-        KIV_FREE(Alloc::GetDefaultAllocator(), m_pools[0] < m_pools[1] ? m_pools[0] : m_pools[1]);
+        KIV_FREE(Alloc::GetDefaultAllocator(), (m_pools[0] < m_pools[1] ? m_pools[0] : m_pools[1]) - 1);
     m_pools[0] = m_pools[1] = nullptr;
     m_count = 0;
     m_current = 0;
@@ -41,21 +41,26 @@ bool TransformComponent::PreparePools(uint32 count)
         return true;
     if (count > 0x10000)
         return false;
-    void* block = KIV_ALLOC(Alloc::GetDefaultAllocator(), uint32(2 * count * sizeof(Matrix)), TransformPoolTag());
+    // Each pool is preceded by its root slot.
+    const uint32 total = 2 * (count + 1);
+    void* block = KIV_ALLOC(Alloc::GetDefaultAllocator(), uint32(total * sizeof(Matrix)), TransformPoolTag());
     if (!block)
         return false;
     Matrix* m = static_cast<Matrix*>(block);
-    for (uint32 i = 0; i < 2 * count; ++i)
+    for (uint32 i = 0; i < total; ++i)
         new (&m[i]) Matrix();
-    m_pools[0] = m;
-    m_pools[1] = m + count;
+    m_pools[0] = m + 1;
+    m_pools[1] = m + count + 2;
     m_count = count;
     return true;
 }
 
-void TransformComponent::CopyCurrentToPrevious()
+void TransformComponent::CopyCurrentToPrevious(uint32 count)
 {
-    if (m_count)
-        std::memcpy(static_cast<void*>(GetPreviousPool()), GetCurrentPool(), m_count * sizeof(Matrix));
+    if (!m_count)
+        return;
+    if (count > m_count)
+        count = m_count;
+    std::memcpy(static_cast<void*>(GetPreviousRootSlot()), GetRootSlot(), (count + 1) * sizeof(Matrix));
 }
 } // namespace kiv

@@ -16,7 +16,7 @@ uint32 CollideTag()
 } // namespace
 
 CollideComponent::CollideComponent()
-    : m_flags(0), m_updates(0), m_motion{0.0f, 0.0f}, m_hasObstacle(false), m_hasBody(false), m_hitPrims(nullptr),
+    : m_flags(0), m_updates(0), m_motion{0.0f, 0.0f}, m_hasObstacle(false), m_hasBody(false), m_bodyMatrix(), m_bodyUpdates(0), m_modelTable(nullptr), m_hitPrims(nullptr),
       m_numHitPrims(0), m_numMarkers(0), m_nextMarkerId(kFirstAddedMarkerId)
 {
 }

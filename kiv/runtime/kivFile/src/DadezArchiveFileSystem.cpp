@@ -20,6 +20,7 @@ enum
     kMaxOpenArchives = 64,
 };
 int32 s_openArchiveIds[kMaxOpenArchives];
+DadezArchiveFileSystem* s_openArchives[kMaxOpenArchives];
 uint32 s_numOpenArchives = 0;
 
 bool IsArchiveIdOpen(int32 id)
@@ -30,13 +31,17 @@ bool IsArchiveIdOpen(int32 id)
     return false;
 }
 
-void ReleaseArchiveId(int32 id)
+// By the archive, not its id: an index may carry any id, -1 (the "not open"
+// mark) included, and its entry must go all the same.
+void ReleaseArchive(const DadezArchiveFileSystem* archive)
 {
     for (uint32 i = 0; i < s_numOpenArchives; ++i)
     {
-        if (s_openArchiveIds[i] == id)
+        if (s_openArchives[i] == archive)
         {
-            s_openArchiveIds[i] = s_openArchiveIds[--s_numOpenArchives];
+            --s_numOpenArchives;
+            s_openArchiveIds[i] = s_openArchiveIds[s_numOpenArchives];
+            s_openArchives[i] = s_openArchives[s_numOpenArchives];
             return;
         }
     }
@@ -76,9 +81,22 @@ void DadezArchiveFileSystem::Close()
         m_parts[i] = nullptr;
     }
     m_numParts = 0;
-    if (m_archiveId != -1)
-        ReleaseArchiveId(m_archiveId);
+    ReleaseArchive(this);
     m_archiveId = -1;
+}
+
+bool DadezArchiveFileSystem::GetOpenPartSize(uint32 archiveId, uint32 part, uint32& size)
+{
+    for (uint32 i = 0; i < s_numOpenArchives; ++i)
+    {
+        const DadezArchiveFileSystem* archive = s_openArchives[i];
+        if ((uint32(archive->m_archiveId) & 0x7F) != archiveId)
+            continue;
+        size = part < archive->m_numParts && archive->m_parts[part] ? archive->m_parts[part]->GetSize() : 0;
+        return true;
+    }
+    size = 0;
+    return false;
 }
 
 bool DadezArchiveFileSystem::ReadIndex(File* part0, const char* indexName, void* dest, uint32 size)
@@ -192,7 +210,8 @@ bool DadezArchiveFileSystem::OpenArchive(const char* name)
     m_pRecords = records;
     m_numRecords = header.m_numRecords;
     m_archiveId = int32(header.m_dlcIndex);
-    s_openArchiveIds[s_numOpenArchives++] = m_archiveId;
+    s_openArchiveIds[s_numOpenArchives] = m_archiveId;
+    s_openArchives[s_numOpenArchives++] = this;
     std::memcpy(m_configName, header.m_configName, sizeof(m_configName));
     m_configName[sizeof(m_configName) - 1] = 0;
     TraceLogPrintf(log, " + read directory\n");

@@ -13,6 +13,7 @@
 #include "kivSys/Assert.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/OptionManager.h"
+#include "kivSys/SymbolManager.h"
 
 #include "StackArchives.h"
 
@@ -27,6 +28,17 @@ MultiFileSystem* s_pBaseMulti = nullptr;
 FSSpecFile* s_pSpecFile = nullptr;
 FileSystem* s_pDecompressor = nullptr;
 MSThreadedFileSystem* s_pThreaded = nullptr;
+
+// The symbol table file is read through the stack like every other file.
+class StackSymbolFileReader : public ISymbolFileReader
+{
+public:
+    void* ReadWholeFile(const char* path, uint32* size) override
+    {
+        return g_pFS ? LoadFile(path, Alloc::GetDefaultAllocator(), GetFileMemTag(), size) : nullptr;
+    }
+};
+StackSymbolFileReader s_symbolFileReader;
 } // namespace
 
 void InitFileSystem()
@@ -42,6 +54,7 @@ void InitFileSystem()
         s_pWin32->SetDefaultMount("local");
     }
     g_pFS = s_pBaseMulti;
+    SymbolManager::SetFileReader(&s_symbolFileReader);
 }
 
 bool MountArchives(bool archiveMode)
@@ -117,6 +130,7 @@ void ShutdownFileSystem()
     KIV_DELETE(s_pBaseMulti);
     s_pBaseMulti = nullptr;
     g_pFS = nullptr;
+    SymbolManager::SetFileReader(nullptr);
     MSFileSourceDisk::StopReadThread();
 }
 

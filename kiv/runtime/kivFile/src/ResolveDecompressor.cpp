@@ -577,9 +577,11 @@ void ResolveDecompressor::RunReader()
 bool ResolveDecompressor::ReadHeader()
 {
     Receiver* r = m_pActiveReceiver;
+    // A header the file cannot hold never arrives: the layer below keeps the
+    // last bytes on offer and does not complete while they are not taken.
     if (GetAvailable() < sizeof(CDRMHeader))
     {
-        if (r->m_receiveDone)
+        if (r->m_receiveDone || uint64(m_readPos) + sizeof(CDRMHeader) > r->m_fileSize)
             Fail("CDRM file truncated: no stream header at offset %u of %u", m_readPos, r->m_fileSize);
         return false;
     }
@@ -793,7 +795,11 @@ bool ResolveDecompressor::IssueGroup()
     {
         KIV_ASSERT_MSG(srcBytes == outExact, "bytesConsumed == bytesWritten");
         if (srcBytes < uint32(kInlineCopyLimit))
-            std::memcpy(dest, src, srcBytes);
+        {
+            // Stored blocks of no bytes may come with no input buffered at all.
+            if (srcBytes > 0)
+                std::memcpy(dest, src, srcBytes);
+        }
         else
         {
             Job job;
@@ -805,7 +811,8 @@ bool ResolveDecompressor::IssueGroup()
     }
     else
     {
-        if (src[0] != 0x78)
+        // A zlib stream has at least its header; one of no bytes is not one.
+        if (srcBytes == 0 || src[0] != 0x78)
         {
             Fail("CDRM block %u is not a zlib stream (blockType != CDRMBlock::kZipCompressed || source[0] == 120)",
                  first);

@@ -72,6 +72,23 @@ protected:
     std::vector<DadezArchiveFileSystem*> m_archives;
 };
 
+// Regression: an archive whose index carried the id -1 (the "not open" mark)
+// stayed registered after it was closed, so no archive of that id opened again.
+TEST_F(DadezArchiveTest, AnArchiveOfIdMinusOneIsForgottenWhenClosed)
+{
+    content::DadezWriter writer(0xFFFFFFFFu);
+    writer.Add("a.txt", Data(100, 1));
+    AddAll(m_below, writer.Build("BIGFILE.000"));
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        DadezArchiveFileSystem* archive = KIV_NEW(DadezArchiveFileSystem, GetFileMemTag(), &m_below);
+        EXPECT_TRUE(archive->OpenArchive("BIGFILE.000"));
+        EXPECT_TRUE(archive->FileExists("a.txt"));
+        KIV_DELETE(archive);
+    }
+}
+
 TEST_F(DadezArchiveTest, MultiPartArchiveReadsBackByteIdentical)
 {
     content::DadezWriter writer(3, "pc-test");

@@ -411,6 +411,56 @@ TEST_F(ResolveDecompressorTest, CancellingMidwayEndsWithRequestCancelled)
     EXPECT_LT(receiver.m_data.size(), writer.Decoded().size());
     EXPECT_FALSE(m_layer->IsBusy());
 }
+// Regression: a second stream whose header the file cannot hold was waited for
+// for ever: the layer below keeps the last bytes on offer and never completes.
+TEST_F(ResolveDecompressorTest, AStreamHeaderCutByTheFileEndFailsTheRead)
+{
+    const Bytes plain = DecoderPattern(5000, 14);
+    CDRMWriter writer;
+    writer.AddBlock(CDRMWriter::kZip, plain.data(), uint32(plain.size()));
+    writer.NextStream();
+    Bytes file = writer.Build();
+    file.resize(file.size() - 8); // half of the second stream's header
+    m_below.Add("x.drm", file);
+    test::RecordingReceiver receiver;
+    test::ScopedAssertRecorder asserts;
+    test::ScopedTraceCapture trace;
+    FileRequest* request = m_layer->RequestRead(&receiver, "x.drm", 0);
+    ASSERT_NE(nullptr, request);
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    request->Release();
+    ASSERT_TRUE(test::UpdateUntilIdle(*m_layer, 5.0));
+    EXPECT_EQ("SX", receiver.m_log);
+    EXPECT_NE(std::string::npos, trace.Text().find("no stream header")) << trace.Text();
+}
+
+// Regression: once the layer below had read the whole container it let go of
+// the request, and a caller that let go of it too was handed the freed
+// request with the decoded bytes still to come.
+TEST_F(ResolveDecompressorTest, TheRequestLivesUntilTheCallersFinalCall)
+{
+    const Bytes plain = DecoderPattern(900000, 13);
+    CDRMWriter writer;
+    writer.AddData(plain.data(), uint32(plain.size()), 0x10000, CDRMWriter::kZip);
+    const Bytes file = writer.Build();
+    m_below.Add("x.drm", file);
+    m_below.m_chunkSize = uint32(file.size()); // the layer below is done after one update
+    test::RecordingReceiver receiver;
+    receiver.m_consumeLimit = 5000;
+    FileRequest* request = m_layer->RequestRead(&receiver, "x.drm", 0);
+    ASSERT_NE(nullptr, request);
+    receiver.m_onData = [&](uint32, uint32) { EXPECT_NE(int(FileRequest::SETUP), request->GetStatus()); };
+    request->Submit(FileRequest::DEFAULT_PRIORITY);
+    for (int i = 0; i < 3; ++i)
+        m_layer->Update();
+    ASSERT_EQ(int(FileRequest::COMPLETE), request->GetStatus());
+    ASSERT_LT(receiver.m_data.size(), plain.size());
+    request->Release(); // the caller's reference goes while bytes are still due
+    ASSERT_TRUE(test::UpdateUntilIdle(*m_layer));
+    EXPECT_EQ("SC", receiver.m_log);
+    EXPECT_TRUE(writer.Decoded() == receiver.m_data);
+}
+
 } // namespace
 } // namespace kiv
 

@@ -88,8 +88,12 @@ const bool s_benchmarkCommandsRegistered = (BenchmarkCommandSet(), true);
 
 void IBenchmarkServices::SetStartUnit(const char* unit)
 {
-    if (g_pGameShell)
-        g_pGameShell->SetStartUnit(unit);
+    if (!g_pGameShell)
+        return;
+    // The game's start-up makes the start unit from the world name again
+    // (the argument file's step): the benchmark's unit is the world name too.
+    g_pGameShell->SetWorldName(unit);
+    g_pGameShell->SetStartUnit(unit);
 }
 
 void IBenchmarkServices::DescribeSettings(char* out, uint32 capacity)

@@ -2,6 +2,7 @@
 
 #include "ShellTestSupport.h"
 #include "kivFile/FileSystemStack.h"
+#include "kivGameShell/Benchmark.h"
 #include "kivGameShell/ErrorReports.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivSys/Option.h"
@@ -114,6 +115,19 @@ TEST_F(ArgFileTest, ArgumentFilesAreReadOnlyWhenAskedFor)
         EXPECT_STREQ(c.m_unit, m_shell->GetStartUnit());
         EXPECT_EQ(c.m_externalCine, m_shell->m_externalCinematics);
     }
+}
+
+// Regression: the argument file's step made the start unit from the (empty)
+// world name again, so "-benchmark" started in no unit at all.
+TEST_F(ArgFileTest, TheBenchmarksStartUnitOutlivesTheArgumentFileStep)
+{
+    Benchmark::Reset();
+    Benchmark::SetQuitAfter(true);
+    Benchmark::Start(true);
+    EXPECT_STREQ("benchmark", m_shell->GetStartUnit());
+    EXPECT_FALSE(m_shell->ReadArgFile());
+    EXPECT_STREQ("benchmark", m_shell->GetStartUnit());
+    Benchmark::Reset();
 }
 
 TEST_F(ArgFileTest, TraceFiltersSwitchChannelsByName)

@@ -61,7 +61,10 @@ bool INPUT_Init()
 
     IInputGameData* data = INPUT_GetGameData();
     const InputConfig* const* configs = data ? data->GetInputConfigs() : nullptr;
-    KIV_ASSERT_MSG(configs, "globalInfo->inputconfigs");
+    // A data set without input configurations (a tools-built test level) is
+    // played without actions rather than stopped by a dialog at every start.
+    if (!configs)
+        DebugPrintf("INPUT_Init: the design data have no input configurations; no actions are mapped\n");
     DebugPrintf("Using default input config for controller %d! (platform override)\n", 0);
 
     s_inputModule.remap = KIV_NEW(InputRemapDevice, InputSystemMemTag(), combo);

@@ -32,9 +32,12 @@ protected:
         const uint8 a = m_builder.AddButtonInput(3);
         m_builder.AddAction(INPUTACTION_Action_Jump, a, 1, atAction);
         m_data.m_configs[0] = m_builder.Finish();
-        test::ScopedAssertRecorder asserts; // no force-feedback library here
+        // No force-feedback library here: logged, not asserted.
+        test::ScopedAssertRecorder asserts;
+        test::ScopedTraceCapture trace;
         EXPECT_TRUE(INPUT_Init());
-        EXPECT_EQ(KIV_DEVELOPMENT != 0, asserts.Contains("padshocklib.tfb"));
+        EXPECT_EQ(0u, asserts.Count());
+        EXPECT_NE(std::string::npos, trace.Text().find("padshocklib.tfb not found"));
     }
     ~InputModuleTest() override
     {
@@ -58,6 +61,24 @@ protected:
     test::ConfigBuilder m_builder;
     test::FakeGameData m_data;
 };
+
+// Regression: a data set without input configurations stopped every start
+// at an assertion; it is logged and input comes up without actions.
+TEST(InputModuleWithoutDataTest, MissingInputConfigurationsAreLoggedNotAsserted)
+{
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    test::ManualInputClock clock;
+    test::TempSettingsFolder folder;
+    test::ScopedAssertRecorder asserts;
+    test::ScopedTraceCapture trace;
+    ASSERT_EQ(nullptr, INPUT_GetGameData());
+    EXPECT_TRUE(INPUT_Init());
+    EXPECT_EQ(0u, asserts.Count());
+    EXPECT_NE(std::string::npos, trace.Text().find("no input configurations"));
+    ASSERT_NE(nullptr, INPUT_instances[0]);
+    INPUT_Update(false);
+    INPUT_Shutdown();
+}
 
 TEST_F(InputModuleTest, SpaceThroughTheWindowRequestsTheJump)
 {

@@ -17,16 +17,30 @@ struct ThreadCountOverrideOption : Option<int>
     }
 };
 
-ThreadCountOverrideOption s_threadCountOverride;
-Option<int> s_extendedWaitDuration("kivMulticore/WaitUntilDone: Extended Wait Duration (us)", 1500);
-Option<bool> s_breakOnExtendedWait("kivMulticore/WaitUntilDone: Break On Extended Wait", false);
-// Registered for the debug menu; the job system does not consult it.
-Option<bool> s_enableThreadReservation("kivMulticore/Enable Thread Reservation", true);
-Option<bool> s_enableSemaphoreInterval("kivMulticore/Optimize: Enable Semaphore Interval", true);
-// Registered for the debug menu; the job system does not consult it.
-Option<bool> s_enableSemaphoreBatching("kivMulticore/Optimize: Enable Semaphore Batching", true);
-Option<bool> s_disableMulticore("kivMulticore/Disable Multicore", false);
-Option<bool> s_enableJobStealing("kivMulticore/Optimize: Enable Job Stealing", true);
+// The options are made on first use, so that code run from another file's
+// static initialiser (a program's main started that early, CPUCount) finds
+// them built; the registrar below still makes them all before main.
+struct MulticoreOptions
+{
+    ThreadCountOverrideOption threadCountOverride;
+    Option<int> extendedWaitDuration{"kivMulticore/WaitUntilDone: Extended Wait Duration (us)", 1500};
+    Option<bool> breakOnExtendedWait{"kivMulticore/WaitUntilDone: Break On Extended Wait", false};
+    // Registered for the debug menu; the job system does not consult it.
+    Option<bool> enableThreadReservation{"kivMulticore/Enable Thread Reservation", true};
+    Option<bool> enableSemaphoreInterval{"kivMulticore/Optimize: Enable Semaphore Interval", true};
+    // Registered for the debug menu; the job system does not consult it.
+    Option<bool> enableSemaphoreBatching{"kivMulticore/Optimize: Enable Semaphore Batching", true};
+    Option<bool> disableMulticore{"kivMulticore/Disable Multicore", false};
+    Option<bool> enableJobStealing{"kivMulticore/Optimize: Enable Job Stealing", true};
+};
+
+MulticoreOptions& MulticoreOptionSet()
+{
+    static MulticoreOptions s_options;
+    return s_options;
+}
+
+[[maybe_unused]] const bool s_multicoreOptionsRegistered = (MulticoreOptionSet(), true);
 
 TraceLog s_multicoreLog("Multicore", &g_defaultLog, TraceLog::kInherit);
 
@@ -43,12 +57,12 @@ DebugTimeCountRecord s_waitUntilDoneWork(kGroup, "Wait Until Done (Work..)");
 
 namespace MulticoreSettings
 {
-int ThreadCountOverride() { return s_threadCountOverride.Get(); }
-int ExtendedWaitMicroseconds() { return s_extendedWaitDuration.Get(); }
-bool BreakOnExtendedWait() { return s_breakOnExtendedWait.Get(); }
-bool SemaphoreIntervalEnabled() { return s_enableSemaphoreInterval.Get(); }
-bool DisableMulticore() { return s_disableMulticore.Get(); }
-bool JobStealingEnabled() { return s_enableJobStealing.Get(); }
+int ThreadCountOverride() { return MulticoreOptionSet().threadCountOverride.Get(); }
+int ExtendedWaitMicroseconds() { return MulticoreOptionSet().extendedWaitDuration.Get(); }
+bool BreakOnExtendedWait() { return MulticoreOptionSet().breakOnExtendedWait.Get(); }
+bool SemaphoreIntervalEnabled() { return MulticoreOptionSet().enableSemaphoreInterval.Get(); }
+bool DisableMulticore() { return MulticoreOptionSet().disableMulticore.Get(); }
+bool JobStealingEnabled() { return MulticoreOptionSet().enableJobStealing.Get(); }
 uint32 TraceLogId() { return uint32(s_multicoreLog.GetIndex()); }
 
 DebugTimeCountRecord& AddJobRecord() { return s_addJob; }

@@ -261,12 +261,16 @@ TEST_F(HierarchyTest, ChildrenFollowTheirParentAndOutliveIt)
     HierarchyComponent* ha = a->GetHierarchyComponent();
     HierarchyComponent* hb = b->GetHierarchyComponent();
     EXPECT_TRUE(ha->AttachToParent(parent, 0, 0, 0, 0));
-    EXPECT_TRUE(hb->AttachToParent(parent, 1, 3, 0, 0));
+    EXPECT_TRUE(hb->AttachToParent(parent, 0, 0, 0, 0));
     EXPECT_EQ(b, parent->GetHierarchyComponent()->GetFirstChild());
     EXPECT_EQ(a, hb->GetNextSibling());
     // No cycles, and not onto itself.
     EXPECT_FALSE(parent->GetHierarchyComponent()->AttachToParent(a, 0, 0, 0, 0));
-    EXPECT_FALSE(ha->AttachToParent(a, 0, 0, 0, 0));
+    {
+        test::ScopedAssertRecorder asserts;
+        EXPECT_FALSE(ha->AttachToParent(a, 0, 0, 0, 0));
+        EXPECT_REPORTED(asserts, "is told to attach to itself");
+    }
 
     // A moved parent is rebuilt, and its children are visited with it.
     TransformBuild::BuildTransforms(parent);

@@ -6,6 +6,10 @@
 #include "kivObjects/InstanceState.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/UberObjectComposite.h"
+#include "kivObjects/HierarchyComponent.h"
+#include "kivObjects/InstanceMarkers.h"
+#include "kivObjects/TransformBuild.h"
+#include "kivSys/Alloc.h"
 
 #include "ObjectAsserts.h"
 
@@ -305,6 +309,55 @@ TEST_F(UberObjectTest, AVersionOtherThanOneBuildsNoComposite)
     ASSERT_NE(nullptr, main);
     EXPECT_EQ(nullptr, UberObjectComposite::GetComposite(main));
     EXPECT_EQ(1u, InstanceManager::Get().GetCount());
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class UberAnchorTest : public UberObjectTest
+{
+};
+
+TEST_F(UberAnchorTest, AModelMarkerAnchorFollowsItsSectionAndOnlyWarpAttaches)
+{
+    Instance* main = BirthGate();
+    UberObjectComposite* c = UberObjectComposite::GetComposite(main);
+    ASSERT_NE(nullptr, c);
+    Instance* leaf = c->GetPart(1);
+    ASSERT_NE(nullptr, leaf);
+    leaf->position = Vector3(3.0f, 0.0f, 0.0f, 0.0f);
+    TransformBuild::BuildTransforms(leaf);
+    const int32 marker = InstanceMarkers::AddMarker(leaf, 0, Vector3(0.0f, 2.0f, 0.0f, 0.0f), Vector3());
+    ASSERT_NE(0, marker);
+
+    UberObjectSection::ModelMarkerAnchor anchor(main->introUniqueID, 1, marker);
+    EXPECT_EQ(leaf, anchor.ResolveSection());
+    Vector3 p;
+    anchor.GetPosition(p);
+    EXPECT_FLOAT_EQ(3.0f, p.x);
+    EXPECT_FLOAT_EQ(2.0f, p.y);
+    IAnchor* clone = anchor.Clone();
+    clone->GetPosition(p);
+    EXPECT_FLOAT_EQ(2.0f, p.y);
+    KIV_DELETE(clone);
+    // A section index equal to the count resolves to nothing.
+    UberObjectSection::ModelMarkerAnchor past(main->introUniqueID, c->GetNumSections(), marker);
+    EXPECT_EQ(nullptr, past.ResolveSection());
+    EXPECT_EQ(0, past.GetUnitID());
+
+    Instance* rider = BirthObject([](content::ObjectWriter& w) {
+        w.AddModel({});
+        w.AddComponent("DrawableComponent", content::DrawableData(0, true));
+    });
+    ASSERT_NE(nullptr, rider);
+    EXPECT_FALSE(anchor.LinkAttach(rider));
+    EXPECT_EQ(nullptr, rider->GetHierarchyComponent()->GetParent());
+    EXPECT_TRUE(anchor.WarpAttach(rider));
+    EXPECT_EQ(leaf, rider->GetHierarchyComponent()->GetParent());
+    EXPECT_EQ(int16(marker), rider->GetHierarchyComponent()->m_parentMarker);
 }
 } // namespace
 } // namespace kiv

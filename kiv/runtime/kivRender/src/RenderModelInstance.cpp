@@ -65,4 +65,17 @@ void RenderModelInstance::ResetDrawCount()
 {
     s_drawCount = 0;
 }
+void RenderModelInstance::SetStandardInstanceParam(uint32 index, const float* value)
+{
+    KIV_ASSERT_MSG(index < kNumStandardInstanceParams, "index < kNumStandardInstanceParams");
+    if (index >= kNumStandardInstanceParams)
+        return;
+    for (int i = 0; i < 4; ++i)
+        m_standardParams[index][i] = value[i];
+}
+
+const float* RenderModelInstance::GetStandardInstanceParam(uint32 index) const
+{
+    return index < kNumStandardInstanceParams ? m_standardParams[index] : nullptr;
+}
 } // namespace kiv

@@ -30,6 +30,14 @@ public:
     explicit TestReceiver(const char* name) : DRMReceiver(name) {}
 
     TablesResult OnTablesParsed(DRMStreamParser& parser) override { return m_loader.OnTablesParsed(parser); }
+    // Feeds `file` whole as one delivery, then ends the read as completed.
+    void FeedAndComplete(const Bytes& file)
+    {
+        RequestStarted(nullptr, uint32(file.size()));
+        bool lock = false;
+        ReceiveData(nullptr, file.data(), uint32(file.size()), 0, lock);
+        RequestCompleted(nullptr);
+    }
     int32 StartSection(uint32 index, const DRMSectionHeader& header, bool& skip) override
     {
         return m_loader.StartSection(index, header, skip);
@@ -157,6 +165,29 @@ TEST_F(DRMReceiverTest, TruncatedFileFailsAtCompletion)
     ASSERT_TRUE(Load(receiver, path));
     EXPECT_EQ("failed", receiver.m_outcome);
     EXPECT_NE(std::string::npos, std::string(receiver.GetParser().GetError()).find("truncated"));
+}
+// Regression: a read its loader had suspended (to load included files first)
+// and that the layer below then completed anyway was reported as a truncated,
+// failed file.
+TEST(DRMReceiverSuspend, ASuspendedReadThatCompletesEndsAsDropped)
+{
+    DrmBuilder b;
+    b.AddSection("a", {SECTION_GENERAL, 1}, Bytes(100, 7));
+    const Bytes file = b.Build();
+    struct Case
+    {
+        IDRMParserClient::TablesResult tables;
+        const char* outcome;
+    } kCases[] = {{IDRMParserClient::kTablesSuspend, "cancelled"}, {IDRMParserClient::kTablesContinue, "completed"}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.outcome);
+        TestReceiver receiver("suspended.drm");
+        receiver.m_loader.m_tablesResult = c.tables;
+        receiver.FeedAndComplete(file);
+        EXPECT_EQ(c.outcome, receiver.m_outcome);
+        EXPECT_STREQ("", receiver.GetParser().GetError());
+    }
 }
 } // namespace
 } // namespace kiv

@@ -187,6 +187,44 @@ TEST(DRMStreamParserTest, HandlerTakingLessGetsTheRestAgain)
     EXPECT_EQ("T2 S0 S1 L0 L1 ", loader.m_log);
 }
 
+// Regression: a section record's size reached the handlers unchecked, so a few
+// bytes claiming a 3 GB section made them allocate that much.
+TEST(DRMStreamParserTest, SectionsNeedingMoreThanTheFileCanHoldStartNothing)
+{
+    for (bool aligned : {false, true})
+    {
+        SCOPED_TRACE(aligned ? "aligned" : "packed");
+        const Bytes file = RichDrm::Build(aligned);
+        {
+            DrmTestLoader loader;
+            loader.AddResident(SECTION_VUV_DATA, 42, 16);
+            loader.AddResident(SECTION_TEXTURE, 77, 100);
+            DRMStreamParser parser(&loader, "levels\\exact.drm");
+            parser.SetStreamSize(uint32(file.size()));
+            EXPECT_TRUE(FeedDrm(parser, file, 100).finished) << parser.GetError();
+        }
+        struct Case
+        {
+            const char* what;
+            uint32 size;
+        } kCases[] = {{"3 GB", 0xC0000000u}, {"past what a container could decode", uint32(file.size()) * 1033}};
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.what);
+            Bytes damaged = file;
+            std::memcpy(damaged.data() + 32 + 20 * RichDrm::kMesh, &c.size, 4);
+            DrmTestLoader loader;
+            DRMStreamParser parser(&loader, "levels\\huge.drm");
+            parser.SetStreamSize(uint32(damaged.size()));
+            test::ScopedTraceCapture trace;
+            test::ScopedAssertRecorder asserts;
+            EXPECT_FALSE(FeedDrm(parser, damaged, 0).finished);
+            EXPECT_EQ("F ", loader.m_log);
+            EXPECT_NE(nullptr, std::strstr(parser.GetError(), "more than a file of")) << parser.GetError();
+        }
+    }
+}
+
 TEST(DRMStreamParserTest, EmptySectionGetsNoDataCall)
 {
     DrmBuilder b;

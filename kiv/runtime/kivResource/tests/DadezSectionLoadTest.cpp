@@ -258,7 +258,22 @@ TEST_F(DadezSectionLoadTest, DamagedArchiveRecordsFailTheLoadCleanly)
         {"relocation table shorter than its header",
          [](DrmBuilder& b, const Bytes&) { b.SetRawRelocation("s1", Bytes(8, 0)); }, nullptr},
         {"read from a part the archive does not have",
-         [](DrmBuilder& b, const Bytes&) { b.SetArchiveRecord("s1", 0x0000000F, 4096, 0); }, "m_pRequest"},
+         [](DrmBuilder& b, const Bytes&) { b.SetArchiveRecord("s1", 0x0000000F, 4096, 0); },
+         "read extends past the archive part"},
+        // Regression: a compressed size of 2 GiB or more became a negative read
+        // size in the shared bytes-in-flight budget.
+        // Regression: a section's size reached its handler unchecked, so a
+        // record claiming gigabytes behind a small read made it allocate them.
+        {"section larger than its read can hold",
+         [](DrmBuilder& b, const Bytes& measured) {
+             b.SetArchiveRecord("s1", RecordWord(measured, 1, 1), 2, RecordWord(measured, 1, 3));
+         },
+         "section larger than its archive read can hold"},
+        {"compressed size past the end of its part",
+         [](DrmBuilder& b, const Bytes& measured) {
+             b.SetArchiveRecord("s1", RecordWord(measured, 1, 1), 0x80000000u, RecordWord(measured, 1, 3));
+         },
+         "read extends past the archive part"},
         {"stream offset inside the previous section",
          [](DrmBuilder& b, const Bytes& measured) {
              const uint32_t location = RecordWord(measured, 1, 1);
@@ -299,6 +314,7 @@ TEST_F(DadezSectionLoadTest, DamagedArchiveRecordsFailTheLoadCleanly)
         EXPECT_EQ(nullptr, DadezSectionLoader::FindEntry(0x31));
         EXPECT_EQ(nullptr, DadezSectionLoader::FindEntry(0x32));
         EXPECT_EQ(0, DadezSectionLoader::LiveBatches());
+        EXPECT_EQ(0, DadezSectionLoader::BytesInFlight());
         TearDown();
         SetUp();
     }

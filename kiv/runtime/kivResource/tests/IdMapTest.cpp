@@ -190,6 +190,24 @@ TEST_F(IdMapTest, ShortFilesAndBareLineFeedsAreRead)
     EXPECT_EQ(2u, m_map.GetNumNames());
 }
 
+// Regression: the name table was sized from the header's max id, so 17 bytes
+// declaring the largest one cost a 64 MiB table and seconds to load.
+TEST_F(IdMapTest, TheNameTableFollowsTheIdsTheFileNames)
+{
+    ASSERT_TRUE(LoadText("wide.ids", "16777215,2\r\n3,c\r\n7,g\r\n"));
+    EXPECT_EQ(16777215u, m_map.GetMaxId());
+    EXPECT_LT(m_map.GetTotalSize(), 1024u);
+    EXPECT_EQ("g", Text(7));
+    EXPECT_EQ("", Text(8));
+    EXPECT_EQ("", Text(16777215));
+    EXPECT_EQ(7u, m_map.FindId("G"));
+    EXPECT_EQ(0u, m_map.FindId("h"));
+
+    // The largest id itself still takes its name.
+    ASSERT_TRUE(LoadText("last.ids", "16777215,1\r\n16777215,last\r\n"));
+    EXPECT_EQ("last", Text(16777215));
+}
+
 TEST_F(IdMapTest, GarbageNeverCrashes)
 {
     uint32 seed = 12345;

@@ -187,6 +187,26 @@ TEST_F(ObjectSectionLoadTest, DataPastTheRecordAreRefused)
     EXPECT_EQ(nullptr, ObjectTrackerRegistry::Get()->TryGetObjectTracker(655));
 }
 
+// Regression: a pointer field the relocation never touched was followed
+// wherever its stored value pointed, as long as that was outside the object.
+TEST_F(ObjectSectionLoadTest, APointerThatWasNeverRelocatedIsNotFollowed)
+{
+    test::ScopedAssertRecorder asserts;
+    content::DrmBuilder b;
+    ObjectImage image = MakeObject("obj");  // three animations ...
+    image.PutDesign<uint32>(68, 0x25619DB8u); // ... in a list at an address nobody vouches for
+    image.AddTo(b, 662);
+    ResolveObject* o = LoadBuilt("stray", b);
+    uint8* object = Object(662);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(0u, test::GetAt<uint16>(object, 48));
+    EXPECT_EQ(nullptr, test::PtrAt(object, 56));
+#if KIV_DEVELOPMENT
+    EXPECT_TRUE(asserts.Contains("its animation list is misaligned or runs past"));
+#endif
+    Resolve::ReleaseHandle(o);
+}
+
 TEST_F(ObjectSectionLoadTest, DamagedObjectDataFailCleanly)
 {
     test::ScopedAssertRecorder asserts;

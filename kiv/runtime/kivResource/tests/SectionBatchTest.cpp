@@ -263,6 +263,68 @@ TEST_F(SectionBatchTest, ReleasingASectionBeingReadSkipsToTheNextOne)
     EXPECT_EQ(uint8(2), m_handler->Find(2)->data[49]);
 }
 
+// Regression: a section released after it loaded, while its batch still read
+// the next one, left the batch holding the freed entry, which the batch's end
+// then read.
+TEST_F(SectionBatchTest, ASectionReleasedAfterItLoadedIsForgottenByItsBatch)
+{
+    Add(1, 100, 0);
+    Add(2, 50, 0x800);
+    DadezSectionLoader::Update();
+    ASSERT_EQ(1u, m_layer->m_reads.size());
+    SectionBatch* batch = m_layer->m_reads[0].batch;
+    std::vector<uint8> stream;
+    Put(stream, 0, 100, 1);
+    Put(stream, 0x800, 50, 2);
+    bool lock = false;
+    batch->RequestStarted(nullptr, 0);
+    ASSERT_EQ(200u, batch->ReceiveData(nullptr, stream.data(), 200, 0, lock));
+    ASSERT_EQ(DadezSectionLoader::kSectionStateLoaded, DadezSectionLoader::FindEntry(1)->state);
+    EXPECT_TRUE(DadezSectionLoader::Release(1, nullptr));
+    EXPECT_EQ(nullptr, DadezSectionLoader::FindEntry(1));
+    const uint32 rest = uint32(stream.size()) - 200;
+    ASSERT_EQ(rest, batch->ReceiveData(nullptr, stream.data() + 200, rest, 200, lock));
+    m_ended.insert(batch);
+    batch->RequestCompleted(nullptr);
+    ASSERT_NE(nullptr, m_handler->Find(2));
+    EXPECT_EQ(50u, m_handler->Find(2)->bytes);
+}
+
+// Regression: reads of 2 GiB or more, and a huge read for sections of no
+// bytes, overflowed the 32-bit bytes-in-flight budget on their way in and out.
+TEST_F(SectionBatchTest, HugeReadsLeaveTheBytesInFlightBalanced)
+{
+    struct Case
+    {
+        const char* what;
+        uint32 size;
+        uint32 compressed;
+    } kCases[] = {{"empty section, huge read", 0, 0xF0000000u}, {"read of 2 GiB", 100, 0x80000000u}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        SectionInfo info = {};
+        info.dataSize = c.size;
+        info.type = SECTION_OBJECT;
+        info.id = 7;
+        info.specMask = 1;
+        const DadezExtraInfo extra = {7, 0, c.compressed, 0};
+        ASSERT_TRUE(DadezSectionLoader::Request(&info, &extra, nullptr, nullptr, false));
+        DadezSectionLoader::Update();
+        for (Read& r : m_layer->m_reads)
+            if (!m_ended.count(r.batch))
+            {
+                m_ended.insert(r.batch);
+                r.batch->RequestStarted(nullptr, 0);
+                test::ScopedAssertRecorder asserts;
+                r.batch->RequestCompleted(nullptr);
+            }
+        EXPECT_TRUE(DadezSectionLoader::Release(7, nullptr) || !DadezSectionLoader::FindEntry(7));
+        EXPECT_EQ(0, DadezSectionLoader::BytesInFlight());
+        EXPECT_EQ(0, DadezSectionLoader::LiveBatches());
+    }
+}
+
 TEST_F(SectionBatchTest, SecondRequestSharesTheSectionAndHearsAtOnceWhenDone)
 {
     Listener first, second, third;

@@ -174,9 +174,23 @@ bool CellDataBinder::CheckGroup()
     if (nameTreeEnd > m_numSymbols)
         return Fail("cell-name tree end %u is past the %u symbols", nameTreeEnd, m_numSymbols);
 
-    uint32 unused;
-    if (!Pointer(rec + 4, 4, 4, false, &unused, "IMF placement"))
+    uint32 placement;
+    if (!Pointer(rec + 4, sizeof(CellImfPlacement), 4, false, &placement, "IMF placement"))
         return false;
+    if (placement)
+    {
+        const uint32 numRefs = Read32(placement);
+        uint32 refs;
+        if (!Pointer(placement + 4, uint64(numRefs) * 4, 4, numRefs != 0, &refs, "IMF references"))
+            return false;
+        for (uint32 i = 0; i < numRefs; ++i)
+        {
+            uint32 ref;
+            if (!Pointer(refs + 4 * i, sizeof(CellImfReference), 16, true, &ref, "IMF reference") ||
+                !CheckImfReference(ref))
+                return false;
+        }
+    }
     uint32 bsp;
     if (!Pointer(rec + 8, uint64(bspCount) * sizeof(CookedBSPNode), 4, bspCount != 0, &bsp, "group BSP"))
         return false;
@@ -200,6 +214,8 @@ bool CellDataBinder::CheckGroup()
             return false;
         if (list && !Has(list + 4, uint64(Read32(list)) * sizeof(CellTerrainRecord)))
             return Fail("terrain list of %u records runs past the block", Read32(list));
+        if (list && !CheckTerrainRecords(list + 4, Read32(list), t ? "exterior terrain" : "shared terrain"))
+            return false;
     }
 
     m_parents.resize(m_numCells, 0u);
@@ -417,8 +433,11 @@ bool CellDataBinder::CheckCell(uint32 index)
     }
 
     const uint32 numTerrain = Read16(header + 0x38);
-    uint32 unused;
-    if (!Pointer(cellData + 4, uint64(numTerrain) * sizeof(CellTerrainRecord), 4, false, &unused, "terrain groups"))
+    uint32 unused, terrain;
+    if (!Pointer(cellData + 4, uint64(numTerrain) * sizeof(CellTerrainRecord), 4, numTerrain != 0, &terrain,
+                 "terrain groups"))
+        return false;
+    if (terrain && !CheckTerrainRecords(terrain, numTerrain, "cell terrain groups"))
         return false;
     if (!CheckPortals(index, cellData, header))
         return false;
@@ -433,7 +452,8 @@ bool CellDataBinder::CheckCell(uint32 index)
     snprintf(owner, sizeof(owner), "cell %u", index);
     if (bspCount && !CheckBSP(bsp, bspCount, numChildren, numSubCells, owner))
         return false;
-    if (!Pointer(cellData + 32, 4, 4, false, &unused, "cell mesh"))
+    uint32 mesh;
+    if (!Pointer(cellData + 32, sizeof(CellMeshData), 4, false, &mesh, "cell mesh") || (mesh && !CheckCellMesh(mesh, index)))
         return false;
 
     uint32 streamGroup;
@@ -442,9 +462,100 @@ bool CellDataBinder::CheckCell(uint32 index)
     // The stream-group pointer was recorded as a fix already; it must name one of the group's records.
     if (!CountStreamUse(streamGroup, index))
         return false;
-    if (!Pointer(header + 0x58, 12, 4, false, &unused, "instanced terrain") ||
-        !Pointer(header + 0x5C, 64, 4, false, &unused, "IMF reference"))
+    uint32 instanced, imfRef;
+    if (!Pointer(header + 0x58, sizeof(CellInstancedTerrain), 4, false, &instanced, "instanced terrain") ||
+        !Pointer(header + 0x5C, sizeof(CellImfReference), 16, false, &imfRef, "IMF reference"))
         return false;
+    if (instanced)
+    {
+        const uint32 count = Read32(instanced + 4);
+        uint32 records;
+        if (!Pointer(instanced + 8, uint64(count) * sizeof(CellTerrainRecord), 4, count != 0, &records,
+                     "instanced terrain records") ||
+            (records && !CheckTerrainRecords(records, count, "instanced terrain")))
+            return false;
+    }
+    if (imfRef && !CheckImfReference(imfRef))
+        return false;
+    (void)unused;
+    return true;
+}
+
+bool CellDataBinder::CheckTerrainRecords(uint32 records, uint32 count, const char* what)
+{
+    for (uint32 i = 0; i < count; ++i)
+    {
+        uint32 object;
+        if (!Pointer(records + i * sizeof(CellTerrainRecord), sizeof(CellTerrainObject), 16, false, &object, what))
+            return false;
+        if (object && !CheckTerrainObject(object))
+            return false;
+    }
+    return true;
+}
+
+bool CellDataBinder::CheckTerrainObject(uint32 object)
+{
+    const uint32 numNodes = Read32(object + 0x44);
+    if (numNodes == 0 || numNodes > kMaxTerrainNodes)
+        return Fail("terrain object at %u: %u nodes (1..%u)", object, numNodes, uint32(kMaxTerrainNodes));
+    uint32 nodes, name, end;
+    if (!Pointer(object + 0x40, uint64(numNodes) * 64, 16, true, &nodes, "terrain nodes") ||
+        !Pointer(object + 0x48, 1, 1, false, &name, "terrain name") || (name && !String(name, &end, "terrain name")))
+        return false;
+    // Every subtree lies inside its parent's and the children fill it exactly,
+    // so walks over the tree stay inside the node array and end.
+    for (uint32 i = 0; i < numNodes; ++i)
+    {
+        const uint32 node = nodes + 64 * i;
+        const uint32 size = Read16(node + 60);
+        if (size == 0 || size > numNodes - i)
+            return Fail("terrain object at %u: node %u has a subtree of %u nodes (of %u)", object, i, size, numNodes);
+        uint32 child = i + 1, covered = 1;
+        for (uint32 c = 0; c < Read8(node + 62); ++c)
+        {
+            if (child >= i + size)
+                return Fail("terrain object at %u: node %u's children run past its subtree", object, i);
+            const uint32 childSize = Read16(nodes + 64 * child + 60);
+            if (childSize == 0 || child + childSize > i + size)
+                return Fail("terrain object at %u: node %u's children run past its subtree", object, i);
+            covered += childSize;
+            child += childSize;
+        }
+        if (covered != size)
+            return Fail("terrain object at %u: node %u's children cover %u of its %u nodes", object, i, covered, size);
+    }
+    return true;
+}
+
+bool CellDataBinder::CheckImfReference(uint32 ref)
+{
+    if (Read32(ref + 0x48) != 0)
+        return Fail("IMF reference at %u is already in use", ref);
+    uint32 extra, imf, name, end;
+    if (!Pointer(ref + 0x40, 64, 16, false, &extra, "IMF transform") ||
+        !Pointer(ref + 0x44, sizeof(CellImf), 4, true, &imf, "IMF") ||
+        !Pointer(ref + 0x60, 1, 1, false, &name, "IMF reference name") || (name && !String(name, &end, "IMF reference name")))
+        return false;
+    const uint32 numShared = Read32(imf + 12);
+    uint32 shared;
+    if (!Pointer(imf + 16, uint64(numShared) * sizeof(CellTerrainRecord), 4, numShared != 0, &shared, "IMF shared terrain"))
+        return false;
+    return !shared || CheckTerrainRecords(shared, numShared, "IMF shared terrain");
+}
+
+bool CellDataBinder::CheckCellMesh(uint32 mesh, uint32 cell)
+{
+    const uint32 numVertices = Read32(mesh), numTriangles = Read32(mesh + 8);
+    uint32 vertices, indices;
+    if (!Pointer(mesh + 4, uint64(numVertices) * 16, 16, numVertices != 0, &vertices, "cell mesh vertices") ||
+        !Pointer(mesh + 12, uint64(numTriangles) * 12, 4, numTriangles != 0, &indices, "cell mesh indices"))
+        return false;
+    for (uint32 k = 0; k < 3 * numTriangles; ++k)
+    {
+        if (Read32(indices + 4 * k) >= numVertices)
+            return Fail("cell %u mesh: vertex index %u of %u", cell, Read32(indices + 4 * k), numVertices);
+    }
     return true;
 }
 

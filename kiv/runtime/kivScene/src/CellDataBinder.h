@@ -51,6 +51,11 @@ private:
     bool CheckHierarchy();
     bool CheckLink(uint32 link, const char* owner, bool portal);
     bool CountStreamUse(uint32 streamGroup, uint32 cell);
+    // A run of `count` terrain-group records and the objects they name.
+    bool CheckTerrainRecords(uint32 records, uint32 count, const char* what);
+    bool CheckTerrainObject(uint32 object);
+    bool CheckImfReference(uint32 ref);
+    bool CheckCellMesh(uint32 mesh, uint32 cell);
     void Apply();
 
     uint8* m_block;

@@ -1,5 +1,6 @@
 #include "kivScene/OcclusionTree.h"
 
+#include "kivRender/common/DebugDisplay.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/StaticOcclusionTree.h"
 #include "kivSys/Alloc.h"
@@ -110,7 +111,7 @@ struct OcclusionTree::Polygon
 };
 
 OcclusionTree::OcclusionTree(TransientHeapAllocator* heap, bool threadSafe)
-    : m_heap(heap), m_threadSafe(threadSafe), m_outOfNodes(false), m_hasDepthRange(false), m_hasClipPlane(false),
+    : m_heap(heap), m_threadSafe(threadSafe), m_orthographic(false), m_outOfNodes(false), m_hasDepthRange(false), m_hasClipPlane(false),
       m_minDepth(0.0f), m_maxDepth(0.0f), m_root(nullptr), m_pages(nullptr), m_numPages(0),
       m_pageCapacity(0), m_page(nullptr), m_pageUsed(kNodesPerPage), m_nodeCount(0)
 {
@@ -121,6 +122,7 @@ OcclusionTree::OcclusionTree(const OcclusionTree& other, TransientHeapAllocator*
 {
     m_eye = other.m_eye;
     m_forward = other.m_forward;
+    m_orthographic = other.m_orthographic;
     CopyViewLimits(other);
     m_root = CopySubtree(other.m_root);
 }
@@ -260,6 +262,106 @@ void OcclusionTree::InitOpen(const Vector3& eye)
     m_root = NewLeaf(false);
 }
 
+void OcclusionTree::InitOrthographic(const Vector3& direction, const Vector3* points, uint32 numPoints)
+{
+    m_orthographic = true;
+    Vector3 d = direction;
+    d.w = 0.0f;
+    d.SafeNormalize3();
+    m_forward = d;
+    m_eye = d;  // an orthographic tree keeps its direction where a view keeps its eye
+    m_root = nullptr;
+    // Two axes across the direction; the points' outline in them (convex hull,
+    // counter-clockwise: monotone chain).
+    Vector3 u = Cross3(std::fabs(d.z) < 0.9f ? Vector3(0, 0, 1, 0) : Vector3(1, 0, 0, 0), d);
+    u.w = 0.0f;
+    u.SafeNormalize3();
+    Vector3 v = Cross3(d, u);
+    v.w = 0.0f;
+    if (numPoints > kMaxPolygonVertices)
+        numPoints = kMaxPolygonVertices;
+    struct P2
+    {
+        float x, y;
+        uint32 i;
+    } pts[kMaxPolygonVertices], hull[2 * kMaxPolygonVertices];
+    for (uint32 i = 0; i < numPoints; ++i)
+        pts[i] = P2{Dot3Scalar(points[i], u), Dot3Scalar(points[i], v), i};
+    for (uint32 i = 1; i < numPoints; ++i)
+    {
+        for (uint32 j = i; j > 0 && (pts[j].x < pts[j - 1].x || (pts[j].x == pts[j - 1].x && pts[j].y < pts[j - 1].y)); --j)
+        {
+            const P2 t = pts[j];
+            pts[j] = pts[j - 1];
+            pts[j - 1] = t;
+        }
+    }
+    const auto cross = [](const P2& o, const P2& a, const P2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    uint32 k = 0;
+    for (uint32 i = 0; i < numPoints; ++i)
+    {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0.0f)
+            --k;
+        hull[k++] = pts[i];
+    }
+    for (uint32 i = numPoints - 1, t = k + 1; numPoints > 1 && i-- > 0;)
+    {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0.0f)
+            --k;
+        hull[k++] = pts[i];
+    }
+    const uint32 numOutline = k > 1 ? k - 1 : 0;
+    if (numOutline < 3)
+    {
+        // The points seen along the direction cover no area: nothing is open.
+        m_root = NewLeaf(true);
+        return;
+    }
+    // One plane per outline edge, along the direction and facing out: a chain
+    // whose outside is solid and whose last inside is open.
+    Vector3 centre(0, 0, 0, 0);
+    for (uint32 e = 0; e < numOutline; ++e)
+        centre += points[hull[e].i];
+    centre = centre * (1.0f / float(numOutline));
+    Node** slot = &m_root;
+    for (uint32 e = 0; e < numOutline; ++e)
+    {
+        const Vector3& a = points[hull[e].i];
+        const Vector3& b = points[hull[(e + 1) % numOutline].i];
+        Vector3 n = Cross3(b - a, d);
+        n.w = 0.0f;
+        if (!n.CanNormalize3())
+            continue;
+        n.Normalize3();
+        n.w = Dot3Scalar(n, a);
+        if (PlaneDistance(n, centre) > 0.0f)
+            n = Vector3(-n.x, -n.y, -n.z, -n.w);
+        Node* node = NewNode();
+        Node* solid = NewLeaf(true);
+        if (!node || !solid)
+            break;
+        node->m_plane = n;
+        node->m_front = solid;
+        *slot = node;
+        slot = &node->m_back;
+    }
+    *slot = NewLeaf(false);
+}
+
+bool OcclusionTree::EdgePlane(const Vector3& a, const Vector3& b, Vector3* plane) const
+{
+    Vector3 n = m_orthographic ? Cross3(b - a, m_forward) : Cross3(a - m_eye, b - m_eye);
+    n.w = 0.0f;
+    if (!n.CanNormalize3())
+        return false;
+    n.Normalize3();
+    n.w = Dot3Scalar(n, m_orthographic ? a : m_eye);
+    *plane = n;
+    return true;
+}
+
 OcclusionTree::Node* OcclusionTree::BuildEdgeChain(const Polygon& poly, Node* inside, bool outsideSolid)
 {
     // One plane per outline edge through the eye, facing away from the
@@ -274,12 +376,9 @@ OcclusionTree::Node* OcclusionTree::BuildEdgeChain(const Polygon& poly, Node* in
             continue;
         const Vector3& a = poly.m_verts[i];
         const Vector3& b = poly.m_verts[(i + 1) % poly.m_count];
-        Vector3 n = Cross3(a - m_eye, b - m_eye);
-        n.w = 0.0f;
-        if (!n.CanNormalize3())
+        Vector3 n;
+        if (!EdgePlane(a, b, &n))
             continue;
-        n.Normalize3();
-        n.w = Dot3Scalar(n, m_eye);
         if (PlaneDistance(n, centre) > 0.0f)
             n = Vector3(-n.x, -n.y, -n.z, -n.w);
         Node* node = NewNode();
@@ -371,6 +470,7 @@ bool OcclusionTree::InitThroughPortals(const OcclusionTree& parent, const Vector
 {
     m_eye = parent.m_eye;
     m_forward = parent.m_forward;
+    m_orthographic = parent.m_orthographic;
     CopyViewLimits(parent);
     m_root = NewLeaf(false);
     for (uint32 p = 0; p < numPolygons; ++p)
@@ -434,7 +534,8 @@ void OcclusionTree::InsertOccluder(const Vector3* vertices, uint32 count)
         return;
     n.Normalize3();
     n.w = Dot3Scalar(n, vertices[0]);
-    const float eyeSide = PlaneDistance(n, m_eye);
+    // The side of the eye; for an orthographic tree, the side the direction comes from.
+    const float eyeSide = m_orthographic ? -Dot3Scalar(n, m_forward) : PlaneDistance(n, m_eye);
     if (std::fabs(eyeSide) < kSplitEpsilon)
         return;  // seen edge-on: hides nothing
     if (eyeSide < 0.0f)
@@ -505,6 +606,106 @@ uint32 CountOcclusionNodes(const OcclusionTree::Node* node)
     return 1 + CountOcclusionNodes(node->m_front) + CountOcclusionNodes(node->m_back);
 }
 } // namespace
+
+void OcclusionPolygonList::Add(const Vector3* vertices, uint32 count, uint32 kind)
+{
+    if (count < 3)
+        return;
+    m_first.push_back(m_vertices.size());
+    m_countAndKind.push_back((count & 0xFFFF) | ((kind & 0xFF) << 16));
+    for (uint32 i = 0; i < count; ++i)
+        m_vertices.push_back(vertices[i]);
+}
+
+void OcclusionTree::CollectOpenNode(const Node* node, Polygon& poly, uint32 kind, OcclusionPolygonList& out,
+                                    uint32 depth) const
+{
+    while (node && !(node->m_flags & kLeaf) && depth < 64)
+    {
+        Polygon front, back;
+        const int side = poly.Split(node->m_plane, front, back);
+        if (side == 0)
+        {
+            CollectOpenNode(node->m_front, front, kind, out, depth + 1);
+            CollectOpenNode(node->m_back, back, kind, out, depth + 1);
+            return;
+        }
+        node = side > 0 ? node->m_front : node->m_back;
+        ++depth;
+    }
+    if (node && (node->m_flags & kLeaf) && !(node->m_flags & kSolid))
+        out.Add(poly.m_verts, poly.m_count, kind);
+}
+
+void OcclusionTree::CollectOpen(const Vector3* vertices, uint32 count, uint32 kind, OcclusionPolygonList& out) const
+{
+    if (count < 3 || !m_root)
+        return;
+    Polygon* poly = static_cast<Polygon*>(alloca(sizeof(Polygon)));
+    poly->m_count = 0;
+    const uint32 n = count < kMaxPolygonVertices / 2 ? count : kMaxPolygonVertices / 2;
+    for (uint32 v = 0; v < n; ++v)
+        poly->Add(vertices[v], 1);
+    CollectOpenNode(m_root, *poly, kind, out, 0);
+}
+
+void OcclusionTree::DrawOpenRegion(OcclusionPolygonList& out) const
+{
+    if (m_orthographic)
+    {
+        Vector3 u = Cross3(std::fabs(m_forward.z) < 0.9f ? Vector3(0, 0, 1, 0) : Vector3(1, 0, 0, 0), m_forward);
+        u.w = 0.0f;
+        u.SafeNormalize3();
+        Vector3 v = Cross3(m_forward, u);
+        v.w = 0.0f;
+        const float h = 1000000.0f;
+        const Vector3 quad[4] = {(u + v) * -h, (u - v) * h, (u + v) * h, (v - u) * h};
+        CollectOpen(quad, 4, 0, out);
+        return;
+    }
+    // The six faces of a cube of 40 units around the eye.
+    static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    Vector3 corners[8];
+    for (int k = 0; k < 8; ++k)
+        corners[k] = m_eye + Vector3((k & 1) ? 20.0f : -20.0f, (k & 2) ? 20.0f : -20.0f, (k & 4) ? 20.0f : -20.0f, 0);
+    for (const int* f : kFaces)
+    {
+        const Vector3 face[4] = {corners[f[0]], corners[f[1]], corners[f[2]], corners[f[3]]};
+        CollectOpen(face, 4, 0, out);
+    }
+}
+
+void OcclusionTree::DrawDebug(DebugDisplay& render, const Vector3& centre) const
+{
+    // Walked with an explicit stack; each inner node's plane as a square of
+    // lines of 20 units around the centre's projection on it.
+    const Node* stack[64];
+    uint32 depth = 0;
+    if (m_root)
+        stack[depth++] = m_root;
+    const DebugColour colour{1.0f, 0.8f, 0.2f, 1.0f};
+    while (depth)
+    {
+        const Node* node = stack[--depth];
+        if (node->m_flags & kLeaf)
+            continue;
+        const Vector3& n = node->m_plane;
+        const Vector3 p = centre - n * PlaneDistance(n, centre);
+        Vector3 u = Cross3(std::fabs(n.z) < 0.9f ? Vector3(0, 0, 1, 0) : Vector3(1, 0, 0, 0), n);
+        u.w = 0.0f;
+        u.SafeNormalize3();
+        Vector3 v = Cross3(n, u);
+        v.w = 0.0f;
+        const Vector3 c[4] = {p + (u + v) * 10.0f, p + (u - v) * 10.0f, p - (u + v) * 10.0f, p + (v - u) * 10.0f};
+        for (int k = 0; k < 4; ++k)
+            render.DrawLine(c[k], c[(k + 1) % 4], colour);
+        if (depth + 2 <= 64)
+        {
+            stack[depth++] = node->m_front;
+            stack[depth++] = node->m_back;
+        }
+    }
+}
 
 bool OcclusionTree::IsVisible(const BasicCullingVolume& volume) const
 {

@@ -7,6 +7,7 @@
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneCellGroup.h"
+#include "kivScene/SceneDebugGeometry.h"
 #include "kivScene/SceneEntity.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneManager.h"
@@ -48,6 +49,11 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
       m_sceneHeapPeak(0), m_jobHeapPeak(0)
 {
     m_jobContext = SceneJobContext();
+    m_pFlatViewTree = nullptr;
+    m_pCurrentSun = nullptr;
+    m_pCapturedGeometry = nullptr;
+    m_captureStamp = 0;
+    m_sunGathers = m_sunVisits = 0;
     m_pViewAllocator = KIV_NEW(SceneCullingAllocator, SceneMemTags::Scene(), &m_sceneHeap);
     m_pViewFrustum = KIV_NEW(CullingFrustum, SceneMemTags::Scene(), m_pViewAllocator);
     m_cellGroups.reserve(32);
@@ -65,6 +71,7 @@ Scene::Scene(CommonRenderDevice* device, uint32 sceneHeapSize, uint32 jobHeapSiz
 Scene::~Scene()
 {
     KIV_ASSERT(!m_isInRender);
+    KIV_DELETE(m_pCapturedGeometry);
     if (m_pViewFrustum)
         m_pViewFrustum->Release();
     KIV_DELETE(m_pViewFrustum);
@@ -352,6 +359,13 @@ void Scene::ForgetCell(SceneCell* cell)
         else
             link = &unit->m_next;
     }
+}
+
+void Scene::ForgetTerrain(SceneTerrain* terrain)
+{
+    KIV_ASSERT(!m_isInRender);
+    SceneArraySwapRemove(m_lastVisibleTerrains, terrain);
+    SceneArraySwapRemove(m_visibleTerrainInstances, terrain);
 }
 
 SceneTerrain* Scene::CreateTerrain(const TerrainNode* nodes, uint32 count, const Vector3& offset)

@@ -41,10 +41,11 @@ Vector3 DebugColourFromByte(uint32 b)
 
 SceneCell::SceneCell(SceneCellGroup* group)
     : m_pViewTrees(nullptr), m_numViewTrees(0), m_flatTrees(nullptr), m_pTraceNode(nullptr), m_resetStamp(0), m_visibleStamp(0), m_spinLock(0), m_excluded(0), m_viewFlags(0),
-      m_gatherMark(0), m_collectMark(0), m_orderKey(0), m_pLastViewLight(nullptr), m_subCells(nullptr), m_numSubCells(1),
+      m_gatherMark(0), m_collectMark(0), m_sunPathMark(0), m_sunReaches(false), m_sunStamp(0), m_orderKey(0), m_pLastViewLight(nullptr), m_subCells(nullptr), m_numSubCells(1),
       m_id(0xFFFF), m_hasBounds(false), m_enabled(true), m_boundsCentre(0, 0, 0, 0),
       m_boundsHalfExtents(1, 1, 1, 0), m_portals(nullptr), m_numPortals(0), m_omniTargets(nullptr),
-      m_numOmniTargets(0), m_pCellData(nullptr), m_name("Cell"), m_pIrradianceVolume(nullptr)
+      m_numOmniTargets(0), m_pCellData(nullptr), m_name("Cell"), m_pIrradianceVolume(nullptr),
+      m_pStreamData(nullptr), m_pMeshModel(nullptr)
 {
     m_pScene = group->GetScene();
     m_pOwnerGroup = group;
@@ -218,6 +219,8 @@ void SceneCell::Init(CellData* data)
     const Vector3& offset = m_pOwnerGroup->GetOffset();
     if (offset.x != 0.0f || offset.y != 0.0f || offset.z != 0.0f)
         Relocate(offset, false);
+    // Terrain groups are placed with the group's offset already.
+    InitTerrainAndMesh();
 }
 
 CellStreamGroup* SceneCell::GetStreamGroup() const
@@ -416,6 +419,7 @@ void SceneCell::Relocate(const Vector3& offset, bool includeDynamicPortals)
     const Vector3 o(offset.x, offset.y, offset.z, 0);
     if (m_hasBounds)
         m_boundsCentre += o;
+    TranslateTerrainGroups(m_pOwnerGroup, o);
     for (uint32 i = 0; i < m_numSubCells; ++i)
         m_subCells[i].m_centre += o;
     for (Vector3& v : m_portalVertices)
@@ -504,6 +508,8 @@ void SceneCell::RegisterLight(SceneLight* light, const OcclusionTree* tree)
                 m_lightEntryTrees[uint32(entry)].push_back(tree);
         }
         MarkSubCells(uint32(entry), light);
+        if (light->IsCullingObjects())
+            RegisterLightWithTerrain(light);
         // The static entities of the sub-cells it reaches cast its shadow.
         if (light->CastsShadows() && uint32(entry) < kForwardSlots)
         {
@@ -651,6 +657,7 @@ void SceneCell::ClearSubCellMarks(uint32 entry)
 
 void SceneCell::RemoveLight(SceneLight* light)
 {
+    UnregisterLightFromTerrain(light);
     SceneArraySwapRemove(m_lights, light);
     const int32 entry = FindLightEntry(light);
     if (entry >= 0)
@@ -702,6 +709,7 @@ void SceneCell::AddViewTree(const OcclusionTree* tree, void* link)
 
 void SceneCell::ReleaseCellData()
 {
+    ReleaseTerrainAndMesh();
     m_numChildren = 0;
     m_children = nullptr;
     m_bsp.Clear();

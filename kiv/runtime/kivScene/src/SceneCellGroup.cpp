@@ -6,8 +6,14 @@
 #include "kivScene/SceneDebug.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/SceneSharedTerrain.h"
+#include "kivScene/SceneDebugGeometry.h"
+#include "kivRender/common/DebugDisplay.h"
+#include "kivScene/SceneTerrain.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/TraceLog.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kiv
@@ -93,12 +99,135 @@ void SceneCellGroup::Init()
     m_bsp.Init(m_pData->bsp, h->bspNodeCount);
     for (uint32 i = 0; i < h->numCells; ++i)
         m_cells[i]->Init(m_pData->cells[i]);
+    if (!IsBuiltIn())
+        InitTerrain();
     for (SceneCell* cell : m_cells)
     {
         for (uint32 o = 0; o < cell->GetNumOccluders(); ++o)
             cell->GetOccluder(o)->processed = 0;
     }
     InitVolume();
+}
+
+void SceneCellGroup::InitTerrain()
+{
+    if (const uint32* list = reinterpret_cast<const uint32*>(m_pData->sharedTerrain))
+    {
+        m_pSharedTerrain = KIV_NEW(SharedTerrainContainer, SceneMemTags::TerrainData(), m_pScene, this);
+        if (m_pSharedTerrain)
+            m_pSharedTerrain->AddRecords(reinterpret_cast<const CellTerrainRecord*>(list + 1), list[0], m_offset, nullptr);
+    }
+    if (const uint32* list = reinterpret_cast<const uint32*>(m_pData->exteriorTerrain))
+    {
+        const CellTerrainRecord* records = reinterpret_cast<const CellTerrainRecord*>(list + 1);
+        if (SceneCell* exterior = m_pScene->GetExteriorCell())
+        {
+            for (uint32 i = 0; i < list[0]; ++i)
+                exterior->AddTerrainGroup(records[i], this);
+        }
+    }
+    if (CellImfPlacement* placement = m_pData->imfPlacement)
+    {
+        for (uint32 i = 0; i < placement->numReferences; ++i)
+            MakeImfTerrain(placement->references[i]);
+    }
+}
+
+bool SceneCellGroup::MakeImfTerrain(CellImfReference* ref)
+{
+    const CellImf* imf = ref ? ref->imf : nullptr;
+    if (!imf || imf->type != CellImf::kTypeTerrainInstance)
+        return false;
+    if (imf->numMeshEntries <= 1 || !imf->numSharedTerrain || (imf->flags & CellImf::kFlagForcedEmbedded) ||
+        ref->runtimeData)
+        return true;
+    IMFRefSharedTerrainData* data = KIV_NEW(IMFRefSharedTerrainData, SceneMemTags::TerrainData(), m_pScene, this, ref);
+    if (!data)
+        return true;
+    m_imfTerrain.push_back(data);
+    if (!(ref->flags & CellImfReference::kFlagSharedOutOfCells))
+        data->AttachToCells(this);
+    return true;
+}
+
+void SceneCellGroup::AddImfTerrainInstance(CellImfReference* ref)
+{
+    KIV_ASSERT_MSG(!IsBuiltIn(), "m_pCellGroupData");
+    KIV_ASSERT_MSG(ref && !ref->runtimeData, "pImfRef && !pImfRef->m_pData");
+    if (IsBuiltIn() || !ref || ref->runtimeData)
+        return;
+    KIV_ASSERT_MSG(ref->imf && ref->imf->type == CellImf::kTypeTerrainInstance,
+                   "pImf && pImf->m_type == IMFType_TerrainInstance");
+    if (!MakeImfTerrain(ref) || ref->imf->numMeshEntries <= 1)
+        return;
+    // The cells that name the reference place their instanced terrain with it.
+    const CellDataVec4* placement = ref->transformExtra ? ref->transformExtra : ref->matrix;
+    for (SceneCell* cell : m_cells)
+    {
+        const CellData* data = cell->GetCellData();
+        const CellHeader* h = data ? data->header : nullptr;
+        if (!h || h->imfReference != ref || !h->instancedTerrain)
+            continue;
+        for (uint32 i = 0; i < h->instancedTerrain->count; ++i)
+        {
+            const CellTerrainRecord& record = h->instancedTerrain->records[i];
+            bool present = false;
+            for (uint32 t = 0; t < cell->GetNumTerrainGroups() && !present; ++t)
+                present = cell->GetTerrainGroup(t)->GetKey() == record.object;
+            if (!present)
+                cell->AddTerrainGroup(record, this, placement);
+        }
+    }
+}
+
+void SceneCellGroup::RemoveImfTerrainInstance(CellImfReference* ref)
+{
+    KIV_ASSERT_MSG(ref && ref->runtimeData, "pImfRef && pImfRef->m_pData && pImfRef->m_pData->m_type == IMFType_TerrainInstance");
+    for (uint32 i = 0; ref && i < m_imfTerrain.size(); ++i)
+    {
+        if (m_imfTerrain[i]->GetImfReference() != ref)
+            continue;
+        KIV_DELETE(m_imfTerrain[i]);
+        m_imfTerrain.erase(m_imfTerrain.begin() + i);
+        // The instanced terrain the cells placed with it goes too.
+        for (SceneCell* cell : m_cells)
+        {
+            const CellData* data = cell->GetCellData();
+            const CellHeader* h = data ? data->header : nullptr;
+            if (!h || h->imfReference != ref || !h->instancedTerrain)
+                continue;
+            for (uint32 r = 0; r < h->instancedTerrain->count; ++r)
+                cell->RemoveTerrainGroup(h->instancedTerrain->records[r].object);
+        }
+        return;
+    }
+    TraceLogPrintf(GetSceneLogId(), "Can't find IntermediateMesh of IMFRef %s\n", ref && ref->name ? ref->name : "");
+}
+
+void SceneCellGroup::ReleaseTerrain()
+{
+    if (m_pData && !IsBuiltIn())
+    {
+        if (const uint32* list = reinterpret_cast<const uint32*>(m_pData->exteriorTerrain))
+        {
+            const CellTerrainRecord* records = reinterpret_cast<const CellTerrainRecord*>(list + 1);
+            if (SceneCell* exterior = m_pScene->GetExteriorCell())
+            {
+                for (uint32 i = 0; i < list[0]; ++i)
+                {
+                    if (records[i].object)
+                        exterior->RemoveTerrainGroup(records[i].object);
+                }
+            }
+        }
+    }
+    KIV_DELETE(m_pSharedTerrain);
+    m_pSharedTerrain = nullptr;
+    while (!m_imfTerrain.empty())
+    {
+        KIV_DELETE(m_imfTerrain.back());
+        m_imfTerrain.pop_back();
+    }
 }
 
 void SceneCellGroup::InitVolume()
@@ -134,6 +263,8 @@ SceneCellGroup::~SceneCellGroup()
     }
     m_children = nullptr;
     m_numChildren = 0;
+    ReleaseTerrain();
+    KIV_DELETE(m_pDebugMesh);
     if (!wasScheduled)
         m_pScene->FlushLights(false);
     if (!IsBuiltIn())
@@ -215,9 +346,13 @@ void SceneCellGroup::SetParentCell(SceneCell* cell)
             m_pParentCell->DetachGroup(this);
         m_pParentCell = cell;
         cell->AttachGroup(this);
+        if (m_pSharedTerrain)
+            m_pSharedTerrain->AttachToCells(cell->GetCellGroup());
         m_pScene->RefileEntitiesOf(cell);
         return;
     }
+    if (m_pSharedTerrain)
+        m_pSharedTerrain->DetachFromCells();
     m_pParentCell->DetachGroup(this);
     m_pParentCell = nullptr;
 }
@@ -234,10 +369,77 @@ void SceneCellGroup::Relocate(const Vector3& offset)
         for (uint32 i = 0; i < cell->GetNumOccluders(); ++i)
             cell->GetOccluder(i)->processed = 0;
     }
+    if (SceneCell* exterior = m_pScene->GetExteriorCell())
+        exterior->TranslateTerrainGroups(this, o);
+    if (m_pSharedTerrain)
+        m_pSharedTerrain->Translate(o);
+    for (IMFRefSharedTerrainData* data : m_imfTerrain)
+        data->Translate(o);
 }
 
 void SceneCellGroup::PlaceEntitiesAndLights()
 {
     m_pScene->PlaceEntitiesAndLights(this);
+}
+const SceneDebugGeometry* SceneCellGroup::GetDebugMesh()
+{
+    if (m_pDebugMesh)
+        return m_pDebugMesh;
+    m_pDebugMesh = KIV_NEW(SceneDebugGeometry, kMemTagDebug);
+    if (!m_pDebugMesh)
+        return nullptr;
+    Vector3 light(1.0f, 0.7f, -0.8f, 0.0f);
+    light.Normalize3();
+    for (SceneCell* cell : m_cells)
+    {
+        const CellMeshData* mesh = cell->GetCellData() ? cell->GetCellData()->cellMesh : nullptr;
+        if (!mesh || !mesh->numTriangles)
+            continue;
+        const Vector3& colour = cell->GetDebugColour();
+        const auto vertex = [&](uint32 i) {
+            const CellDataVec4& v = mesh->vertices[i];
+            return Vector3(v.x, v.y, v.z, 0.0f);
+        };
+        const auto normal = [&](uint32 t) {
+            const uint32* tri = mesh->indices + 3 * t;
+            Vector3 n = Cross3(vertex(tri[1]) - vertex(tri[0]), vertex(tri[2]) - vertex(tri[0]));
+            n.w = 0.0f;
+            n.SafeNormalize3();
+            return n;
+        };
+        for (uint32 t = 0; t < mesh->numTriangles; ++t)
+        {
+            const uint32* tri = mesh->indices + 3 * t;
+            const Vector3 n = normal(t);
+            const float shade = 0.75f + 0.25f * std::fabs(Dot3Scalar(n, light));
+            const uint32 packed =
+                PackDebugColour(DebugColour{colour.x * shade, colour.y * shade, colour.z * shade, 0.75f});
+            m_pDebugMesh->AddTriangle(vertex(tri[0]), vertex(tri[1]), vertex(tri[2]), packed);
+            // An edge is drawn where no other triangle continues it in the same plane.
+            for (uint32 e = 0; e < 3; ++e)
+            {
+                const uint32 a = tri[e], b = tri[(e + 1) % 3], third = tri[(e + 2) % 3];
+                bool smooth = false, found = false;
+                for (uint32 o = 0; o < mesh->numTriangles && !found; ++o)
+                {
+                    if (o == t)
+                        continue;
+                    const uint32* other = mesh->indices + 3 * o;
+                    for (uint32 k = 0; k < 3; ++k)
+                    {
+                        if (other[k] == b && other[(k + 1) % 3] == a && other[(k + 2) % 3] != third)
+                        {
+                            found = true;
+                            smooth = std::fabs(Dot3Scalar(n, normal(o))) > 0.9999f;
+                            break;
+                        }
+                    }
+                }
+                if (!smooth)
+                    m_pDebugMesh->AddLine(vertex(a), vertex(b), PackDebugColour(DebugColour{0, 0, 0, 1}));
+            }
+        }
+    }
+    return m_pDebugMesh;
 }
 } // namespace kiv

@@ -24,11 +24,27 @@ public:
         allocation.m_count = count;
         return buffer;
     }
-    void Free(const CullingAllocation&, uint32, int32) override { ++m_frees; }
+    // Counts per category 0..10 (any other category under 0).
+    void Free(const CullingAllocation& allocation, uint32 elementSize, int32 category) override
+    {
+        ++m_frees;
+        const uint32 c = (category < 0 || category > 10) ? 0u : uint32(category);
+        ++m_categoryFrees[c];
+        m_categoryBytes[c] += elementSize * allocation.m_count;
+    }
     uint32 GetFreeCount() const { return m_frees; }
+    uint32 GetCategoryFrees(uint32 c) const { return c <= 10 ? m_categoryFrees[c] : 0; }
+    uint32 GetCategoryBytes(uint32 c) const { return c <= 10 ? m_categoryBytes[c] : 0; }
+    void ClearStatistics()
+    {
+        for (uint32 c = 0; c <= 10; ++c)
+            m_categoryFrees[c] = m_categoryBytes[c] = 0;
+    }
 
 private:
     TransientHeapAllocator* m_heap;
     uint32 m_frees;
+    uint32 m_categoryFrees[11] = {};
+    uint32 m_categoryBytes[11] = {};
 };
 } // namespace kiv

@@ -20,7 +20,7 @@ namespace kiv
 SceneLight::SceneLight(Scene* scene, int32 type, float range)
     : SceneEntity(scene, true), m_lightIndex(-1), m_viewFlags(0), m_viewStamp(0), m_viewLightMask(0), m_viewShadowMask(0), m_pViewShadowHull(nullptr), m_pNextFlush(nullptr),
       m_onFlushList(false), m_type(type), m_range(range), m_coneFactors{0.5f, 0.0f}, m_shadowMask(0xFFFFFFFF), m_pRenderLight(nullptr),
-      m_pFixedCell(nullptr), m_fixedCellMode(0), m_fixedCellParams{0, 0}, m_shadowsAllowed(false),
+      m_pFixedCell(nullptr), m_fixedCellMode(0), m_fixedCellParams{0, 0}, m_shadowsAllowed(false), m_cullingObjects(true),
       m_shadowFadeOn(false), m_shadowInRangeNear(true), m_shadowInRangeFar(true), m_shadowFadeNear(0.0f),
       m_shadowFadeFar(0.0f), m_pHomeCell(nullptr), m_pAltCell(nullptr), m_pTraceListener(nullptr), m_forward(true), m_castsShadows(false), m_usesTrees(false), m_walkBudget(0)
 {
@@ -184,6 +184,14 @@ void SceneLight::SetCastShadows(bool on)
         m_pRenderLight->m_castsShadows = on;
     m_shadowInRangeNear = m_shadowInRangeFar = true;
     UpdateCells(true);
+}
+
+void SceneLight::SetCullingObjects(bool on)
+{
+    if (on == m_cullingObjects)
+        return;
+    m_cullingObjects = on;
+    UpdateCells(false);
 }
 
 void SceneLight::SetShadowFade(bool on, float nearDistance, float farDistance)

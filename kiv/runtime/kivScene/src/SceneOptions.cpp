@@ -106,7 +106,7 @@ namespace
 {
 struct SceneTagTable
 {
-    uint32 m_occlusionTree, m_scene, m_cellGroup, m_cell, m_entity, m_light;
+    uint32 m_occlusionTree, m_scene, m_cellGroup, m_cell, m_entity, m_light, m_terrain;
     SceneTagTable()
     {
         m_occlusionTree = Alloc::AddMemTag("kivScene - OcclusionTree");
@@ -118,7 +118,7 @@ struct SceneTagTable
         m_cell = Alloc::AddMemTag("kivScene/Cell data");
         m_entity = Alloc::AddMemTag("kivScene/Entity data");
         m_light = Alloc::AddMemTag("kivScene/Light data");
-        Alloc::AddMemTag("kivScene/Terrain data");
+        m_terrain = Alloc::AddMemTag("kivScene/Terrain data");
     }
 };
 const SceneTagTable& Tags()
@@ -133,5 +133,6 @@ uint32 CellGroupData() { return Tags().m_cellGroup; }
 uint32 CellData() { return Tags().m_cell; }
 uint32 EntityData() { return Tags().m_entity; }
 uint32 LightData() { return Tags().m_light; }
+uint32 TerrainData() { return Tags().m_terrain; }
 } // namespace SceneMemTags
 } // namespace kiv

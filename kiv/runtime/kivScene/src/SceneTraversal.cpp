@@ -63,7 +63,7 @@ bool SceneTraversalPath::Contains(const SceneCell* cell) const
     return false;
 }
 
-OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight)
+OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight, bool onSceneHeap)
 {
     const uint32 numOccluders = cell->GetNumOccluders();
     if (SceneOptions::DisableOccluderObjects() || numOccluders == 0 || !tree)
@@ -71,7 +71,10 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
     KIV_ASSERT(numOccluders < 64);
     OccluderRecord* kept[64];
     uint32 numKept = 0;
-    const Vector3& eye = tree->GetEye();
+    // An orthographic (sun) tree has no eye: its occluders are culled by their
+    // distance from the view's eye and taken nearest to the sun first.
+    const bool ortho = tree->IsOrthographic();
+    const Vector3 eye = ortho ? m_jobContext.m_eye : tree->GetEye();
     const float overrideDist = SceneOptions::OccluderDistCullOverride();
     for (uint32 i = 0; i < numOccluders && i < 64; ++i)
     {
@@ -83,7 +86,8 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
             continue;
         const float dx = occ->centre.x - eye.x, dy = occ->centre.y - eye.y, dz = occ->centre.z - eye.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
-        occ->centre.w = d2;
+        const Vector3& dir = tree->GetDirection();
+        occ->centre.w = ortho ? occ->centre.x * dir.x + occ->centre.y * dir.y + occ->centre.z * dir.z : d2;
         const float cull = overrideDist > 0.0f ? overrideDist : occ->data->cullDistance;
         if (d2 > cull * cull && !SceneOptions::DisableOccluderDistCull())
         {
@@ -99,7 +103,7 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
     std::sort(kept, kept + numKept,
               [](const OccluderRecord* a, const OccluderRecord* b) { return a->centre.w < b->centre.w; });
     // A light's tree outlives the view: it goes on the engine heap and the light owns it.
-    OcclusionTree* working = forLight
+    OcclusionTree* working = forLight && !onSceneHeap
                                  ? KIV_NEW(OcclusionTree, SceneMemTags::OcclusionTree(), *tree, nullptr, false)
                                  : new (HeapAlloc(sizeof(OcclusionTree))) OcclusionTree(*tree, &GetSceneHeap(), false);
     if (!working)
@@ -121,7 +125,9 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
             }
             indices += n;
             const CellDataVec4& pl = occ->planes[f];
-            const float facing = pl.x * eye.x + pl.y * eye.y + pl.z * eye.z - pl.w;
+            const Vector3& dir = tree->GetDirection();
+            const float facing = ortho ? -(pl.x * dir.x + pl.y * dir.y + pl.z * dir.z)
+                                       : pl.x * eye.x + pl.y * eye.y + pl.z * eye.z - pl.w;
             // A solid occluder hides with the faces turned to the eye.
             if (occ->data->shape != 0 && facing <= 0.0f)
                 continue;

@@ -105,6 +105,7 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     DebugTimeScope total(SceneTimers::Total());
     m_isInRender = true;
     m_sceneHeap.Reset();
+    m_pViewAllocator->ClearStatistics();
     m_pPendingRenders = nullptr;
     m_renderMark = m_sceneHeap.GetMark();
     m_view = view;
@@ -222,8 +223,11 @@ void Scene::ProcessView()
     {
         GatherVisible();
         ProcessLights();
-        QueryTerrains();
+        PrepareTerrain();
+        PrepareCellLights();
         DrawGathered();
+        WaitForViewJobs();
+        DrawDebugOverview();
     }
     if (m_jobHeap.GetUsed() > m_jobHeapPeak)
         m_jobHeapPeak = m_jobHeap.GetUsed();
@@ -436,6 +440,17 @@ void Scene::GatherBruteForce()
                 cell->m_visibleStamp = m_frame;
                 m_visibleCells.push_back(cell);
             }
+            // Shared terrain in the frustum is listed once, seen through the view's tree.
+            for (SceneTerrain* terrain : cell->GetSharedTerrainGroups())
+            {
+                terrain->ResetForView(m_frame);
+                Vector3 tc, th;
+                terrain->GetBounds(&tc, &th);
+                if (terrain->m_listed || !VolumeInPlanes(MakeAabbVolume(tc, th), m_viewPlanes, numPlanes))
+                    continue;
+                terrain->m_visible = terrain->m_listed = true;
+                m_visibleTerrainInstances.push_back(terrain);
+            }
         }
     }
 }
@@ -455,17 +470,22 @@ void Scene::AddVisibleEntity(SceneEntity* entity)
     m_visibleEntities.push_back(entity);
 }
 
+void Scene::UpdateLightForView(SceneLight* light)
+{
+    if (light->m_viewStamp == m_frame)
+        return;
+    // Once per view: the filtered masks decide whether the light takes part.
+    light->m_viewStamp = m_frame;
+    light->m_viewLightMask = light->GetLightMask() & uint32(m_lightMaskFilter);
+    light->m_viewShadowMask = light->GetShadowMask() & uint32(m_lightMaskFilter);
+    const bool active = light->IsEnabled() && (light->m_viewLightMask & m_lightSelectMask) == m_lightSelectValue;
+    light->m_viewFlags = active ? SceneLight::kViewActive : 0;
+    light->m_pViewShadowHull = nullptr;
+}
+
 void Scene::AddVisibleLight(SceneLight* light)
 {
-    if (light->m_viewStamp != m_frame)
-    {
-        // Once per view: the filtered masks decide whether the light takes part.
-        light->m_viewStamp = m_frame;
-        light->m_viewLightMask = light->GetLightMask() & uint32(m_lightMaskFilter);
-        light->m_viewShadowMask = light->GetShadowMask() & uint32(m_lightMaskFilter);
-        const bool active = light->IsEnabled() && (light->m_viewLightMask & m_lightSelectMask) == m_lightSelectValue;
-        light->m_viewFlags = active ? SceneLight::kViewActive : 0;
-    }
+    UpdateLightForView(light);
     if (!(light->m_viewFlags & SceneLight::kViewActive))
         return;
     if (light->m_viewFlags & SceneLight::kViewListed)
@@ -504,186 +524,6 @@ void Scene::AddLitEntity(SceneEntity* entity, SceneLight* light)
     {
         entity->m_viewLights.push_back(light);
         light->m_viewFlags |= SceneLight::kViewReaches;
-    }
-}
-
-void Scene::WalkDynamicLight(SceneLight* light, SceneCell* cell, Array<SceneCell*>& path, Array<SceneCell*>& reached)
-{
-    // What a cell leads to does not depend on the way there: each cell is walked once.
-    if (SceneArrayContains(reached, cell))
-        return;
-    path.push_back(cell);
-    reached.push_back(cell);
-    if (cell->IsEnabled() && (cell == light->GetHomeCell() || cell != GetExteriorCell()))
-    {
-        for (uint32 i = 0; i < cell->GetNumStaticOmniTargets(); ++i)
-        {
-            SceneCell* t = cell->GetStaticOmniTarget(i);
-            if (light->MayEnter(t) && !SceneArrayContains(path, t))
-                WalkDynamicLight(light, t, path, reached);
-        }
-        for (SceneCell* t : cell->GetDynamicOmniTargets())
-        {
-            if (light->MayEnter(t) && !SceneArrayContains(path, t))
-                WalkDynamicLight(light, t, path, reached);
-        }
-        const Vector3 pos = light->GetTransform().GetRow(3);
-        const uint32 numStatic = cell->GetNumStaticPortals();
-        const uint32 total = numStatic + cell->GetNumDynamicPortals();
-        for (uint32 i = 0; i < total; ++i)
-        {
-            ScenePortalRecord* p =
-                i < numStatic ? cell->GetStaticPortal(i) : &cell->GetDynamicPortal(i - numStatic)->m_portal;
-            if (!p->m_open || !p->m_pTarget || !light->MayEnter(p->m_pTarget) || SceneArrayContains(path, p->m_pTarget))
-                continue;
-            const bool passes = light->IsInfinite() ? Dot3Scalar(p->m_plane, light->GetTransform().GetRow(2)) <= 0.0f
-                                                    : PlaneDistance(p->m_plane, pos) > 0.0f;
-            if (passes && VolumeMeetsAabb(light->GetVolume(), p->m_boxCentre, p->m_boxHalfExtents))
-                WalkDynamicLight(light, p->m_pTarget, path, reached);
-        }
-    }
-    path.pop_back();
-}
-
-void Scene::ProcessLights()
-{
-    for (SceneLight* l : m_lights)
-    {
-        if (l->IsInfinite() && l->IsEnabled())
-            AddVisibleLight(l);
-    }
-    if (SceneOptions::DisableLights())
-    {
-        m_visibleLights.clear();
-        return;
-    }
-    std::sort(m_visibleLights.begin(), m_visibleLights.end(),
-              [](const SceneLight* a, const SceneLight* b) { return a->m_lightIndex < b->m_lightIndex; });
-    const int32 only = SceneOptions::DebugSpecificLight();
-    Array<SceneCell*> path, reached;
-    for (SceneLight* light : m_visibleLights)
-    {
-        if (only >= 0 && only != light->m_lightIndex)
-            continue;
-        SceneCell* home = light->GetHomeCell();
-        if (!home)
-            continue;
-        // Casters whose shadow can fall into the view lie in the hull of the view
-        // frustum and the light (or the frustum swept towards a directional light).
-        light->m_pViewShadowHull = nullptr;
-        if (light->CastsShadows())
-        {
-            CullingHull hull(m_pViewAllocator);
-            if (light->IsInfinite())
-            {
-                Vector3 axis = light->GetTransform().GetRow(2);
-                axis.w = 0.0f;
-                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, axis * -100000.0f, false);
-            }
-            else
-            {
-                Vector3 p = light->GetTransform().GetRow(3);
-                p.w = 1.0f;
-                hull.BuildFromFrustumAndPoint(*m_pViewFrustum, p, true);
-            }
-            const uint32 size = PackedConvexHull::GetPackedSize(hull);
-            if (size && size <= m_sceneHeap.GetFree() / 2)
-                light->m_pViewShadowHull = PackedConvexHull::Pack(hull, HeapAlloc(size), size);
-            hull.Release();
-        }
-        reached.clear();
-        if (light->IsDynamic() || SceneOptions::MakeLightsDynamic())
-        {
-            DebugTimeScope timer(SceneTimers::LightDynamic(), 1);
-            WalkDynamicLight(light, home, path, reached);
-        }
-        else
-        {
-            for (SceneCell* c : light->GetCells())
-                reached.push_back(c);
-        }
-        for (SceneCell* cell : reached)
-        {
-            if (cell->m_visibleStamp == m_frame)
-                KickLightJobs(light, cell);
-        }
-        // A static light's shadow casters were found when it was placed.
-        if (light->CastsShadows() && !light->IsDynamic() && !SceneOptions::MakeLightsDynamic())
-        {
-            if (SceneOptions::UseJobsForStaticLightShadows())
-                KickShadowTestingJobs(light);
-            else
-            {
-                for (SceneEntity* caster : light->GetShadowCasters())
-                {
-                    if ((caster->GetLightMask() & light->m_viewShadowMask) && caster->TestLodDistance(m_jobContext) &&
-                        (!light->m_pViewShadowHull || Intersects(*light->m_pViewShadowHull, caster->GetBoundingVolume())))
-                        AddShadowEntity(caster, light);
-                }
-            }
-        }
-    }
-    DebugTimeScope idle(SceneTimers::LightJobIdle());
-    m_lightJobManager.Drain();
-}
-
-void Scene::QueryTerrains()
-{
-    DebugTimeScope timer(SceneTimers::TerrainSetup(), int32(m_terrains.size()));
-    // Each terrain gets this view's node words: the view through every tree of
-    // every visible cell that reaches it, then the visible lights (slots 0..11).
-    StaticOcclusionTree* bruteTree = nullptr;
-    if (SceneOptions::DisablePortalCulling() && m_pViewTree)
-    {
-        bruteTree = static_cast<StaticOcclusionTree*>(HeapAlloc(m_pViewTree->GetFlattenedSize()));
-        m_pViewTree->Flatten(bruteTree);
-    }
-    for (SceneTerrain* terrain : m_terrains)
-    {
-        if (!terrain->GetNumNodes())
-            continue;
-        uint32* words = static_cast<uint32*>(HeapAlloc(terrain->GetNumNodes() * 4));
-        memset(words, 0, terrain->GetNumNodes() * 4);
-        terrain->BeginView(m_frame, words);
-        Vector3 tc, th;
-        terrain->GetBounds(&tc, &th);
-        if (bruteTree)
-            terrain->KickStaticTreeQuery(bruteTree);
-        else
-        {
-            for (SceneCell* cell : m_visibleCells)
-            {
-                Vector3 c, h;
-                if (cell->GetBounds(&c, &h) && !VolumeMeetsAabb(MakeAabbVolume(c, h), tc, th))
-                    continue;
-                for (uint32 t = 0; cell->m_flatTrees && t < cell->m_numViewTrees; ++t)
-                    terrain->KickStaticTreeQuery(cell->m_flatTrees[t]);
-            }
-        }
-        if (m_view.m_hasClipPlane)
-            terrain->KickClipPlaneQuery(m_view.m_clipPlane);
-        uint32 slot = 0;
-        for (SceneLight* light : m_visibleLights)
-        {
-            if (slot >= SceneTerrain::kMaxLightSlots)
-                break;
-            if (VolumeMeetsAabb(light->GetVolume(), tc, th))
-                terrain->KickVolumeQuery(light->GetVolume(), uint16(1u << slot++), false);
-        }
-    }
-    m_viewJobManager.Drain();
-    m_lastVisibleTerrains.clear();
-    for (SceneTerrain* terrain : m_terrains)
-    {
-        const uint32* words = terrain->GetViewWords();
-        for (uint32 i = 0; words && i < terrain->GetNumNodes(); ++i)
-        {
-            if (words[i] & SceneTerrain::kViewBit)
-            {
-                m_lastVisibleTerrains.push_back(terrain);
-                break;
-            }
-        }
     }
 }
 
@@ -778,6 +618,9 @@ void Scene::DrawGathered()
 void Scene::EndView()
 {
     m_partitionActive = false;
+    m_pCurrentSun = nullptr;
+    m_pFlatViewTree = nullptr;
+    m_visibleTerrainInstances.clear();
     m_pViewFrustum->Release();
     m_lastVisibleCells.clear();
     m_lastVisibleEntities.clear();

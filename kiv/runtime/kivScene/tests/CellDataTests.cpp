@@ -172,6 +172,10 @@ struct BlockView
     uint32 CellBSP(uint32 i) const { return Word(CellData(i) + 28); }
     uint32 Portals(uint32 i) const { return Word(CellData(i) + 8); }
     uint32 Symbols() const { return Word(32 + 16); }
+    uint32 TerrainObject(uint32 cell) const { return Word(Word(CellData(cell) + 4)); }
+    uint32 TerrainNodes(uint32 cell) const { return Word(TerrainObject(cell) + 0x40); }
+    uint32 ImfReference(uint32 i) const { return Word(Word(Word(32 + 4) + 4) + 4 * i); }
+    uint32 CellMesh(uint32 cell) const { return Word(CellData(cell) + 32); }
 };
 
 TEST(CellData, DamagedBlocksAreRefusedCleanly)
@@ -182,6 +186,7 @@ TEST(CellData, DamagedBlocksAreRefusedCleanly)
     desc.cells[0].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 15, -2, 2, -2, 2));
     desc.cells[0].streamGroup = 0;
     desc.streamGroups.push_back(content::StreamGroupDesc{"sg", 1});
+    test::AddTestTerrain(desc);
     const content::Bytes good = content::WriteCellGroup(desc);
 
     struct Case
@@ -270,6 +275,18 @@ TEST(CellData, DamagedBlocksAreRefusedCleanly)
          }},
         {"pointer outside the block", "outside",
          [](BlockView& b) { b.SetWord(b.CellData(2) + 8, 0x7FFFFFF0); }},
+        {"terrain without nodes", "nodes (1..", [](BlockView& b) { b.SetWord(b.TerrainObject(0) + 0x44, 0); }},
+        {"terrain subtree past the nodes", "subtree of",
+         [](BlockView& b) { b.SetHalf(b.TerrainNodes(0) + 60, 1000); }},
+        {"terrain children past the subtree", "children",
+         [](BlockView& b) { b.base[b.TerrainNodes(0) + 62] = 9; }},
+        {"terrain children short of the subtree", "children cover",
+         [](BlockView& b) { b.base[b.TerrainNodes(0) + 62] = 3; }},
+        {"terrain nodes past the block", "terrain nodes",
+         [](BlockView& b) { b.SetWord(b.TerrainObject(0) + 0x44, 0xFFFF); }},
+        {"IMF reference in use", "already in use", [](BlockView& b) { b.SetWord(b.ImfReference(0) + 0x48, 16); }},
+        {"cell mesh vertex index", "vertex index",
+         [](BlockView& b) { b.SetWord(b.Word(b.CellMesh(1) + 12) + 8, 4); }},
     };
     CommonRenderDevice device;
     for (const Case& c : kCases)
@@ -358,6 +375,7 @@ TEST(CellData, RandomlyDamagedBlocksNeverReadOutside)
     desc.cells[2].portals.push_back(content::MakeAxisPortal(0, 60, 0, 0, 2, false, -1));
     desc.cells[2].portals.back().targetName = "other::hall";
     desc.cells[0].omniTargets.push_back(3);
+    test::AddTestTerrain(desc);
     const content::Bytes good = content::WriteCellGroup(desc);
     CommonRenderDevice device;
     uint32 seed = 12345;

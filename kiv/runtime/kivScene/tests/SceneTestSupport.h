@@ -92,6 +92,40 @@ inline CameraViewParams MakeView(const Vector3& eye, float dirX, float fovRadian
     return v;
 }
 
+// Terrain for a corridor level (cells 20 long along +x, 10 wide): a quad tree
+// under cell 0 as its terrain group, one under cells 1 and 2 shared through an
+// IMF reference, one as exterior terrain, and a two-triangle mesh in cell 1.
+inline void AddTestTerrain(content::CellGroupDesc& g)
+{
+    using content::CellVec4;
+    content::TerrainObjectDesc floor0;
+    floor0.name = "floor0";
+    floor0.translation = CellVec4{10, 0, -4, 0};
+    floor0.nodes = content::MakeTerrainQuadTree(CellVec4{0, 0, 0, 0}, CellVec4{10, 5, 0.5f, 0}, 3);
+    floor0.flags = 1;
+    content::TerrainObjectDesc floor12 = floor0;
+    floor12.name = "floor12";
+    floor12.translation = CellVec4{0, 0, -4, 0};
+    floor12.nodes = content::MakeTerrainQuadTree(CellVec4{0, 0, 0, 0}, CellVec4{20, 5, 0.5f, 0}, 4);
+    content::TerrainObjectDesc outside = floor0;
+    outside.name = "outside";
+    outside.translation = CellVec4{-100, 0, 0, 0};
+    g.terrainObjects = {floor0, floor12, outside};
+    g.cells[0].terrainGroups.push_back(content::TerrainRecordDesc{0, 0, 0, 0});
+    content::ImfDesc imf;
+    imf.sharedTerrain.push_back(content::TerrainRecordDesc{1, 0, 0, 0});
+    g.imfs.push_back(imf);
+    content::ImfReferenceDesc ref;
+    ref.name = "imf12";
+    ref.imf = 0;
+    ref.translation = CellVec4{40, 0, 0, 0};
+    g.imfReferences.push_back(ref);
+    g.exteriorTerrain.push_back(content::TerrainRecordDesc{2, 0, 0, 0});
+    content::CellMeshDesc& mesh = g.cells[1].mesh;
+    mesh.vertices = {CellVec4{22, -4, -4, 1}, CellVec4{38, -4, -4, 1}, CellVec4{38, 4, -4, 1}, CellVec4{22, 4, -4, 1}};
+    mesh.indices = {0, 1, 2, 0, 2, 3};
+}
+
 inline std::vector<std::string> Names(const Array<SceneEntity*>& list)
 {
     std::vector<std::string> out;

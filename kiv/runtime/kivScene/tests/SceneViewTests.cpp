@@ -597,3 +597,61 @@ TEST(SceneView, PartitionsNeedAClipPlane)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// A cell's work goes to one job (which flattens the cell's trees itself) or,
+// past the per-job limit, to several sharing trees flattened beforehand: the
+// same entities are seen either way, on the main thread alone or with workers.
+TEST(SceneView, CellsSplitOverSeveralJobsSeeWhatOneJobSees)
+{
+    content::GridLevelDesc d;
+    d.rows = 4;
+    d.cols = 6;
+    d.portalHalfSize = 3.0f;
+    test::CellBlock block(content::WriteCellGroup(content::MakeGridLevel(d)));
+    CommonRenderDevice device;
+    Scene scene(&device, 0x400000, 0x100000);
+    ASSERT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
+    test::BoxDrawable drawable;
+    std::vector<SceneEntity*> entities;
+    for (uint32 i = 0; i < 1200; ++i)
+    {
+        SceneEntity* e = scene.CreateEntity();
+        e->SetDrawable(&drawable);
+        // A lattice over the grid (cells 20 wide), at several heights.
+        e->SetTransform(test::Translation(1.0f + float(i % 40) * 2.95f, 1.0f + float((i / 40) % 30) * 2.6f,
+                                          float(i % 3) * 2.0f - 2.0f));
+        entities.push_back(e);
+    }
+    CameraViewParams view = test::MakeView(Vector3(10, 10, 0, 0), 1, 1.4f);
+    view.m_camera.SetRow(0, Vector3(0.5f, -0.866f, 0, 0));
+    view.m_camera.SetRow(2, Vector3(0.866f, 0.5f, 0, 0));
+    std::vector<SceneEntity*> reference;
+    for (uint32 workers : {0u, 4u})
+    {
+        for (int perJob : {1024, 16})
+        {
+            SCOPED_TRACE(testing::Message() << "workers " << workers << " tests per job " << perJob);
+            test::JobSystemScope jobs(workers);
+            test::ScopedOption<int> limit("kivScene/Jobs/Num intersection tests per job", perJob);
+            scene.Render(view, nullptr, 0);
+            std::vector<SceneEntity*> seen(scene.GetVisibleEntities().begin(), scene.GetVisibleEntities().end());
+            std::sort(seen.begin(), seen.end());
+            if (reference.empty())
+            {
+                reference = seen;
+                EXPECT_GT(reference.size(), 100u);
+                EXPECT_LT(reference.size(), entities.size());
+            }
+            else
+                EXPECT_EQ(reference, seen);
+        }
+    }
+    for (SceneEntity* e : entities)
+        e->Release();
+}
+} // namespace
+} // namespace kiv

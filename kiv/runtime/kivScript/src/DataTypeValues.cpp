@@ -234,12 +234,19 @@ void DataType::InitValueFromData(void* value, const void* data) const
     {
         As<ScriptObject*>(value) = nullptr;
         ScriptType* type = const_cast<ScriptType*>(static_cast<const ScriptType*>(PointerWord(data)));
-        if (type)
+        // A member whose initialiser makes an object of its own type (or of
+        // one that makes one of its type) would nest without end; the chain
+        // stops here with a null member.
+        static uint32 s_initObjectDepth = 0;
+        KIV_VERIFY(s_initObjectDepth < kMaxInitObjectDepth);
+        if (type && s_initObjectDepth < kMaxInitObjectDepth)
         {
+            ++s_initObjectDepth;
             ScriptObject* object = type->CreateObject(nullptr);
             StoreObject(value, object);
             if (object)
                 object->StartObject();
+            --s_initObjectDepth;
         }
         break;
     }

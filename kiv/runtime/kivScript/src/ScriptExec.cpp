@@ -44,8 +44,10 @@ inline bool MayNeedDestroy(const DataType& type)
 // Whether a variable record lies inside a function's frame (reported when not).
 bool FitsFrame(const Function* function, const VariableInfo& info)
 {
+    const uint32 align = info.m_type.GetAlign();
     return KIV_VERIFY(info.GetOffset() + info.m_type.GetByteSize() <= function->GetInstanceSize()) &&
-           KIV_VERIFY(info.m_type.GetAlign() <= function->GetInstanceAlign() || info.m_type.GetAlign() <= 1);
+           KIV_VERIFY(align <= function->GetInstanceAlign() || align <= 1) &&
+           KIV_VERIFY(align <= 1 || info.GetOffset() % align == 0);
 }
 
 // FitsFrame for a plain compiled variable without the calls (for the plain
@@ -55,7 +57,8 @@ inline bool CheckVariable(const Function* function, const VariableInfo& info, bo
 {
     const uint32 bytes = info.m_type.GetPlainBytes();
     if (bytes && info.GetOffset() + bytes <= function->GetInstanceSize() &&
-        (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.m_type.HasCompiledFlag())
+        (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.GetOffset() % bytes == 0 &&
+        info.m_type.HasCompiledFlag())
         return true;
     plain = false;
     return FitsFrame(function, info);
@@ -293,7 +296,8 @@ bool ScriptExec::IsPlainFrame(const Function* function)
     auto plain = [function](const VariableInfo& info) {
         const uint32 bytes = info.m_type.GetPlainBytes();
         return bytes && info.GetOffset() + bytes <= function->GetInstanceSize() &&
-               (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.m_type.HasCompiledFlag();
+               (bytes <= function->GetInstanceAlign() || bytes <= 1) && info.GetOffset() % bytes == 0 &&
+               info.m_type.HasCompiledFlag();
     };
     for (const VariableInfo& info : prototype->m_arguments)
         if (!plain(info))

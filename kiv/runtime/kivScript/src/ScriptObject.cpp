@@ -27,11 +27,13 @@ namespace kiv
 {
 namespace
 {
-// Whether a member lies inside the instance data (the records come from files).
+// Whether a member lies inside the instance data, on a boundary of its own
+// alignment (the records come from files).
 bool Fits(const ScriptType* type, const VariableInfo& member)
 {
+    const uint32 align = member.m_type.GetAlign();
     return member.GetOffset() + member.m_type.GetByteSize() <= type->GetInstanceSize() &&
-           member.m_type.GetAlign() <= type->GetInstanceAlign();
+           align <= type->GetInstanceAlign() && (align == 0 || member.GetOffset() % align == 0);
 }
 
 template <class Visit>
@@ -198,8 +200,7 @@ bool ScriptObject::InitInstance(const IScriptInitialValues* initialValues)
     uint8* instance = m_instance;
     ForEachMember(type, [type, instance, initialValues](const VariableInfo& member) {
         const DataType& dataType = member.m_type;
-        if (!KIV_VERIFY(member.GetOffset() + dataType.GetByteSize() <= type->GetInstanceSize()) ||
-            !KIV_VERIFY(dataType.GetAlign() <= type->GetInstanceAlign()))
+        if (!KIV_VERIFY(Fits(type, member)))
             return;
         const void* source = nullptr;
         if (initialValues)

@@ -7,9 +7,12 @@
 #include "kivScript/NativeBuiltIn.h"
 #include "kivScript/Opcodes.h"
 #include "kivScript/PackageBinaryLoader.h"
+#include "kivScript/ScriptRegistrations.h"
 #include "kivScript/ScriptType.h"
+#include "kivSys/Array.h"
 #include "kivSys/SymbolManager.h"
 
+#include <algorithm>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,7 +33,8 @@ public:
     RecordCheck(const PackageBinaryLoader& loader, ScriptType* type, uint32 size, char* why, uint32 capacity)
         : m_loader(loader), m_type(type), m_data(type->GetStreamData()),
           m_begin(reinterpret_cast<uintptr_t>(type->GetStreamData())), m_end(m_begin + size), m_why(why),
-          m_whyCapacity(capacity)
+          m_whyCapacity(capacity), m_claims(ScriptMemTags::ContainerArray()), m_code(ScriptMemTags::ContainerArray()),
+          m_claimsLost(false)
     {
     }
 
@@ -39,11 +43,36 @@ public:
 private:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // [address, address + size) inside this record's block.
+    // [address, address + size) inside this record's block; such a range is
+    // claimed as read by the checks (see CodeApart).
     bool InOwn(uintptr_t address, uint64 size) const
     {
-        return address >= m_begin && address <= m_end && size <= uint64(m_end - address);
+        const bool inside = address >= m_begin && address <= m_end && size <= uint64(m_end - address);
+        if (inside && size > 0)
+            Claim(address, address + uintptr_t(size));
+        return inside;
     }
+    struct Range
+    {
+        uintptr_t m_begin;
+        uintptr_t m_end;
+    };
+    void Claim(uintptr_t begin, uintptr_t end) const
+    {
+        const Range r = {begin, end};
+        if (!m_claims.push_back(r))
+            m_claimsLost = true;
+    }
+    // A function's code array: like ArrayOk, but its range is kept apart,
+    // since linking rewrites operands inside it.
+    bool CodeArrayOk(const ScriptArray<uint32>& code);
+    // Linking writes into code arrays only: no two of them may share a word,
+    // and none may share one with anything else the checks read (the header,
+    // other arrays, records, texts), or patching one would change another.
+    bool CodeApart();
+    // Records hold words: everything read through a reference as words
+    // must start on a 4-byte boundary.
+    static bool Aligned(uintptr_t address) { return (address & 3) == 0; }
     // Inside this block or an accepted record's block.
     bool InAnyBlock(uintptr_t address, uint64 size) const
     {
@@ -71,7 +100,8 @@ private:
         const uintptr_t first = reinterpret_cast<uintptr_t>(a.m_data);
         if (first == 0 || (first & 1) != 0)
             return true;
-        if (first < m_begin + 4 || !InOwn(first - 4, 4))
+        // The count word and the elements are read as words.
+        if ((first & 3) != 0 || first < m_begin + 4 || !InOwn(first - 4, 4))
             return false;
         const uint32 count = reinterpret_cast<const uint32*>(first)[-1];
         return InOwn(first, uint64(count) * sizeof(T));
@@ -84,6 +114,15 @@ private:
         return (allowNull && !type) || m_loader.IsKnownType(type);
     }
     bool DataTypeOk(const DataType& type, uint32 depth) const;
+    // The initialiser data word of a variable of `type` (already checked):
+    // whatever building a value from it reads must lie in a block.
+    bool DefaultOk(const DataType& type, uint32 word, uint32 depth) const;
+    // A constant list {count, count x {first, word}} at `word`: inside a
+    // block, 4-aligned, each word fit for `element`; `keys` when each first
+    // is a key text (maps), else an element index, ascending for
+    // `ascending` (dynamic arrays) and below the record's size in bytes, so
+    // that no list sizes an array by more than the file holds.
+    bool InitListOk(uint32 word, const DataType* element, bool keys, bool ascending, uint32 depth) const;
     bool VariablesOk(const ScriptArray<VariableInfo>& vars, const char* what);
     bool FunctionOk(const Function& f, uint32 index);
     bool CodeOk(const Function& f, uint32 index);
@@ -96,6 +135,9 @@ private:
     uintptr_t m_end;
     char* m_why;
     uint32 m_whyCapacity;
+    mutable Array<Range> m_claims; // ranges of this block the checks read
+    Array<Range> m_code;           // code arrays, count word included
+    mutable bool m_claimsLost;     // out of memory: overlaps cannot be ruled out
 };
 
 bool RecordCheck::Fail(const char* format, ...)
@@ -137,7 +179,10 @@ bool RecordCheck::TextOk(const void* text) const
         end = reinterpret_cast<uintptr_t>(other->GetStreamData()) + m_loader.GetRecordSize(other);
     if (!end)
         return false;
-    return memchr(text, 0, end - at) != nullptr;
+    const void* terminator = memchr(text, 0, end - at);
+    if (terminator && end == m_end)
+        Claim(at, reinterpret_cast<uintptr_t>(terminator) + 1);
+    return terminator != nullptr;
 }
 
 bool RecordCheck::SymbolOk(uint16 id, bool allowEmpty) const
@@ -186,7 +231,7 @@ bool RecordCheck::DataTypeOk(const DataType& type, uint32 depth) const
     case DataType::GENERIC:
         if (compound)
             return false;
-        return !payload || (InAnyBlock(at, sizeof(DataType)) &&
+        return !payload || (Aligned(at) && InAnyBlock(at, sizeof(DataType)) &&
                             DataTypeOk(*static_cast<const DataType*>(payload), depth + 1));
     case DataType::NATIVE:
     case DataType::SCRIPT:
@@ -196,18 +241,18 @@ bool RecordCheck::DataTypeOk(const DataType& type, uint32 depth) const
         if (!payload)
             return true;
         {
-            if (!InAnyBlock(at, sizeof(DataType::Compound)))
+            if (!Aligned(at) || !InAnyBlock(at, sizeof(DataType::Compound)))
                 return false;
             const DataType::Compound* c = static_cast<const DataType::Compound*>(payload);
             const uintptr_t sub = reinterpret_cast<uintptr_t>(c->m_subType);
             return TypeOk(c->m_script, true) &&
-                   (!sub || (InAnyBlock(sub, sizeof(DataType)) && DataTypeOk(*c->m_subType, depth + 1)));
+                   (!sub || (Aligned(sub) && InAnyBlock(sub, sizeof(DataType)) && DataTypeOk(*c->m_subType, depth + 1)));
         }
     case DataType::STRUCT:
     case DataType::STRUCT_REF:
         return !payload || ElementOk(payload, &ScriptType::StreamData::m_structs);
     case DataType::ENUM:
-        return !payload || InAnyBlock(at, 4);
+        return !payload || (Aligned(at) && InAnyBlock(at, 4));
     default:
         return true; // basic kinds carry no payload
     }
@@ -223,6 +268,75 @@ bool RecordCheck::VariablesOk(const ScriptArray<VariableInfo>& vars, const char*
             return Fail("%s %u: unknown name symbol %u", what, i, unsigned(vars[i].m_name));
         if (!DataTypeOk(vars[i].m_type, 0))
             return Fail("%s %u: damaged data type", what, i);
+        if (!DefaultOk(vars[i].m_type, vars[i].m_default, 0))
+            return Fail("%s %u: its initialiser data lie outside the records", what, i);
+    }
+    return true;
+}
+
+bool RecordCheck::DefaultOk(const DataType& type, uint32 word, uint32 depth) const
+{
+    if (depth > kMaxTypeDepth)
+        return false;
+    if (word == 0)
+        return true;
+    const uint32 flags = *reinterpret_cast<const uint32*>(&type);
+    const void* payload = reinterpret_cast<void* const*>(&type)[2];
+    switch (flags & 0xF)
+    {
+    case DataType::SYMBOL:
+        return TextOk(reinterpret_cast<const void*>(uintptr_t(word)));
+    case DataType::ARRAY:
+        return InitListOk(word, static_cast<const DataType*>(payload), false, false, depth);
+    case DataType::DYNARRAY:
+        return InitListOk(word, static_cast<const DataType*>(payload), false, true, depth);
+    case DataType::MAP:
+        return InitListOk(word, static_cast<const DataType*>(payload), true, false, depth);
+    case DataType::SCRIPT:
+        // Building the value creates an object of the named type.
+        return (flags & 0x80) == 0 && TypeOk(reinterpret_cast<const void*>(uintptr_t(word)), false);
+    case DataType::STRUCT:
+    {
+        // {count, count x {member index, word}}, the words by the members' types.
+        const StructType* st = static_cast<const StructType*>(payload);
+        const uintptr_t at = uintptr_t(word);
+        if (!st || (at & 3) != 0 || !InAnyBlock(at, 4))
+            return false;
+        const uint32* list = reinterpret_cast<const uint32*>(at);
+        if (!InAnyBlock(at, 4 + uint64(list[0]) * 8))
+            return false;
+        for (uint32 k = 0; k < list[0]; ++k)
+        {
+            const uint32 index = list[1 + 2 * k];
+            if (index < st->m_members.Size() && !DefaultOk(st->m_members[index].m_type, list[2 + 2 * k], depth + 1))
+                return false;
+        }
+        return true;
+    }
+    default:
+        // Plain values are the word itself; a native type reads its own.
+        return true;
+    }
+}
+
+bool RecordCheck::InitListOk(uint32 word, const DataType* element, bool keys, bool ascending, uint32 depth) const
+{
+    const uintptr_t at = uintptr_t(word);
+    if (!element || (at & 3) != 0 || !InAnyBlock(at, 4))
+        return false;
+    const uint32* list = reinterpret_cast<const uint32*>(at);
+    const uint32 count = list[0];
+    if (!InAnyBlock(at, 4 + uint64(count) * 8))
+        return false;
+    const uint64 recordBytes = m_end - m_begin;
+    for (uint32 k = 0; k < count; ++k)
+    {
+        const uint32 first = list[1 + 2 * k];
+        if (keys ? !TextOk(reinterpret_cast<const void*>(uintptr_t(first)))
+                 : (first >= recordBytes || (ascending && k > 0 && first <= list[2 * k - 1])))
+            return false;
+        if (!DefaultOk(*element, list[2 + 2 * k], depth + 1))
+            return false;
     }
     return true;
 }
@@ -290,6 +404,48 @@ bool RecordCheck::Run()
     for (ScriptType* dep : d.m_dependencies)
         if (!TypeOk(dep, false))
             return Fail("dependency is not a script type");
+    return CodeApart();
+}
+
+bool RecordCheck::CodeArrayOk(const ScriptArray<uint32>& code)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(code.m_data);
+    if (first == 0 || (first & 1) != 0)
+        return true;
+    if ((first & 3) != 0 || first < m_begin + 4 || first > m_end)
+        return false;
+    const uint64 bytes = 4 + uint64(reinterpret_cast<const uint32*>(first)[-1]) * 4;
+    if (bytes > uint64(m_end - (first - 4)))
+        return false;
+    const Range r = {first - 4, first - 4 + uintptr_t(bytes)};
+    if (!m_code.push_back(r))
+        m_claimsLost = true;
+    return true;
+}
+
+bool RecordCheck::CodeApart()
+{
+    if (m_claimsLost)
+        return Fail("out of memory checking the code");
+    const auto byBegin = [](const Range& a, const Range& b) { return a.m_begin < b.m_begin; };
+    std::sort(m_code.begin(), m_code.end(), byBegin);
+    for (uint32 i = 0; i + 1 < m_code.size(); ++i)
+        if (m_code[i + 1].m_begin < m_code[i].m_end)
+            return Fail("two functions' code overlaps");
+    // The header is read by everything, the checks included.
+    Claim(m_begin, m_begin + sizeof(ScriptType::StreamData));
+    for (const Range& claim : m_claims)
+    {
+        // The first code array ending after the claim begins is the only one
+        // that can overlap it first.
+        const Range key = {claim.m_begin, claim.m_begin};
+        const Range* it = std::upper_bound(m_code.begin(), m_code.end(), key,
+                                           [](const Range& a, const Range& b) { return a.m_begin < b.m_begin; });
+        if (it != m_code.begin() && (it - 1)->m_end > claim.m_begin)
+            return Fail("code overlaps other parts of the record");
+        if (it != m_code.end() && it->m_begin < claim.m_end)
+            return Fail("code overlaps other parts of the record");
+    }
     return true;
 }
 
@@ -299,7 +455,7 @@ bool RecordCheck::FunctionOk(const Function& f, uint32 index)
         return Fail("function %u: prototype reference names nothing", index);
     if (!VariablesOk(f.m_locals, "local"))
         return false;
-    if (!ArrayOk(f.m_startList) || !ArrayOk(f.m_code))
+    if (!ArrayOk(f.m_startList) || !CodeArrayOk(f.m_code))
         return Fail("function %u: start list or code outside the record", index);
     if (f.IsNative())
         return true;
@@ -378,7 +534,7 @@ bool RecordCheck::VTablesOk()
     if (block.m_stateRun)
     {
         const uintptr_t at = reinterpret_cast<uintptr_t>(block.m_stateRun);
-        if (!InOwn(at, uint64(block.m_stateCount) * sizeof(Function*)))
+        if (!Aligned(at) || !InOwn(at, uint64(block.m_stateCount) * sizeof(Function*)))
             return Fail("state body table outside the record");
         for (uint32 s = 0; s < block.m_stateCount; ++s)
             if (block.m_stateRun[s] && !ElementOk(block.m_stateRun[s], &ScriptType::StreamData::m_functions))
@@ -386,7 +542,8 @@ bool RecordCheck::VTablesOk()
     }
     if (!block.m_table)
         return true;
-    if (!InOwn(reinterpret_cast<uintptr_t>(block.m_table), uint64(block.m_count) * sizeof(VTable*)))
+    if (!Aligned(reinterpret_cast<uintptr_t>(block.m_table)) ||
+        !InOwn(reinterpret_cast<uintptr_t>(block.m_table), uint64(block.m_count) * sizeof(VTable*)))
         return Fail("vtable table outside the record");
     for (uint32 v = 0; v < block.m_count; ++v)
     {
@@ -394,7 +551,7 @@ bool RecordCheck::VTablesOk()
         if (!vtable)
             continue;
         const uintptr_t at = reinterpret_cast<uintptr_t>(vtable);
-        if (!InAnyBlock(at, sizeof(VTable)) || !InAnyBlock(at, sizeof(VTable) + uint64(vtable->m_count) * 4))
+        if (!Aligned(at) || !InAnyBlock(at, sizeof(VTable)) || !InAnyBlock(at, sizeof(VTable) + uint64(vtable->m_count) * 4))
             return Fail("vtable %u outside the records", v);
         for (uint32 s = 0; s < vtable->m_count; ++s)
             if (vtable->Entries()[s] && !ElementOk(vtable->Entries()[s], &ScriptType::StreamData::m_functions))

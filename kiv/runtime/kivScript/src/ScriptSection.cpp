@@ -158,6 +158,12 @@ ScriptType* ScriptSection::Create(uint32 id, uint16 version, uint32 size)
         return nullptr;
     }
     ScriptType* type = KIV_NEW(ScriptType, ScriptMemTags::Script(), size);
+    if (type && !type->HasRecord())
+    {
+        type->AddRef(); // the first reference, whose release destroys it
+        type->Release();
+        type = nullptr;
+    }
     if (!type)
         return nullptr;
     type->m_resourceId = id;

@@ -35,7 +35,11 @@ ScriptType::ScriptType(uint32 recordSize)
     const uint32 size = recordSize < sizeof(StreamData) ? uint32(sizeof(StreamData)) : recordSize;
     void* block = KIV_ALLOC(Alloc::GetDefaultAllocator(), size, ScriptMemTags::Script());
     if (!block)
+    {
+        // The type stays without a record; its maker drops it (HasRecord).
         FatalError("Out of memory for a script type record of %u bytes", size);
+        return;
+    }
     m_streamData = static_cast<StreamData*>(block);
     memset(m_streamData, 0, sizeof(StreamData));
     m_streamData->m_scriptType = this;

@@ -23,12 +23,14 @@ const char* At(const void* value, const VariableInfo& member)
 bool StructType::Fits(const VariableInfo& member, bool report) const
 {
     const DataType& type = member.m_type;
+    const uint32 align = type.GetAlign();
     const bool inside = member.GetOffset() + type.GetByteSize() <= m_size;
-    const bool aligned = type.GetAlign() <= m_align;
+    // Within an aligned value, a member on a boundary of its own alignment.
+    const bool aligned = align <= m_align && (align == 0 || member.GetOffset() % align == 0);
     if (report)
     {
-        KIV_VERIFY(member.GetOffset() + type.GetByteSize() <= m_size);
-        KIV_VERIFY(type.GetAlign() <= m_align);
+        KIV_VERIFY(inside);
+        KIV_VERIFY(aligned);
     }
     return inside && aligned;
 }

@@ -5,7 +5,9 @@
 // run, and nothing outside the record is read.
 #include "PackageTestSupport.h"
 
+#include "kivScript/GarbageCollector.h"
 #include "kivScript/Opcodes.h"
+#include "kivScript/ScriptObject.h"
 #include "testsupport/AssertRecorder.h"
 
 namespace kiv
@@ -41,6 +43,27 @@ uint32 CodeOf(Record& r, uint32 index)
 {
     Fixup* f = FixupAt(r, r.m_labels.at("func:" + std::to_string(index)) + 24);
     return f ? f->m_target : 0;
+}
+
+// The fix-up whose target is `target`, or null.
+Fixup* TargetOf(Record& r, uint32 target)
+{
+    for (Fixup& f : r.m_fixups)
+        if (f.m_kind == Fixup::kInternal && f.m_targetType.empty() && f.m_target == target)
+            return &f;
+    return nullptr;
+}
+
+// The base type with one more member of `kind` whose initialiser word is `word`.
+content::ScriptTypeDesc WithMember(uint8_t kind, uint32 word)
+{
+    content::ScriptTypeDesc d = ScriptPackageFixture::BaseDesc();
+    content::ScriptDataTypeDesc type = content::ScriptDataTypeDesc::Basic(content::ScriptDataTypeDesc::Kind(kind));
+    if (kind == content::ScriptDataTypeDesc::DYNARRAY)
+        type = content::ScriptDataTypeDesc::Container(
+            content::ScriptDataTypeDesc::DYNARRAY, content::ScriptDataTypeDesc::Basic(content::ScriptDataTypeDesc::INT));
+    d.m_members.push_back({"extra", type, 0, word});
+    return d;
 }
 
 content::ScriptTypeDesc WithBody(const char* body, const char* code)
@@ -90,6 +113,21 @@ TEST_F(ScriptPackageMalformedTest, DamagedRecordsAreRefusedAtLoad)
          [](Record& r) { DropFixup(r, r.m_labels.at("vtable:0") + 4, 0x10); }, "body references nothing", false},
         {"start-list entry names no type", ScriptPackageFixture::BaseDesc(),
          [](Record& r) { DropFixup(r, r.m_labels.at("startList"), 0); }, "start-list", false},
+        // Regression: linking patched each function's operands in place, so code
+        // shared by two functions was patched twice and read as something else.
+        {"two functions share their code", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { FixupAt(r, r.m_labels.at("func:2") + 24)->m_target = CodeOf(r, 1); }, "code overlaps",
+         false},
+        // Regression: initialiser words were followed when objects were made.
+        {"text default outside the records", WithMember(content::ScriptDataTypeDesc::SYMBOL, 0x40), nullptr,
+         "initialiser data", false},
+        {"array default outside the records", WithMember(content::ScriptDataTypeDesc::DYNARRAY, 0x7FFFFFF0u), nullptr,
+         "initialiser data", false},
+        // Regression: references off a word boundary were read as words.
+        {"array reference off a word boundary", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { TargetOf(r, r.m_labels.at("functions"))->m_target += 2; }, "an array of the record", false},
+        {"vtable off a word boundary", ScriptPackageFixture::BaseDesc(),
+         [](Record& r) { TargetOf(r, r.m_labels.at("vtable:0"))->m_target += 2; }, "vtable 0 outside", false},
     };
     uint32 n = 0;
     for (const Case& c : kCases)
@@ -146,6 +184,58 @@ TEST_F(ScriptPackageMalformedTest, ADerivedTypeOfARefusedBaseIsNotLinked)
     EXPECT_FALSE(ScriptSection::FindScriptById(9100)->IsValid());
     EXPECT_FALSE(ScriptSection::FindScriptById(9101)->IsValid());
     EXPECT_NE(std::string::npos, trace.Text().find("Script resource 9101 rejected")) << trace.Text();
+}
+// Regression: a member whose initialiser makes an object of its own type made
+// objects inside objects until the stack ran out.
+TEST_F(ScriptPackageMalformedTest, AnInitialiserNamingItsOwnTypeStopsNesting)
+{
+    content::ScriptTypeDesc d = BaseDesc();
+    d.m_members.push_back({"self", content::ScriptDataTypeDesc::User(content::ScriptDataTypeDesc::SCRIPT, "PkgBase")});
+    LoadPackage("pkg_selfinit", {d}, [](std::vector<Record>& records) {
+        Record& r = records[0];
+        r.m_fixups.push_back(Fixup{Fixup::kTypePointer, r.m_labels.at("dataMembers") + 20 + 16, 9100, "", ""});
+    });
+    ScriptType* type = ScriptSection::FindScriptById(9100);
+    ASSERT_NE(nullptr, type);
+    ASSERT_TRUE(type->IsValid());
+    GarbageCollector::Init();
+    {
+        ScopedAssertRecorder asserts;
+        GCRoot<ScriptObject> object(type->CreateObject(nullptr));
+        ASSERT_NE(nullptr, object.Get());
+        // The chain of nested objects ends, with a null member at its end.
+        uint32 depth = 0;
+        for (ScriptObject* o = object.Get(); o; o = reinterpret_cast<ScriptObject*>(uintptr_t(o->GetMemberValue("self").m_value)))
+            ++depth;
+        EXPECT_EQ(uint32(DataType::kMaxInitObjectDepth) + 1, depth);
+    }
+    GarbageCollectorPtr()->CollectUntilStable();
+    EXPECT_EQ(0u, GarbageCollectorPtr()->NumObjects());
+    GarbageCollector::Shutdown();
+}
+// Regression: members off a boundary of their alignment were built and read
+// through misaligned references.
+TEST_F(ScriptPackageMalformedTest, MembersOffTheirAlignmentAreNotBuilt)
+{
+    content::ScriptTypeDesc d = BaseDesc();
+    d.m_members.push_back({"odd", content::ScriptDataTypeDesc::Basic(content::ScriptDataTypeDesc::INT), 9, 0x12345678});
+    d.m_instanceSize = 16;
+    LoadPackage("pkg_oddmember", {d});
+    ScriptType* type = ScriptSection::FindScriptById(9100);
+    ASSERT_NE(nullptr, type);
+    ASSERT_TRUE(type->IsValid());
+    GarbageCollector::Init();
+    {
+        ScopedAssertRecorder asserts;
+        GCRoot<ScriptObject> object(type->CreateObject(nullptr));
+        ASSERT_NE(nullptr, object.Get());
+#if KIV_DEVELOPMENT
+        EXPECT_GE(asserts.Count(), 1u); // reported in every build, asserted in this one
+#endif
+    }
+    GarbageCollectorPtr()->CollectUntilStable();
+    EXPECT_EQ(0u, GarbageCollectorPtr()->NumObjects());
+    GarbageCollector::Shutdown();
 }
 } // namespace
 } // namespace kiv

@@ -234,6 +234,7 @@ bool SymbolManager::EnsureElement(uint32 id)
         e.m_refCount = 0;
         e.m_next = 0;
         e.m_heapCopy = false;
+        e.m_fileRefs = 0;
     }
     return true;
 }
@@ -340,6 +341,18 @@ void SymbolManager::Reserve(uint32 id)
     e.m_text = s_dummyMarker;
     e.m_heapCopy = false;
     e.m_next = kNone;
+}
+
+void SymbolManager::ReleaseFileReferences()
+{
+    for (uint32 id = 1; id < m_count; ++id)
+    {
+        while (m_elements[id].m_fileRefs > 0)
+        {
+            --m_elements[id].m_fileRefs;
+            ReleaseSymbol(uint16(id));
+        }
+    }
 }
 
 uint16 SymbolManager::GetSymbolRefCount(uint16 id) const

@@ -106,6 +106,8 @@ void SymbolManager::LoadIdTable(const ISymbolIdSource& ids)
         if (m_paddingDone && i >= m_paddingLimit)
             KIV_ASSERT_MSG(false, "Increase DUMMY_PADDING in SymbolManager!");
         AddRefSymbol(uint16(i));
+        if (m_elements[i].m_fileRefs < 0xFF)
+            ++m_elements[i].m_fileRefs;
     }
 
     if (!m_paddingDone)

@@ -313,6 +313,39 @@ TEST(Symbol, CountsReferencesOnTheSharedTable)
     EXPECT_STREQ("", Symbol().c_str());
 }
 
+// Regression: the references the symbol table file took were never dropped, so
+// the manager and its texts outlived every shut-down and the exit reported them.
+TEST(SymbolTableFile, FileReferencesGoBeforeTheLastRelease)
+{
+    SymbolManager* shared = SymbolManager::s_instance;
+    SymbolManager::s_instance = nullptr;
+    TextFileReader reader;
+    reader.m_text = "3,2\r\n1,Alpha\r\n3,Gamma\r\n";
+    SymbolManager::SetFileReader(&reader);
+    SymbolManager::LoadIdFile("symbol.ids");
+    SymbolManager::LoadIdFile("symbol.ids"); // a second load (content packs) holds a second reference
+    SymbolManager* loaded = SymbolManager::s_instance;
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(2, loaded->GetSymbolRefCount(1));
+    // A symbol the game still holds keeps its id through the file's release.
+    const uint16 alpha = 1;
+    loaded->AddRefSymbol(alpha);
+    loaded->ReleaseFileReferences();
+    EXPECT_EQ(1, loaded->GetSymbolRefCount(alpha));
+    EXPECT_STREQ("Alpha", loaded->GetString(alpha));
+    EXPECT_EQ(0, loaded->GetSymbolRefCount(3));
+    EXPECT_EQ(nullptr, loaded->GetString(3)) << "freed";
+    EXPECT_TRUE(loaded->IsReserved(2)) << "a held-back id stays held back";
+    loaded->ReleaseFileReferences(); // nothing left to drop
+    EXPECT_EQ(1, loaded->GetSymbolRefCount(alpha));
+    loaded->ReleaseSymbol(alpha);
+    SymbolManager::ReleaseInstance();
+    SymbolManager::ReleaseInstance();
+    EXPECT_EQ(nullptr, SymbolManager::s_instance) << "nothing keeps the manager now";
+    SymbolManager::SetFileReader(nullptr);
+    SymbolManager::s_instance = shared;
+}
+
 TEST(Symbol, ManagerStaysWhileSymbolsLive)
 {
     SymbolManager* shared = SymbolManager::s_instance;

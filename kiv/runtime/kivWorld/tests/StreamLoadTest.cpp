@@ -211,6 +211,13 @@ TEST_F(StreamLoadTest, DamagedUnitDataIsRefusedWhole)
          [](content::UnitImage& i) { std::memcpy(i.bytes.data() + i.worldData + 20, "\x00\x10\x00\x00", 4); }},
         {"128 stream layers",
          [](content::UnitImage& i) { std::memcpy(i.bytes.data() + i.unitData + 3468, "\x80\x00\x00\x00", 4); }},
+        // Regression: records off a boundary of their alignment were read in place.
+        {"unit data off a word boundary",
+         [](content::UnitImage& i) {
+             for (auto& pointer : i.pointers)
+                 if (pointer.first == i.level + 44)
+                     pointer.second += 1;
+         }},
         {"unit data pointer left unrelocated",
          [](content::UnitImage& i) {
              for (auto it = i.pointers.begin(); it != i.pointers.end(); ++it)

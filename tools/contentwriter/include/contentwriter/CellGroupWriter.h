@@ -59,6 +59,57 @@ struct OccluderDesc
     uint16_t edges = 0;       // 0: derived from vertices and faces
 };
 
+// Terrain: node trees (depth first; a node's subtree follows it) placed by a
+// translation, and records that put them into cells or share them.
+struct TerrainNodeDesc
+{
+    CellVec4 centre;
+    CellVec4 halfExtents;
+    uint16_t subtreeSize = 1;  // nodes of the subtree, the node included
+    uint8_t childCount = 0;
+};
+
+struct TerrainObjectDesc
+{
+    std::string name;
+    CellVec4 translation;      // row 3 of the root matrix (the axes are the identity)
+    std::vector<TerrainNodeDesc> nodes;
+    uint32_t flags = 0;        // bit 0: casts shadows
+};
+
+struct TerrainRecordDesc
+{
+    int32_t object = -1;       // index into CellGroupDesc::terrainObjects, -1: none
+    uint32_t flags = 0;        // bit 0: dynamic
+    uint32_t regionBits = 0;
+    uint32_t lightMask = 0;    // 0: every light
+};
+
+struct ImfDesc
+{
+    uint32_t type = 1;         // 1: terrain instance
+    uint32_t flags = 0;        // bit 0: forced embedded
+    uint32_t numMeshEntries = 2;
+    std::vector<TerrainRecordDesc> sharedTerrain;
+};
+
+struct ImfReferenceDesc
+{
+    std::string name;
+    int32_t imf = -1;          // index into CellGroupDesc::imfs
+    CellVec4 translation;
+    bool hasTransform = false; // a second placement for instanced terrain
+    CellVec4 transformTranslation;
+    uint8_t flags = 0;         // bit 0: scaled, bit 1: shared terrain stays out of cells
+    CellVec4 scale{1, 1, 1, 0};
+};
+
+struct CellMeshDesc
+{
+    std::vector<CellVec4> vertices;
+    std::vector<uint32_t> indices;  // three per triangle
+};
+
 struct CellDesc
 {
     std::string name;
@@ -76,6 +127,10 @@ struct CellDesc
     uint8_t flags = 0;
     uint8_t colour[4] = {0, 0, 0, 0};
     int32_t streamGroup = -1;
+    std::vector<TerrainRecordDesc> terrainGroups;
+    std::vector<TerrainRecordDesc> instancedTerrain;
+    int32_t imfReference = -1;   // index into CellGroupDesc::imfReferences (placement of the instanced terrain)
+    CellMeshDesc mesh;           // no vertices: no cell mesh
 };
 
 struct StreamGroupDesc
@@ -98,7 +153,16 @@ struct CellGroupDesc
     std::vector<BSPNodeDesc> bsp;
     std::vector<StreamGroupDesc> streamGroups;
     std::vector<PortalLinkDesc> links;
+    std::vector<TerrainObjectDesc> terrainObjects;
+    std::vector<TerrainRecordDesc> sharedTerrain;
+    std::vector<TerrainRecordDesc> exteriorTerrain;
+    std::vector<ImfDesc> imfs;
+    std::vector<ImfReferenceDesc> imfReferences;  // all listed in the unit's IMF placement record
 };
+
+// A terrain node tree over a box: a quad tree in x and y with `levels` levels
+// (1: the root alone), the children of a node splitting its box in four.
+std::vector<TerrainNodeDesc> MakeTerrainQuadTree(CellVec4 centre, CellVec4 halfExtents, uint32_t levels);
 
 struct BoxDesc
 {

@@ -37,6 +37,15 @@ struct HitPrimDesc
     uint8_t flags = 1;     // bit 0 enabled, bits 1 and 2 the collision flags
 };
 
+// A model marker: a frame on one of the model's segments.
+struct MarkerDesc
+{
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float rotation[3] = {0.0f, 0.0f, 0.0f};
+    int32_t segment = 0;
+    int32_t id = 0;
+};
+
 struct ObjectModelDesc
 {
     uint32_t bones = 1;
@@ -50,6 +59,7 @@ struct ObjectModelDesc
     uint32_t hitPrims = 0; // 8-byte hit primitives, flag bit 0 set
     std::vector<HitPrimDesc> prims; // given primitives (instead of `hitPrims` plain ones)
     std::vector<uint16_t> burnBones; // the bones that burn (the model's burn-bone list)
+    std::vector<MarkerDesc> markers;
 };
 
 class ObjectWriter

@@ -2,7 +2,9 @@
 // kiv::TransformComponent: an instance's segment matrices. Two pools of world
 // matrices (current and previous frame) swap each time the transforms are
 // built; the pool holds one matrix per segment of the instance's current
-// model, the root first. This is the least the instance and drawable code
+// model, the root first, and the slot just before each pool holds the
+// instance's root matrix (used apart from the pool by animated and
+// multi-segment instances). This is the least the instance and drawable code
 // need until the animation system owns it: pools, scale, the two activation
 // parameters, flags.
 
@@ -35,10 +37,16 @@ public:
     void SwapPools() { m_current ^= 1; }
     Matrix* GetCurrentPool() const { return m_pools[m_current]; }
     Matrix* GetPreviousPool() const { return m_pools[m_current ^ 1]; }
+    // The root slot before the current / previous pool (null without pools).
+    Matrix* GetRootSlot() const { return m_pools[m_current] ? m_pools[m_current] - 1 : nullptr; }
+    Matrix* GetPreviousRootSlot() const { return m_pools[m_current ^ 1] ? m_pools[m_current ^ 1] - 1 : nullptr; }
+    // The start of pool `index`'s allocation (its root slot).
+    const Matrix* GetMatrixPool(uint32 index) const { return m_pools[index & 1] ? m_pools[index & 1] - 1 : nullptr; }
     uint32 GetMatrixCount() const { return m_count; }
     bool HasMatrices() const { return m_pools[m_current] != nullptr; }
-    // Copies the current pool into the previous one.
-    void CopyCurrentToPrevious();
+    // Copies the current pool (its root slot and `count` matrices, all when
+    // more than it has) into the previous one.
+    void CopyCurrentToPrevious(uint32 count = 0xFFFFFFFFu);
 
     Vector3 m_scale;
     uint32 m_flags;

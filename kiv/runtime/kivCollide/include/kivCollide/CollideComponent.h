@@ -76,6 +76,12 @@ public:
         KIV_UNUSED(enable);
         ++m_updates;
     }
+    // The body follows the instance's new root matrix.
+    void UpdateBody(const Matrix& root)
+    {
+        m_bodyMatrix = root;
+        ++m_bodyUpdates;
+    }
     // Takes a copy of the model's hit-primitive list (the instance's own: armor
     // and saves change its entries). False when the copy could not be made
     // (the component then has none).
@@ -97,6 +103,10 @@ public:
     float m_motion[2]; // reset to 0 when the instance is attached to a parent
     bool m_hasObstacle;
     bool m_hasBody;
+    Matrix m_bodyMatrix;
+    uint32 m_bodyUpdates;
+    // The collision layer's per-model table (null without one).
+    const void* const* m_modelTable;
 
 private:
     void FreeHitPrims();

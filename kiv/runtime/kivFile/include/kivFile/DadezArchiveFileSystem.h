@@ -61,6 +61,11 @@ public:
     FileRequest* ReadRecord(FileReceiver* receiver, const char* fileName, uint32 part, uint32 partOffset,
                             uint32 size);
 
+    // The size of part `part` of the open archive whose id has the low seven
+    // bits `archiveId` (as locations carry it): true with the size (0 for a
+    // part the archive does not have), false when no such archive is open.
+    static bool GetOpenPartSize(uint32 archiveId, uint32 part, uint32& size);
+
     int32 GetArchiveId() const { return m_archiveId; }
     uint32 GetNumParts() const { return m_numParts; }
     uint32 GetNumRecords() const { return m_numRecords; }

@@ -21,7 +21,8 @@ class ThreadedFileSystem;
 
 // Creates the Win32 leaf (mounts "native" and "local", both without a root,
 // "local" the default) and the base multi-source file system, and makes the
-// latter g_pFS. Asserts that g_pFS was null.
+// latter g_pFS; the symbol table file ("symbol.ids") is read through g_pFS
+// from then on. Asserts that g_pFS was null.
 void InitFileSystem();
 // Loose files (`archiveMode` false): the variant-list layer over the leaf
 // becomes g_pFS and the archive option goes off. Archive mode (the start-up's

@@ -227,11 +227,9 @@ PadShockLibrary* PADSHOCK_LoadLibrary(const char* fileName, bool makeDefault)
     uint8* data = g_pFS ? LoadFile(path, Alloc::GetDefaultAllocator(), PadShockMemTag(), &size) : nullptr;
     if (!data)
     {
+        // A missing data file is logged, not asserted: the game runs without
+        // force-feedback effects.
         DebugPrintf("[PadShock] library %s not found: no effects loaded\n", path);
-        KIV_ASSERTF(false,
-                    "padshock generated file %s not found.  Try deleting your "
-                    "'\\GeneratedData\\gameassets\\build_XENON-DEV\\Padshock' folder to force rebuilding it.",
-                    path);
         return nullptr;
     }
     PadShockLibrary* library = MakePadShockLibrary(data, size, path);

@@ -215,6 +215,11 @@ public:
     static bool QueueForRemoval(Instance* instance);
     // Marks the object component killed, then requests removal.
     static void Kill(Instance* instance);
+    // No network object, or the network object is the local master copy.
+    static bool IsNetMaster(const Instance* instance);
+    // The object data of the instance or of a hierarchy ancestor has bit 3
+    // of its first flag word (exempt from the fall-out check).
+    static bool HasExemptAncestor(const Instance* instance);
     // True when the instance's family record carries the tag and the family.
     static bool IsObjectFamily(const Instance* instance, uint32 family);
     static bool HasValidFamilyRecord(const Instance* instance);

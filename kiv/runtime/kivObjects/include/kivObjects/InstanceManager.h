@@ -31,6 +31,8 @@ public:
     virtual void OnRadialRemoval(Instance* instance, Intro* intro, int32 unitId) = 0;
     // The fall-out height of the level (instances below it are removed).
     virtual float GetFallOutHeight() const = 0;
+    // The stream layers take the frame time (before and after the pass).
+    virtual void OnStreamFrameTime() {}
 };
 
 // Optional game decision on deactivation outside the activation distance:
@@ -100,8 +102,15 @@ public:
     void RemoveInstance(kiv::InstanceHandle handle);
 
     // The per-frame pass over the live list: activation by distance, radial
-    // removal, the object families' process functions, the fall-out check.
+    // removal, the object families' process functions, the fall-out check,
+    // and with the fast rebuild option the transform builds in hierarchy
+    // order (roots first, then their children; players the game holds back
+    // last). Without it the game loop builds later (BuildTransformsForList).
     void ProcessInstances(const kiv::MessageParams& frame);
+    static bool IsFastRebuild();
+    // The NPC movement step run for NPC instances the pass processes.
+    typedef void (*NpcStep)(Instance* instance, const kiv::MessageParams& frame);
+    void SetNpcStep(NpcStep step) { m_npcStep = step; }
     // Runs the objects' collide / additional-animation functions of the
     // instances that the pass listed, then empties the lists.
     void ProcessAdditionalCollide(const kiv::MessageParams& frame);
@@ -126,6 +135,8 @@ public:
 
 private:
     InstanceManager();
+    void ProcessOne(Instance* instance, kiv::ObjectComponent* oc, kiv::TransformComponent* tc, uint32 family,
+                    uint32 f1, bool deactivated, const kiv::MessageParams& frame);
 
     kiv::HashMap<uint32, Instance*> m_uniqueIds;
     // The removal set: an instance enters it once (its removal flag is set
@@ -139,6 +150,7 @@ private:
     kiv::IInstanceWorld* m_world;
     ReleaseHook m_releaseHook;
     kiv::DeactivationCallback m_deactivation;
+    NpcStep m_npcStep;
     bool m_mainState2;
     bool m_suppressed;
     kiv::InstanceHandle m_additionalCollide[kAdditionalListSize];

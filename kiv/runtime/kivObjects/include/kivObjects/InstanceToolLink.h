@@ -44,6 +44,8 @@ public:
     static bool HandleMessage(const SkarnGuiMsg* msg, const void* payload);
     // Registers the handler with the tool link (development build).
     static void Register();
+    // Takes it off again (the game's shut-down, before the instances go).
+    static void Unregister();
     static void SetHooks(const Hooks& hooks);
     static const Hooks& GetHooks();
     // The object ids the tool picked (sign-extended), 0 for none.

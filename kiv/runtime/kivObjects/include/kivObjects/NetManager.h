@@ -14,10 +14,14 @@ class Instance;
 namespace kiv
 {
 class ISavableComponent;
+class TraceLog;
 
 class INetManager
 {
 public:
+    // The network trace channel "Network" (one for the engine and the game).
+    static TraceLog& GetLog();
+
     // Classes of component network objects.
     enum ComponentClass : uint32
     {
@@ -49,6 +53,13 @@ public:
         return false;
     }
     virtual void DestroyNetObject(uint32 netHandle) { KIV_UNUSED(netHandle); }
+    // A copy's position (or rotation) follows its master's motion.
+    virtual bool IsRemoteMotion(const Instance* instance, bool rotation) const
+    {
+        KIV_UNUSED(instance);
+        KIV_UNUSED(rotation);
+        return false;
+    }
     // Makes the network object of an instance (its id goes to `netHandle`).
     virtual void CreateInstanceNetObject(Instance* instance, uint32 kind)
     {

@@ -41,6 +41,8 @@ enum DesignField : uint32
     kFlags2 = 4,          // u32 second flag word
     kObjectModelScale = 36, // f32, used when byte 6 bit 0 is set
     kRadius = 44,         // f32 per-object distance of each instance
+    kNetMotionPosition = 52, // u8: a copy's position follows its master's motion
+    kNetMotionRotation = 53, // u8: and its rotation
     kIKData = 100,        // pointer
     kOldAnimData = 104,   // pointer
     kSoundData = 108,     // pointer
@@ -90,6 +92,8 @@ enum ModelField : uint32
     kModelHitPrims = 32,    // pointer to 8-byte hit primitives
     kModelBurnBoneCount = 36, // u32
     kModelBurnBones = 40,   // pointer to u16 bone indices that burn
+    kModelMarkerCount = 44, // u32
+    kModelMarkers = 48,     // pointer to kMarkerBytes-byte model markers
     kModelBytes = 116,
 };
 
@@ -101,6 +105,17 @@ enum SegmentField : uint32
     kSegParent = 16,
     kSegRadius = 20,
     kSegmentBytes = 64,
+};
+
+// A model marker: a frame on a segment of the model, found by index or id.
+enum MarkerField : uint32
+{
+    kMarkerPosition = 0,  // 3 floats
+    kMarkerRotation = 16, // 3 floats, Euler angles
+    kMarkerSegment = 32,  // i32
+    kMarkerId = 36,       // i32
+    kMarkerBytes = 48,
+    kMaxMarkers = 1024,
 };
 
 // The family record: {u16 word, u16 family id, u16 magic}.

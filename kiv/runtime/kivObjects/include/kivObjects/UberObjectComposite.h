@@ -14,6 +14,8 @@
 // skipped.
 
 #include "kivSys/InstanceHandle.h"
+#include "kivObjects/Anchor.h"
+#include "kivMath/Matrix.h"
 #include "kivObjects/SaveStream.h"
 #include "kivObjects/UserDataComponent.h"
 
@@ -83,6 +85,33 @@ public:
     };
     UberObjectSection(Instance* instance, UberObjectComposite* composite, const kiv::uint8* record);
     ~UberObjectSection();
+
+    // A model marker on one section of an uber object: the main instance by
+    // intro unique id (cached while its birth serial holds), the section by
+    // index, the marker by its collision marker id. It never link-attaches.
+    class ModelMarkerAnchor : public kiv::IAnchor
+    {
+    public:
+        ModelMarkerAnchor(kiv::uint32 introUniqueId, kiv::int32 section, kiv::int32 marker);
+        kiv::IAnchor* Clone() const override;
+        void GetPosition(kiv::Vector3& out) const override;
+        void GetRotation(kiv::Vector3& out) const override;
+        kiv::uint16 GetUnitID() const override;
+        bool LinkAttach(Instance* instance) const override;
+        bool WarpAttach(Instance* instance) const override;
+        // The section instance, or null.
+        Instance* ResolveSection() const;
+
+        kiv::uint32 m_introUniqueId;
+        Instance* m_instance;
+        kiv::uint32 m_serial;
+        kiv::int32 m_section;
+        kiv::int32 m_marker;
+
+    private:
+        // The marker's world frame (identity when it cannot be found).
+        kiv::Matrix Frame() const;
+    };
 
     // The section of a section instance, or null.
     static UberObjectSection* GetSection(Instance* instance);

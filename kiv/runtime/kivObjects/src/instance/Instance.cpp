@@ -6,6 +6,7 @@
 #include "kivObjects/HierarchyComponent.h"
 #include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/MeshComponent.h"
+#include "kivObjects/NetManager.h"
 #include "kivObjects/StreamComponent.h"
 #include "kivAnim/TransformComponent.h"
 #include "kivObjects/InstanceManager.h"
@@ -281,6 +282,25 @@ void Instance::Deactivate(Instance* instance, bool sendEvent)
         }
         cc->Update(false);
     }
+}
+
+bool Instance::IsNetMaster(const Instance* instance)
+{
+    return !instance || instance->netHandle == 0 || !kiv::INetManager::Get()->IsDuplica(instance->netHandle);
+}
+
+bool Instance::HasExemptAncestor(const Instance* instance)
+{
+    uint32 guard = 0;
+    for (const Instance* up = instance; up && guard < kiv::kMaxInstances; ++guard)
+    {
+        if (kiv::objdata::Flags1Of(up->object) & (1u << 3))
+            return true;
+        const kiv::HierarchyComponent* hc = up->GetHierarchyComponent();
+        const kiv::InstanceHandle link = hc ? hc->m_parent : kiv::InstanceHandle();
+        up = link.GetInstance(); // a stale link reads as none
+    }
+    return false;
 }
 
 bool Instance::QueueForRemoval(Instance* instance)

@@ -3,6 +3,8 @@
 #include "kivObjects/CoreComponents.h"
 #include "kivObjects/DataArray.h"
 #include "kivObjects/HierarchyComponent.h"
+#include "kivObjects/InstanceAnimation.h"
+#include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/ComponentKinds.h"
 #include "kivObjects/ComponentObjectSys.h"
 #include "kivObjects/Intro.h"
@@ -11,12 +13,17 @@
 #include "kivObjects/ObjectComponent.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivObjects/StreamComponent.h"
+#include "kivObjects/TransformBuild.h"
 #include "kivObjects/UserDataComponent.h"
 
+#include "kivAnim/SplineComponent.h"
 #include "kivAnim/TransformComponent.h"
+#include "kivCollide/CollideComponent.h"
 #include "kivResource/GameNotifier.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
+#include "kivSys/Option.h"
 #include "kivSys/TraceLog.h"
 
 #include <strings.h>
@@ -52,7 +59,7 @@ InstanceManager& InstanceManager::Get()
 
 InstanceManager::InstanceManager()
     : m_uniqueIds(InstanceMemTag(), true, 3001), m_removalSet(InstanceMemTag()), m_removalBatch(InstanceMemTag()), m_birthSerial(1),
-      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_releaseHook(nullptr), m_deactivation(nullptr), m_mainState2(false),
+      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_releaseHook(nullptr), m_deactivation(nullptr), m_npcStep(nullptr), m_mainState2(false),
       m_suppressed(false), m_numAdditionalCollide(0), m_numAdditionalAnim(0)
 {
 }
@@ -312,18 +319,143 @@ void InstanceManager::RemoveInstance(InstanceHandle handle)
     s_instanceArray.Destroy(instance);
 }
 
+namespace
+{
+Option<bool> s_noProcessFunction("Instance/No Process Function", false);
+Option<bool> s_fastRebuild("Experimental/Optimizations/Fast Instance Rebuild", false);
+Option<bool> s_multicoreBuild("Experimental/Optimizations/kivAnim: Multicore Segment Transform Build", false);
+
+#if !KIV_FINAL
+DebugTimeRecord s_fastRebuildTimer("Animation", "Fast Instance Rebuild");
+#endif
+
+bool XyzDiffer(const Vector3& a, const Vector3& b)
+{
+    return a.x != b.x || a.y != b.y || a.z != b.z;
+}
+
+// The work lists of one fast-rebuild pass.
+struct FastRebuild
+{
+    enum
+    {
+        kMaxRoots = 256,
+        kMaxHeldPlayers = 8,
+    };
+    struct Entry
+    {
+        InstanceHandle m_instance;
+        bool m_withChildren;
+    };
+    Instance* m_roots[kMaxRoots];
+    uint32 m_numRoots = 0;
+    Instance* m_held[kMaxHeldPlayers];
+    uint32 m_numHeld = 0;
+    Entry m_queue[kMaxInstances];
+    uint32 m_head = 0;
+    uint32 m_tail = 0;
+
+    // Instances whose animation has a graph wait in the queue; the others are built at once.
+    void QueueOrBuild(Instance* instance, bool withChildren)
+    {
+        if (IInstanceAnimation::Get()->HasGraph(instance) && m_tail < kMaxInstances)
+            m_queue[m_tail++] = {instance->GetHandle(), withChildren};
+        else
+            TransformBuild::IG2BuildTransforms(instance, withChildren);
+    }
+    // Entries at the head whose animation has no graph any more.
+    void BuildReadyHead()
+    {
+        while (m_head < m_tail)
+        {
+            const Entry& e = m_queue[m_head];
+            Instance* instance = e.m_instance.GetInstance();
+            if (instance && IInstanceAnimation::Get()->HasGraph(instance))
+                break;
+            if (instance)
+                TransformBuild::IG2BuildTransforms(instance, e.m_withChildren);
+            ++m_head;
+        }
+    }
+    void Step(Instance* instance, const HierarchyComponent* hc)
+    {
+        const Instance* parent = hc ? hc->GetParent() : nullptr;
+        const bool hasChildren = hc && hc->GetFirstChild();
+        if (!parent && !hasChildren)
+            QueueOrBuild(instance, true);
+        else if (!parent)
+        {
+            KIV_ASSERT_MSG(m_numRoots < kMaxRoots - 1, "parents < (256-1)");
+            if (m_numRoots < kMaxRoots)
+            {
+                m_roots[m_numRoots++] = instance;
+                QueueOrBuild(instance, false);
+            }
+        }
+        else if ((instance->flags & Instance::kFlagPlayer) && IGameNotifier::GetInstance()->OnFastRebuild(instance, 0))
+        {
+            KIV_ASSERT_MSG(m_numHeld < kMaxHeldPlayers, "held players");
+            if (m_numHeld < kMaxHeldPlayers)
+                m_held[m_numHeld++] = instance;
+            QueueOrBuild(instance, true);
+        }
+        BuildReadyHead();
+    }
+    void Finish()
+    {
+        for (uint32 i = m_head; i < m_tail; ++i)
+            if (Instance* instance = m_queue[i].m_instance.GetInstance())
+                TransformBuild::IG2BuildTransforms(instance, m_queue[i].m_withChildren);
+        m_head = m_tail = 0;
+        for (uint32 r = m_numRoots; r-- > 0;)
+        {
+            const HierarchyComponent* hc = m_roots[r]->GetHierarchyComponent();
+            uint32 guard = 0;
+            for (Instance* child = hc ? hc->GetFirstChild() : nullptr; child && guard < kMaxInstances; ++guard)
+            {
+                TransformBuild::IG2BuildTransforms(child, true);
+                const HierarchyComponent* chc = child->GetHierarchyComponent();
+                child = chc ? chc->GetNextSibling() : nullptr;
+            }
+        }
+        IInstanceAnimation::Get()->StartJobChain();
+        TransformBuild::RunDeferred();
+        TransformBuild::SetHierarchyOrder(false);
+        for (uint32 i = 0; i < m_numHeld; ++i)
+            IGameNotifier::GetInstance()->OnFastRebuild(m_held[i], 1);
+    }
+};
+FastRebuild s_fastRebuildLists;
+} // namespace
+
+bool InstanceManager::IsFastRebuild()
+{
+    return s_fastRebuild.Get();
+}
+
 void InstanceManager::ProcessInstances(const MessageParams& frame)
 {
+    if (s_noProcessFunction.Get())
+    {
+        if (m_world && !m_suppressed)
+            m_world->OnStreamFrameTime();
+        return;
+    }
     const bool processAll = !m_mainState2 && !m_suppressed;
-    m_numAdditionalCollide = 0;
-    m_numAdditionalAnim = 0;
+    const bool fastRebuild = s_fastRebuild.Get();
+    if (m_world)
+        m_world->OnStreamFrameTime();
+    if (s_multicoreBuild.Get())
+        TransformBuild::SetHierarchyOrder(true);
+    FastRebuild* lists = fastRebuild ? &s_fastRebuildLists : nullptr;
+    if (lists)
+        lists->m_numRoots = lists->m_numHeld = lists->m_head = lists->m_tail = 0;
     for (Instance* instance = GetFirst(); instance;)
     {
-        Instance* next = GetNext(instance);
         instance->flags &= uint16(~Instance::kFlagTransformsBuilt);
         if ((instance->flags & Instance::kFlagIntroSaved) && !instance->IsHeld())
         {
-            instance = next;
+            instance = GetNext(instance);
             continue;
         }
         // The slot's component table reaches the core components without a look-up.
@@ -337,9 +469,19 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
             Instance::Activate(instance, true);
         else if (tc)
         {
-            const bool uberMain = (instance->flags & Instance::kFlagUberMain) != 0;
-            const float act = uberMain ? tc->m_paramFloat[0] : tc->m_paramFloat[1];
-            const bool outside = act > 0.0f && act * act < d1;
+            float d2 = d1;
+            if (tc->HasMatrices() && !(tc->m_flags & TransformComponent::kRebuild))
+            {
+                const Vector3 r = tc->GetCurrentPool()[0].GetTranslation() - m_focus;
+                d2 = r.x * r.x + r.y * r.y + r.z * r.z;
+            }
+            const InstanceDrawable* drawable =
+                static_cast<const InstanceDrawable*>(instance->GetTableEntry(Instance::kPosDrawable));
+            const uint8 both = InstanceDrawable::kRequested | InstanceDrawable::kDrawn;
+            const bool first = (instance->flags & Instance::kFlagUberMain) ||
+                               (drawable && (drawable->GetFlags() & both) == both);
+            const float act = first ? tc->m_paramFloat[0] : tc->m_paramFloat[1];
+            const bool outside = act > 0.0f && act * act < d1 && act * act < d2;
             if (!outside || tc->m_moved)
                 Instance::Activate(instance, true);
             else if (m_deactivation)
@@ -355,6 +497,7 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
             const float r = tc->m_radialRemoval;
             if (!(instance->flags & Instance::kFlagUberSection) && r != 0.0f && d1 > r * r)
             {
+                Instance* next = GetNext(instance);
                 Instance::QueueForRemoval(instance);
                 IntroComponent* ic = instance->GetIntroComponent();
                 const StreamComponent* sc = instance->GetStreamComponent();
@@ -364,48 +507,89 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
                 continue;
             }
         }
+        const bool deactivated = (instance->flags & Instance::kFlagDeactivated) != 0;
+        if (fastRebuild && deactivated)
+        {
+            instance = GetNext(instance);
+            continue;
+        }
 
         const uint32 family = Instance::GetFamily(instance);
         const uint32 f1 = objdata::Flags1Of(instance->object);
         const bool process = processAll || (((f1 & objdata::kF1ProcessInState2) || !m_mainState2) &&
                                             ((instance->flags & Instance::kFlagAlwaysProcess) || !m_suppressed));
         if (process)
+            ProcessOne(instance, oc, tc, family, f1, deactivated, frame);
+        if (lists && !(instance->flags & Instance::kFlagDeactivated) && !instance->IsBeingRemoved())
         {
-            if (tc && (instance->position.x != instance->oldPosition.x ||
-                       instance->position.y != instance->oldPosition.y ||
-                       instance->position.z != instance->oldPosition.z ||
-                       instance->rotation.x != instance->oldRotation.x ||
-                       instance->rotation.y != instance->oldRotation.y ||
-                       instance->rotation.z != instance->oldRotation.z))
-                tc->m_moved = true;
-            instance->oldPosition = instance->position;
-            instance->oldRotation = instance->rotation;
-            const bool deactivated = (instance->flags & Instance::kFlagDeactivated) != 0;
-            if (oc && !(oc->m_flags & ObjectComponent::kSuspended) && !deactivated)
+#if !KIV_FINAL
+            DebugTimeScope timer(s_fastRebuildTimer);
+#endif
+            lists->Step(instance, hc);
+        }
+        // The next link is read after the step: the step may have removed
+        // instances (only marked, never unlinked during the walk).
+        instance = GetNext(instance);
+    }
+    if (lists)
+        lists->Finish();
+    else
+        TransformBuild::SetHierarchyOrder(false);
+    if (m_world && !m_suppressed)
+        m_world->OnStreamFrameTime();
+}
+
+void InstanceManager::ProcessOne(Instance* instance, ObjectComponent* oc, TransformComponent* tc, uint32 family,
+                                 uint32 f1, bool deactivated, const MessageParams& frame)
+{
+    if (tc && (XyzDiffer(instance->position, instance->oldPosition) ||
+               XyzDiffer(instance->rotation, instance->oldRotation)))
+        tc->m_moved = true;
+    // A copy of another station's object keeps its previous place.
+    if (instance->netHandle == 0 || Instance::IsNetMaster(instance))
+    {
+        instance->oldPosition = instance->position;
+        instance->oldRotation = instance->rotation;
+    }
+    if ((instance->flags & Instance::kFlagNpc) && m_npcStep)
+        m_npcStep(instance, frame);
+    const bool componentBuilt = family == kFamilyUberObject || family == kFamilyComponentObject;
+    if (oc && !(oc->m_flags & ObjectComponent::kSuspended))
+    {
+        if (componentBuilt)
+        {
+            if (!deactivated)
+                ComponentObjectSys::ProcessInstance(instance, frame);
+        }
+        else
+        {
+            SplineComponent* spline = static_cast<SplineComponent*>(instance->m_splineComponent);
+            if (spline && spline->IsActive())
+                spline->Advance(frame.m_frameTime);
+            if (oc->m_family.m_process && !(instance->flags & Instance::kFlagAnimationHalted))
             {
-                if (family == kFamilyUberObject || family == kFamilyComponentObject)
-                    ComponentObjectSys::ProcessInstance(instance, frame);
-                else if (oc->m_family.m_process && !(instance->flags & Instance::kFlagAnimationHalted))
-                {
-                    KIV_ASSERT_MSG(oc->QueryInitFunctionCalled(), "objComp->QueryInitFunctionCalled()");
+                KIV_ASSERT_MSG(oc->QueryInitFunctionCalled(), "objComp->QueryInitFunctionCalled()");
+                if (!deactivated)
                     oc->m_family.m_process(instance, &frame);
-                }
-                if (oc->m_family.m_collide && m_numAdditionalCollide < kAdditionalListSize)
-                    m_additionalCollide[m_numAdditionalCollide++] = instance->handle;
-                if (oc->m_family.m_additionalAnim && m_numAdditionalAnim < kAdditionalListSize)
-                    m_additionalAnim[m_numAdditionalAnim++] = instance->handle;
-            }
-            // Fall-out check for plain families (component objects do their own).
-            if (family != kFamilyUberObject && family != kFamilyComponentObject && m_world &&
-                !(instance->flags & Instance::kFlagAnimationHalted) &&
-                !(f1 & ((1u << 3) | (1u << 5))) && instance->position.z < m_world->GetFallOutHeight())
-            {
-                TraceLogPrintf(s_instanceLog.GetIndex(), "\"%s\" instance fell below %7.2f and was removed.\n",
-                               instance->name, double(m_world->GetFallOutHeight()));
-                Instance::QueueForRemoval(instance);
             }
         }
-        instance = next;
+        const CollideComponent* cc =
+            static_cast<const CollideComponent*>(instance->GetTableEntry(Instance::kPosCollide));
+        const bool collideHeld = cc && (cc->m_flags & CollideComponent::kDirtyHidden) &&
+                                 !(oc->m_flags & ObjectComponent::kFlag13);
+        if (oc->m_family.m_collide && !collideHeld && m_numAdditionalCollide < kAdditionalListSize)
+            m_additionalCollide[m_numAdditionalCollide++] = instance->handle;
+        if (oc->m_family.m_additionalAnim && m_numAdditionalAnim < kAdditionalListSize)
+            m_additionalAnim[m_numAdditionalAnim++] = instance->handle;
+    }
+    // Fall-out check for plain families (component objects do their own).
+    if (!componentBuilt && m_world && !(instance->flags & Instance::kFlagAnimationHalted) &&
+        !(f1 & ((1u << 3) | (1u << 5))) && instance->position.z < m_world->GetFallOutHeight() &&
+        !Instance::HasExemptAncestor(instance))
+    {
+        KIV_ASSERTF(false, "\"%s\" instance fell below %7.2f and was removed.", instance->name,
+                    double(m_world->GetFallOutHeight()));
+        Instance::QueueForRemoval(instance);
     }
 }
 

@@ -56,6 +56,14 @@ void InstanceToolLink::Register()
 #endif
 }
 
+void InstanceToolLink::Unregister()
+{
+#if KIV_DEVELOPMENT
+    if (g_guiComm)
+        g_guiComm->RemoveCallback(&ToolLinkCallback);
+#endif
+}
+
 bool InstanceToolLink::HandleMessage(const SkarnGuiMsg* msg, const void* payload)
 {
     if (!msg)

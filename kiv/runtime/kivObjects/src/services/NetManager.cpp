@@ -28,6 +28,11 @@ void INetManager::Log(const char* function, int32 line, const char* format, ...)
     TraceLogPrintf(s_netLog.GetIndex(), "%s(L:%d) - %s\n", function, int(line), text);
 }
 
+TraceLog& INetManager::GetLog()
+{
+    return s_netLog;
+}
+
 INetManager* INetManager::Get()
 {
     return s_netManager;

@@ -70,6 +70,14 @@ public:
         m_passMaskHigh = high;
     }
     uint32 GetRenderFlags() const { return m_renderFlags; }
+    // Standard instance parameters: four floats each, index below
+    // kNumStandardInstanceParams (asserted; another index changes nothing).
+    enum
+    {
+        kNumStandardInstanceParams = 8,
+    };
+    void SetStandardInstanceParam(uint32 index, const float* value);
+    const float* GetStandardInstanceParam(uint32 index) const;
     void SetRenderFlags(uint32 flags) { m_renderFlags = flags; }
 
     // Material overrides of the model's nodes (a node per bone, at least one).
@@ -100,6 +108,7 @@ private:
     uint32 m_passMaskLow;
     uint32 m_passMaskHigh;
     uint32 m_renderFlags;
+    float m_standardParams[kNumStandardInstanceParams][4] = {};
     int32 m_overrides[kMaxNodes];
     uint32 m_overrideSlots[kMaxNodes] = {};
 };

@@ -1,5 +1,7 @@
 #include "kivRender/common/CommonRenderDevice.h"
 
+#include "kivRender/RenderModelInstance.h"
+#include "kivRender/common/CapturedModel.h"
 #include "kivSys/Alloc.h"
 
 namespace kiv
@@ -35,8 +37,22 @@ void CommonRenderDevice::SetLighting(bool lit, RenderLight* const* lights, uint3
     m_pendingShadowCount = numShadowLights;
 }
 
+CapturedModel* CommonRenderDevice::CreateCapturedModel()
+{
+    return KIV_NEW(CapturedModel, kMemTagMisc, this);
+}
+
 void CommonRenderDevice::Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params)
 {
+    if (m_pCaptureTarget)
+    {
+        if (drawable)
+        {
+            m_pCaptureTarget->CountDrawable();
+            drawable->Capture(*m_pCaptureTarget, transform);
+        }
+        return;
+    }
     if (m_recording)
     {
         RenderDrawRecord r;
@@ -59,8 +75,46 @@ void CommonRenderDevice::Draw(IDrawable* drawable, const Matrix& transform, cons
     m_lit = false;
 }
 
+RenderModelInstance* CommonRenderDevice::CreateRenderModelInstance(const void* model)
+{
+    return model ? KIV_NEW(RenderModelInstance, kMemTagMisc, model, 0, 0) : nullptr;
+}
+
+void CommonRenderDevice::ReleaseRenderModelInstance(RenderModelInstance* instance)
+{
+    KIV_DELETE(instance);
+}
+
+void CommonRenderDevice::CastModelShadow(RenderModelInstance* instance, RenderLight* const*, uint32 numLights,
+                                         const Vector3&, float)
+{
+    if (!instance)
+        return;
+    ++m_numModelShadows;
+    m_lastModelShadowLights = numLights;
+}
+
+void CommonRenderDevice::DrawPrimitive(const Matrix&, const void*, const void* vertices, uint32 numTriangles,
+                                       uint32 flags, float)
+{
+    if (!vertices)
+        return;
+    m_numPrimitiveTriangles += numTriangles;
+    m_lastPrimitiveFlags = flags;
+}
+
+void CommonRenderDevice::DrawLines(const Matrix&, const void* vertices, uint32 numLines, uint32 flags, float)
+{
+    if (!vertices)
+        return;
+    m_numPrimitiveLines += numLines;
+    m_lastPrimitiveFlags = flags;
+}
+
 void CommonRenderDevice::ClearRecord()
 {
+    m_numPrimitiveTriangles = m_numPrimitiveLines = m_lastPrimitiveFlags = 0;
+    m_numModelShadows = 0;
     m_draws.clear();
     m_lightRecord.clear();
     m_numSetLighting = 0;

@@ -62,6 +62,10 @@ protected:
 class DRMStreamParser
 {
 public:
+    enum : uint32
+    {
+        kMaxDecodeRatio = 1032, // the most a zlib stream expands
+    };
     enum State
     {
         kStateHeader = 0,
@@ -91,6 +95,12 @@ public:
     // Runs of skipped sections longer than the chunk are seeked over (Consume
     // returns more than it was given) instead of read.
     void SetSuperSkip(bool on) { m_superSkip = on; }
+    // The stream's size in bytes as the file system reports it (0: unknown;
+    // for a file in the block container, its stored size). Section records
+    // that need more bytes than such a file can deliver (kMaxDecodeRatio times
+    // that) are damage: the parse fails before any section is started (on the
+    // plain path), so no handler sizes a block by them.
+    void SetStreamSize(uint32 size) { m_streamSize = size; }
     // Emulate the load time of a file of projectedSize bytes at 4 MiB/s, given
     // the bytes actually read (`fileSize`).
     void SetEmulatedLoad(bool on, uint32 fileSize)
@@ -167,6 +177,7 @@ private:
     bool m_haveHeader;
     bool m_tablesComplete;
     uint32 m_fileSize;
+    uint32 m_streamSize;
     uint64 m_position;
     uint64 m_pendingSkip;
     uint64 m_stallEnd;      // performance-counter ticks

@@ -173,7 +173,11 @@ public:
     static SectionEntry* FindEntry(uint32 uniqueId);
     // Live batches and compressed bytes in flight (kept by the batches).
     static int32& LiveBatches();
-    static int32& BytesInFlight();
+    static int64& BytesInFlight();
+    // The room from `address` to the end of the section read through the
+    // archive index (loaded, not released) that holds it; 0 when none does
+    // (see Resolve::GetResidentRoom).
+    static uint64 GetRoom(const void* address);
     // Frees every entry and queue (nothing may be loading); for shut-down and tests.
     static void Reset();
 

@@ -104,7 +104,8 @@ private:
 
     char* m_pText;            // packed names after loading
     uint32 m_textSize;
-    const uint8** m_pNames;   // m_maxId + 1 entries
+    const uint8** m_pNames;   // m_numSlots entries: up to the highest id named
+    uint32 m_numSlots;
     uint32 m_maxId;
     uint32 m_lineCount;
     uint32 m_numNames;

@@ -111,6 +111,15 @@ void PrintLoaded(const char* label);
 // "*** [DRM DUMP START] ******" and "*** [DRM DUMP END] ******".
 void DumpDRMs();
 
+// The bytes from `address` to the end of the stored bytes of the resource
+// some file holds that contains it (a section of a loaded or completing file,
+// or one read through the archive index), as its handler reports them now; 0
+// when no such resource contains it. Handlers that follow a pointer their
+// data carry out of their own bytes ask this first: a word that was never
+// relocated may point anywhere. Scans every held section: for checks of file
+// data, not per frame.
+uint64 GetResidentRoom(const void* address);
+
 // Files whose load started anew since start-up or the last reset.
 uint32 GetResolveCounter();
 void ResetResolveCounter();

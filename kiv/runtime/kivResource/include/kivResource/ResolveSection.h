@@ -116,6 +116,10 @@ void SetSectionHandler(uint32 type, ResolveSection* handler);
 // Creates the handler of every type that has one, each with KIV_NEW under the
 // tag "kivResource/Resolve" (a failed allocation leaves the entry null).
 void CreateSectionHandlers();
+// The bytes from `address` to the end of the stored bytes of resource `rtrID`
+// of section `type` (GetRelocationBase and GetResourceSize of its handler); 0
+// when `address` lies outside them or either is unknown.
+uint64 GetSectionRoom(uint32 type, int32 rtrID, const void* address);
 // Deletes every entry that is set, in type order, and nulls it.
 void DestroySectionHandlers();
 

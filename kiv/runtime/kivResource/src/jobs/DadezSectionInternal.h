@@ -35,7 +35,7 @@ struct State
     int32 resumeCountdown = 0;
     uint32 updateCounter = 0;
     int32 liveBatches = 0;
-    int32 bytesInFlight = 0;
+    int64 bytesInFlight = 0; // reads reach 4 GiB: no 32-bit sum of them is safe
     int32 notifyDepth = 0;                       // listener calls in progress
     Array<DadezSectionLoader*> deferredDeletes;  // loaders destroyed during them
 

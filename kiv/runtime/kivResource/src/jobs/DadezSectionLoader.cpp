@@ -3,6 +3,9 @@
 #include "jobs/DadezSectionInternal.h"
 #include "loader/ResourceLog.h"
 
+#include "kivFile/DadezArchiveFileSystem.h"
+#include "kivResource/DRMStreamParser.h"
+
 #include "kivResource/SectionBatch.h"
 #include "kivSys/Alloc.h"
 
@@ -185,7 +188,15 @@ const char* DadezSectionLoader::CheckRecord(const SectionInfo& info, const Dadez
         return "section extends past the stream";
     if (extra.compressedSize == 0 && relocation + info.dataSize != 0)
         return "no bytes to read";
-    if (uint64(extra.location & ~uint32(0x7FF)) + extra.compressedSize > 0xFFFFFFFFu)
+    // Handlers size their blocks by the record: a section cannot hold more than
+    // its read can decode to (stored bytes, or a zlib stream's best expansion).
+    if (relocation + info.dataSize > uint64(extra.compressedSize) * DRMStreamParser::kMaxDecodeRatio)
+        return "section larger than its archive read can hold";
+    const uint64 readEnd = uint64(extra.location & ~uint32(0x7FF)) + extra.compressedSize;
+    uint32 partSize = 0;
+    if (readEnd > 0xFFFFFFFFu ||
+        (DadezArchiveFileSystem::GetOpenPartSize((extra.location >> 4) & 0x7F, extra.location & 0xF, partSize) &&
+         readEnd > partSize))
         return "read extends past the archive part";
     return nullptr;
 }
@@ -502,7 +513,21 @@ int32& DadezSectionLoader::LiveBatches()
     return GetState().liveBatches;
 }
 
-int32& DadezSectionLoader::BytesInFlight()
+uint64 DadezSectionLoader::GetRoom(const void* address)
+{
+    const State& s = GetState();
+    for (auto it = s.sections.begin(); it != s.sections.end(); ++it)
+    {
+        const SectionEntry* e = it.value();
+        if (!e || e->state < kSectionStateLoaded)
+            continue;
+        if (const uint64 room = GetSectionRoom(e->info.type, e->rtrId, address))
+            return room;
+    }
+    return 0;
+}
+
+int64& DadezSectionLoader::BytesInFlight()
 {
     return GetState().bytesInFlight;
 }

@@ -23,6 +23,13 @@ uint32 Min(uint32 a, uint32 b)
 {
     return a < b ? a : b;
 }
+
+// The delivered part of a read of `size` bytes at `progress` (0..1), in the
+// bytes-in-flight budget's units.
+int64 InFlightPart(uint32 size, float progress)
+{
+    return int64(double(size) * double(progress));
+}
 } // namespace
 
 SectionBatch::SectionBatch()
@@ -41,7 +48,7 @@ SectionBatch::~SectionBatch()
     if (m_pRequest)
         m_pRequest->Release();
     if (m_state != kInit)
-        s.bytesInFlight += int32(float(m_readSize) * m_progress) - int32(m_readSize);
+        s.bytesInFlight += InFlightPart(m_readSize, m_progress) - int64(m_readSize);
     // No entry may keep pointing at a batch that is gone.
     for (SectionEntry* entry : m_sections)
         if (entry && entry->pBatch == this)
@@ -99,7 +106,7 @@ bool SectionBatch::Start(bool highPriority)
     }
     m_state = kStartSection;
     m_readSize = GetReadSize();
-    dadez::GetState().bytesInFlight += int32(m_readSize);
+    dadez::GetState().bytesInFlight += int64(m_readSize);
     if (m_totalUncompressedSize == 0)
     {
         // Nothing to read (empty sections only): complete them at once.
@@ -215,8 +222,10 @@ uint32 SectionBatch::Step(const uint8* data, uint32 remaining)
                 DadezSectionLoader::ApplyRelocations(m_pRelocation, entry->GetRelocationSize(), &entry->info,
                                                      entry->rtrId);
             m_pEntry = nullptr;
+            // The batch is done with it: a listener (now or later) may release
+            // and free the entry, so the slot must not keep pointing at it.
+            m_sections[m_index] = nullptr;
             m_state = kEndSection;
-            // May run listeners that release this very entry: nothing reads it afterwards.
             DadezSectionLoader::MarkLoaded(entry);
         }
         return n;
@@ -286,8 +295,7 @@ uint32 SectionBatch::ReceiveData(FileRequest* request, const void* data, uint32 
     m_progress = m_totalUncompressedSize ? float(m_received) / float(m_totalUncompressedSize) : 1.0f;
     if (m_progress > 1.0f)
         m_progress = 1.0f;
-    dadez::GetState().bytesInFlight +=
-        int32(float(m_readSize) * oldProgress) - int32(float(m_readSize) * m_progress);
+    dadez::GetState().bytesInFlight += InFlightPart(m_readSize, oldProgress) - InFlightPart(m_readSize, m_progress);
     return result;
 }
 

@@ -27,6 +27,7 @@ void DRMReceiver::RequestStarted(FileRequest* request, uint32 fileSize)
     m_fileSize = fileSize;
     m_parser.SetSpecMask(GetCurrentSpecMask());
     m_parser.SetSuperSkip(ResourceOptions::SuperSkip().Get());
+    m_parser.SetStreamSize(fileSize);
     m_parser.SetEmulatedLoad(ResourceOptions::EmulatedDRMLoads().Get(), fileSize);
     TraceLogPrintf(GetResolveLogId(), "Loading %s (%.2f Mb)...\n", m_parser.GetName(),
                    double(fileSize) / (1024.0 * 1024.0));
@@ -51,6 +52,14 @@ uint32 DRMReceiver::ReceiveData(FileRequest* request, const void* data, uint32 b
 
 void DRMReceiver::RequestCompleted(FileRequest* request)
 {
+    // A parse suspended by its loader dropped the read; a layer that had
+    // already read everything (the block decoder) may still complete it. That
+    // is the dropped read ending, not a truncated file.
+    if (!m_cancelledForDamage && m_parser.GetState() == DRMStreamParser::kStateSuspended)
+    {
+        OnStreamCancelled(request);
+        return;
+    }
     if (m_cancelledForDamage || !m_parser.Finish())
         OnStreamFailed(request);
     else

@@ -36,7 +36,7 @@ void FreeBytes(void* p)
 DRMStreamParser::DRMStreamParser(IDRMParserClient* client, const char* name)
     : m_pClient(client), m_state(kStateHeader), m_nextState(kStateFindNext), m_specMask(1), m_archivePath(false),
       m_superSkip(false), m_emulatedLoad(false), m_aligned(false), m_haveHeader(false), m_tablesComplete(false),
-      m_fileSize(0), m_position(0), m_pendingSkip(0), m_stallEnd(0), m_header(), m_headerFill(0),
+      m_fileSize(0), m_streamSize(0), m_position(0), m_pendingSkip(0), m_stallEnd(0), m_header(), m_headerFill(0),
       m_pTables(nullptr), m_tablesSize(0), m_tablesFill(0), m_tablesCapacity(0), m_pSections(nullptr),
       m_pLoadAfter(nullptr), m_pLoadFirst(nullptr), m_pArchiveRecords(nullptr), m_pRtrIDs(nullptr),
       m_pExcluded(nullptr), m_numLoadable(0), m_current(0), m_remainingData(0), m_relocationSize(0),

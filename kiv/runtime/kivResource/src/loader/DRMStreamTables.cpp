@@ -150,6 +150,23 @@ bool DRMStreamParser::ParseTables()
         Fail("a load list does not end with a terminated name");
         return false;
     }
+    if (!m_archivePath && m_streamSize != 0)
+    {
+        // Handlers size their blocks by the section records: records that need
+        // more bytes than the file can deliver are refused before any section
+        // is started. A file in the block container reports its stored size,
+        // and a zlib stream decodes to at most kMaxDecodeRatio times its bytes.
+        const uint64 limit = uint64(m_streamSize) * kMaxDecodeRatio;
+        uint64 end = sizeof(DRMHeader) + uint64(m_tablesSize) + DRMAlignedSkipSize(m_header, false);
+        for (uint32 i = 0; i < num && end <= limit; ++i)
+            end = SectionEnd(i, end);
+        if (end > limit)
+        {
+            Fail("its sections need %llu bytes, more than a file of %u bytes can hold", (unsigned long long)end,
+                 m_streamSize);
+            return false;
+        }
+    }
     m_tablesComplete = true;
 
     switch (m_pClient->OnTablesParsed(*this))

@@ -154,7 +154,7 @@ struct PairCount
 } // namespace
 
 IdMap::IdMap()
-    : m_pText(nullptr), m_textSize(0), m_pNames(nullptr), m_maxId(0), m_lineCount(0), m_numNames(0),
+    : m_pText(nullptr), m_textSize(0), m_pNames(nullptr), m_numSlots(0), m_maxId(0), m_lineCount(0), m_numNames(0),
       m_numRejected(0), m_created(false), m_linked(false), m_pPrev(nullptr), m_pNext(nullptr)
 {
     std::memset(m_pairs, 0, sizeof(m_pairs));
@@ -230,6 +230,10 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
     }
     for (uint32 i = 0; i < 65536u; ++i)
         counts[i] = PairCount{uint16(i), 0};
+    // The name table is sized by the highest id the file names, not by the
+    // header: a few bytes declaring the largest max id would otherwise cost
+    // a 64 MiB table and a walk over it.
+    uint32 highestId = 0;
     const char* pos = header.next;
     for (uint32 n = 0; n < lineCount && pos < end; ++n)
     {
@@ -239,6 +243,7 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
         const char *nb, *ne, *why;
         if (ReadEntry(line, maxId, id, nb, ne, why) != kEntryName)
             continue;
+        highestId = std::max(highestId, id);
         for (const char* c = nb; c + 1 < ne; ++c)
         {
             PairCount& pc = counts[uint8(c[0]) * 256u + uint8(c[1])];
@@ -246,7 +251,12 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
                 ++pc.count;
         }
     }
-    std::stable_sort(counts, counts + 65536u, [](const PairCount& a, const PairCount& b) { return a.count > b.count; });
+    // Only the first kNumPairs places matter: most frequent first, equal counts
+    // in pair order. A partial sort by that total order picks them without
+    // sorting all 65,536 counts.
+    std::partial_sort(counts, counts + kNumPairs, counts + 65536u, [](const PairCount& a, const PairCount& b) {
+        return a.count != b.count ? a.count > b.count : a.pair < b.pair;
+    });
     // Pair lookup over printable characters: 0, or the packed byte.
     uint8 lookup[95][95];
     std::memset(lookup, 0, sizeof(lookup));
@@ -263,13 +273,15 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
     // Second pass: pack each name in place, over text already read. A packed
     // name is never longer than its source plus the terminator, and every line
     // starts with at least "1,", so writing never overtakes reading.
-    m_pNames = static_cast<const uint8**>(KIV_ALLOC(IdMapHeap(), (maxId + 1) * uint32(sizeof(uint8*)), IdMapTag()));
+    m_numSlots = highestId + 1;
+    m_pNames = static_cast<const uint8**>(KIV_ALLOC(IdMapHeap(), m_numSlots * uint32(sizeof(uint8*)), IdMapTag()));
     if (!m_pNames)
     {
-        TraceLogPrintf(GetResolveLogId(), "ID MAP: out of memory for %u ids of %s\n", maxId, fileName);
+        TraceLogPrintf(GetResolveLogId(), "ID MAP: out of memory for %u ids of %s\n", highestId, fileName);
+        m_numSlots = 0;
         return false;
     }
-    std::memset(m_pNames, 0, (maxId + 1) * sizeof(uint8*));
+    std::memset(m_pNames, 0, m_numSlots * sizeof(uint8*));
     m_maxId = maxId;
     m_lineCount = lineCount;
     uint8* write = reinterpret_cast<uint8*>(m_pText);
@@ -313,7 +325,7 @@ bool IdMap::Parse(const char* fileName, uint32 fileSize)
     {
         if (used)
             std::memcpy(shrunk, m_pText, used);
-        for (uint32 id = 0; id <= m_maxId; ++id)
+        for (uint32 id = 0; id < m_numSlots; ++id)
         {
             if (m_pNames[id])
                 m_pNames[id] = reinterpret_cast<const uint8*>(shrunk) + (m_pNames[id] - reinterpret_cast<uint8*>(m_pText));
@@ -336,6 +348,7 @@ void IdMap::Free()
     m_pNames = nullptr;
     m_textSize = 0;
     m_maxId = 0;
+    m_numSlots = 0;
     m_lineCount = 0;
     m_numNames = 0;
     Unlink();
@@ -343,12 +356,12 @@ void IdMap::Free()
 
 uint32 IdMap::GetTotalSize() const
 {
-    return m_textSize + (m_pNames ? (m_maxId + 1) * uint32(sizeof(uint8*)) : 0) + kFixedStateSize;
+    return m_textSize + (m_pNames ? m_numSlots * uint32(sizeof(uint8*)) : 0) + kFixedStateSize;
 }
 
 const uint8* IdMap::GetPackedName(uint32 id) const
 {
-    return m_pNames && id != 0 && id <= m_maxId ? m_pNames[id] : nullptr;
+    return m_pNames && id != 0 && id < m_numSlots ? m_pNames[id] : nullptr;
 }
 
 uint32 IdMap::Unpack(const uint8* packed, char* out, uint32 capacity) const
@@ -419,7 +432,7 @@ uint32 IdMap::FindId(const char* name) const
 {
     if (!name || !*name || !m_pNames)
         return 0;
-    for (uint32 id = 1; id <= m_maxId; ++id)
+    for (uint32 id = 1; id < m_numSlots; ++id)
     {
         const uint8* packed = m_pNames[id];
         if (!packed)

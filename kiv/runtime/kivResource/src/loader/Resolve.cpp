@@ -407,6 +407,22 @@ bool IsAnyLoading()
     return false;
 }
 
+uint64 GetResidentRoom(const void* address)
+{
+    ResolveNameTable& table = GetResolveNameTable();
+    for (auto it = table.begin(); it != table.end(); ++it)
+    {
+        const ResolveReleaseRecord* record = it.value()->GetReleaseRecord();
+        for (uint32 i = 0; record && i < record->count; ++i)
+        {
+            const ResolveReleaseEntry& e = record->Entries()[i];
+            if (const uint64 room = GetSectionRoom(e.sectionType, e.rtrID, address))
+                return room;
+        }
+    }
+    return DadezSectionLoader::GetRoom(address);
+}
+
 void PrintLoaded(const char* label)
 {
     TraceLogPrintf(GetResolveLogId(), "*** Loaded DRMs (label: '%s') ***\r\n", label ? label : "");

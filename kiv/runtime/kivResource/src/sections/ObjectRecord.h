@@ -8,6 +8,7 @@
 // A range that breaks this is damaged data, reported and skipped. Private to
 // the object section.
 
+#include "kivResource/Resolve.h"
 #include "kivSys/Types.h"
 
 #include <cstring>
@@ -97,16 +98,18 @@ struct ObjectBytes
 
     // True when `bytes` bytes from `p` may be read: `p` is non-null and a
     // multiple of `align`; when it starts inside these bytes the whole range
-    // lies inside them. A pointer elsewhere was relocated into another resident
-    // resource and is followed as it is; its range need only fit the address
-    // space.
+    // lies inside them, and a pointer elsewhere must lead into the bytes of a
+    // resource some file holds: a word the relocation never touched holds
+    // whatever the file stored.
     bool CanFollow(const void* p, uint64 bytes, uint32 align = 4) const
     {
         const uintptr_t at = uintptr_t(p);
         if (!p || at % align != 0)
             return false;
-        const uint64 room = Contains(p) ? uint64(uintptr_t(end) - at) : (uint64(1) << 32) - at;
-        return bytes <= room;
+        if (Contains(p))
+            return bytes <= uint64(uintptr_t(end) - at);
+        const uint64 room = Resolve::GetResidentRoom(p);
+        return room != 0 && bytes <= room;
     }
 };
 

@@ -139,10 +139,9 @@ bool CanFollowText(const ObjectBytes& bytes, const char* text)
 {
     if (!bytes.CanFollow(text, 1, 1))
         return false;
-    if (!bytes.Contains(text))
-        return true;
-    const size_t room = size_t(bytes.end - reinterpret_cast<const uint8*>(text));
-    return std::memchr(text, 0, room) != nullptr;
+    const uint64 room = bytes.Contains(text) ? uint64(bytes.end - reinterpret_cast<const uint8*>(text))
+                                             : Resolve::GetResidentRoom(text);
+    return std::memchr(text, 0, size_t(room)) != nullptr;
 }
 
 // The soft-accessory records of the design data's list: a block of the count

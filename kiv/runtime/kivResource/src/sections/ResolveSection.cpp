@@ -194,6 +194,17 @@ bool SECTION_IsUnique(uint32 type)
     return type < NUM_SECTION_TYPES && kUniqueTypes[type];
 }
 
+uint64 GetSectionRoom(uint32 type, int32 rtrID, const void* address)
+{
+    ResolveSection* handler = type < NUM_SECTION_TYPES && type != SECTION_EMPTY ? GetSectionHandler(type) : nullptr;
+    if (!handler || rtrID == INVALID_RTRID)
+        return 0;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(handler->GetRelocationBase(rtrID));
+    const uint32 size = handler->GetResourceSize(rtrID);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    return base && at >= base && at - base < size ? uint64(size - (at - base)) : 0;
+}
+
 ResolveSection* GetSectionHandler(uint32 type)
 {
     KIV_ASSERT_MSG(type < NUM_SECTION_TYPES, "type >= SECTION_GENERAL && type < NUM_SECTION_TYPES");

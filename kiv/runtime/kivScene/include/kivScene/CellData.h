@@ -15,6 +15,7 @@ namespace kiv
 {
 class SceneCell;
 struct CellGroupData;
+struct TerrainNode;
 
 static_assert(sizeof(void*) == 4, "the unit data layouts assume 4-byte pointers");
 
@@ -65,13 +66,102 @@ struct CellStreamGroup
 };
 static_assert(sizeof(CellStreamGroup) == 20, "stream-group record");
 
+// A terrain object (80 bytes): a node tree in the object's own space (depth
+// first, a node's subtree following it; SceneTerrain.h) placed by its root
+// matrix. The scene applies the placement's translation; node boxes stay
+// axis-aligned.
+struct CellTerrainObject
+{
+    enum : uint32
+    {
+        kFlagCastsShadows = 1u << 0,
+    };
+    CellDataVec4 rootMatrix[4];
+    TerrainNode* nodes;     // 16-byte aligned
+    uint32 numNodes;
+    const char* name;       // may be null
+    uint32 flags;
+};
+static_assert(sizeof(CellTerrainObject) == 80, "terrain object");
+
 // A terrain-group record (16 bytes): the object and three words.
 struct CellTerrainRecord
 {
-    void* object;
-    uint32 words[3];
+    enum : uint32
+    {
+        kFlagDynamic = 1u << 0,  // words[0]: the group moves; lights test it per view
+    };
+    CellTerrainObject* object;
+    uint32 words[3];          // flag word, region bits, light mask (0: every light)
 };
 static_assert(sizeof(CellTerrainRecord) == 16, "terrain-group record");
+
+// A cell's instanced terrain (12 bytes): records placed by the cell's IMF reference.
+struct CellInstancedTerrain
+{
+    uint32 word;
+    uint32 count;
+    CellTerrainRecord* records;
+};
+static_assert(sizeof(CellInstancedTerrain) == 12, "instanced terrain list");
+
+// The model-placement tree of an IMF reference, as the scene reads it (the
+// renderer owns the rest): its type, the count of its mesh entries and its
+// shared terrain.
+struct CellImf
+{
+    enum : uint32
+    {
+        kTypeTerrainInstance = 1,
+        kFlagForcedEmbedded = 1u << 0,
+    };
+    uint32 type;
+    uint32 flags;
+    uint32 numMeshEntries;
+    uint32 numSharedTerrain;
+    CellTerrainRecord* sharedTerrain;
+};
+static_assert(sizeof(CellImf) == 20, "IMF header");
+
+// An IMF reference (112 bytes): where a unit places an IMF.
+struct CellImfReference
+{
+    enum : uint8
+    {
+        kFlagScaled = 1u << 0,          // the matrix's axes are scaled by `scale`
+        kFlagSharedOutOfCells = 1u << 1, // its shared terrain is not added to cells
+    };
+    CellDataVec4 matrix[4];
+    CellDataVec4* transformExtra;   // four rows placing instanced terrain instead of the matrix, or null
+    CellImf* imf;
+    void* runtimeData;              // the scene's terrain made of it; null in the data
+    uint8 flags;
+    uint8 pad[3];
+    CellDataVec4 scale;
+    const char* name;               // may be null
+    uint32 pad2[3];
+};
+static_assert(sizeof(CellImfReference) == 112 && __builtin_offsetof(CellImfReference, transformExtra) == 0x40 &&
+                  __builtin_offsetof(CellImfReference, scale) == 0x50 && __builtin_offsetof(CellImfReference, name) == 0x60,
+              "IMF reference layout");
+
+// The unit's IMF placement record (word 1 of the cell-group record).
+struct CellImfPlacement
+{
+    uint32 numReferences;
+    CellImfReference** references;
+};
+static_assert(sizeof(CellImfPlacement) == 8, "IMF placement record");
+
+// A cell mesh (16 bytes): the cell's own geometry, triangles of 32-bit indices.
+struct CellMeshData
+{
+    uint32 numVertices;
+    CellDataVec4* vertices;
+    uint32 numTriangles;
+    uint32* indices;        // three per triangle
+};
+static_assert(sizeof(CellMeshData) == 16, "cell mesh");
 
 // Cooked BSP node (32 bytes). A point p is in front when dot(n, p) - d > 0.
 // Child fields: -1 = that side is a leaf (see the leaf code), otherwise a node
@@ -205,8 +295,8 @@ struct CellHeader
     uint8 debugColour[4];
     CellStreamGroup* streamGroup;
     uint32 pad5;
-    void* instancedTerrain;
-    void* imfReference;
+    CellInstancedTerrain* instancedTerrain;
+    CellImfReference* imfReference;
 };
 static_assert(sizeof(CellHeader) == 0x60, "cell header");
 static_assert(__builtin_offsetof(CellHeader, centre) == 0x10 && __builtin_offsetof(CellHeader, gridBits) == 0x30 &&
@@ -227,7 +317,7 @@ struct CellData
     PortalLink** omniLinks;         // numOmniPortals optional link pointers
     OccluderRecord** occluders;
     CookedBSPNode* bsp;
-    void* cellMesh;
+    CellMeshData* cellMesh;
 };
 static_assert(sizeof(CellData) == 36, "cell data record");
 
@@ -235,7 +325,7 @@ static_assert(sizeof(CellData) == 36, "cell data record");
 struct CellGroupData
 {
     CellGroupHeader* header;
-    void* imfPlacement;
+    CellImfPlacement* imfPlacement;
     CookedBSPNode* bsp;
     CellStreamGroup* streamGroups;
     uint32* symbols;          // numSymbols offsets, then the strings; bound: addresses
@@ -255,5 +345,6 @@ enum : uint32
     kMaxPortalVertices = 32,
     kMaxOccluderFaces = 128,
     kMaxOccluderFaceVertices = 32,
+    kMaxTerrainNodes = 0xFFFF,     // node counts and subtree sizes are 16-bit
 };
 } // namespace kiv

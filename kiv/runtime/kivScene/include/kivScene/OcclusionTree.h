@@ -11,10 +11,29 @@
 // can see.
 
 #include "kivScene/SceneVolumes.h"
+#include "kivSys/Array.h"
 
 namespace kiv
 {
+class DebugDisplay;
 class TransientHeapAllocator;
+
+// Polygons for debug displays: vertices, and per polygon its first vertex,
+// its vertex count (bits 0..15) and a kind (bits 16..23).
+struct OcclusionPolygonList
+{
+    Array<Vector3> m_vertices;
+    Array<uint32> m_first;
+    Array<uint32> m_countAndKind;
+    void Add(const Vector3* vertices, uint32 count, uint32 kind);
+    uint32 GetNumPolygons() const { return m_first.size(); }
+    void Clear()
+    {
+        m_vertices.clear();
+        m_first.clear();
+        m_countAndKind.clear();
+    }
+};
 
 class OcclusionTree
 {
@@ -50,6 +69,15 @@ public:
     void InitFromPlanes(const Vector3& eye, const Vector3& forward, const Vector3* planes, uint32 numPlanes);
     // A tree that sees everything.
     void InitOpen(const Vector3& eye);
+    // An orthographic tree along `direction` (a sun's): open inside the prism
+    // swept along the direction by the outline of the points seen along it
+    // (their convex hull projected on a plane across the direction; up to
+    // kMaxPolygonVertices points). Children built through portals and the
+    // occluders inserted into it follow the direction instead of an eye.
+    void InitOrthographic(const Vector3& direction, const Vector3* points, uint32 numPoints);
+    bool IsOrthographic() const { return m_orthographic; }
+    // The direction of an orthographic tree.
+    const Vector3& GetDirection() const { return m_forward; }
     // The view's depth range along the forward axis (dot(forward, p) in
     // [minDepth, maxDepth]) and optional clip plane (clipped where dot(n, p) - w > 0).
     // Children built through portals and copies keep them; flattened trees test
@@ -74,6 +102,16 @@ public:
     // must not be trusted to hide anything.
     bool RanOutOfNodes() const { return m_outOfNodes; }
 
+    // Development displays. The parts of the polygon that reach open leaves
+    // are appended to `out` with the kind.
+    void CollectOpen(const Vector3* vertices, uint32 count, uint32 kind, OcclusionPolygonList& out) const;
+    // What the tree leaves open, as polygons (kind 0): for a perspective tree
+    // the faces of a 40-unit cube around the eye, for an orthographic one a
+    // quad 2,000,000 units across the direction, each cut by the tree.
+    void DrawOpenRegion(OcclusionPolygonList& out) const;
+    // The planes of the tree's inner nodes, as squares of lines around `centre`.
+    void DrawDebug(DebugDisplay& render, const Vector3& centre) const;
+
     // Flattened copy (StaticOcclusionTree.h).
     uint32 GetFlattenedSize() const;
     // Writes GetFlattenedSize() bytes; a tree too big for the format is written
@@ -90,9 +128,14 @@ private:
     Node* BuildEdgeChain(const Polygon& poly, Node* inside, bool outsideSolid);
     void PushPortal(Node** child, const Node* parent, Polygon& poly, uint32 depth);
     void PushOccluder(Node** node, Polygon& poly, const Vector3& occluderPlane, uint32 depth);
+    void CollectOpenNode(const Node* node, Polygon& poly, uint32 kind, OcclusionPolygonList& out, uint32 depth) const;
+
+    // The plane through the edge a-b and the eye, or along the direction.
+    bool EdgePlane(const Vector3& a, const Vector3& b, Vector3* plane) const;
 
     TransientHeapAllocator* m_heap;
     bool m_threadSafe;
+    bool m_orthographic;
     bool m_outOfNodes;
     bool m_hasDepthRange;
     bool m_hasClipPlane;

@@ -19,6 +19,7 @@ namespace kiv
 {
 class OcclusionTree;
 class CullingFrustum;
+class DebugDisplay;
 struct PackedConvexHull;
 class CommonRenderDevice;
 class SceneCell;
@@ -26,6 +27,7 @@ class SceneCellGroup;
 class SceneEntity;
 class SceneLight;
 class SceneTerrain;
+struct StaticOcclusionTree;
 struct CellGroupData;
 struct PortalLink;
 struct OccluderRecord;
@@ -176,6 +178,13 @@ public:
     // Draws every enabled entity with a drawable whose volume meets the view's
     // orthographic frustum, without cells or lights (the view's field of view is ignored).
     void DrawEntitiesInView(const CameraViewParams& view);
+    // A projector's captured model (CapturedModel.h; the caller releases it):
+    // `transform` places the projector looking along its +Z axis, the other
+    // values shape its frustum (aspect 1). Every enabled entity with a drawable
+    // whose volume meets the frustum captures itself; the terrain groups under
+    // it whose region bits pass are handed over. Null without a device.
+    class CapturedModel* CaptureModel(const Matrix& transform, float fovY, float nearZ, float farZ,
+                                      const void* material);
     // Moves everything: every entity, light and cell group.
     void Relocate(const Vector3& offset);
     // What the last view found (valid until the next Render).
@@ -191,6 +200,19 @@ public:
     const SceneJobContext& GetJobContext() const { return m_jobContext; }
     SceneJobManager& GetViewJobManager() { return m_viewJobManager; }
     SceneJobManager& GetLightJobManager() { return m_lightJobManager; }
+
+    // --- The view in progress (terrain and cell code)
+    const Array<SceneLight*>& GetViewLights() const { return m_visibleLights; }
+    const CameraViewParams& GetView() const { return m_view; }
+    uint32 GetRegionMask() const { return m_regionMask; }
+    uint32 GetRegionValue() const { return m_regionValue; }
+    // The view's tree flattened once per view (the frustum alone).
+    const StaticOcclusionTree* GetFlatViewTree();
+    // The sun of this view: its projection axes and four cascade rectangles
+    // (min u, max u, min v, max v each); false without a sun.
+    bool GetSunParameters(Vector3* u, Vector3* v, float* rects) const;
+    // The light's per-view state (masks, taking part), once per view.
+    void UpdateLightForView(SceneLight* light);
 
     // --- Used by the scene's own objects
     void AddEntity(SceneEntity* entity);
@@ -211,6 +233,8 @@ public:
     void RefileEntitiesOf(SceneCell* cell);
     // The cell is being destroyed: forget every reference to it.
     void ForgetCell(SceneCell* cell);
+    // A terrain of a cell or group is being destroyed.
+    void ForgetTerrain(SceneTerrain* terrain);
     void ResolvePendingPortalBindings(SceneCellGroup* group);
 
     // Traversal and job steps (SceneTraversal.cpp, the jobs).
@@ -232,14 +256,27 @@ public:
     // The tree with the cell's enabled occluders inserted (a new tree when any
     // was), or `tree` itself. For a light the new tree is on the engine heap,
     // owned by the caller, and occluders flagged as not occluding lights are left out.
-    OcclusionTree* AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight = false);
+    // A light's tree goes on the engine heap unless `onSceneHeap` (the sun's per-view walk).
+    OcclusionTree* AddOccluders(SceneCell* cell, OcclusionTree* tree, bool forLight = false, bool onSceneHeap = false);
     void ReleaseOccluders(SceneCell* cell);
     void AddVisibleEntity(SceneEntity* entity);
+    void AddVisibleTerrainInstance(SceneTerrain* terrain) { m_visibleTerrainInstances.push_back(terrain); }
     void AddVisibleLight(SceneLight* light);
     void AddLitEntity(SceneEntity* entity, SceneLight* light);
     // The view's frustum as a culling volume (valid while a view is processed).
     const CullingFrustum* GetViewFrustum() const { return m_pViewFrustum; }
     void* HeapAlloc(uint32 size) { return m_sceneHeap.Alloc(size, 0); }
+    // What `tree` leaves visible of the cell, as debug triangles and lines
+    // (the open region clipped to the cell by its container's BSP, and the
+    // visible parts of the cell's mesh).
+    void BuildOcclusionVolume(class SceneDebugGeometry& geometry, SceneCell* cell, const OcclusionTree* tree);
+    void DrawOcclusionVolume(SceneCell* cell, const OcclusionTree* tree);
+    // The geometry of the last "Capture camera occlusion volume NOW!" (null before one).
+    const class SceneDebugGeometry* GetCapturedOcclusionGeometry() const { return m_pCapturedGeometry; }
+    // The cell's combined tree of this view (the first of its view trees), or null.
+    const OcclusionTree* GetCellViewTree(SceneCell* cell);
+    // Waits until the view's jobs (terrain queries included) are done.
+    void WaitForViewJobs();
     // A tree of the walk could not be completed: the view falls back to the frustum.
     void NoteTraversalOverflow() { m_traversalOverflow = true; }
     void KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, struct SceneTraversalPath& path,
@@ -283,8 +320,29 @@ private:
     void ProcessLights();
     void WalkDynamicLight(SceneLight* light, SceneCell* cell, Array<SceneCell*>& path, Array<SceneCell*>& reached);
     void KickLightJobs(SceneLight* light, SceneCell* cell);
+    // The light reaches the cell in this view: its view lights, the lit
+    // cells, and the light's jobs there.
+    void GatherLightInCell(SceneLight* light, SceneCell* cell);
+    void SunBacktrace(SceneLight* sun);
+    void SunBacktraceCell(SceneLight* sun, SceneCell* cell, OcclusionTree* tree, bool withTrees);
+    void GatherSunStack(SceneLight* sun);
+    void ChooseSun();
+    void BuildShadowHull(SceneLight* light);
+    void PrepareTerrain();
+    void PrepareCellLights();
     void DrawGathered();
-    void QueryTerrains();
+    // Development displays of the view (SceneDebugOverview.cpp); the last step of a view.
+    void DrawDebugOverview();
+    void DrawActiveCellInfo(DebugDisplay& render);
+    void DrawTreeInCell(DebugDisplay& render, int32 selected);
+    void DrawLightInfo(DebugDisplay& render);
+    void DrawEntityInfo(DebugDisplay& render);
+    void DrawEntityDisplays(DebugDisplay& render);
+    void DrawTerrainDisplays(DebugDisplay& render);
+    void DrawCellList(DebugDisplay& render);
+    void DrawStreamGroupList(DebugDisplay& render);
+    void PickEntityAtCursor();
+    void DrawLightOcclusionVolumes();
     void ReplayTrace(ISceneTraceListener* listener, const struct SceneTraceNode* node);
     void EndView();
 
@@ -352,6 +410,17 @@ private:
     Array<SceneLight*> m_lastVisibleLights;
     Array<SceneCell*> m_lastCameraCells;
     Array<SceneTerrain*> m_lastVisibleTerrains;
+    Array<SceneTerrain*> m_visibleTerrainInstances;  // shared terrain the view's cells see
+    Array<SceneCell*> m_litCells;                     // cells the view's lights reach
+    Array<SceneCell*> m_sunStack;                     // the sun backtrace's path
+    uint32 m_sunGathers;
+    uint32 m_sunVisits;
+    class SceneDebugGeometry* m_pCapturedGeometry;
+    uint32 m_captureStamp;
+    StaticOcclusionTree* m_pFlatViewTree;
+    SceneLight* m_pCurrentSun;
+    Vector3 m_sunAxes[2];
+    float m_sunRects[16];
     uint32 m_sceneHeapPeak;
     uint32 m_jobHeapPeak;
 };

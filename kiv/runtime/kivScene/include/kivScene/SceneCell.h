@@ -19,6 +19,10 @@ struct OccluderRecord;
 struct StaticOcclusionTree;
 class BasicCullingVolume;
 class IrradianceVolume;
+class RenderModelInstance;
+class SceneTerrain;
+struct CellDataVec4;
+struct CellTerrainRecord;
 struct SceneIrradiancePath;
 
 class SceneCell : public SceneCellContainer
@@ -73,6 +77,31 @@ public:
     SceneCell* GetStaticOmniTarget(uint32 i) const { return m_omniTargets[i]; }
     const Array<SceneCell*>& GetDynamicOmniTargets() const { return m_dynamicOmniTargets; }
     const Array<ScenePortalRecord*>& GetIncomingPortals() const { return m_incomingPortals; }
+    const Array<SceneCell*>& GetIncomingOmniSources() const { return m_incomingOmniSources; }
+
+    // --- Terrain (SceneTerrain.h)
+    // Places a terrain group of `owner` in the cell: at the record object's
+    // root translation plus the owner's offset, or placed by `placement` (four
+    // rows: axes, then translation) plus the owner's offset. Null without an
+    // object. Static lights of the cell that cull objects light it unless it is dynamic.
+    SceneTerrain* AddTerrainGroup(const CellTerrainRecord& record, SceneCellGroup* owner,
+                                  const CellDataVec4* placement = nullptr);
+    // Removes the terrain group made of the object `key` (nothing when absent).
+    void RemoveTerrainGroup(const void* key);
+    uint32 GetNumTerrainGroups() const { return m_terrainGroups.size(); }
+    SceneTerrain* GetTerrainGroup(uint32 i) const { return m_terrainGroups[i]; }
+    // Stream data: a count, then terrain-group records added while it is set.
+    void SetStreamData(const uint32* list);
+    void ClearStreamData();
+    const uint32* GetStreamData() const { return m_pStreamData; }
+    // Shared terrain that reaches the cell (not owned).
+    void AddSharedTerrain(SceneTerrain* terrain);
+    void RemoveSharedTerrain(SceneTerrain* terrain);
+    const Array<SceneTerrain*>& GetSharedTerrainGroups() const { return m_sharedTerrainGroups; }
+    // Moves the terrain groups that belong to `owner`.
+    void TranslateTerrainGroups(SceneCellGroup* owner, const Vector3& offset);
+    // The cell mesh placed in the renderer, or null.
+    RenderModelInstance* GetMeshModel() const { return m_pMeshModel; }
 
     // Irradiance sources (SceneIrradiance.h); not owned.
     void SetIrradianceVolume(const IrradianceVolume* volume) { m_pIrradianceVolume = volume; }
@@ -143,6 +172,9 @@ public:
     uint8 m_viewFlags;          // bit 1: tree needs occluders
     uint8 m_gatherMark;
     uint8 m_collectMark;
+    uint8 m_sunPathMark;        // on the sun backtrace's path
+    bool m_sunReaches;          // the sun backtrace reached the sun through the cell
+    uint32 m_sunStamp;          // view of the last sun backtrace through the cell
     uint32 m_orderKey;          // creation order: a stable order for per-view lists
     SceneLight* m_pLastViewLight;
     Array<SceneLight*> m_viewLights;
@@ -183,5 +215,13 @@ private:
     Vector3 m_debugColour;
     const IrradianceVolume* m_pIrradianceVolume;
     Array<const SceneIrradiancePath*> m_irradiancePaths;
+    Array<SceneTerrain*> m_terrainGroups;        // owned
+    Array<SceneTerrain*> m_sharedTerrainGroups;  // not owned
+    const uint32* m_pStreamData;
+    RenderModelInstance* m_pMeshModel;
+    void InitTerrainAndMesh();
+    void ReleaseTerrainAndMesh();
+    void RegisterLightWithTerrain(SceneLight* light);
+    void UnregisterLightFromTerrain(SceneLight* light);
 };
 } // namespace kiv

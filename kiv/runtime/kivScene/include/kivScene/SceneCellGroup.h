@@ -9,7 +9,10 @@
 
 namespace kiv
 {
+class IMFRefSharedTerrainData;
+class SharedTerrainContainer;
 struct CellGroupData;
+struct CellImfReference;
 
 // Compares two names character by character as signed bytes (case-sensitive)
 // up to the first ':' or the end of either; 0 when equal, else the difference
@@ -65,6 +68,23 @@ public:
     void Relocate(const Vector3& offset);
     // Places every enabled entity with a drawable and every infinite light.
     void PlaceEntitiesAndLights();
+    // Terrain of the unit beyond its cells' own (SceneSharedTerrain.h): the
+    // shared terrain of its data (added to the cells of its parent's group
+    // while it is placed in a cell), and one container per IMF reference that
+    // places a terrain instance with shared terrain (added to its own cells).
+    SharedTerrainContainer* GetSharedTerrain() const { return m_pSharedTerrain; }
+    uint32 GetNumImfTerrain() const { return m_imfTerrain.size(); }
+    IMFRefSharedTerrainData* GetImfTerrain(uint32 i) const { return m_imfTerrain[i]; }
+    // An IMF reference placed after the group was added; its IMF must be a
+    // terrain instance. Its shared terrain goes into the group's cells and the
+    // cells that name it add their instanced terrain.
+    void AddImfTerrainInstance(CellImfReference* ref);
+    void RemoveImfTerrainInstance(CellImfReference* ref);
+
+    // The cell meshes of the group shaded in their cells' colours, with their
+    // outline edges (built on first use, kept with the group).
+    const class SceneDebugGeometry* GetDebugMesh();
+
     // The group's irradiance (SceneIrradiance.h; not owned), or null.
     void SetIrradianceData(const struct SceneIrradianceData* data) { m_pIrradianceData = data; }
     const struct SceneIrradianceData* GetIrradianceData() const { return m_pIrradianceData; }
@@ -73,6 +93,10 @@ private:
     friend class SceneCell;
     friend class SceneCellContainer;
     void InitVolume();
+    void InitTerrain();
+    void ReleaseTerrain();
+    // A container for the reference's shared terrain when it has any; false when its IMF is refused.
+    bool MakeImfTerrain(CellImfReference* ref);
 
     Array<SceneCell*> m_cells;
     BasicCullingVolume m_volume;
@@ -81,5 +105,8 @@ private:
     const char* m_name;
     int32 m_builtIn;
     const struct SceneIrradianceData* m_pIrradianceData = nullptr;
+    SharedTerrainContainer* m_pSharedTerrain = nullptr;
+    Array<IMFRefSharedTerrainData*> m_imfTerrain;
+    class SceneDebugGeometry* m_pDebugMesh = nullptr;
 };
 } // namespace kiv

@@ -7,6 +7,7 @@
 
 namespace kiv
 {
+class DebugDisplay;
 class SceneCell;
 class SceneCellGroup;
 class SceneEntity;
@@ -49,6 +50,13 @@ public:
 class SceneDebug
 {
 public:
+    // Where the development displays draw (null: the displays that print or use
+    // its shapes do not run).
+    void SetDebugRender(DebugDisplay* render) { m_pDebugRender = render; }
+    DebugDisplay* GetDebugRender() const { return m_pDebugRender; }
+    // The cell the game reports the player to be in (the displays' 'P').
+    void SetPlayerCell(SceneCell* cell) { m_pPlayerCell = cell; }
+    SceneCell* GetPlayerCell() const { return m_pPlayerCell; }
     void SetValue(uint32 value) { m_value = value; }
     uint32 GetValue() const { return m_value; }
     // Null stops the reports.
@@ -63,6 +71,8 @@ public:
 
 private:
     uint32 m_value = 0;
+    DebugDisplay* m_pDebugRender = nullptr;
+    SceneCell* m_pPlayerCell = nullptr;
     ISceneMutationListener* m_pMutationListener = nullptr;
     ISceneTraceListener* m_pTraceListener = nullptr;
 };

@@ -13,6 +13,7 @@
 
 namespace kiv
 {
+class ISceneDebugToolHost;
 class Scene;
 struct SkarnGuiMsg;
 
@@ -52,5 +53,23 @@ bool GetFocusCamera(Vector3* position, Vector3* angles);
 void PrintCameraTrace();
 
 uint32 MakeRef(const void* object, RefKind kind);
+
+// --- The on-screen tool (development build), driven by the pad while "Active" is on.
+// The game's side (SceneDebugToolHost.h); null leaves the on-screen tool idle.
+void SetHost(ISceneDebugToolHost* host);
+// Once per frame: takes the pad on the first active frame, applies a pending
+// state change, runs the current state and the link's feed; gives the pad (and
+// a free camera it took) back when the tool goes inactive.
+void UpdateTool();
+// The title, the hint line and the current state's text (debug font).
+void DrawTool();
+// The camera bookmarks' file (default "SceneDebugTool.BookMarks.dat"; read on
+// first use of the bookmarks).
+void SetBookmarksFile(const char* name);
+uint32 GetNumBookmarks();
+// The name of the current state: "main", "light debug" or "bookmarks".
+const char* GetStateName();
+// Forgets the on-screen state (the stack, the bookmarks read, the pad taken).
+void ResetTool();
 } // namespace SceneDebugTool
 } // namespace kiv

@@ -29,6 +29,7 @@ public:
         kViewActive = 1u << 0,
         kViewListed = 1u << 1,
         kViewReaches = 1u << 2,
+        kViewShadowTest = 1u << 3,  // has a shadow volume this view
     };
 
     SceneLight(Scene* scene, int32 type, float range);
@@ -54,6 +55,7 @@ public:
     void RemoveShadowCaster(SceneEntity* entity);
     // Cone lights: far radius = range x first factor + second, near radius = second.
     void SetConeFactors(float first, float second);
+    float GetConeFactor(uint32 i) const { return m_coneFactors[i & 1]; }
     float GetRange() const { return m_range; }
     int32 GetType() const { return m_type; }
     bool IsSun() const { return m_type == kDirectional; }
@@ -61,6 +63,10 @@ public:
     // through and shadowed by their occluders (point and cone lights).
     void SetUsesTrees(bool on);
     bool UsesTrees() const { return m_usesTrees && !IsInfinite(); }
+    // A light that culls objects gathers its static shadow casters and lights
+    // the terrain groups of its cells (bits per node); a change re-places it.
+    void SetCullingObjects(bool on);
+    bool IsCullingObjects() const { return m_cullingObjects; }
     // Forward lights light dynamic entities and take the forward slots of cells.
     bool IsForward() const { return m_forward; }
     void SetForward(bool on) { m_forward = on; }
@@ -139,6 +145,7 @@ private:
     int32 m_fixedCellMode;
     int32 m_fixedCellParams[2];
     bool m_shadowsAllowed;
+    bool m_cullingObjects;
     bool m_shadowFadeOn;
     bool m_shadowInRangeNear;
     bool m_shadowInRangeFar;

@@ -138,5 +138,6 @@ uint32 CellGroupData();
 uint32 CellData();
 uint32 EntityData();
 uint32 LightData();
+uint32 TerrainData();
 } // namespace SceneMemTags
 } // namespace kiv

@@ -50,6 +50,9 @@ public:
     void SetTarget(SceneCell* target);
     void SetUserValue(int32 value) { m_userValue = value; }
     int32 GetUserValue() const { return m_userValue; }
+    // The name the debug displays show (not copied; null: unknown).
+    void SetName(const char* name) { m_name = name; }
+    const char* GetName() const { return m_name; }
 
     ScenePortalRecord m_portal;
 
@@ -57,5 +60,6 @@ private:
     int32 m_mode;
     Array<Vector3> m_vertices;
     int32 m_userValue;
+    const char* m_name = nullptr;
 };
 } // namespace kiv

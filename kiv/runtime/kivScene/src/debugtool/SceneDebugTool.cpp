@@ -1,6 +1,7 @@
 #include "kivScene/SceneDebugTool.h"
 
 #include "SceneDebugComm.h"
+#include "SceneDebugToolInternal.h"
 #include "kivRender/common/IDrawable.h"
 #include "kivScene/CellData.h"
 #include "kivScene/Scene.h"
@@ -128,9 +129,12 @@ void FocusOn(const Vector3& centre, float radius)
     s_tool.m_focusAngles = Vector3(ax, 0.0f, az, 0.0f);
     s_tool.m_hasFocus = true;
     SceneOptions::SetDebugToolActive(true);
+    SceneDebugToolPlaceFreeCamera(s_tool.m_focusPosition, s_tool.m_focusAngles);
 }
 
-void FocusOnObject(void* object, uint32 kind)
+} // namespace
+
+void SceneDebugToolFocusOnObject(void* object, uint32 kind)
 {
     switch (kind)
     {
@@ -177,10 +181,17 @@ void FocusOnObject(void* object, uint32 kind)
     }
 }
 
+Scene* SceneDebugToolScene()
+{
+    return s_tool.m_scene;
+}
+
+namespace
+{
 void FocusOnPlayer(CommandOption*)
 {
     if (s_tool.m_scene && s_tool.m_scene->GetNumEntities() > 5)
-        FocusOnObject(s_tool.m_scene->GetEntity(5), SceneDebugTool::kRefEntity);
+        SceneDebugToolFocusOnObject(s_tool.m_scene->GetEntity(5), SceneDebugTool::kRefEntity);
 }
 
 void AnswerObject(void* object, uint32 kind, uint32 ref)
@@ -420,7 +431,7 @@ bool HandleMessage(const SkarnGuiMsg* header, const void* payload)
     case 5:
     {
         if (void* object = ResolveRef(ReadPayload32(payload, length, 0), &kind))
-            FocusOnObject(object, kind);
+            SceneDebugToolFocusOnObject(object, kind);
         scene->GetDebug().SetMutationListener(&s_mutationComm);
         break;
     }

@@ -1,17 +1,19 @@
-// The occlusion-tree intersection jobs of a visible cell: the cell's combined
-// tree is flattened into the scene heap and its entities (by sub-cell) and
-// lights are tested against it on the workers. Each job writes a count and one
+// The occlusion-tree intersection jobs of a visible cell: the cell's view trees
+// are flattened into the scene heap and its entities (by sub-cell) and lights
+// are tested against them on the workers. A cell whose work fits one job gets
+// one job, which flattens the trees itself; the trees of a cell split over
+// several jobs are flattened before the jobs start. Each job writes a count and one
 // result word per visible item: the top three bits give the kind (000 a light of
 // the cell, 010 an entity of a sub-cell with the sub-cell in bits 20..28 and
 // the entity's position in bits 0..19).
 
-#include "kivMulticore/Job.h"
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
 #include "kivScene/SceneEntity.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneOptions.h"
+#include "kivScene/SceneTerrain.h"
 #include "kivScene/StaticOcclusionTree.h"
 #include "kivScene/SceneVolumes.h"
 #include "SceneTrace.h"
@@ -26,6 +28,7 @@ enum : uint32
 {
     kResultLight = 0u << 29,
     kResultEntity = 2u << 29,
+    kResultTerrain = 4u << 29,
     kResultKindMask = 7u << 29,
     kMaxEntriesPerJob = 10,
 };
@@ -46,12 +49,17 @@ struct CellJobInput
     uint32 m_numEntries;
     SceneLight* const* m_lights;
     uint32 m_numLights;
+    SceneTerrain* const* m_terrains;       // the cell's shared terrain not yet seen in this view
+    const BasicCullingVolume* m_terrainBoxes;
+    const uint32* m_terrainCodes;           // index into the cell's shared terrain
+    uint32 m_numTerrains;
     uint32* m_output;  // count, then the words
     uint32 m_numTrees;
     const SceneJobContext* m_context;
     const Vector3* m_viewPlanes;  // the view frustum (outward planes): the trees leave its
     uint32 m_numViewPlanes;       // non-eye planes (near, far, clip) to this test
-    uint32 m_pad[4];
+    const OcclusionTree* const* m_flattenFrom;  // when set, the job first flattens these into m_trees
+    uint32 m_pad[3];
 };
 static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
@@ -68,9 +76,14 @@ bool CellJobVisible(const CellJobInput* in, const BasicCullingVolume& volume)
     return false;
 }
 
-void JobOcclTreeIntersections_Entry(const Job* job)
+void JobOcclTreeIntersections_Entry(const void* input)
 {
-    const CellJobInput* in = static_cast<const CellJobInput*>(job->m_slots[0].m_input.m_buffer);
+    const CellJobInput* in = static_cast<const CellJobInput*>(input);
+    if (in->m_flattenFrom)
+    {
+        for (uint32 t = 0; t < in->m_numTrees; ++t)
+            in->m_flattenFrom[t]->Flatten(const_cast<StaticOcclusionTree*>(in->m_trees[t]));
+    }
     uint32* out = in->m_output;
     uint32 n = 0;
     for (uint32 e = 0; e < in->m_numEntries; ++e)
@@ -90,6 +103,11 @@ void JobOcclTreeIntersections_Entry(const Job* job)
         if (CellJobVisible(in, in->m_lights[l]->GetVolume()))
             out[1 + n++] = kResultLight | l;
     }
+    for (uint32 t = 0; t < in->m_numTerrains; ++t)
+    {
+        if (CellJobVisible(in, in->m_terrainBoxes[t]))
+            out[1 + n++] = kResultTerrain | in->m_terrainCodes[t];
+    }
     out[0] = n;
     SceneJobManager::SignalDone(in->m_node);
 }
@@ -100,12 +118,15 @@ void Scene::KickCellJobs(SceneCell* cell)
     const uint32 numTrees = cell->m_numViewTrees;
     if (!numTrees)
         return;
+    // The flat trees' room is taken here; they are written here when several
+    // jobs share them, else by the cell's one job.
     StaticOcclusionTree** trees = static_cast<StaticOcclusionTree**>(HeapAlloc(numTrees * sizeof(StaticOcclusionTree*)));
+    const OcclusionTree** sources = static_cast<const OcclusionTree**>(HeapAlloc(numTrees * sizeof(OcclusionTree*)));
     uint32 t = 0;
     for (SceneCell::ViewTree* v = cell->m_pViewTrees; v; v = v->m_next)
     {
-        trees[t] = static_cast<StaticOcclusionTree*>(HeapAlloc(v->m_tree->GetFlattenedSize()));
-        v->m_tree->Flatten(trees[t++]);
+        sources[t] = v->m_tree;
+        trees[t++] = static_cast<StaticOcclusionTree*>(HeapAlloc(v->m_tree->GetFlattenedSize()));
     }
     cell->m_flatTrees = trees;
 
@@ -114,20 +135,29 @@ void Scene::KickCellJobs(SceneCell* cell)
     uint32 remaining = cell->GetLights().size();
     for (uint32 s = 0; s < numSubCells; ++s)
         remaining += cell->GetSubCell(s)->GetNumEntities();
-    if (remaining == 0)
-        return;
+    // All the cell's work fits one job: its slices of every sub-cell, its lights and terrain.
+    const bool single = 2 * remaining < 3 * limit;
+    const uint32 maxEntries = single && numSubCells > uint32(kMaxEntriesPerJob) ? numSubCells : uint32(kMaxEntriesPerJob);
+    if ((remaining == 0 && cell->GetSharedTerrainGroups().empty()) || !single)
+    {
+        for (uint32 i = 0; i < numTrees; ++i)
+            sources[i]->Flatten(trees[i]);
+        if (remaining == 0 && cell->GetSharedTerrainGroups().empty())
+            return;
+    }
 
     CellJobEntry* entries = nullptr;
     uint32 numEntries = 0, work = 0, quota = 0;
     auto startJob = [&]() {
-        entries = static_cast<CellJobEntry*>(HeapAlloc(kMaxEntriesPerJob * sizeof(CellJobEntry)));
+        entries = static_cast<CellJobEntry*>(HeapAlloc(maxEntries * sizeof(CellJobEntry)));
         numEntries = 0;
         work = 0;
         // All that is left goes into one job when it is below one and a half times the limit.
         quota = (2 * remaining < 3 * limit) ? remaining : limit;
     };
-    auto kick = [&](SceneLight* const* lights, uint32 numLights) {
-        const uint32 outWords = 1 + work + numLights;
+    auto kick = [&](SceneLight* const* lights, uint32 numLights, SceneTerrain* const* terrains,
+                    const BasicCullingVolume* boxes, const uint32* codes, uint32 numTerrains) {
+        const uint32 outWords = 1 + work + numLights + numTerrains;
         uint32* output = static_cast<uint32*>(HeapAlloc((outWords * 4 + 15) & ~15u));
         output[0] = 0;
         CellJobInput* in = static_cast<CellJobInput*>(HeapAlloc(sizeof(CellJobInput)));
@@ -135,6 +165,7 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_node = node;
         in->m_trees = trees;
         in->m_numTrees = numTrees;
+        in->m_flattenFrom = single ? sources : nullptr;
         in->m_context = &m_jobContext;
         in->m_viewPlanes = m_viewPlanes;
         in->m_numViewPlanes = m_numViewPlanes + 1;
@@ -143,14 +174,14 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_numEntries = numEntries;
         in->m_lights = lights;
         in->m_numLights = numLights;
+        in->m_terrains = terrains;
+        in->m_terrainBoxes = boxes;
+        in->m_terrainCodes = codes;
+        in->m_numTerrains = numTerrains;
         in->m_output = output;
         node->m_callback = &Scene::OnCellJobDone;
         node->m_words[0] = in;
-        Job job;
-        job.m_entry = &JobOcclTreeIntersections_Entry;
-        job.m_stackSize = 0x4000;
-        job.AddInput(in, sizeof(CellJobInput));
-        m_viewJobManager.AddJob(job, node);
+        m_viewJobManager.AddJob(&JobOcclTreeIntersections_Entry, in, 0x4000, node);
         remaining -= work + numLights;
     };
 
@@ -167,9 +198,9 @@ void Scene::KickCellJobs(SceneCell* cell)
             entries[numEntries++] = CellJobEntry{sub->m_entities.data() + first, take, kResultEntity | (s << 20) | first};
             work += take;
             first += take;
-            if (work >= quota || numEntries == kMaxEntriesPerJob)
+            if (!single && (work >= quota || numEntries == maxEntries))
             {
-                kick(nullptr, 0);
+                kick(nullptr, 0, nullptr, nullptr, nullptr, 0);
                 startJob();
             }
         }
@@ -183,8 +214,32 @@ void Scene::KickCellJobs(SceneCell* cell)
         for (uint32 i = 0; i < numLights; ++i)
             lights[i] = cell->GetLights()[i];
     }
-    if (numEntries || numLights)
-        kick(lights, numLights);
+    // Then the shared terrain the view has not seen yet, as its boxes.
+    const Array<SceneTerrain*>& shared = cell->GetSharedTerrainGroups();
+    SceneTerrain** terrains = nullptr;
+    BasicCullingVolume* boxes = nullptr;
+    uint32* codes = nullptr;
+    uint32 numTerrains = 0;
+    if (!shared.empty())
+    {
+        terrains = static_cast<SceneTerrain**>(HeapAlloc(shared.size() * sizeof(SceneTerrain*)));
+        boxes = static_cast<BasicCullingVolume*>(HeapAlloc(shared.size() * sizeof(BasicCullingVolume)));
+        codes = static_cast<uint32*>(HeapAlloc(shared.size() * 4));
+        for (uint32 i = 0; i < shared.size(); ++i)
+        {
+            SceneTerrain* terrain = shared[i];
+            terrain->ResetForView(m_frame);
+            if (terrain->m_visible)
+                continue;
+            Vector3 c, h;
+            terrain->GetBounds(&c, &h);
+            terrains[numTerrains] = terrain;
+            new (&boxes[numTerrains]) BasicCullingVolume(MakeAabbVolume(c, h));
+            codes[numTerrains++] = i;
+        }
+    }
+    if (numEntries || numLights || numTerrains)
+        kick(lights, numLights, terrains, boxes, codes, numTerrains);
     // Finished jobs may be taken over at once instead of at the drain.
     if (SceneOptions::DoOutputProcessingDuringTraversal())
     {
@@ -220,6 +275,33 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
             }
             break;
         }
+        case kResultTerrain:
+        {
+            const uint32 index = word & 0xFFFFF;
+            KIV_ASSERT_MSG(index < cell->GetSharedTerrainGroups().size(), "idx < m_sharedTerrainGroups.size()");
+            if (index >= cell->GetSharedTerrainGroups().size())
+                break;
+            SceneTerrain* terrain = cell->GetSharedTerrainGroups()[index];
+            terrain->ResetForView(scene->GetFrame());
+            terrain->m_visible = true;
+            // The cell's trees see the terrain: they go with it to its preparation.
+            for (uint32 t = 0; cell->m_flatTrees && t < cell->m_numViewTrees; ++t)
+            {
+                SceneTerrain::ViewTreeLink* link =
+                    new (scene->HeapAlloc(sizeof(SceneTerrain::ViewTreeLink))) SceneTerrain::ViewTreeLink();
+                link->m_tree = cell->m_flatTrees[t];
+                link->m_next = terrain->m_pViewTrees;
+                terrain->m_pViewTrees = link;
+            }
+            if (!terrain->m_listed)
+            {
+                terrain->m_listed = true;
+                scene->AddVisibleTerrainInstance(terrain);
+            }
+            if (scene->IsTracing())
+                scene->TraceItem(cell, SceneTraceItem::kTerrain, terrain);
+            break;
+        }
         case kResultLight:
         {
             const uint32 index = word & 0xFFFFF;
@@ -227,6 +309,8 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
             if (index < in->m_numLights)
             {
                 scene->AddVisibleLight(in->m_lights[index]);
+                // The light reaches what the cell shows of the view.
+                in->m_lights[index]->m_viewFlags |= SceneLight::kViewReaches;
                 if (scene->IsTracing())
                     scene->TraceItem(cell, SceneTraceItem::kLight, in->m_lights[index]);
             }

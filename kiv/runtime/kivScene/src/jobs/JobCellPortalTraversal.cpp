@@ -6,7 +6,6 @@
 #include "SceneTraversal.h"
 #include "SceneTrace.h"
 
-#include "kivMulticore/Job.h"
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
@@ -41,9 +40,9 @@ struct PortalJobInput
 };
 static_assert(sizeof(PortalJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
-void JobCellPortalTraversal_Entry(const Job* job)
+void JobCellPortalTraversal_Entry(const void* input)
 {
-    const PortalJobInput* in = static_cast<const PortalJobInput*>(job->m_slots[0].m_input.m_buffer);
+    const PortalJobInput* in = static_cast<const PortalJobInput*>(input);
     for (uint32 g = 0; g < in->m_numGroups; ++g)
     {
         PortalJobGroup& group = in->m_groups[g];
@@ -129,11 +128,7 @@ void Scene::KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, SceneTra
     node->m_words[3] = cell->m_pTraceNode;
     node->m_words[4] = cell;
 
-    Job job;
-    job.m_entry = &JobCellPortalTraversal_Entry;
-    job.m_stackSize = 0x10000;
-    job.AddInput(in, sizeof(PortalJobInput));
-    GetViewJobManager().AddJob(job, node);
+    GetViewJobManager().AddJob(&JobCellPortalTraversal_Entry, in, 0x10000, node);
 }
 
 void Scene::OnPortalTraversalDone(Scene* scene, void* const* words)

@@ -3,7 +3,6 @@
 // masks) and reports the lit ones; the completion hands them to the view's
 // entities' light lists.
 
-#include "kivMulticore/Job.h"
 #include "kivRender/culling/CullingIntersection.h"
 #include "kivRender/culling/PackedConvexHull.h"
 #include "kivScene/OcclusionTree.h"
@@ -35,9 +34,9 @@ struct LightJobInput
 };
 static_assert(sizeof(LightJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
-void JobFindDynamicEntities_Entry(const Job* job)
+void JobFindDynamicEntities_Entry(const void* input)
 {
-    LightJobInput* in = const_cast<LightJobInput*>(static_cast<const LightJobInput*>(job->m_slots[0].m_input.m_buffer));
+    LightJobInput* in = const_cast<LightJobInput*>(static_cast<const LightJobInput*>(input));
     const BasicCullingVolume& volume = in->m_light->GetVolume();
     const uint32 mask = in->m_light->m_viewLightMask;
     const uint32 shadowMask = in->m_light->m_viewShadowMask;
@@ -120,11 +119,7 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         in->m_numTrees = marked ? cell->GetLightEntryTrees(uint32(entry)).size() : 0;
         node->m_callback = &Scene::OnLightJobDone;
         node->m_words[0] = in;
-        Job job;
-        job.m_entry = &JobFindDynamicEntities_Entry;
-        job.m_stackSize = 0x1000;
-        job.AddInput(in, sizeof(LightJobInput));
-        m_lightJobManager.AddJob(job, node);
+        m_lightJobManager.AddJob(&JobFindDynamicEntities_Entry, in, 0x1000, node);
         remaining -= count;
     };
     start();
@@ -170,10 +165,10 @@ struct ShadowTestingInput
 };
 static_assert(sizeof(ShadowTestingInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
-void JobShadowTesting_Entry(const Job* job)
+void JobShadowTesting_Entry(const void* input)
 {
     ShadowTestingInput* in =
-        const_cast<ShadowTestingInput*>(static_cast<const ShadowTestingInput*>(job->m_slots[0].m_input.m_buffer));
+        const_cast<ShadowTestingInput*>(static_cast<const ShadowTestingInput*>(input));
     const PackedConvexHull* hull = in->m_light->m_pViewShadowHull;
     const uint32 mask = in->m_light->m_viewShadowMask;
     uint32 n = 0;
@@ -212,10 +207,7 @@ void Scene::KickShadowTestingJobs(SceneLight* light)
         in->m_context = &m_jobContext;
         node->m_callback = &Scene::OnShadowTestingDone;
         node->m_words[0] = in;
-        Job job;
-        job.m_entry = &JobShadowTesting_Entry;
-        job.AddInput(in, sizeof(ShadowTestingInput));
-        m_lightJobManager.AddJob(job, node);
+        m_lightJobManager.AddJob(&JobShadowTesting_Entry, in, 0x1000, node);
         first += count;
     }
 }

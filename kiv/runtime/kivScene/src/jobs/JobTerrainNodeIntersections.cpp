@@ -5,8 +5,9 @@
 // rejects and marking without tests what it accepts wholly. Every mark is an
 // interlocked OR, so jobs of several queries may mark one word at once.
 
-#include "kivMulticore/Job.h"
 #include "kivRender/culling/CullingIntersection.h"
+#include "kivRender/culling/CullingShapes.h"
+#include "kivRender/culling/PackedConvexHull.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneTerrain.h"
 #include "kivScene/SceneVolumes.h"
@@ -53,15 +54,40 @@ uint32 TerrainMarkValue(const TerrainNodeQuery& q)
         return SceneTerrain::kViewBit;
     case TerrainNodeQuery::kClipPlane:
         return SceneTerrain::kClipPlaneBit;
+    case TerrainNodeQuery::kSunRegions:
+    case TerrainNodeQuery::kSunRegionsHull:
     case TerrainNodeQuery::kVolumeShadow:
+    case TerrainNodeQuery::kVolumeHull:
+    case TerrainNodeQuery::kLightBitShadow:
+    case TerrainNodeQuery::kLightBitHull:
         return uint32(q.m_pattern) | (uint32(q.m_pattern) << 16);
     default:
         return q.m_pattern;
     }
 }
 
-// 0 outside, 1 partly, 2 inside.
-uint32 TerrainTest(const TerrainJobContext& ctx, const TerrainNode& node)
+// What a node hands its children: the sun regions it may lie in and those
+// still to test, and which tests it passed wholly (they need not be repeated).
+struct TerrainTestState
+{
+    enum : uint32
+    {
+        kInsideVolume = 1u << 0,
+        kInsideHull = 1u << 1,
+    };
+    uint32 m_hit = 0xF;
+    uint32 m_undecided = 0xF;
+    uint32 m_inside = 0;
+};
+
+uint32 TerrainHullTest(const TerrainNodeQuery& q, const Vector3& c, const Vector3& e)
+{
+    return uint32(Classify(CullingBox::FromAabb(CullingAabb(c, e)), *reinterpret_cast<const PackedConvexHull*>(q.m_shadowHull)));
+}
+
+// 0 outside, 1 partly, 2 inside (a whole subtree then gets `*value` untested).
+uint32 TerrainTest(const TerrainJobContext& ctx, const TerrainNode& node, uint32 index, TerrainTestState& state,
+                   uint32* value)
 {
     const Vector3 c(node.m_centre[0] + ctx.m_offset.x, node.m_centre[1] + ctx.m_offset.y,
                     node.m_centre[2] + ctx.m_offset.z, 0);
@@ -86,6 +112,84 @@ uint32 TerrainTest(const TerrainJobContext& ctx, const TerrainNode& node)
             return VolumeMeetsAabb(q.m_volume, c, e) ? 1u : 0u;
         return uint32(Classify(CullingAabb(c, e), q.m_volume));
     }
+    case TerrainNodeQuery::kVolumeHull:
+    {
+        if (!(state.m_inside & TerrainTestState::kInsideVolume))
+        {
+            const uint32 r = q.m_volume.GetType() == CullingVolumeType::Box
+                                 ? (VolumeMeetsAabb(q.m_volume, c, e) ? 1u : 0u)
+                                 : uint32(Classify(CullingAabb(c, e), q.m_volume));
+            if (r == 0)
+                return 0;
+            if (r == 2)
+                state.m_inside |= TerrainTestState::kInsideVolume;
+        }
+        if (!(state.m_inside & TerrainTestState::kInsideHull))
+        {
+            const uint32 r = TerrainHullTest(q, c, e);
+            if (r == 0)
+                return 0;
+            if (r == 2)
+                state.m_inside |= TerrainTestState::kInsideHull;
+        }
+        return state.m_inside == (TerrainTestState::kInsideVolume | TerrainTestState::kInsideHull) ? 2u : 1u;
+    }
+    case TerrainNodeQuery::kLightBit:
+    case TerrainNodeQuery::kLightBitShadow:
+    case TerrainNodeQuery::kLightBitHull:
+    {
+        const uint64 mask = q.m_pLightData && index < q.m_nodeCount ? q.m_pLightData[index] : 0;
+        if (q.m_lightBit >= 64 || !(mask & (uint64(1) << q.m_lightBit)))
+            return 0;
+        if (q.m_kind == TerrainNodeQuery::kLightBitHull && !(state.m_inside & TerrainTestState::kInsideHull))
+        {
+            const uint32 r = TerrainHullTest(q, c, e);
+            if (r == 0)
+                return 0;
+            if (r == 2)
+                state.m_inside |= TerrainTestState::kInsideHull;
+        }
+        return 1;
+    }
+    case TerrainNodeQuery::kSunRegions:
+    case TerrainNodeQuery::kSunRegionsHull:
+    {
+        if (q.m_kind == TerrainNodeQuery::kSunRegionsHull && !(state.m_inside & TerrainTestState::kInsideHull))
+        {
+            const uint32 r = TerrainHullTest(q, c, e);
+            if (r == 0)
+                return 0;
+            if (r == 2)
+                state.m_inside |= TerrainTestState::kInsideHull;
+        }
+        // The node's box projected on the sun's two axes against each region still undecided.
+        float lo[2], hi[2];
+        for (uint32 a = 0; a < 2; ++a)
+        {
+            const float* axis = q.GetRegionAxis(a);
+            const float mid = axis[0] * c.x + axis[1] * c.y + axis[2] * c.z;
+            const float ext = std::fabs(axis[0]) * e.x + std::fabs(axis[1]) * e.y + std::fabs(axis[2]) * e.z;
+            lo[a] = mid - ext;
+            hi[a] = mid + ext;
+        }
+        const float* rects = q.GetRegionRects();
+        for (uint32 r = 0; r < 4; ++r)
+        {
+            const uint32 bit = 1u << r;
+            if (!(state.m_undecided & bit))
+                continue;
+            const float* rect = rects + 4 * r;
+            if (hi[0] < rect[0] || lo[0] > rect[1] || hi[1] < rect[2] || lo[1] > rect[3])
+                state.m_hit &= ~bit, state.m_undecided &= ~bit;
+            else if (lo[0] >= rect[0] && hi[0] <= rect[1] && lo[1] >= rect[2] && hi[1] <= rect[3])
+                state.m_undecided &= ~bit;
+        }
+        if (!state.m_hit)
+            return 0;
+        *value = TerrainMarkValue(q) | (state.m_hit << 28);
+        const bool hullDone = q.m_kind == TerrainNodeQuery::kSunRegions || (state.m_inside & TerrainTestState::kInsideHull);
+        return (!state.m_undecided && hullDone) ? 2u : 1u;
+    }
     default:
         return 0;
     }
@@ -100,12 +204,13 @@ void TerrainMarkSubtree(const TerrainJobContext& ctx, uint32 local, uint32 value
         TerrainMark(ctx, ctx.m_firstWord + local + i, value);
 }
 
-void TerrainDescend(const TerrainJobContext& ctx, uint32 local, uint32 value, uint32 depth)
+void TerrainDescend(const TerrainJobContext& ctx, uint32 local, TerrainTestState state, uint32 depth)
 {
     if (local >= ctx.m_count || depth > 256)
         return;
     const TerrainNode& node = ctx.m_nodes[local];
-    const uint32 r = TerrainTest(ctx, node);
+    uint32 value = TerrainMarkValue(*ctx.m_query);
+    const uint32 r = TerrainTest(ctx, node, ctx.m_firstWord + local, state, &value);
     if (r == 0)
         return;
     if (r == 2)
@@ -117,7 +222,7 @@ void TerrainDescend(const TerrainJobContext& ctx, uint32 local, uint32 value, ui
     uint32 child = local + 1;
     for (uint32 c = 0; c < node.m_childCount && child < ctx.m_count; ++c)
     {
-        TerrainDescend(ctx, child, value, depth + 1);
+        TerrainDescend(ctx, child, state, depth + 1);
         const uint32 size = ctx.m_nodes[child].m_subtreeSize;
         child += size ? size : 1;
     }
@@ -125,11 +230,12 @@ void TerrainDescend(const TerrainJobContext& ctx, uint32 local, uint32 value, ui
 
 void TerrainRunDivision(const TerrainJobContext& ctx, const TerrainNodeTreeData& division)
 {
-    const uint32 value = TerrainMarkValue(*ctx.m_query);
-    // Path phase: the ancestors, outermost first.
+    // Path phase: the ancestors, outermost first, each handing its state on.
+    TerrainTestState state;
     for (uint32 i = 0; i < division.m_depth && i < TerrainNodeTreeData::kMaxNodes; ++i)
     {
-        const uint32 r = TerrainTest(ctx, division.m_pathCopies[i]);
+        uint32 value = TerrainMarkValue(*ctx.m_query);
+        const uint32 r = TerrainTest(ctx, division.m_pathCopies[i], uint32(division.m_pathNodes[i]), state, &value);
         if (r == 0)
             return;
         if (r == 2)
@@ -141,12 +247,12 @@ void TerrainRunDivision(const TerrainJobContext& ctx, const TerrainNodeTreeData&
         }
         TerrainMark(ctx, uint32(division.m_pathNodes[i]), value);
     }
-    TerrainDescend(ctx, 0, value, 0);
+    TerrainDescend(ctx, 0, state, 0);
 }
 
-void JobTerrainNodeIntersections_Entry(const Job* job)
+void JobTerrainNodeIntersections_Entry(const void* input)
 {
-    const TerrainJobInput* in = static_cast<const TerrainJobInput*>(job->m_slots[0].m_input.m_buffer);
+    const TerrainJobInput* in = static_cast<const TerrainJobInput*>(input);
     const TerrainNodeQuery& q = *in->m_query;
     if (q.m_kind == TerrainNodeQuery::kAllNodes)
     {
@@ -179,7 +285,7 @@ void OnTerrainJobDone(Scene*, void* const*)
 
 void SceneTerrain::Kick(TerrainNodeQuery* query, const StaticOcclusionTree* tree)
 {
-    if (!m_pWords || !m_numNodes)
+    if (!query->m_pNodeDrawData || !m_numNodes)
         return;
     const uint32 jobs = query->m_kind == TerrainNodeQuery::kAllNodes ? 1 : m_numDivisions;
     for (uint32 j = 0; j < jobs; ++j)
@@ -191,12 +297,7 @@ void SceneTerrain::Kick(TerrainNodeQuery* query, const StaticOcclusionTree* tree
         in->m_division = query->m_kind == TerrainNodeQuery::kAllNodes ? nullptr : &m_divisions[j];
         in->m_tree = tree;
         node->m_callback = &OnTerrainJobDone;
-        Job job;
-        job.m_entry = &JobTerrainNodeIntersections_Entry;
-        job.m_stackSize = 0x8000;
-        job.AddInput(in, sizeof(TerrainJobInput));
-        job.AddCache(query, sizeof(TerrainNodeQuery));
-        m_pScene->GetViewJobManager().AddJob(job, node);
+        m_pScene->GetViewJobManager().AddJob(&JobTerrainNodeIntersections_Entry, in, 0x8000, node);
     }
 }
 
@@ -218,6 +319,6 @@ void SceneTerrain::MarkDirect(const TerrainNodeQuery& query, const TerrainNode* 
         return;
     }
     if (count)
-        TerrainDescend(ctx, 0, TerrainMarkValue(query), 0);
+        TerrainDescend(ctx, 0, TerrainTestState(), 0);
 }
 } // namespace kiv

@@ -53,6 +53,10 @@ public:
         ENUM = 14,
         NTENUM = 15,
     };
+    enum : uint32
+    {
+        kMaxInitObjectDepth = 32, // objects made from initialiser data inside one another
+    };
 
     // A generic native or script type instantiated with one type argument.
     struct Compound
@@ -136,6 +140,9 @@ public:
     // `data` is the address of the constant's data word (of its byte for BOOL
     // and BYTE); list formats: ARRAY/DYNARRAY {u32 count, count x {u32 index,
     // u32 word}} sorted by index, MAP {u32 count, count x {key text, u32 word}}.
+    // A SCRIPT value made while kMaxInitObjectDepth objects are already being
+    // made from initialiser data stays null (reported): initialisers that
+    // name their own type would otherwise nest without end.
     void InitValueFromData(void* value, const void* data) const;
     // For ARRAY a null `other` gives every element its default.
     void CopyConstructValue(void* value, const void* other) const;

@@ -101,6 +101,9 @@ public:
     void ClearStreamData();
 
     StreamData* GetStreamData() const { return m_streamData; }
+    // False when the record block could not be allocated (after the fatal
+    // report): such a type is dropped by its maker, never used.
+    bool HasRecord() const { return m_streamData != nullptr; }
     NativeScriptType* GetNative() const { return m_native; }
     // The link step's binding (NativeScriptType::BindNatives sets it).
     void SetNative(NativeScriptType* native) { m_native = native; }

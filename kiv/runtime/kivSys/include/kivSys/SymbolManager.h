@@ -115,6 +115,11 @@ public:
     void ForEachSymbol(Visitor visitor, void* context);
     // Prints every live symbol except 0; returns their count.
     uint32 ListLiveSymbols() const;
+    // Drops the reference every load of the symbol table file took on each
+    // of its ids (the ids stay reserved or free). For the game's shut-down,
+    // right before its last ReleaseInstance: without it the file's symbols
+    // keep the manager, and every text it holds, alive past the exit.
+    void ReleaseFileReferences();
 
     // Bucket of a text: 0..8190. Texts of 65,534 bytes or more assert
     // ("symbol too long") and hash over their first 65,533 bytes.
@@ -134,6 +139,7 @@ private:
         uint16 m_refCount;
         uint16 m_next;
         bool m_heapCopy; // m_text is this manager's copy
+        uint8 m_fileRefs; // references held by symbol table file loads (at most 255)
     };
 
     SymbolManager(const SymbolManager&) = delete;

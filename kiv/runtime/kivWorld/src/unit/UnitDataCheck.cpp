@@ -31,10 +31,17 @@ public:
         const uint64 at = uint64(q - m_base);
         return at <= m_bytes && bytes <= m_bytes - at;
     }
+    // Records are read in place: an array of them (or one) must also start on
+    // a boundary of their alignment.
     template <class T>
     bool HoldsArray(const T* p, uint64 count) const
     {
-        return count == 0 || Holds(p, count * sizeof(T));
+        return count == 0 || (reinterpret_cast<uintptr_t>(p) % alignof(T) == 0 && Holds(p, count * sizeof(T)));
+    }
+    template <class T>
+    bool HoldsRecord(const T* p) const
+    {
+        return HoldsArray(p, 1) && p != nullptr;
     }
     // Null, or a text that ends inside the file.
     bool Text(const char* p) const
@@ -74,7 +81,7 @@ bool CheckCollisionList(const UnitRange& r, const TerrainGroup& g, char* reason,
     for (uint32 i = 0; i < g.numCollisionMeshes; ++i)
     {
         const CollisionMeshInstance* inst = g.collisionMeshes[i];
-        if (!r.Holds(inst, sizeof(*inst)) || !r.Holds(inst->mesh, sizeof(CollisionMesh)))
+        if (!r.HoldsRecord(inst) || !r.HoldsRecord(inst->mesh))
             return UnitCheckFail(reason, reasonBytes, "collision mesh %u outside the unit", i);
         const CollisionMesh& m = *inst->mesh;
         if (!r.HoldsArray(m.vertices, uint64(m.numVertices) * 4) || !r.HoldsArray(m.faces, m.numFaces))
@@ -86,7 +93,7 @@ bool CheckCollisionList(const UnitRange& r, const TerrainGroup& g, char* reason,
 bool CheckTerrain(const UnitRange& r, const LevelData& level, const UnitData& unit, char* reason, uint32 reasonBytes)
 {
     const Terrain* t = level.terrain;
-    if (!r.Holds(t, sizeof(Terrain)))
+    if (!r.HoldsRecord(t))
         return UnitCheckFail(reason, reasonBytes, "terrain record outside the unit");
     if (t->numTerrainGroups > Terrain::kMaxTerrainGroups)
         return UnitCheckFail(reason, reasonBytes, "%u terrain groups (at most %u)", t->numTerrainGroups,
@@ -96,14 +103,14 @@ bool CheckTerrain(const UnitRange& r, const LevelData& level, const UnitData& un
     for (uint32 i = 0; i < t->numTerrainGroups; ++i)
     {
         const TerrainGroup* g = t->terrainGroups[i];
-        if (!r.Holds(g, sizeof(TerrainGroup)))
+        if (!r.HoldsRecord(g))
             return UnitCheckFail(reason, reasonBytes, "terrain group %u outside the unit", i);
-        if (g->settings && !r.Holds(g->settings, sizeof(TerrainGroupSettings)))
+        if (g->settings && !r.HoldsRecord(g->settings))
             return UnitCheckFail(reason, reasonBytes, "terrain group %u settings outside the unit", i);
         if (!CheckCollisionList(r, *g, reason, reasonBytes))
             return false;
     }
-    if (t->signalTerrainGroup && !r.Holds(t->signalTerrainGroup, sizeof(TerrainGroup)))
+    if (t->signalTerrainGroup && !r.HoldsRecord(t->signalTerrainGroup))
         return UnitCheckFail(reason, reasonBytes, "signal terrain group outside the unit");
     if (t->signalTerrainGroup && !CheckCollisionList(r, *t->signalTerrainGroup, reason, reasonBytes))
         return false;
@@ -169,7 +176,7 @@ bool CheckUnit(const UnitRange& r, const UnitData& u, char* reason, uint32 reaso
     {
         if (!l)
             continue;
-        if (!r.Holds(l, sizeof(*l)) || !r.HoldsArray(l->objects, l->count))
+        if (!r.HoldsRecord(l) || !r.HoldsArray(l->objects, l->count))
             return UnitCheckFail(reason, reasonBytes, "world-state object list outside the unit");
     }
     return true;
@@ -182,7 +189,7 @@ bool CheckWorld(const UnitRange& r, const WorldData& w, char* reason, uint32 rea
     for (uint32 i = 0; i < w.m_introCount; ++i)
     {
         const Intro* in = w.m_ppIntros[i];
-        if (!r.Holds(in, sizeof(Intro)) || !r.Text(in->name))
+        if (!r.HoldsRecord(in) || !r.Text(in->name))
             return UnitCheckFail(reason, reasonBytes, "intro %u outside the unit", i);
         if (in->dependencyCount > w.m_introCount || !r.HoldsArray(in->dependencies, uint64(in->dependencyCount) * 2))
             return UnitCheckFail(reason, reasonBytes, "intro %u has %u dependencies", i, in->dependencyCount);
@@ -200,12 +207,12 @@ bool CheckWorld(const UnitRange& r, const WorldData& w, char* reason, uint32 rea
     if (!r.HoldsArray(w.markers, w.numMarkers))
         return UnitCheckFail(reason, reasonBytes, "markers outside the unit");
     for (uint32 i = 0; i < w.numMarkers; ++i)
-        if (!r.Holds(w.markers[i], sizeof(MarkerRecord)) || !r.Text(w.markers[i]->name))
+        if (!r.HoldsRecord(w.markers[i]) || !r.Text(w.markers[i]->name))
             return UnitCheckFail(reason, reasonBytes, "marker %u outside the unit", i);
     if (w.numImfRefs > 0xFFFF || !r.HoldsArray(w.imfRefs, w.numImfRefs))
         return UnitCheckFail(reason, reasonBytes, "%u IMF references", w.numImfRefs);
     for (uint32 i = 0; i < w.numImfRefs; ++i)
-        if (!r.Holds(w.imfRefs[i], sizeof(ImfRef)) || !r.Text(w.imfRefs[i]->name) || !r.Text(w.imfRefs[i]->imfFile))
+        if (!r.HoldsRecord(w.imfRefs[i]) || !r.Text(w.imfRefs[i]->name) || !r.Text(w.imfRefs[i]->imfFile))
             return UnitCheckFail(reason, reasonBytes, "IMF reference %u outside the unit", i);
     if (!r.HoldsArray(w.layerTerrainGroups, w.numLayerTerrainGroups))
         return UnitCheckFail(reason, reasonBytes, "stream-layer terrain groups outside the unit");
@@ -220,7 +227,8 @@ bool CheckWorld(const UnitRange& r, const WorldData& w, char* reason, uint32 rea
     }
     if (!r.HoldsArray(w.terrainGroupData, w.numTerrainGroupData))
         return UnitCheckFail(reason, reasonBytes, "terrain-group data outside the unit");
-    if (w.numLights > 4096 || !r.Holds(w.lights, uint64(w.numLights) * 800))
+    if (w.numLights > 4096 || (reinterpret_cast<uintptr_t>(w.lights) & 3) != 0 ||
+        !r.Holds(w.lights, uint64(w.numLights) * 800))
     {
         if (w.numLights != 0)
             return UnitCheckFail(reason, reasonBytes, "%u lights", w.numLights);
@@ -242,14 +250,14 @@ bool CheckUnitData(const void* base, uint32 bytes, char* reason, uint32 reasonBy
         reason[0] = 0;
     const UnitRange r(base, bytes);
     const LevelData* level = static_cast<const LevelData*>(base);
-    if (!r.Holds(level, sizeof(LevelData)))
+    if (!r.HoldsRecord(level))
         return UnitCheckFail(reason, reasonBytes, "level record of %u bytes", bytes);
     if (level->version != LevelData::kVersion)
         return UnitCheckFail(reason, reasonBytes, "Wrong version number (%X), code is at version %x", level->version,
                              uint32(LevelData::kVersion));
-    if (!r.Holds(level->unitData, sizeof(UnitData)))
+    if (!r.HoldsRecord(level->unitData))
         return UnitCheckFail(reason, reasonBytes, "unit data outside the unit");
-    if (!r.Holds(level->worldData, sizeof(WorldData)))
+    if (!r.HoldsRecord(level->worldData))
         return UnitCheckFail(reason, reasonBytes, "world data outside the unit");
     return CheckUnit(r, *level->unitData, reason, reasonBytes) &&
            CheckTerrain(r, *level, *level->unitData, reason, reasonBytes) &&

@@ -12,6 +12,10 @@
 
 namespace kiv
 {
+class CapturedModel;
+class RenderModelInstance;
+class Vector3;
+
 // A light as the renderer holds it, made from its resource.
 struct RenderLight
 {
@@ -52,6 +56,32 @@ public:
     RenderLight* CreateRenderLight(int32 type, float range, const char* name);
     void ReleaseRenderLight(RenderLight* light);
 
+    // A new empty captured model (CapturedModel.h), or null.
+    CapturedModel* CreateCapturedModel();
+    // While set, a Draw asks the drawable to capture itself into the model
+    // instead of drawing (and records nothing).
+    void SetCaptureTarget(CapturedModel* model) { m_pCaptureTarget = model; }
+
+    // Places a model (its data, not owned) in the renderer: an instance, or null.
+    RenderModelInstance* CreateRenderModelInstance(const void* model);
+    void ReleaseRenderModelInstance(RenderModelInstance* instance);
+    // The model instance casts the shadows of the lights, moved by `translation`
+    // and scaled by `scale` (recorded).
+    void CastModelShadow(RenderModelInstance* instance, RenderLight* const* lights, uint32 numLights,
+                         const Vector3& translation, float scale);
+    uint32 GetNumModelShadows() const { return m_numModelShadows; }
+    uint32 GetLastModelShadowLightCount() const { return m_lastModelShadowLights; }
+
+    // Immediate draws of debug geometry: triangles of 32-byte vertices (x, y, z,
+    // packed colour, u, v, two unused words) and lines of 16-byte vertices (x,
+    // y, z, packed colour), under `world`. Recorded (counts and last flags).
+    void DrawPrimitive(const Matrix& world, const void* material, const void* vertices, uint32 numTriangles,
+                       uint32 flags, float depthBias);
+    void DrawLines(const Matrix& world, const void* vertices, uint32 numLines, uint32 flags, float depthBias);
+    uint32 GetNumPrimitiveTriangles() const { return m_numPrimitiveTriangles; }
+    uint32 GetNumPrimitiveLines() const { return m_numPrimitiveLines; }
+    uint32 GetLastPrimitiveFlags() const { return m_lastPrimitiveFlags; }
+
     // The lights of the next draw (lists are copied).
     void SetLighting(bool lit, RenderLight* const* lights, uint32 numLights, RenderLight* const* shadowLights,
                      uint32 numShadowLights, uint32 regionMask, bool clip);
@@ -75,5 +105,11 @@ private:
     uint32 m_pendingShadowCount;
     Array<RenderDrawRecord> m_draws;
     Array<RenderLight*> m_lightRecord;
+    uint32 m_numModelShadows = 0;
+    CapturedModel* m_pCaptureTarget = nullptr;
+    uint32 m_numPrimitiveTriangles = 0;
+    uint32 m_numPrimitiveLines = 0;
+    uint32 m_lastPrimitiveFlags = 0;
+    uint32 m_lastModelShadowLights = 0;
 };
 } // namespace kiv

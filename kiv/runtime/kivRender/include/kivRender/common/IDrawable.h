@@ -6,6 +6,7 @@
 
 namespace kiv
 {
+class CapturedModel;
 class Matrix;
 class Vector3;
 
@@ -57,6 +58,13 @@ public:
         return true;
     }
     virtual void Draw(const Matrix& transform, const DrawParams& params) = 0;
+    // Feeds the drawable's triangles under the transform to a captured model
+    // (CapturedModel::CaptureGroup); drawables without geometry feed nothing.
+    virtual void Capture(CapturedModel& model, const Matrix& transform)
+    {
+        (void)model;
+        (void)transform;
+    }
     // For drawables with kLightingGatherLights: the lights of the coming draw
     // (the device's own lighting is then set without lights).
     virtual void GatherLights(bool lit, struct RenderLight* const* lights, uint32 numLights,

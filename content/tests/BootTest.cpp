@@ -1,0 +1,46 @@
+// The program itself on the built sample world, in both forms: a copy of the
+// world in a temporary root folder, the program started headless on it in
+// the courtyard, ended the way a user ends it (Ctrl-C) once the game plays,
+// and its exit checked: 0, the log closed, no leak report.
+#include "BootSupport.h"
+
+namespace kiv
+{
+namespace test
+{
+namespace
+{
+class BootTest : public ::testing::TestWithParam<Form>
+{
+};
+
+TEST_P(BootTest, StartsOnTheWorldAndEndsCleanlyOnInterrupt)
+{
+    WorldCopy world;
+    ASSERT_FALSE(world.Dir().empty());
+    std::vector<std::string> args = FormArgs(GetParam());
+    args.push_back("unit_a");
+    const BootResult r = Boot(world.Dir(), args, kPlayingMarker, SIGINT);
+    ASSERT_TRUE(r.m_sawMarker) << r.m_output;
+    ASSERT_TRUE(WIFEXITED(r.m_status)) << r.m_output;
+    EXPECT_EQ(0, WEXITSTATUS(r.m_status)) << r.m_output;
+    // The texts came from the world: the loose variant list or the language archive.
+    const std::string texts = GetParam() == Form::kArchive ? "loading PC-W\\local\\locals.bin"
+                                                           : "loading GeneratedData\\GameAssets\\cooked_PC-W\\local\\locals.bin";
+    EXPECT_EQ(std::string::npos, r.m_output.find("Memory leak")) << r.m_output;
+    EXPECT_NE(std::string::npos, r.m_output.find("Loaded unit: unit_b")) << "the hall streams in with the level";
+    EXPECT_EQ(std::string::npos, r.m_output.find("break the layout")) << r.m_output;
+#if !KIV_FINAL
+    // The development build reports what it loaded and its allocations at exit.
+    EXPECT_NE(std::string::npos, r.m_output.find(texts)) << r.m_output;
+    EXPECT_NE(std::string::npos, r.m_output.find("Congratulations! No memory leaks!")) << r.m_output;
+#else
+    (void)texts;
+#endif
+    EXPECT_NE(std::string::npos, r.m_log.find("log closed")) << r.m_log;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, BootTest, ::testing::Values(Form::kLoose, Form::kArchive), FormTestName);
+} // namespace
+} // namespace test
+} // namespace kiv

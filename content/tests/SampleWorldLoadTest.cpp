@@ -1,0 +1,304 @@
+// The built sample world read back through the game's own file systems and
+// loaders, in both forms: the loose files (variant list for the texts) and
+// the archive (index, parts, language archives, resource files whose
+// sections come one by one out of the compressed section area).
+#include "BootSupport.h"
+
+#include "kivFile/FileOptions.h"
+#include "kivFile/FileSystemStack.h"
+#include "kivFile/MultiLanguageDadezArchiveFileSystem.h"
+#include "kivLocale/DataPaths.h"
+#include "kivLocale/LocalizationTable.h"
+#include "kivMovie/MovieContainer.h"
+#include "kivObjects/Object.h"
+#include "kivObjects/ObjectManager.h"
+#include "kivResource/DadezSectionFSLayer.h"
+#include "kivResource/DadezSectionLoader.h"
+#include "kivResource/IdMap.h"
+#include "kivResource/Resolve.h"
+#include "kivScript/GlobalEnum.h"
+#include "kivScript/GlobalEnumDatabase.h"
+#include "kivScript/Package.h"
+#include "kivScript/PackageBinaryLoader.h"
+#include "kivScript/ScriptManager.h"
+#include "kivScript/ScriptSection.h"
+#include "kivScript/ScriptType.h"
+#include "kivObjects/Instance.h"
+#include "kivObjects/InstanceManager.h"
+#include "kivObjects/StreamComponent.h"
+#include "kivWorld/InstanceMaster.h"
+#include "kivWorld/IntroManager.h"
+#include "kivWorld/SceneLayer.h"
+#include "kivWorld/Stream.h"
+#include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/StreamUnit.h"
+#include "kivWorld/unit/LevelData.h"
+#include "kivSys/Alloc.h"
+#include "kivSys/SymbolManager.h"
+#include "testsupport/FileSystemPump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace kiv
+{
+namespace
+{
+using test::Form;
+class SampleWorldLoadTest : public ::testing::TestWithParam<Form>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, getcwd(m_cwd, sizeof(m_cwd)));
+        ASSERT_EQ(0, chdir(KIV_GAMEDATA)) << KIV_GAMEDATA;
+        const bool archive = GetParam() == Form::kArchive;
+        FileOptions::UseThreadedFileSystem().Set(true);
+        FileOptions::AllowDadezArchive().Set(true);
+        InitFileSystem();
+        ASSERT_TRUE(MountArchives(archive));
+        InitUpperFileSystem();
+        if (archive)
+        {
+            ASSERT_TRUE(FileOptions::AllowDadezArchive().Get()) << "the index was not found";
+            InitDadezSectionLayer(DadezSectionFSLayer::Create(g_pFS));
+        }
+        ASSERT_TRUE(SetPlatformConfig("PC-W", archive));
+        Resolve::Init(GetDataRoot());
+    }
+
+    void TearDown() override
+    {
+        if (g_pFS)
+            g_pFS->Synchronize();
+        if (ScriptManager::TryGet())
+        {
+            ScriptManager::Delete();
+            PackageBinaryLoader::Shutdown();
+        }
+        if (SymbolManager::s_instance)
+            SymbolManager::ReleaseInstance();
+        LocalizationTable::Unload();
+        Resolve::Shutdown();
+        DadezSectionLoader::Reset();
+        ShutdownFileSystem();
+        FileOptions::AllowDadezArchive().Set(true);
+        SetPlatformConfig("", false);
+        EXPECT_EQ(0, chdir(m_cwd));
+    }
+
+    // A file below the asset root ("GeneratedData\GameAssets\PC-W\" loose,
+    // "PC-W\" with the archive).
+    std::string AssetPath(const char* name) const
+    {
+        return std::string(GetParam() == Form::kArchive ? "PC-W\\" : "GeneratedData\\GameAssets\\PC-W\\") + name;
+    }
+
+    ResolveObject* LoadResource(const char* name)
+    {
+        char path[256];
+        EXPECT_NE(nullptr, MakeDRMPath(path, sizeof(path), name));
+        ResolveObject* object = Resolve::Load(path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, 3);
+        EXPECT_NE(nullptr, object) << path;
+        if (!object)
+            return nullptr;
+        EXPECT_TRUE(test::PumpFileSystemUntil([object] { return Resolve::IsFullyLoaded(object); })) << path;
+        EXPECT_FALSE(object->HasFailed()) << path;
+        return object;
+    }
+
+    char m_cwd[1024];
+};
+
+TEST_P(SampleWorldLoadTest, TextsLoadInEveryLanguage)
+{
+    // The archive holds the texts in the language archives only.
+    if (GetParam() == Form::kArchive)
+        MultiLanguageDadezArchiveFileSystem::SetArchiveLanguages(0, 0);
+    ASSERT_TRUE(LocalizationTable::Exists());
+    ASSERT_TRUE(LocalizationTable::Load());
+    EXPECT_STREQ("Velmora", LocalizationTable::GetFixedString(0));
+    EXPECT_STREQ("PLAY", LocalizationTable::GetFixedString(16));
+    EXPECT_STREQ("INVALID STRING ID", LocalizationTable::GetFixedString(6)) << "an empty fixed text has no string";
+    const uint32 strings = LocalizationTable::GetNumStrings();
+    EXPECT_GT(strings, 22u);
+    if (GetParam() == Form::kLoose)
+    {
+        // Loose files: the variant list picks the table by the file system's
+        // mask, one bit per language.
+        g_pFS->SetSpecMask(1u << 1);
+        ASSERT_TRUE(LocalizationTable::Load());
+        g_pFS->SetSpecMask(1);
+    }
+    else
+    {
+        MultiLanguageDadezArchiveFileSystem::SetArchiveLanguages(1, 1);
+        ASSERT_TRUE(LocalizationTable::Load());
+        MultiLanguageDadezArchiveFileSystem::SetArchiveLanguages(-1, -1);
+    }
+    EXPECT_STREQ("JOUER", LocalizationTable::GetFixedString(16));
+    EXPECT_EQ(strings, LocalizationTable::GetNumStrings()) << "every language lists the same texts";
+}
+
+TEST_P(SampleWorldLoadTest, ScriptsLinkWithTheSymbolTable)
+{
+    // Read through the stack (the file system installs the reader).
+    SymbolManager::LoadIdFile(AssetPath("symbol.ids").c_str());
+    ASSERT_NE(nullptr, SymbolManager::s_instance);
+    ASSERT_NE(nullptr, ScriptManager::Create());
+    ASSERT_TRUE(ScriptSection::Install());
+    ResolveObject* object = LoadResource("Sample");
+    ScriptType* counter = ScriptSection::FindScriptById(0xD00001);
+    ScriptType* trigger = ScriptSection::FindScriptById(0xD00002);
+    ASSERT_NE(nullptr, counter);
+    ASSERT_NE(nullptr, trigger);
+    EXPECT_TRUE(counter->IsValid());
+    EXPECT_TRUE(trigger->IsValid());
+    EXPECT_STREQ("FrameCounter", counter->GetName().str.c_str());
+    Package* package = ScriptManager::Get()->GetPackage(Symbol("Sample", true));
+    ASSERT_NE(nullptr, package);
+    EXPECT_EQ(2u, package->GetNumTypes());
+    if (object)
+        Resolve::ReleaseHandle(object);
+    test::PumpFileSystemUntil([] { return !g_pFS->IsBusy(); });
+    g_pFS->Synchronize();
+    EXPECT_EQ(0u, ScriptManager::Get()->GetNumPackages());
+}
+
+TEST_P(SampleWorldLoadTest, EnumerationsListTheWorldsEvents)
+{
+    if (GlobalEnumDatabase::Get())
+        GlobalEnumDatabase::Destroy();
+    GlobalEnumDatabase::Create();
+    char path[256];
+    ASSERT_NE(nullptr, CopyPathText(path, sizeof(path), GetDataRoot()));
+    GlobalEnumDatabase::Load((std::string(GetDataRoot()) + "globalenum_database").c_str());
+    ASSERT_NE(nullptr, GlobalEnumDatabase::Get());
+    EXPECT_TRUE(GlobalEnumDatabase::Get()->IsLoaded());
+    EXPECT_TRUE(GlobalEnum::Exists(GlobalEnum::ComputeHash("event", "door_opened"), "event"));
+    EXPECT_TRUE(GlobalEnum::Exists(GlobalEnum::ComputeHash("event", "brassmoth_ping"), "event"));
+    EXPECT_FALSE(GlobalEnum::Exists(GlobalEnum::ComputeHash("event", "no_such_event"), "event"));
+    EXPECT_TRUE(GlobalEnum::Exists(GlobalEnum::ComputeHash("DoorState", "open"), nullptr));
+    GlobalEnumDatabase::Destroy();
+}
+
+TEST_P(SampleWorldLoadTest, EveryObjectOfTheListLoads)
+{
+    ObjectManager::Create();
+    ObjectManager::SetListDirectory(nullptr);
+    ObjectManager::RegisterStandardFamilies();
+    ASSERT_TRUE(ObjectManager::Init());
+    const char* const kNames[] = {"player",        "GlobalGameFlow", "generalbank", "globalsoundinfo",
+                                  "globalaniminfo", "fx_weather",     "globaluiinfo", "globaldebuginfo",
+                                  "crate",          "barrel",         "door",         "signpost"};
+    for (const char* name : kNames)
+    {
+        SCOPED_TRACE(name);
+        const uint32 id = ObjectManager::FindObjectIDByName(name);
+        ASSERT_NE(0u, id);
+        ObjectManager::LoadObject(id);
+        EXPECT_TRUE(test::PumpFileSystemUntil([id] { return ObjectManager::GetLoadedObject(id) != nullptr; }));
+    }
+    // The game flow's record: one game mode with the world's three maps.
+    const Object* flow = ObjectManager::GetLoadedObject(ObjectManager::FindObjectIDByName("GlobalGameFlow"));
+    ASSERT_NE(nullptr, flow);
+    ObjectManager::ReleaseAllObjects();
+    test::PumpFileSystemUntil([] { return !g_pFS->IsBusy(); });
+    g_pFS->Synchronize();
+    ObjectManager::Destroy();
+}
+
+TEST_P(SampleWorldLoadTest, UnitListNamesTheUnits)
+{
+    IdMap* map = IdMap::Create();
+    ASSERT_NE(nullptr, map);
+    ASSERT_TRUE(map->Load(AssetPath("unitlist.ids").c_str()));
+    char name[64];
+    EXPECT_STREQ("unit_a", map->GetText(name, sizeof(name), 1, false));
+    EXPECT_STREQ("benchmark", map->GetText(name, sizeof(name), 3, false));
+    IdMap::Destroy(map);
+}
+
+TEST_P(SampleWorldLoadTest, MovieAndItsSubtitlesAreWhereThePlayerLooks)
+{
+    uint32 size = 0;
+    uint8* movie = LoadFile("movies\\intro.bik", nullptr, kMemTagMisc, &size);
+    ASSERT_NE(nullptr, movie);
+    MovieContainerInfo info;
+    const char* why = nullptr;
+    EXPECT_TRUE(ParseMovieContainer(movie, size, size, &info, &why)) << (why ? why : "");
+    Alloc::GetDefaultAllocator()->Free(movie);
+    uint8* script = LoadFile("local\\localization\\movies\\intro.sch", nullptr, kMemTagMisc, &size);
+    ASSERT_NE(nullptr, script);
+    const std::string text(reinterpret_cast<const char*>(script), size);
+    Alloc::GetDefaultAllocator()->Free(script);
+    EXPECT_NE(std::string::npos, text.find("lang_english = \"\\(0.200)The courtyard was quiet.\\n"));
+    EXPECT_NE(std::string::npos, text.find("lang_french = "));
+}
+
+TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
+{
+    ObjectManager::Create();
+    ObjectManager::SetListDirectory(nullptr);
+    ObjectManager::RegisterStandardFamilies();
+    ASSERT_TRUE(ObjectManager::Init());
+    InstanceManager::Get().Init();
+    StreamLayerManager::Create();
+    SceneLayer::CreateScene(1);
+    InstanceMaster::InstallWorldBirths();
+    STREAM_Init(true);
+
+    StreamUnit* a = STREAM_LevelLoadAndInit("unit_a", false);
+    ASSERT_NE(nullptr, a);
+    EXPECT_TRUE(a->IsLoaded());
+    EXPECT_EQ(1, a->StreamUnitID);
+    // The courtyard's portal brings the hall in with the level; the hall joins
+    // where the two portals meet.
+    auto frames = [](const std::function<bool()>& done) {
+        return test::PumpFileSystemUntil([&] {
+            STREAM_PollLoadQueue();
+            STREAM_ProcessIntroductions(0);
+            return done();
+        });
+    };
+    ASSERT_TRUE(frames([] {
+        StreamUnit* b = StreamUnit::FindByName("unit_b");
+        return b && b->IsLoaded();
+    }));
+    StreamUnit* b = StreamUnit::FindByName("unit_b");
+    EXPECT_EQ(2, b->StreamUnitID);
+    EXPECT_EQ(b, a->level->terrain->streamPortals[0].destination);
+    EXPECT_EQ(a, b->level->terrain->streamPortals[0].destination);
+    EXPECT_FLOAT_EQ(40.0f, b->GetTranslation().x);
+    // Every intro outside a stream layer that is off becomes an instance, but
+    // the player's (the player manager brings the player in): the courtyard's
+    // crates, barrel and door (the signpost's night layer is not active), the
+    // hall's two crates.
+    auto inUnit = [](int32 unitId) {
+        uint32 n = 0;
+        for (Instance* i = InstanceManager::Get().GetFirst(); i; i = InstanceManager::Get().GetNext(i))
+            if (const StreamComponent* sc = i->GetStreamComponent())
+                n += sc->m_currentUnit == unitId ? 1u : 0u;
+        return n;
+    };
+    EXPECT_TRUE(frames([&] { return inUnit(1) == 4 && inUnit(2) == 2; }))
+        << "a: " << inUnit(1) << " b: " << inUnit(2);
+
+    STREAM_Shutdown();
+    IntroManager::Get().Clear();
+    SceneLayer::DestroyScene();
+    StreamLayerManager::Destroy();
+    InstanceManager::Get().Shutdown();
+    ObjectManager::ReleaseAllObjects();
+    test::PumpFileSystemUntil([] { return !g_pFS->IsBusy(); });
+    g_pFS->Synchronize();
+    ObjectManager::Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, SampleWorldLoadTest, ::testing::Values(Form::kLoose, Form::kArchive), test::FormTestName);
+} // namespace
+} // namespace kiv
