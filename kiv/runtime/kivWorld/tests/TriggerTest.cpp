@@ -8,6 +8,7 @@
 #include "kivObjects/Instance.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivObjects/TransformBuild.h"
+#include "kivAnim/TransformComponent.h"
 #include "testsupport/AssertRecorder.h"
 
 #include <cmath>
@@ -123,7 +124,13 @@ protected:
     {
         i->position = i->oldPosition = at;
         i->rotation = i->oldRotation = rotation;
-        TransformBuild::BuildTransforms(i);
+        Frame(i);
+        Frame(i);
+    }
+    // One frame of the transform build: the other pool becomes the current one.
+    static void Frame(Instance* i)
+    {
+        i->GetTransformComponent()->SwapPools();
         TransformBuild::BuildTransforms(i);
     }
     // One frame's move.
@@ -132,7 +139,7 @@ protected:
         i->oldPosition = i->position;
         i->oldRotation = i->rotation;
         i->position = to;
-        TransformBuild::BuildTransforms(i);
+        Frame(i);
     }
     static Vector3 V(float x, float y, float z) { return Vector3(x, y, z, 0.0f); }
     Object* m_crate = nullptr;
