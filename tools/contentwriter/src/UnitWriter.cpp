@@ -439,9 +439,38 @@ UnitImage UnitSectionImage(const UnitDesc& d)
         }
     }
 
+    if (!d.noCellData)
+    {
+        const Bytes block = WriteCellGroup(d.cellGroup.cells.empty() ? DefaultUnitCellGroup(d.name, d.defaultCellHalfSize)
+                                                                     : d.cellGroup);
+        if (!block.empty())
+        {
+            // Its vectors are read as aligned records: the block starts on 16 bytes.
+            const uint32_t pad = uint32_t((16 - b.GetBytes().size() % 16) % 16);
+            if (pad)
+                b.Append(pad);
+            const uint32_t at = b.Append(uint32_t(block.size()));
+            PutBytes(b, at, block.data(), block.size());
+            b.Point(L + 28, at);
+            b.Put<uint32_t>(L + 32, uint32_t(block.size()));
+        }
+    }
+
     out.bytes = b.GetBytes();
     out.pointers = b.GetPointers();
     return out;
+}
+
+CellGroupDesc DefaultUnitCellGroup(const std::string& unitName, float halfSize)
+{
+    CellGroupDesc g;
+    g.unitName = unitName;
+    const CellVec4 centre{0, 0, 0, 0};
+    const CellVec4 half{halfSize, halfSize, halfSize, 0};
+    g.cells.push_back(MakeBoxCell(unitName, 1, centre, half));
+    g.numTopLevelCells = 1;
+    g.bsp = BuildBoxBSP({BoxDesc{centre, half}});
+    return g;
 }
 
 Bytes UnitDrmFromImage(const UnitImage& image, uint32_t sectionId)

@@ -1,6 +1,7 @@
 #include "WorldFixture.h"
 
-#include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/scene/CellGroupUserData.h"
+#include "kivScene/ScenePortal.h"
 #include "kivWorld/unit/LevelData.h"
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/UnitDataCheck.h"
@@ -63,8 +64,10 @@ TEST_F(StreamLoadTest, LevelLoadLoadsTheMainUnitAndJoinsItsNeighbourOnce)
     EXPECT_FLOAT_EQ(100.0f, b->GetTranslation().x);
     EXPECT_FLOAT_EQ(100.0f, b->level->worldData->m_ppIntros[0]->position[0]);
     EXPECT_EQ(0u, SceneLayer::GetNumPendingBindings());
-    ASSERT_EQ(1u, b->pCellGroup->m_portals.size());
-    EXPECT_TRUE(b->pCellGroup->m_portals[0].enabled);
+    ASSERT_EQ(1u, b->pCellGroupUserData->m_portals.size());
+    ASSERT_NE(nullptr, b->pCellGroupUserData->m_portals[0]);
+    EXPECT_TRUE(b->pCellGroupUserData->m_portals[0]->IsOpen());
+    EXPECT_NE(nullptr, b->pCellGroupUserData->m_portals[0]->GetTarget());
 
     // Exactly one request for b: a second level load of "a" asks for nothing.
     uint32 present = 0;

@@ -8,6 +8,7 @@
 // offsets, as every content writer does.
 #pragma once
 
+#include "contentwriter/CellGroupWriter.h"
 #include "contentwriter/DrmBuilder.h"
 #include "contentwriter/IntroWriter.h"
 
@@ -186,7 +187,16 @@ struct UnitDesc
     std::vector<std::string> localStates;    // names (their graphs are opaque words)
     bool worldStateGraph = false;
     std::vector<std::pair<uint16_t, float>> blendTable; // unit id, distance
+    // The unit's scene cells (level record +28/+32). Without cells the unit
+    // gets one cell named after it over a box of half size `defaultCellHalfSize`
+    // around the origin; `noCellData` writes none.
+    CellGroupDesc cellGroup;
+    float defaultCellHalfSize = 100000.0f;
+    bool noCellData = false;
 };
+
+// The default scene cells of a unit: one box cell named after the unit.
+CellGroupDesc DefaultUnitCellGroup(const std::string& unitName, float halfSize);
 
 // The unit's ".drm": one generic section with id `sectionId`, the primary.
 Bytes UnitDrm(const UnitDesc& desc, uint32_t sectionId);

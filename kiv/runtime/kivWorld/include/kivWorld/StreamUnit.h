@@ -13,8 +13,9 @@ namespace kiv
 {
 class ResolveObject;
 class StreamLayerBits;
+class CellGroupUserData;
+class SceneCellGroup;
 class StreamUnitSOA;
-class UnitCellGroup;
 struct GraphicsData;
 struct LevelData;
 struct TerrainGroup;
@@ -61,7 +62,8 @@ struct StreamUnit
     float blendWeight;
     uint32 lastTouched;
     void* m_scriptObject;
-    UnitCellGroup* pCellGroup;
+    SceneCellGroup* pCellGroup;            // the unit's group in the scene (null for an overlay)
+    CellGroupUserData* pCellGroupUserData;
     StreamUnit* pCoreUnit;
     uint32 actionGraphs;
     StreamLayerBits* activeStreamLayers;

@@ -3,7 +3,7 @@
 #include "kivWorld/unit/UnitDataCheck.h"
 
 #include "kivWorld/Stream.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivScene/SceneCellGroup.h"
 #include "kivWorld/unit/UnitData.h"
 
 #include "kivFile/FileSystemStack.h"
@@ -226,10 +226,10 @@ bool StreamUnit::HasTranslation() const
 Vector3 StreamUnit::GetTranslation() const
 {
     KIV_ASSERT_MSG(HasTranslation(), "HasTranslation()");
-    const UnitCellGroup* g = pCoreUnit ? pCoreUnit->pCellGroup : pCellGroup;
+    const SceneCellGroup* g = pCoreUnit ? pCoreUnit->pCellGroup : pCellGroup;
     if (!g)
         g = pCellGroup;
-    return g ? g->GetTranslation() : Vector3();
+    return g ? g->GetOffset() : Vector3();
 }
 
 TerrainGroup* StreamUnit::FindTerrainGroupByIndex(int32 attachIndex) const
@@ -392,8 +392,4 @@ const char* UnitList::GetName(int32 id)
     return n ? n : "";
 }
 
-void UnitCellGroup::SetName(const char* name)
-{
-    std::snprintf(m_name, sizeof(m_name), "%s", name ? name : "");
-}
 } // namespace kiv

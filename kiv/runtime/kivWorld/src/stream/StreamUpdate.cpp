@@ -10,7 +10,9 @@
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/StreamUnitSOA.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivScene/CellData.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/SceneCellGroup.h"
 #include "kivWorld/WorkBudget.h"
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/WorldData.h"
@@ -369,8 +371,13 @@ bool STREAM_IntroIgnoresStreamGroups(StreamUnit* unit, uint32 introUniqueId)
         return true;
     if (introflags::Word(intro) & introflags::kWithUnit)
         return true;
-    return !unit->pCellGroup || !unit->pCellGroup->FindCellAt(Vector3(intro->position[0], intro->position[1],
-                                                                      intro->position[2], 0.0f));
+    // An intro outside the unit's cells, or in a cell without a named stream
+    // group, comes with its unit.
+    const SceneCell* cell = unit->pCellGroup ? unit->pCellGroup->FindCell(Vector3(intro->position[0], intro->position[1],
+                                                                                    intro->position[2], 0.0f))
+                                             : nullptr;
+    const CellStreamGroup* group = cell ? cell->GetStreamGroup() : nullptr;
+    return !group || !group->name;
 }
 
 bool STREAM_AreAllStreamsLoadedAndIntrosReady(bool includeDumping)

@@ -613,6 +613,11 @@ void TriggerManager::SetPlayers(ITriggerPlayers* players)
     Get().players = players;
 }
 
+ITriggerPlayers* TriggerManager::GetPlayers()
+{
+    return Get().players;
+}
+
 void TriggerManager::SetScriptTypeQuery(ScriptTypeQuery query)
 {
     Get().scriptType = query;

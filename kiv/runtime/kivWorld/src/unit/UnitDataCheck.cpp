@@ -259,6 +259,11 @@ bool CheckUnitData(const void* base, uint32 bytes, char* reason, uint32 reasonBy
         return UnitCheckFail(reason, reasonBytes, "unit data outside the unit");
     if (!r.HoldsRecord(level->worldData))
         return UnitCheckFail(reason, reasonBytes, "world data outside the unit");
+    // The cell-group block is checked whole by the scene when it is added; here
+    // only that it lies inside the file, 4-byte aligned.
+    if ((level->cellData || level->cellDataBytes) &&
+        (!r.Holds(level->cellData, level->cellDataBytes) || (reinterpret_cast<uintptr_t>(level->cellData) & 3u)))
+        return UnitCheckFail(reason, reasonBytes, "cell data outside the unit");
     return CheckUnit(r, *level->unitData, reason, reasonBytes) &&
            CheckTerrain(r, *level, *level->unitData, reason, reasonBytes) &&
            CheckWorld(r, *level->worldData, reason, reasonBytes);

@@ -26,6 +26,11 @@ struct RenderLight
     bool m_shadowFade = false;
     float m_shadowFadeNear = 0.0f;
     float m_shadowFadeFar = 0.0f;
+    // What the world's light manager sets each frame: colour (0..1, alpha
+    // last), intensity, and how often the light's shadow was refreshed.
+    float m_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_intensity = 1.0f;
+    uint32 m_shadowRefreshes = 0;
 };
 
 // One draw as the device received it, with the lighting set for it.

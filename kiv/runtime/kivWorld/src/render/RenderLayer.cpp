@@ -1,0 +1,8 @@
+#include "scene/SceneLayerInternal.h"
+
+namespace kiv
+{
+void scenelayer::FlushRenderLayer()
+{
+}
+} // namespace kiv
