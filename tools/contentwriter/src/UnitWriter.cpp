@@ -489,6 +489,18 @@ Bytes UnitDrm(const UnitDesc& desc, uint32_t sectionId)
     return UnitDrmFromImage(UnitSectionImage(desc), sectionId);
 }
 
+Bytes StreamGroupDrm(uint32_t sectionId, uint32_t records, int32_t declaredRecords)
+{
+    DataBlock b;
+    const uint32_t list = b.Append(4 + records * 16);
+    b.Put<uint32_t>(list, declaredRecords >= 0 ? uint32_t(declaredRecords) : records);
+    DrmBuilder drm;
+    drm.SetAligned(true);
+    drm.AddSection("group", {kUnitSectionType, sectionId, 1}, b.GetBytes());
+    drm.SetPrimary("group");
+    return drm.Build();
+}
+
 Bytes UnitList(const std::vector<std::string>& names, int32_t declared)
 {
     Bytes out(4 + names.size() * kUnitListEntryBytes, 0);

@@ -244,6 +244,12 @@ struct RunnableDesc
 // A runnable ".drm" ("Design\Runnables\<name>.drm").
 Bytes RunnableDrm(const RunnableDesc& desc, uint32_t sectionId);
 
+// A stream group's ".drm" (the group's name with ".drm", in the data root): one
+// generic section holding its stream data, a count and that many 16-byte
+// terrain records (`records` of them, with no terrain objects);
+// `declaredRecords` >= 0 declares another count (damaged files).
+Bytes StreamGroupDrm(uint32_t sectionId, uint32_t records, int32_t declaredRecords = -1);
+
 // A zone ".drm": one generic section whose first word is `firstWord`.
 Bytes ZoneDrm(uint32_t sectionId, uint32_t firstWord);
 } // namespace content

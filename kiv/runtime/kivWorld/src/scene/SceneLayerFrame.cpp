@@ -6,6 +6,8 @@
 
 #include "kivWorld/SceneLayer.h"
 
+#include "kivWorld/CellStreamPrediction.h"
+
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/WorldOptions.h"
@@ -193,6 +195,7 @@ bool s_shMeshRegistered = false;
 
 void scenelayer::OnSceneCreated()
 {
+    CellStreamPrediction::Install();
     WorldOptions::SetCommandHandler(WorldOptions::kCmdFlushStaticLightData, &FlushStaticLightCommand);
     WorldOptions::SetCommandHandler(WorldOptions::kCmdDumpSceneEntityList, [] { DumpEntitiesCommand(false); });
     WorldOptions::SetCommandHandler(WorldOptions::kCmdDumpVerboseSceneEntityList, [] { DumpEntitiesCommand(true); });
@@ -217,6 +220,7 @@ void scenelayer::OnSceneCreated()
 
 void scenelayer::OnSceneDestroying()
 {
+    CellStreamPrediction::Uninstall();
     for (InstanceSceneDrawable& sd : s_drawables)
     {
         if (sd.m_entity)
