@@ -2,6 +2,8 @@
 // unit lights, graphics data, reserved memory and spawned instances.
 #include "kivWorld/StreamLayerManager.h"
 
+#include "layers/StreamLayerOptions.h"
+
 #include "kivWorld/IntroRemoval.h"
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
@@ -27,12 +29,6 @@ StreamLayerManager::UnitLightHook StreamLayerManager::s_unitLightHook = nullptr;
 
 namespace
 {
-Option<bool>& AllocateReservedRamOption()
-{
-    static Option<bool> s_option("Streaming/Allocate StreamLayer Reserved Ram", true);
-    return s_option;
-}
-
 uint32 ReservedRamTag()
 {
     static const uint32 s_tag = Alloc::AddMemTag("Streaming/StreamLayerManager Reserved Allocations");
@@ -272,7 +268,7 @@ void StreamLayerManager::UpdateStreamLayerUnitLights(StreamUnit* unit, int32 lay
 void StreamLayerManager::AllocateReservedRam(StreamUnit* unit, int32 layer)
 {
     StreamLayerRecord* rec = LayerRecord(unit, layer);
-    if (!rec || !AllocateReservedRamOption().Get() || rec->reservedRam <= 0 || rec->reservedRamChunks)
+    if (!rec || !streamlayer::AllocateReservedRamOption().Get() || rec->reservedRam <= 0 || rec->reservedRamChunks)
         return;
     const uint32 size = uint32(rec->reservedRam);
     const uint32 full = size / kReservedChunkBytes;

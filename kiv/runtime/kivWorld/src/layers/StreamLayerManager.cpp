@@ -1,5 +1,7 @@
 #include "kivWorld/StreamLayerManager.h"
 
+#include "layers/StreamLayerOptions.h"
+
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/unit/UnitData.h"
@@ -35,17 +37,6 @@ TraceLog& LayerLog()
     return s_log;
 }
 
-Option<const char*>& LayerNameToActivate()
-{
-    static Option<const char*> s_option("Streaming/StreamLayer name to activate", "");
-    return s_option;
-}
-
-Option<const char*>& LayerNameToDeactivate()
-{
-    static Option<const char*> s_option("Streaming/StreamLayer name to deactivate", "");
-    return s_option;
-}
 } // namespace
 
 StreamLayerManager::StreamLayerManager()
@@ -65,8 +56,8 @@ void StreamLayerManager::Create()
     s_instance = new (mem) StreamLayerManager();
     s_instance->Reset();
     // Make sure the options exist before anything reads them.
-    LayerNameToActivate();
-    LayerNameToDeactivate();
+    streamlayer::LayerNameToActivate();
+    streamlayer::LayerNameToDeactivate();
 }
 
 void StreamLayerManager::Destroy()
@@ -366,8 +357,8 @@ void StreamLayerManager::InitActiveStreamLayers(StreamUnit* unit, bool isReset)
         state->active.Set(-1);
         state->loadReady.Set(-1);
         state->loaded.Set(-1);
-        const char* toActivate = LayerNameToActivate().Get();
-        const char* toDeactivate = LayerNameToDeactivate().Get();
+        const char* toActivate = streamlayer::LayerNameToActivate().Get();
+        const char* toDeactivate = streamlayer::LayerNameToDeactivate().Get();
         for (int32 i = 0; i < numLayers; ++i)
         {
             const StreamLayerRecord& rec = d->streamLayers[i];
