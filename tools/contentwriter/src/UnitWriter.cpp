@@ -107,6 +107,10 @@ UnitImage UnitSectionImage(const UnitDesc& d)
     b.Put<uint32_t>(U + 0, d.firstWord);
     b.Put<uint32_t>(U + 8, d.unitFlags);
     PutBytes(b, U + 20, d.fogColour, 3);
+    b.Put<int32_t>(U + 28, d.shadowSplitCount);
+    b.Put<uint8_t>(U + 32, d.splitsAbsolute ? 1 : 0);
+    for (uint32_t i = 0; i < 4; ++i)
+        b.Put<float>(U + 36 + 4 * i, d.splits[i]);
     b.Put<float>(U + 52, d.farDistance);
     b.Put<float>(U + 56, d.fogFar);
     b.Put<float>(U + 60, d.fogNear);

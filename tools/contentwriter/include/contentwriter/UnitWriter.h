@@ -166,6 +166,9 @@ struct UnitDesc
     uint32_t unitFlags = 0;
     uint8_t fogColour[3] = {0, 0, 0};
     float farDistance = 1000.0f, fogFar = 0.0f, fogNear = 10.0f;
+    int32_t shadowSplitCount = 0;       // unit data +28
+    bool splitsAbsolute = false;        // +32
+    float splits[4] = {0, 0, 0, 0};     // +36
     uint16_t terrainFlags = 1; // bit 0: the terrain is movable (its level block is saved)
 
     std::vector<UnitPortalDesc> portals;

@@ -119,4 +119,19 @@ void CommonRenderDevice::ClearRecord()
     m_lightRecord.clear();
     m_numSetLighting = 0;
 }
+
+void CommonRenderDevice::SetShadowSplits(int32 count, float d0, float d1, float d2, float d3)
+{
+    m_shadowSplitCount = count < 0 ? 0 : (count > 4 ? 4 : count);
+    const float in[4] = {d0, d1, d2, d3};
+    float previous = 0.0f;
+    for (int32 i = 0; i < 4; ++i)
+    {
+        float d = (m_shadowSplitCount > 0 && i >= m_shadowSplitCount) ? m_shadowSplits[m_shadowSplitCount - 1] : in[i];
+        if (d < previous)
+            d = previous;
+        m_shadowSplits[i] = d;
+        previous = d;
+    }
+}
 } // namespace kiv

@@ -133,6 +133,9 @@ public:
     static int32 GetRenderPass();
     static int32 GetCameraUnitID();
     static bool IsWaterPlaneVisible();
+    // The camera of the last main view drawn.
+    static Vector3 GetCameraPosition();
+    static bool HasCameraPosition();
     static void SetWaterPlaneVisible();
     // The instance's scene entity goes (when the scene and the entity exist).
     static void RemoveInstanceSceneEntity(Instance* instance);

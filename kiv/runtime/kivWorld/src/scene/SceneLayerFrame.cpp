@@ -80,6 +80,8 @@ CameraViewParams s_mainView;
 bool s_mainViewValid = false;
 CameraViewParams s_frozenCamera;
 bool s_cameraFrozen = false;
+Vector3 s_cameraPosition;
+bool s_hasCameraPosition = false;
 SceneLayer::TimeStepQuery s_timeStepQuery = nullptr;
 
 enum : uint32
@@ -196,6 +198,7 @@ bool s_shMeshRegistered = false;
 void scenelayer::OnSceneCreated()
 {
     CellStreamPrediction::Install();
+    scenelayer::InstallTerrainCallback(true);
     WorldOptions::SetCommandHandler(WorldOptions::kCmdFlushStaticLightData, &FlushStaticLightCommand);
     WorldOptions::SetCommandHandler(WorldOptions::kCmdDumpSceneEntityList, [] { DumpEntitiesCommand(false); });
     WorldOptions::SetCommandHandler(WorldOptions::kCmdDumpVerboseSceneEntityList, [] { DumpEntitiesCommand(true); });
@@ -221,6 +224,8 @@ void scenelayer::OnSceneCreated()
 void scenelayer::OnSceneDestroying()
 {
     CellStreamPrediction::Uninstall();
+    scenelayer::InstallTerrainCallback(false);
+    s_hasCameraPosition = false;
     for (InstanceSceneDrawable& sd : s_drawables)
     {
         if (sd.m_entity)
@@ -370,6 +375,11 @@ void SceneLayer::RenderScene(int32 cameraUnitId, const CameraViewParams* views, 
     }
     else
         s_cameraFrozen = false;
+    if (!isExtraView)
+    {
+        s_cameraPosition = views[0].m_camera.GetRow(3);
+        s_hasCameraPosition = true;
+    }
     s_waterPlaneVisible = false;
     for (uint32 v = 0; v < numViews; ++v)
         scene->Render(s_cameraFrozen && v == 0 ? s_frozenCamera : views[v], nullptr, 0);
@@ -406,6 +416,16 @@ int32 SceneLayer::GetCameraUnitID()
 bool SceneLayer::IsWaterPlaneVisible()
 {
     return s_waterPlaneVisible;
+}
+
+Vector3 SceneLayer::GetCameraPosition()
+{
+    return s_cameraPosition;
+}
+
+bool SceneLayer::HasCameraPosition()
+{
+    return s_hasCameraPosition;
 }
 
 void SceneLayer::SetWaterPlaneVisible()

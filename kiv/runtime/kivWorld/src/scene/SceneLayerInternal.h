@@ -43,6 +43,7 @@ void DumpStreamGroupsOf(StreamUnit* unit);
 
 // Terrain, IMFs and the frame (their units).
 void ReleaseWaterSurface(TerrainGroup* group);
+void InstallTerrainCallback(bool install);
 void RelocateUnitImfDrawables(StreamUnit* unit, const Vector3& offset);
 void CreateImfStreaming(int32 mode);
 void DestroyImfStreaming();

@@ -93,6 +93,13 @@ public:
     // Draws with the lighting set last, then forgets it.
     void Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params);
 
+    // The shadow map splits: the count (at most 4) and four distances, each
+    // raised to at least 0 and at least the one before; the distances beyond
+    // the count repeat the last counted one.
+    void SetShadowSplits(int32 count, float d0, float d1, float d2, float d3);
+    int32 GetShadowSplitCount() const { return m_shadowSplitCount; }
+    float GetShadowSplit(uint32 i) const { return i < 4 ? m_shadowSplits[i] : 0.0f; }
+
     // The record.
     void SetRecording(bool on) { m_recording = on; }
     void ClearRecord();
@@ -116,5 +123,7 @@ private:
     uint32 m_numPrimitiveLines = 0;
     uint32 m_lastPrimitiveFlags = 0;
     uint32 m_lastModelShadowLights = 0;
+    int32 m_shadowSplitCount = 0;
+    float m_shadowSplits[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 } // namespace kiv
