@@ -179,6 +179,9 @@ bool Win32GUIComm::Connect(char* commandLine)
         return false;
     m_connected = true;
     m_reader.Reset();
-    return true;
+    // Modules that keep state the tool shows hear of the connection (the pad
+    // vibration announces its running effects).
+    RunConnectHooks();
+    return m_connected;
 }
 } // namespace kiv

@@ -179,7 +179,11 @@ void Win32GUIComm::Update()
     // update sends and receives.
     m_lastUpdateTicks = platform::ReadTimeStampCounter();
 
-    // Bulk senders fill the upload buffer before it goes out.
+    // The per-frame state of other modules first (every active pad vibration
+    // effect, message 27), then the bulk senders, before the buffer goes out.
+    RunFrameSenders();
+    if (m_dead)
+        return;
     if (SectionBatcher* batcher = SectionBatcher::TryGet())
         batcher->Flush(false);
 

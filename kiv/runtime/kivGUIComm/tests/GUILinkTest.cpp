@@ -275,6 +275,43 @@ TEST_F(GUILinkTest, EchoIsAnsweredQuitReachesTheShellAndAClosedToolEndsTheLink)
     m_link->Update();
 }
 
+int g_linkConnectHookRuns = 0;
+void GUILinkTestConnectHook()
+{
+    // Runs once connected: what it sends reaches the tool.
+    ++g_linkConnectHookRuns;
+    GUIComm::GetConnected()->SendMessage(27, 0, 6, "hello");
+}
+
+void GUILinkTestFrameSender()
+{
+    GUIComm::GetConnected()->SendMessage(27, 1, 6, "frame");
+}
+
+TEST_F(GUILinkTest, ConnectHooksRunOnceConnectedAndFrameSendersInEveryUpdate)
+{
+    g_linkConnectHookRuns = 0;
+    m_link->AddConnectHook(&GUILinkTestConnectHook);
+    m_link->AddConnectHook(&GUILinkTestConnectHook); // once only
+    m_link->AddFrameSender(&GUILinkTestFrameSender);
+    tool::ToolLinkClient client;
+    ConnectTool(client);
+    EXPECT_EQ(1, g_linkConnectHookRuns);
+    m_link->Update();
+    tool::ToolLinkClient::Message m;
+    ASSERT_TRUE(client.ReceiveId(27, m, 2000));
+    EXPECT_EQ(0u, m.header.type) << "the connect hook's message comes first";
+    ASSERT_TRUE(client.ReceiveId(27, m, 2000));
+    EXPECT_EQ(1u, m.header.type);
+    EXPECT_STREQ("frame", reinterpret_cast<const char*>(m.payload.data()));
+
+    m_link->RemoveFrameSender(&GUILinkTestFrameSender);
+    m_link->SendMessage(57, 2);
+    m_link->Update();
+    ASSERT_TRUE(client.ReceiveId(57, m, 2000));
+    EXPECT_FALSE(client.Receive(m, 50)) << "a removed sender sends nothing";
+}
+
 TEST_F(GUILinkTest, BusyPortsAreSkippedAndAFullRangeIsFatal)
 {
     std::vector<int> held;

@@ -1,11 +1,13 @@
 #include "kivGameShell/ErrorReports.h"
 
+#include "kivGameShell/AssertDialog.h"
 #include "kivGameShell/AssertPoster.h"
 #include "kivGameShell/GameWindow.h"
 #include "kivGameShell/PCGameShell.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivLocale/LocalizationTable.h"
 #include "kivRender/pcshared/PCDeviceManager.h"
+#include "kivSound/SoundOutput.h"
 #include "kivSys/Assert.h"
 #include "platform/Debugger.h"
 #include "platform/PlatformClient.h"
@@ -34,18 +36,11 @@ bool CanShowDialogs()
 
 int RunAssertBox(const char* message)
 {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kAssertDialogBreak, "Break"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kAssertDialogIgnore, "Ignore"},
-        {0, kAssertDialogIgnoreAlways, "Ignore Always"},
-        {0, kAssertDialogExit, "Exit"},
-    };
-    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR, GetGameWindow(), LocalizationTable::GetFixedString(0),
-                                    message, int(KIV_ARRAY_COUNT(buttons)), buttons, nullptr};
-    int answer = -1;
-    if (SDL_ShowMessageBox(&box, &answer) != 0)
-        return -1;
-    return answer;
+    // No owner in exclusive full-screen (the game window is hidden then).
+    const PCGameShell* shell = GetPCGameShell();
+    const bool exclusive = shell && shell->deviceSettings.Fullscreen && shell->deviceSettings.ExclusiveFullscreen;
+    AssertDialog dialog(LocalizationTable::GetFixedString(0), message, exclusive ? nullptr : GetGameWindow());
+    return dialog.Run();
 }
 
 int RunFailureBox(const char* text)
@@ -128,6 +123,8 @@ void TerminateAfterError()
     if (main)
     {
         ReleasePCDeviceManagers();
+        SoundOutput::Close();
+        GetWindowEventSink()->ShutdownAfterError();
         DestroyGameWindow();
     }
     // A failure ends the process with a failure code (the shipped program

@@ -15,7 +15,6 @@
 
 #include <SDL.h>
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -32,19 +31,6 @@ void ShellSleepMs(uint32 ms)
     while (nanosleep(&pause, &pause) != 0)
     {
     }
-}
-
-// The common display shapes a full-screen ratio is snapped to.
-float SnapAspectRatio(float ratio)
-{
-    static const float kShapes[] = {5.0f / 4.0f, 4.0f / 3.0f, 16.0f / 10.0f, 16.0f / 9.0f, 21.0f / 9.0f};
-    float best = kShapes[0];
-    for (float shape : kShapes)
-    {
-        if (std::fabs(shape - ratio) < std::fabs(best - ratio))
-            best = shape;
-    }
-    return best;
 }
 } // namespace
 
@@ -126,7 +112,7 @@ float PCGameShell::GetAspectRatio()
         else
         {
             // No scaling data in the stand-in's mode list: the snapped ratio.
-            ratio = SnapAspectRatio(widthMm / heightMm);
+            ratio = SnapMonitorAspectRatio(widthMm / heightMm);
         }
     }
     m_aspectRatio = ratio;
@@ -163,6 +149,7 @@ void PCGameShell::Quit()
     SetQuitRequested(true);
     if (m_suspendFlags != 0)
         return; // ClearSuspendFlags quits when the last reason goes
+    SaveWindowPlacement(deviceSettings); // windowed mode only
     m_quitPosted = true;
 }
 

@@ -40,7 +40,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <strings.h>
 #include <unistd.h>
 
@@ -106,21 +105,30 @@ void RunDefaultMainLoop(PCGameShell* shell)
     }
 }
 
-std::string JoinArguments(int argc, char** argv)
+// argv[1..] joined by spaces into `out` (arguments holding blanks quoted);
+// answers the length the whole line would have (longer than the buffer: cut).
+uint32 JoinArguments(int argc, char** argv, char* out, uint32 capacity)
 {
-    std::string line;
+    uint32 length = 0;
+    auto put = [&](char c) {
+        if (length + 1 < capacity)
+            out[length] = c;
+        ++length;
+    };
     for (int i = 1; i < argc; ++i)
     {
         if (i > 1)
-            line += ' ';
+            put(' ');
         const bool quote = std::strpbrk(argv[i], " \t") != nullptr;
         if (quote)
-            line += '"';
-        line += argv[i];
+            put('"');
+        for (const char* p = argv[i]; *p; ++p)
+            put(*p);
         if (quote)
-            line += '"';
+            put('"');
     }
-    return line;
+    out[length < capacity ? length : capacity - 1] = '\0';
+    return length;
 }
 
 void ShutDownFileSystems()
@@ -285,16 +293,14 @@ int PCMain(int argc, char** argv)
 
     // 8. The command line, lower-cased.
     Step("LowerCaseCommandLine");
-    std::string commandLine = JoinArguments(argc, argv);
-    if (commandLine.size() >= GameShell::MAX_CMD_LINE_LENGTH)
-    {
-        DebugLog::Print("[Main] command line of %u characters cut to %u", unsigned(commandLine.size()),
+    static char s_commandLine[GameShell::MAX_CMD_LINE_LENGTH];
+    const uint32 commandLength = JoinArguments(argc, argv, s_commandLine, sizeof(s_commandLine));
+    if (commandLength >= GameShell::MAX_CMD_LINE_LENGTH)
+        DebugLog::Print("[Main] command line of %u characters cut to %u", unsigned(commandLength),
                         unsigned(GameShell::MAX_CMD_LINE_LENGTH - 1));
-        commandLine.resize(GameShell::MAX_CMD_LINE_LENGTH - 1);
-    }
-    for (char& c : commandLine)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    const char* cmd = commandLine.c_str();
+    for (char* c = s_commandLine; *c; ++c)
+        *c = char(std::tolower(static_cast<unsigned char>(*c)));
+    const char* cmd = s_commandLine;
 
     // 9. The main thread.
     Step("MainThread");

@@ -119,7 +119,10 @@ TEST_F(ShellFrameTest, QuittingWaitsForSuspendFlags)
     HandleWindowEvent(close); // the window's close is remembered
     EXPECT_TRUE(m_shell->IsQuitRequested());
     EXPECT_TRUE(GameShell::UpdateLoop(1.0f));
+    m_shell->deviceSettings.WindowPlacement.m_showState = WindowPlacementRecord::kShowMinimized;
     m_shell->ClearSuspendFlags(4); // the last flag goes: the quit happens
+    EXPECT_EQ(WindowPlacementRecord::kShowNormal, m_shell->deviceSettings.WindowPlacement.m_showState)
+        << "the window's placement is taken when quitting";
     EXPECT_FALSE(GameShell::UpdateLoop(1.0f));
     EXPECT_FALSE(GameShell::GetLastUpdateResult());
 }
@@ -166,10 +169,30 @@ TEST_F(ShellFrameTest, WindowMessagesFeedCharactersAndSwitchModes)
     SDL_Event f3 = {};
     f3.type = SDL_KEYDOWN;
     f3.key.keysym.sym = SDLK_F3;
-    HandleWindowEvent(f3);
-    EXPECT_FALSE(GetMouseEnabledFlag());
+    EXPECT_FALSE(GetMouseEnabledFlag()) << "the mouse waits for F3";
+    EXPECT_EQ(1, GetCursorMode());
     HandleWindowEvent(f3);
     EXPECT_TRUE(GetMouseEnabledFlag());
+    HandleWindowEvent(f3);
+    EXPECT_FALSE(GetMouseEnabledFlag());
+}
+
+TEST(ShellMonitorTest, MonitorShapesSnapOnlyNearTheCommonOnes)
+{
+    struct Case
+    {
+        float measured;
+        float snapped;
+    } kCases[] = {
+        {1.22f, 1.22f}, {1.23f, 1.25f},     {1.27f, 1.25f}, {1.3f, 1.3f},   {1.31f, 1.333333f},
+        {1.35f, 1.333333f}, {1.5f, 1.5f}, {1.6f, 1.6f},   {1.62f, 1.6f},  {1.7f, 1.7f},
+        {1.7778f, 1.78f}, {1.8f, 1.78f},    {2.37f, 2.37f},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.measured);
+        EXPECT_FLOAT_EQ(c.snapped, SnapMonitorAspectRatio(c.measured));
+    }
 }
 
 TEST_F(ShellFrameTest, SavedPlacementsAreKeptOnTheScreen)

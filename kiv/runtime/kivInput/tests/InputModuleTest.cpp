@@ -15,22 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kiv
 {
 namespace
 {
-// The whole module: the window's events reach the keyboard through the
-// shell's sink, the remapping turns Space into the pad's A (virtual 3), and
-// the action mapper requests the jump.
-class InputModuleTest : public ::testing::Test
+// The whole module over the keyboard, with the configuration a test binds.
+class InputModuleFixture : public ::testing::Test
 {
 protected:
-    InputModuleTest()
+    ~InputModuleFixture() override { INPUT_Shutdown(); }
+    // Starts the module over the actions bound so far.
+    void Start()
     {
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        const uint8 a = m_builder.AddButtonInput(3);
-        m_builder.AddAction(INPUTACTION_Action_Jump, a, 1, atAction);
         m_data.m_configs[0] = m_builder.Finish();
         // No force-feedback library here: logged, not asserted.
         test::ScopedAssertRecorder asserts;
@@ -39,10 +38,6 @@ protected:
         EXPECT_EQ(0u, asserts.Count());
         EXPECT_NE(std::string::npos, trace.Text().find("padshocklib.tfb not found"));
     }
-    ~InputModuleTest() override
-    {
-        INPUT_Shutdown();
-    }
     void Key(SDL_Scancode scancode, bool down)
     {
         SDL_Event e;
@@ -50,10 +45,6 @@ protected:
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.keysym.scancode = scancode;
         HandleWindowEvent(e);
-    }
-    bool Jump() const
-    {
-        return INPUT_instances[0]->GetActionMapper()->GetActionState(INPUTACTION_Action_Jump)->requested != 0;
     }
 
     test::ManualInputClock m_clock;
@@ -79,6 +70,23 @@ TEST(InputModuleWithoutDataTest, MissingInputConfigurationsAreLoggedNotAsserted)
     INPUT_Update(false);
     INPUT_Shutdown();
 }
+
+// The window's events reach the keyboard through the shell's sink, the
+// remapping turns Space into the pad's A (virtual 3), and the action mapper
+// requests the jump.
+class InputModuleTest : public InputModuleFixture
+{
+protected:
+    InputModuleTest()
+    {
+        m_builder.AddAction(INPUTACTION_Action_Jump, m_builder.AddButtonInput(3), 1, atAction);
+        Start();
+    }
+    bool Jump() const
+    {
+        return INPUT_instances[0]->GetActionMapper()->GetActionState(INPUTACTION_Action_Jump)->requested != 0;
+    }
+};
 
 TEST_F(InputModuleTest, SpaceThroughTheWindowRequestsTheJump)
 {
@@ -144,6 +152,61 @@ TEST_F(InputModuleTest, LocalisationNamesTheBoundKey)
         ASSERT_NE(nullptr, b);
         EXPECT_STREQ(c.name, INPUT_GetRemapDevice()->GetWrappedDevice()->GetButtonName(b->m_srcButtonIndex));
     }
+}
+
+// The assertion dialog's pad answers: keys stand in for the pad's buttons
+// here (1 -> virtual 12, Space -> 3, Esc -> 10), bound to the three actions.
+class InputAssertAnswerTest : public InputModuleFixture
+{
+protected:
+    InputAssertAnswerTest()
+    {
+        m_builder.AddAction(INPUTACTION_Assert_IgnoreAll, m_builder.AddButtonInput(12), 1, atAction);
+        m_builder.AddAction(INPUTACTION_Assert_Ignore, m_builder.AddButtonInput(3), 1, atAction);
+        m_builder.AddAction(INPUTACTION_Assert_Break, m_builder.AddButtonInput(10), 1, atAction);
+        Start();
+    }
+};
+
+TEST_F(InputAssertAnswerTest, ThePadAnswersTheAssertionDialogInItsOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<SDL_Scancode> keys;
+        int answer;
+    } kCases[] = {
+        {"nothing pressed", {}, -1},
+        {"ignore all", {SDL_SCANCODE_1}, 2},
+        {"ignore", {SDL_SCANCODE_SPACE}, 1},
+        {"break", {SDL_SCANCODE_ESCAPE}, 0},
+        {"ignore all before break", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_1}, 2},
+        {"ignore before break", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_SPACE}, 1},
+    };
+    IWindowEventSink* sink = GetWindowEventSink();
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        for (SDL_Scancode key : c.keys)
+            Key(key, true);
+        m_clock.AdvanceFrame();
+        INPUT_Suspend(); // the dialog's update is forced
+        EXPECT_EQ(c.answer, sink->PollAssertAnswer());
+        INPUT_Resume();
+        for (SDL_Scancode key : c.keys)
+            Key(key, false);
+        m_clock.AdvanceFrame();
+        INPUT_Update(false);
+    }
+}
+
+TEST_F(InputAssertAnswerTest, TheEndAfterAFailureTakesTheInputSystemDown)
+{
+    ASSERT_TRUE(INPUT_IsInitialised());
+    GetWindowEventSink()->ShutdownAfterError();
+    EXPECT_FALSE(INPUT_IsInitialised());
+    EXPECT_EQ(nullptr, INPUT_instances[0]);
+    EXPECT_EQ(-1, GetWindowEventSink()->PollAssertAnswer()) << "the shell's default sink again";
 }
 
 TEST(PCInputActionHandler, CreatedOnceAndSilentWithoutAPlayer)

@@ -4,11 +4,15 @@
 #include "PCInputFixture.h"
 #include "VirtualPad.h"
 #include "contentwriter/PadShockLibraryWriter.h"
+#include "kivSys/GUIComm.h"
+#include "padshock/PadShockInternal.h"
 #include "testsupport/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace kiv
 {
@@ -301,5 +305,76 @@ TEST_F(PadShockTest, ToolPreviewPlaysAndStopRequestsEndIt)
     PADSHOCK_HandleToolMessage(kPadShockMsgPreview, sizeof(notRecord), notRecord);
     EXPECT_EQ(0, PADSHOCK_FindByName("preview"));
 }
+#if KIV_DEVELOPMENT
+// A connected tool link that keeps the messages the game sends (the shipping
+// build has no tool link).
+class PadShockRecordingLink : public GUIComm
+{
+public:
+    PadShockRecordingLink() { m_connected = true; }
+    bool Connect(char*) override
+    {
+        RunConnectHooks();
+        return true;
+    }
+    void Update() override
+    {
+        RunFrameSenders();
+        FlushUpload();
+    }
+    void FlushUpload() override
+    {
+        const uint8* p = GetUploadBuffer();
+        const uint8* end = p + GetUploadFill();
+        while (p + sizeof(SkarnGuiMsg) <= end)
+        {
+            SkarnGuiMsg msg;
+            std::memcpy(&msg, p, sizeof(msg));
+            m_sent.emplace_back(msg.id, std::string(reinterpret_cast<const char*>(p + sizeof(msg))));
+            p += sizeof(msg) + msg.length;
+        }
+        ResetUpload();
+    }
+
+    std::vector<std::pair<int, std::string>> m_sent;
+};
+
+TEST_F(PadShockTest, AConnectingToolHearsOfEveryRunningEffectAndAgainInEachUpdate)
+{
+    PadShockEffectDesc running;
+    running.name = "Engine";
+    running.channels = {Step(0.5f, 5.0f)};
+    PadShockEffectDesc idle;
+    idle.name = "Idle";
+    idle.channels = {Step(0.5f, 5.0f)};
+    ASSERT_NE(nullptr, Load({running, idle}));
+    const int32 handle = Play("Engine");
+    ASSERT_NE(0, handle);
+
+    PadShockRecordingLink link;
+    g_guiComm = &link;
+    PadShockInstallToolHandler(true);
+    link.Connect(nullptr);
+    link.FlushUpload();
+    const std::vector<std::pair<int, std::string>> announced = {{kPadShockMsgStarted, "Engine"}};
+    EXPECT_EQ(announced, link.m_sent) << "on connection";
+    link.m_sent.clear();
+    link.Update();
+    EXPECT_EQ(announced, link.m_sent) << "in an update";
+
+    link.m_sent.clear();
+    PADSHOCK_Stop(handle, false);
+    link.Update();
+    const std::vector<std::pair<int, std::string>> stopped = {{kPadShockMsgStopped, "Engine"}};
+    EXPECT_EQ(stopped, link.m_sent) << "a stopped effect is no longer announced";
+
+    PadShockInstallToolHandler(false);
+    link.m_sent.clear();
+    EXPECT_NE(0, Play("Idle"));
+    link.Update();
+    EXPECT_TRUE(link.m_sent.empty()) << "the hooks go with the handler";
+    g_guiComm = nullptr;
+}
+#endif
 } // namespace
 } // namespace kiv

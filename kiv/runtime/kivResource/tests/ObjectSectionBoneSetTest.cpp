@@ -2,6 +2,7 @@
 
 #include "ObjectSectionFixture.h"
 
+#include "kivSys/TraceLog.h"
 #include "testsupport/AssertRecorder.h"
 
 namespace kiv
@@ -153,9 +154,20 @@ TEST_F(ObjectSectionBoneSetTest, RemapTableIsFilledByTheFirstObjectAfterTheAnima
     AnimationGlobalInfo::SetInstance(&info);
     trace.Clear();
     {
+        // The map goes to its own channel, off unless switched on.
+        TraceLog* boneSetLog = nullptr;
+        for (int i = 0; i < TraceLog::kMaxCount && !boneSetLog; ++i)
+        {
+            TraceLog* log = TraceLog::Get(i);
+            if (log && log->GetName() && std::string(log->GetName()) == "BoneSet")
+                boneSetLog = log;
+        }
+        ASSERT_NE(nullptr, boneSetLog);
+        boneSetLog->SetEnabled(TraceLog::kOn);
         test::ScopedAssertRecorder asserts;
         files.push_back(LoadObjects("first", {{&first, 711}}));
         EXPECT_EQ(0u, asserts.Count());
+        boneSetLog->SetEnabled(TraceLog::kOff);
     }
     ASSERT_TRUE(ObjectSection::IsBoneSetRemapFilled());
     EXPECT_EQ(3u, ObjectSection::GetRemappedBoneSetCount());

@@ -4,10 +4,13 @@
 #include "kivResource/ResourceModule.h"
 
 #include "kivSys/OptionManager.h"
+#include "kivSys/TraceLog.h"
 
 #include "testsupport/AssertRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace kiv
 {
@@ -45,6 +48,32 @@ TEST(ResourceOptionsTest, CommandLineNamesAndDefaults)
         DebugString value;
         option->GetDefaultValueString(value);
         EXPECT_STREQ(c.value, value.CStr());
+    }
+}
+
+TEST(ResourceOptionsTest, TraceChannelsStartOnOrOff)
+{
+    struct Case
+    {
+        const char* name;
+        int enable;
+    } kCases[] = {
+        {"Resource", TraceLog::kOn},
+        {"BinObjRTE", TraceLog::kOff},
+        {"BoneSet", TraceLog::kOff},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const TraceLog* found = nullptr;
+        for (int i = 0; i < TraceLog::kMaxCount && !found; ++i)
+        {
+            const TraceLog* log = TraceLog::Get(i);
+            if (log && log->GetName() && std::strcmp(log->GetName(), c.name) == 0)
+                found = log;
+        }
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(c.enable, found->GetEnabled());
     }
 }
 

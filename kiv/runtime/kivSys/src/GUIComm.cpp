@@ -22,6 +22,8 @@ uint32 GUICommDeferredEntrySize(uint32 length)
 GUIComm::GUIComm() : m_connected(false), m_numCallbacks(0), m_deferredEnd(0), m_uploadOffset(0)
 {
     std::memset(m_callbacks, 0, sizeof(m_callbacks));
+    std::memset(m_connectHooks, 0, sizeof(m_connectHooks));
+    std::memset(m_frameSenders, 0, sizeof(m_frameSenders));
 }
 
 GUIComm::~GUIComm()
@@ -112,6 +114,74 @@ int GUIComm::RemoveCallback(Callback callback)
         }
     }
     return i;
+}
+
+void GUIComm::AddLinkHook(LinkHook* table, LinkHook hook)
+{
+    if (!hook)
+        return;
+    LinkHook* freeSlot = nullptr;
+    for (int i = 0; i < kMaxLinkHooks; ++i)
+    {
+        if (table[i] == hook)
+            return;
+        if (!table[i] && !freeSlot)
+            freeSlot = &table[i];
+    }
+    KIV_ASSERT_MSG(freeSlot != nullptr, "tool-link hook table full");
+    if (freeSlot)
+        *freeSlot = hook;
+}
+
+void GUIComm::RemoveLinkHook(LinkHook* table, LinkHook hook)
+{
+    for (int i = 0; i < kMaxLinkHooks; ++i)
+    {
+        if (table[i] == hook)
+            table[i] = nullptr;
+    }
+}
+
+void GUIComm::RunLinkHooks(const LinkHook* table)
+{
+    // A copy: a hook may remove itself (or another) while the table is walked.
+    LinkHook hooks[kMaxLinkHooks];
+    std::memcpy(hooks, table, sizeof(hooks));
+    for (LinkHook hook : hooks)
+    {
+        if (hook)
+            hook();
+    }
+}
+
+void GUIComm::AddConnectHook(LinkHook hook)
+{
+    AddLinkHook(m_connectHooks, hook);
+}
+
+void GUIComm::RemoveConnectHook(LinkHook hook)
+{
+    RemoveLinkHook(m_connectHooks, hook);
+}
+
+void GUIComm::AddFrameSender(LinkHook hook)
+{
+    AddLinkHook(m_frameSenders, hook);
+}
+
+void GUIComm::RemoveFrameSender(LinkHook hook)
+{
+    RemoveLinkHook(m_frameSenders, hook);
+}
+
+void GUIComm::RunConnectHooks()
+{
+    RunLinkHooks(m_connectHooks);
+}
+
+void GUIComm::RunFrameSenders()
+{
+    RunLinkHooks(m_frameSenders);
 }
 
 const SkarnGuiMsg* GUIComm::GetFirstDeferredMessage(const void*& payload) const

@@ -2,9 +2,10 @@
 // The shell's answers to assertions, fatal errors and crashes: the report to
 // the assertion server, the dialogs, and the controlled end of the process.
 //
-// The dialogs are SDL message boxes. The assertion dialog offers "Break",
-// "Ignore", "Ignore Always" (the old dialog's check box) and "Exit"; the
-// failure dialog "OK" and "Debug" with the report text. Where no dialog can be
+// The assertion dialog is a window of our own (AssertDialog.h: "Break",
+// "Ignore" with the check box "Do not assert on this condition again.",
+// "Exit"; a game pad can answer it too); the failure dialog is an SDL message
+// box with "OK" and "Debug" and the report text. Where no dialog can be
 // shown (a headless video driver, no video at all) an assertion is written to
 // the error output and answered "Ignore" (or "Break" under a debugger), and a
 // fatal error ends the process.
@@ -26,9 +27,9 @@ enum AssertDialogAnswer
 int ShowAssertDialog(const char* message);
 // True when "Debug" was chosen. A second dialog while one is open answers false.
 bool ShowFailureDialog(const char* text);
-// Ends the process after a failure: on the main thread the device managers and
-// the window go first (faults there are ignored), and the exit code is 1; on
-// another thread the process ends at once with -1.
+// Ends the process after a failure: on the main thread the device managers,
+// the sound output, the input system and the window go first, and the exit
+// code is 1; on another thread the process ends at once with -1.
 [[noreturn]] void TerminateAfterError();
 
 // Tests script the dialogs: the hook answers in place of the user (kind 0 the

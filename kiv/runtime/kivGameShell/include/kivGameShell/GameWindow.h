@@ -31,6 +31,13 @@ public:
     // Once per message-pump pass, before the window's events: notices pads
     // that were plugged in or removed.
     virtual void PollDevices() {}
+    // Every 100 ms while the assertion dialog is open: updates the input
+    // (forced) and answers 2, 1 or 0 when pad 0 asks for the assertion
+    // actions "ignore all", "ignore" or "break" (in that order), -1 otherwise.
+    virtual int PollAssertAnswer() { return -1; }
+    // The process is about to end after a failure: the input system goes
+    // (the pad's motors stop with it). The sink may be unregistered by it.
+    virtual void ShutdownAfterError() {}
 
 protected:
     ~IWindowEventSink() {}
@@ -65,6 +72,13 @@ bool CreateGameWindow(DeviceSettings& settings);
 // `wasExclusive` tells whether the mode was exclusive full-screen before.
 void ApplyDeviceSettings(DeviceSettings& settings, bool wasExclusive);
 void DestroyGameWindow();
+// Windowed mode: the window's current placement into `settings`
+// (nothing in full-screen or without a window).
+void SaveWindowPlacement(DeviceSettings& settings);
+// A monitor's physical width / height snapped to a common shape: 1.23-1.27
+// gives 1.25, 1.31-1.35 gives 1.333333, 1.58-1.62 gives 1.6, 1.76-1.8 gives
+// 1.78; anything else stays as measured.
+float SnapMonitorAspectRatio(float ratio);
 SDL_Window* GetGameWindow();
 void SetGameWindowTitle(const char* title);
 void ShowGameWindow(bool show);

@@ -39,8 +39,6 @@ public:
     // Quits now unless a suspend flag defers it: the window's close and
     // RequestQuit end here.
     void Quit();
-    // True once the quit message was posted (PumpMessages answers false).
-    bool IsQuitPosted() const { return m_quitPosted; }
 
     DeviceSettings deviceSettings;
 
@@ -53,7 +51,6 @@ private:
     bool m_previousPassIdle;
     bool m_soundPausedByPump;
 
-    friend class PCGameShellAccess;
 };
 
 // g_pGameShell as the platform's shell (null when none or another kind).

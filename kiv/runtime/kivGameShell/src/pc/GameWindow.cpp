@@ -25,7 +25,7 @@ public:
     void SetMouseEnabled(bool enabled) override { m_mouseEnabled = enabled; }
 
 private:
-    bool m_mouseEnabled = true;
+    bool m_mouseEnabled = false; // off until F3
 };
 
 struct WindowState
@@ -36,8 +36,8 @@ struct WindowState
     char m_driver[32] = {};
     bool m_windowActive = false;
     bool m_frameActive = false;
-    bool m_mouseEnabled = true;
-    int m_cursorMode = 0;
+    bool m_mouseEnabled = false; // follows F3
+    int m_cursorMode = 1;        // the menus set it
     bool m_cursorShown = true;
     bool m_altEnterEnabled = true;
     uint32 m_chars[128];
@@ -51,6 +51,8 @@ bool IsExclusiveFullscreen(const DeviceSettings& s)
 {
     return s.Fullscreen && s.ExclusiveFullscreen;
 }
+
+} // namespace
 
 void SaveWindowPlacement(DeviceSettings& settings)
 {
@@ -73,6 +75,8 @@ void SaveWindowPlacement(DeviceSettings& settings)
     }
 }
 
+namespace
+{
 // The usable bounds of the window's display (the first display without one).
 ScreenRect GetWorkArea()
 {
@@ -270,6 +274,22 @@ void DestroyGameWindow()
     s_window.m_window = nullptr;
     s_window.m_windowActive = s_window.m_frameActive = false;
     UpdateCursor();
+}
+
+float SnapMonitorAspectRatio(float ratio)
+{
+    struct Snap
+    {
+        float m_low, m_high, m_ratio;
+    };
+    static const Snap kSnaps[] = {
+        {1.23f, 1.27f, 1.25f}, {1.31f, 1.35f, 1.333333f}, {1.58f, 1.62f, 1.6f}, {1.76f, 1.8f, 1.78f}};
+    for (const Snap& snap : kSnaps)
+    {
+        if (ratio >= snap.m_low && ratio <= snap.m_high)
+            return snap.m_ratio;
+    }
+    return ratio;
 }
 
 SDL_Window* GetGameWindow()

@@ -38,12 +38,20 @@ void PadShockInstallToolHandler(bool install)
     if (install && link && !s.toolHandlerInstalled)
     {
         link->AddCallback(&PadShockToolCallback);
+        // The tool hears of every running effect when it connects and again
+        // in every update of the link.
+        link->AddConnectHook(&PADSHOCK_AnnounceActive);
+        link->AddFrameSender(&PADSHOCK_AnnounceActive);
         s.toolHandlerInstalled = true;
     }
     else if (!install && s.toolHandlerInstalled)
     {
         if (link)
+        {
             link->RemoveCallback(&PadShockToolCallback);
+            link->RemoveConnectHook(&PADSHOCK_AnnounceActive);
+            link->RemoveFrameSender(&PADSHOCK_AnnounceActive);
+        }
         s.toolHandlerInstalled = false;
     }
 #else

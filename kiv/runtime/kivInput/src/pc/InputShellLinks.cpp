@@ -33,6 +33,32 @@ public:
         if (PCINPUT_PollXInputConnections())
             PCINPUT_RefreshDevices();
     }
+    int PollAssertAnswer() override
+    {
+        if (!INPUT_IsInitialised())
+            return -1;
+        INPUT_Update(true);
+        if (!INPUT_instances[0])
+            return -1;
+        // Asked in this order; the first requested action answers.
+        struct AssertAction
+        {
+            int m_action;
+            int m_answer;
+        };
+        static const AssertAction kAssertActions[] = {
+            {INPUTACTION_Assert_IgnoreAll, 2},
+            {INPUTACTION_Assert_Ignore, 1},
+            {INPUTACTION_Assert_Break, 0},
+        };
+        for (const AssertAction& a : kAssertActions)
+        {
+            if (INPUT_DebugActionState(0, a.m_action, -1))
+                return a.m_answer;
+        }
+        return -1;
+    }
+    void ShutdownAfterError() override { INPUT_Shutdown(); }
 };
 InputWindowSink s_inputWindowSink;
 

@@ -10,6 +10,8 @@ namespace
 TraceLog s_resolveLog("Resolve", &g_defaultLog, TraceLog::kOn);
 // Live edits of binary objects, message by message (off).
 TraceLog s_binObjLog("BinObjRTE", &g_defaultLog, TraceLog::kOff);
+// The bone-set map, entry by entry (off).
+TraceLog s_boneSetLog("BoneSet", &g_defaultLog, TraceLog::kOff);
 } // namespace
 
 uint32 GetResolveLogId()
@@ -20,6 +22,11 @@ uint32 GetResolveLogId()
 uint32 GetBinObjLogId()
 {
     return uint32(s_binObjLog.GetIndex());
+}
+
+uint32 GetBoneSetLogId()
+{
+    return uint32(s_boneSetLog.GetIndex());
 }
 
 namespace detail

@@ -10,6 +10,8 @@ namespace kiv
 uint32 GetResolveLogId();
 // The "BinObjRTE" channel (off): live edits message by message.
 uint32 GetBinObjLogId();
+// The "BoneSet" channel (off): the bone-set map built from the animation data.
+uint32 GetBoneSetLogId();
 
 namespace detail
 {

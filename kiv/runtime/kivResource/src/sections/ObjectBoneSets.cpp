@@ -48,7 +48,7 @@ void FillRemap(const AnimationGlobalInfo& info)
         listCount = 0;
     for (int16& entry : s_boneSetRemap)
         entry = -1;
-    const uint32 log = GetResolveLogId();
+    const uint32 log = GetBoneSetLogId();
     TraceLogPrintf(log, "kBoneSet_Count %d, listCount %d\n", int(ObjectSection::kBoneSet_Count), int(listCount));
     for (uint32 i = 0; i < listCount; ++i)
     {

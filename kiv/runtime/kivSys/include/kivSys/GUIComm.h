@@ -45,6 +45,7 @@ public:
         kDeferredBytes = 32768,
         kMaxReceiveLength = 32768, // a received payload is shorter than this
         kReservedUploadSpace = 3072,
+        kMaxLinkHooks = 4,
     };
 
     // (header, payload or null when length is 0) -> kGUICallback*.
@@ -84,6 +85,18 @@ public:
     int RemoveCallback(Callback callback);
     int GetNumCallbacks() const { return m_numCallbacks; }
 
+    // Functions of other modules the link runs at two moments: connect hooks
+    // once the tool has connected (after the handshake and its first
+    // message), frame senders first in every connected update, before the
+    // bulk senders, to send their per-frame state (the pad vibration effects
+    // announce themselves both ways). At most kMaxLinkHooks of each kind; null
+    // is ignored and a function already added is not added again.
+    typedef void (*LinkHook)();
+    void AddConnectHook(LinkHook hook);
+    void RemoveConnectHook(LinkHook hook);
+    void AddFrameSender(LinkHook hook);
+    void RemoveFrameSender(LinkHook hook);
+
     // Walk of the messages kept (kGUICallbackKeep) during the current update.
     // Each returns the header or null at the end; `payload` is set to the
     // stored payload, or null when the length is 0.
@@ -107,14 +120,22 @@ protected:
     // Empties the upload buffer after a flush.
     void ResetUpload() { m_uploadOffset = 0; }
     const uint8* GetUploadBuffer() const { return m_upload; }
+    // Run by the socket half: once connected, and first in each update.
+    void RunConnectHooks();
+    void RunFrameSenders();
 
     bool m_connected;
 
 private:
     void KeepMessage(const SkarnGuiMsg* msg, const void* payload);
+    static void AddLinkHook(LinkHook* table, LinkHook hook);
+    static void RemoveLinkHook(LinkHook* table, LinkHook hook);
+    static void RunLinkHooks(const LinkHook* table);
 
     Callback m_callbacks[kMaxCallbacks];
     int m_numCallbacks;
+    LinkHook m_connectHooks[kMaxLinkHooks];
+    LinkHook m_frameSenders[kMaxLinkHooks];
     uint32 m_deferredEnd; // bytes used in m_deferred (0 = empty)
     uint32 m_uploadOffset;
     uint8 m_upload[kUploadBytes];
