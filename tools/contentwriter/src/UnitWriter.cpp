@@ -443,6 +443,46 @@ UnitImage UnitSectionImage(const UnitDesc& d)
         }
     }
 
+    if (!d.imfs.empty())
+    {
+        const uint32_t list = b.Append(uint32_t(d.imfs.size()) * 4);
+        b.Put<uint32_t>(W + 0, uint32_t(d.imfs.size()));
+        b.Point(W + 4, list);
+        for (uint32_t i = 0; i < d.imfs.size(); ++i)
+        {
+            const UnitImfDesc& m = d.imfs[i];
+            const uint32_t pad = uint32_t((16 - b.GetBytes().size() % 16) % 16);
+            if (pad)
+                b.Append(pad);
+            const uint32_t at = b.Append(192);
+            b.Point(list + 4 * i, at);
+            for (uint32_t k = 0; k < 4; ++k)
+                b.Put<float>(at + 20 * k, 1.0f); // the identity's diagonal
+            PutVec(b, at + 48, m.position, 1.0f);
+            if (!m.name.empty())
+                PutName(b, at + 68, m.name);
+            b.Put<uint32_t>(at + 76, m.modelId);
+            if (!m.imfFile.empty())
+                PutName(b, at + 80, m.imfFile);
+            b.Put<uint8_t>(at + 86, m.flags);
+            b.Put<uint32_t>(at + 136, uint32_t(m.overrides.size()));
+            if (!m.overrides.empty())
+            {
+                const uint32_t o = b.Append(uint32_t(m.overrides.size()) * 12);
+                b.Point(at + 140, o);
+                for (uint32_t k = 0; k < m.overrides.size(); ++k)
+                {
+                    b.Put<uint32_t>(o + 12 * k, m.overrides[k].source);
+                    b.Put<uint32_t>(o + 12 * k + 4, m.overrides[k].replacement);
+                    b.Put<int32_t>(o + 12 * k + 8, m.overrides[k].streamLayer);
+                }
+            }
+            b.Put<float>(at + 172, m.streamRadius);
+            b.Put<int32_t>(at + 176, m.streamLayer);
+            b.Put<uint32_t>(at + 184, i);
+        }
+    }
+
     if (!d.noCellData)
     {
         const Bytes block = WriteCellGroup(d.cellGroup.cells.empty() ? DefaultUnitCellGroup(d.name, d.defaultCellHalfSize)

@@ -149,6 +149,26 @@ struct UnitGraphicsRecordDesc
     uint8_t ambient[3] = {0, 0, 0};
 };
 
+// A placed model (IMF reference, 192 bytes). The references of one stream
+// layer must follow each other.
+struct UnitImfDesc
+{
+    std::string name;
+    Vec3 position;
+    uint32_t modelId = 0;      // non-zero: a model instance
+    std::string imfFile;       // non-empty: a streamed IMF
+    uint8_t flags = 0;         // bit 0 force embedded
+    int32_t streamLayer = -1;
+    float streamRadius = 0.0f;
+    struct Override
+    {
+        uint32_t source = 0;      // material id, 0 = every material
+        uint32_t replacement = 0; // an opaque word
+        int32_t streamLayer = -1;
+    };
+    std::vector<Override> overrides;
+};
+
 struct UnitStreamLayerSetDesc
 {
     std::string name;
@@ -190,6 +210,7 @@ struct UnitDesc
     std::vector<std::string> localStates;    // names (their graphs are opaque words)
     bool worldStateGraph = false;
     std::vector<std::pair<uint16_t, float>> blendTable; // unit id, distance
+    std::vector<UnitImfDesc> imfs;
     // The unit's scene cells (level record +28/+32). Without cells the unit
     // gets one cell named after it over a box of half size `defaultCellHalfSize`
     // around the origin; `noCellData` writes none.

@@ -120,6 +120,8 @@ public:
     // The loaded unit whose cell data holds the group (null when none).
     static StreamUnit* FindStreamGroupUnit(const CellStreamGroup* group);
     static bool IsStreamGroupLoaded(const CellStreamGroup* group);
+    // Every runtime object of the unit's placed models (its IMF trees too).
+    static void RemoveAllImfs(StreamUnit* unit);
 
     // The world offset given to the last RelocateWorld (cleared by PreStreamIn).
     static Vector3 GetWorldOffset();

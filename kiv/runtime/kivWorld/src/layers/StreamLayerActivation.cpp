@@ -1,6 +1,7 @@
 // What one stream-layer action does to a loaded unit: assets, terrain groups,
 // unit lights, graphics data, reserved memory and spawned instances.
 #include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
 
 #include "layers/StreamLayerOptions.h"
 
@@ -91,6 +92,8 @@ void StreamLayerManager::SetStreamLayer(StreamUnit* unit, int32 layer, bool acti
         SetStreamLayerTerrainGroups(unit, layer, true);
         UpdateStreamLayerUnitLights(unit, layer, true, true);
         LoadStreamLayerAssets(unit, layer);
+        ImfStreamingManager::AddStreamLayerImfs(unit, layer);
+        ImfStreamingManager::ActivateStreamLayerImfs(unit, layer, true);
         bool exists = false;
         const bool ready = IsLayerResourceReady(unit, layer, &exists);
         if (ready)
@@ -109,6 +112,7 @@ void StreamLayerManager::SetStreamLayer(StreamUnit* unit, int32 layer, bool acti
             UnloadStreamLayerAssets(unit, layer, false);
         SetStreamLayerTerrainGroups(unit, layer, false);
         UpdateStreamLayerUnitLights(unit, layer, false, true);
+        ImfStreamingManager::ActivateStreamLayerImfs(unit, layer, false);
         IntroRemoval::RemoveProcessBegin(uint32(unit->StreamUnitID), layer, false, true);
     }
     FinishSetStreamLayer(unit);
@@ -194,6 +198,7 @@ void StreamLayerManager::UnloadStreamLayerAssets(StreamUnit* unit, int32 layer, 
         }
     }
     FreeReservedRam(unit, layer);
+    ImfStreamingManager::RemoveStreamLayerImfs(unit, layer, false);
     IntroRemoval::RemoveProcessFlush(uint32(unit->StreamUnitID), layer);
     STREAM_DumpLevelObjects(unit, layer);
     if (!force)

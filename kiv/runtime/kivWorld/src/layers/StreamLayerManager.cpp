@@ -1,4 +1,5 @@
 #include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
 
 #include "layers/StreamLayerOptions.h"
 
@@ -460,6 +461,13 @@ void StreamLayerManager::InitActiveStreamLayers(StreamUnit* unit, bool isReset)
             WorldGameLog(1, "InitActiveStreamLayers not active %s:%s", unit->name, GetStreamLayerName(unit, i));
         }
     }
+    // The unit's placed models of the base layer and of its active layers.
+    for (int32 layer = -1; layer < GetStreamLayerCount(unit); ++layer)
+        if (layer == -1 || unit->activeStreamLayers->Test(layer))
+        {
+            ImfStreamingManager::AddStreamLayerImfs(unit, layer);
+            ImfStreamingManager::ActivateStreamLayerImfs(unit, layer, true);
+        }
     WorldGameLog(1, "InitActiveStreamLayers ended for %s", unit->name);
     EndImfQueue();
 }

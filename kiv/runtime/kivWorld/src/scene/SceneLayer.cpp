@@ -99,6 +99,7 @@ void SceneLayer::CreateScene(int32 imfStreamingMode)
 void SceneLayer::DestroyScene()
 {
     scenelayer::OnSceneDestroying();
+    scenelayer::DestroyImfStreaming();
     StreamLayerManager::SetUnitLightHook(nullptr);
     WorldLightManager::Destroy();
     KIV_ASSERT_MSG(s_pGlobalScene, "s_pGlobalScene != 0");
@@ -109,7 +110,6 @@ void SceneLayer::DestroyScene()
     if (s_pGlobalScene)
         KIV_DELETE(s_pGlobalScene);
     s_pGlobalScene = nullptr;
-    scenelayer::DestroyImfStreaming();
     s_numCallbacks = 0;
     if (SceneManager::Get() && SceneManager::Get()->GetNumScenes() == 0)
         SceneManager::Destroy();

@@ -240,7 +240,9 @@ bool TerrainCallback::PrepareWater(TerrainRenderInstance* instance)
 void TerrainCallback::SetupMaterials(TerrainRenderInstance* instance)
 {
     const ImfRef* first = static_cast<const ImfRef*>(instance->m_imfReference);
-    for (const ImfRef* ref = first; ref; ref = ref->nextInChain)
+    // A damaged chain could loop: no chain is longer than a unit's references.
+    uint32 steps = 0;
+    for (const ImfRef* ref = first; ref && steps <= 0xFFFF; ref = ref->nextInChain, ++steps)
     {
         const uint8* entries = static_cast<const uint8*>(ref->materialOverrides);
         for (uint32 i = 0; entries && i < ref->numMaterialOverrides; ++i)

@@ -2,6 +2,7 @@
 // initialisation of a unit, the joining of neighbours through their portals,
 // and the blocking waits.
 #include "kivWorld/Stream.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
 #include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/InstanceSave.h"
@@ -392,6 +393,7 @@ void InitUnit(StreamUnit* u, StreamUnit* fromUnit, bool isMainLevel)
     }
 
     InitStep(u, 16, "placed model trees");
+    ImfStreamingManager::AddModelInstanceImfTreesAfterUnitLoad(u);
     InitStep(u, 17, "unit settings");
     u->fogNear = unit->fogNear;
     u->fogFar = unit->fogFar;

@@ -1,6 +1,7 @@
 // The per-frame streaming decisions: the focus change, the queueing of the
 // intros of loaded units and of their saved instances.
 #include "kivWorld/Stream.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
 #include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/IntroManager.h"
@@ -123,6 +124,21 @@ void STREAM_ProcessFocusChange()
 {
     DebugTimeScope timer(RelocateFocusTimer());
     StreamFocus& focus = StreamFocus::GetInstance();
+    // Radial streaming of the units' streamed placed models around the focus points.
+    if (ImfStreamingManager* imfs = ImfStreamingManager::Get())
+        if (imfs->GetMode() == ImfStreamingManager::kModeRadial)
+        {
+            Vector3 positions[StreamFocus::kMaxFocusPoints];
+            for (uint32 i = 0; i < focus.m_numActiveFocusPoints; ++i)
+                positions[i] = focus.m_points[i].position;
+            StreamUnit* table = StreamUnit::Table();
+            for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
+                if (table[s].IsLoaded())
+                {
+                    imfs->StreamInRadialImfs(&table[s], positions, focus.m_numActiveFocusPoints);
+                    imfs->StreamOutRadialImfs(&table[s], positions, focus.m_numActiveFocusPoints);
+                }
+        }
     bool anyChanged = false;
     for (uint32 i = 0; i < focus.m_numActiveFocusPoints; ++i)
         anyChanged = anyChanged || focus.m_points[i].unitChanged;
