@@ -83,6 +83,21 @@ public:
     void DrawPrimitive(const Matrix& world, const void* material, const void* vertices, uint32 numTriangles,
                        uint32 flags, float depthBias);
     void DrawLines(const Matrix& world, const void* vertices, uint32 numLines, uint32 flags, float depthBias);
+    // The draw with the device's default vertex declaration (32-byte vertices),
+    // a state call of seven values (the last six to the state object), and a
+    // prepared vertex buffer: recorded like the draws above.
+    void DrawImmediate(const Matrix& world, const void* texture, const void* vertices, uint32 count, uint32 flags,
+                       float depth, const void* extra, uint32 value);
+    void SetState(uint32 v0, uint32 v1, uint32 v2, uint32 v3, uint32 v4, int32 v5, uint32 v6);
+    void DrawVertexBuffer(const Matrix& world, const void* buffer, uint32 count, uint32 flags, float depth);
+    uint32 GetNumPrimitiveDraws() const { return m_numPrimitiveDraws; }
+    uint32 GetLastPrimitiveCount() const { return m_lastPrimitiveCount; }
+    float GetLastPrimitiveDepth() const { return m_lastPrimitiveDepth; }
+    const void* GetLastPrimitiveVertices() const { return m_lastPrimitiveVertices; }
+    const void* GetLastPrimitiveTexture() const { return m_lastPrimitiveTexture; }
+    const Matrix& GetLastPrimitiveMatrix() const { return m_lastPrimitiveMatrix; }
+    uint32 GetNumImmediateDraws() const { return m_numImmediateDraws; }
+    uint32 GetNumVertexBufferDraws() const { return m_numVertexBufferDraws; }
     uint32 GetNumPrimitiveTriangles() const { return m_numPrimitiveTriangles; }
     uint32 GetNumPrimitiveLines() const { return m_numPrimitiveLines; }
     uint32 GetLastPrimitiveFlags() const { return m_lastPrimitiveFlags; }
@@ -124,6 +139,15 @@ private:
     uint32 m_lastPrimitiveFlags = 0;
     uint32 m_lastModelShadowLights = 0;
     int32 m_shadowSplitCount = 0;
+    uint32 m_numPrimitiveDraws = 0;
+    uint32 m_lastPrimitiveCount = 0;
+    float m_lastPrimitiveDepth = 0.0f;
+    const void* m_lastPrimitiveVertices = nullptr;
+    const void* m_lastPrimitiveTexture = nullptr;
+    Matrix m_lastPrimitiveMatrix;
+    uint32 m_numImmediateDraws = 0;
+    uint32 m_numVertexBufferDraws = 0;
+    uint32 m_lastStateWord = 0;
     float m_shadowSplits[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 } // namespace kiv
