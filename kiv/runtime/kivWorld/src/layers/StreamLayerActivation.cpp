@@ -86,7 +86,7 @@ void StreamLayerManager::SetStreamLayer(StreamUnit* unit, int32 layer, bool acti
     {
         if (unit->activeStreamLayers->Test(layer))
             return;
-        unit->used |= StreamUnit::kIntrosPending;
+        STREAM_RequestUnitIntros(unit);
         IntroRemoval::RemoveProcessFlush(uint32(unit->StreamUnitID), layer);
         unit->activeStreamLayers->Set(layer);
         SetStreamLayerTerrainGroups(unit, layer, true);

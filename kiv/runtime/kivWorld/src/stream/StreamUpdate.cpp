@@ -26,6 +26,7 @@
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/Intro.h"
 #include "kivSave/SaveInfo.h"
+#include "kivSys/Array.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugTimer.h"
 #include "kivSys/Option.h"
@@ -34,6 +35,7 @@
 #include "kivSys/TraceLog.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace kiv
@@ -82,12 +84,43 @@ TraceLog& DependencyLog()
     return s_log;
 }
 
+// The intro instance blocks of the working save area, sorted by intro unique
+// id: one walk of the area per queueing pass instead of one per intro.
+struct SavedIntroIndex
+{
+    struct Entry
+    {
+        uint32 uniqueId;
+        const SavedIntroInstanceBlock* block;
+    };
+    Array<Entry> entries;
+
+    void Build(SaveInfo* save)
+    {
+        entries.clear();
+        for (SavedBlock* b = save ? save->First() : nullptr; b; b = save->Next(b))
+            if (b->GetKind() == SAVED_ID_INSTANCE_WITH_INTRO)
+            {
+                const SavedIntroInstanceBlock* i = reinterpret_cast<const SavedIntroInstanceBlock*>(b);
+                entries.push_back({i->introUniqueId, i});
+            }
+        // The first block of an id in area order wins, as a walk of the area finds it.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.uniqueId < b.uniqueId; });
+    }
+    const SavedIntroInstanceBlock* Find(uint32 uniqueId) const
+    {
+        const Entry* e = std::lower_bound(entries.begin(), entries.end(), uniqueId,
+                                          [](const Entry& a, uint32 id) { return a.uniqueId < id; });
+        return e != entries.end() && e->uniqueId == uniqueId ? e->block : nullptr;
+    }
+};
+
 // Queues one intro, or its saved instance when the save area holds one.
-void QueueIntroOrSaved(Intro* in, int32 unitId)
+void QueueIntroOrSaved(Intro* in, int32 unitId, const SavedIntroIndex& index)
 {
     SaveInfo* save = SaveInfo::GetWorking();
-    const SavedIntroInstanceBlock* saved =
-        save ? reinterpret_cast<const SavedIntroInstanceBlock*>(save->FindIntroInstanceBlock(in->uniqueId)) : nullptr;
+    const SavedIntroInstanceBlock* saved = save ? index.Find(in->uniqueId) : nullptr;
     if (saved)
     {
         if (int32(saved->homeUnit) == unitId)
@@ -102,11 +135,27 @@ void QueueIntroOrSaved(Intro* in, int32 unitId)
     IntroManager::Get().QueueIntro(in, uint32(unitId));
 }
 
-void QueueLayerIntros(StreamUnit* unit)
+// Where each slot's queueing pass stands (a pass of a large unit is spread
+// over frames by the intro budget).
+uint32 s_queueCursor[StreamUnit::kMaxUnits];
+
+// True when the pass reached the unit's last intro.
+bool QueueLayerIntros(StreamUnit* unit, const WorkBudget* budget)
 {
     const WorldData* w = unit->level->worldData;
-    for (uint32 i = 0; i < w->m_introCount; ++i)
+    SavedIntroIndex index;
+    index.Build(SaveInfo::GetWorking());
+    uint32& cursor = s_queueCursor[unit->GetSlot()];
+    if (cursor > w->m_introCount)
+        cursor = 0;
+    for (uint32 i = cursor; i < w->m_introCount; ++i)
     {
+        // At least one intro per frame, so a spent budget still makes progress.
+        if (budget && i > cursor && budget->IsSpent())
+        {
+            cursor = i;
+            return false;
+        }
         Intro* in = w->m_ppIntros[i];
         const uint32 f = introflags::Word(in);
         if (in->IsIntroduced() || (f & (introflags::kNotLoadedWithUnit | introflags::kExcludedFromQueue)))
@@ -115,8 +164,10 @@ void QueueLayerIntros(StreamUnit* unit)
             continue;
         if (STREAM_IntroDependenciesPending(w, in))
             continue;
-        QueueIntroOrSaved(in, unit->StreamUnitID);
+        QueueIntroOrSaved(in, unit->StreamUnitID, index);
     }
+    cursor = 0;
+    return true;
 }
 } // namespace
 
@@ -262,7 +313,10 @@ bool STREAM_ProcessIntroductions(uint32 budgetMicroseconds)
         StreamUnit& u = table[s];
         if (!u.IsLoaded() || !((u.used & StreamUnit::kIntrosPending) || IntroduceUponStreamGroupLoad().Get()))
             continue;
-        if (STREAM_QueueUnitIntros(&u))
+        if (!u.level || (u.pCoreUnit && u.isOverlay))
+            continue;
+        DebugTimeScope queueTimer(InstancesQueueTimer());
+        if (QueueLayerIntros(&u, &budget))
             u.used &= uint8(~StreamUnit::kIntrosPending);
         if (budget.IsSpent())
         {
@@ -285,8 +339,17 @@ bool STREAM_QueueUnitIntros(StreamUnit* unit)
         return false;
     if (unit->pCoreUnit && unit->isOverlay)
         return false;
-    QueueLayerIntros(unit);
+    s_queueCursor[unit->GetSlot()] = 0;
+    QueueLayerIntros(unit, nullptr);
     return true;
+}
+
+void STREAM_RequestUnitIntros(StreamUnit* unit)
+{
+    if (!unit)
+        return;
+    unit->used |= StreamUnit::kIntrosPending;
+    s_queueCursor[unit->GetSlot()] = 0;
 }
 
 bool STREAM_IntroDependenciesPending(const WorldData* w, const Intro* intro)
