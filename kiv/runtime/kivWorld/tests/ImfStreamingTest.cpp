@@ -159,7 +159,7 @@ TEST_F(ImfStreamingTest, TreesBatchTheModelInstancesOfALayerPerCell)
     Level();
     EXPECT_EQ(1u, ImfStreamingManager::GetNumImfTrees());
     EXPECT_EQ(1u, ImfStreamingManager::CountImfsInTrees(m_a, -1));
-    EXPECT_EQ(int32(IMFType_Basic), static_cast<IMFRefRuntimeInstanceBase*>(Ref(0)->runtime)->m_type);
+    EXPECT_EQ(int32(IMFType_HierarchyTreeInstance), static_cast<IMFRefRuntimeInstanceBase*>(Ref(0)->runtime)->m_type);
     EXPECT_TRUE(ImfStreamingManager::IsImfTreeActive(m_a, -1));
     StreamLayerManager::GetInstance()->SetStreamLayerState(0, 0, StreamLayerManager::kActivate, true);
     EXPECT_EQ(2u, ImfStreamingManager::GetNumImfTrees());

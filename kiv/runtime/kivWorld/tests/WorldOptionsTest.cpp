@@ -83,7 +83,6 @@ TEST(WorldOptions, LimitedIntOptionsClampToTheirRangeOrFirstListedValue)
         {"Debug Draw/Debug Text Near Distance", -5, 0},
         {"Debug Draw/Debug Text Far Distance", 700, 700},
         {"Debug Draw/Instance Stats", 21, 21},
-        {"Debug Draw/Instance Stats", 9, 0},
         {"Debug Draw/Debug Text Color", 7, 0},
     };
     for (const Case& c : kCases)

@@ -4,6 +4,8 @@
 
 #include "options/WorldOptionSetup.h"
 
+#include "kivSys/OptionManager.h"
+
 namespace kiv
 {
 namespace
@@ -195,27 +197,32 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     static Option<int> s_geomFilter("Debug Draw/Draw Geometries Geom Filter", 0);
     Describe(s_geomFilter, kF2, "Geometry Filtery By Geom");
     ListValues(s_geomFilter, GeomFilterValues(), 8, true);
-    static Option<int> s_instanceStats("Debug Draw/Instance Stats", 0);
-    Describe(s_instanceStats, kF2, "Instance Stats");
-    ListValues(s_instanceStats, InstanceStatsValues(), 33, true);
-    static Option<int> s_statsFilter("Debug Draw/Stats filter", 0);
-    Describe(s_statsFilter, kF2, "Filter the instances by object type");
-    ListValues(s_statsFilter, StatsFilterValues(), 10, true);
-    static Option<const char*> s_objectFilter("Debug Draw/Stats object name filter", "");
-    Describe(s_objectFilter, kF2, "Use this to filter instances by object name", "StatsTextFilter");
-    static Option<const char*> s_introFilter("Debug Draw/Stats intro name filter", "");
-    Describe(s_introFilter, kF2, "Use this to filter instances by intro name", "StatsIntroTextFilter");
-    static Option<bool> s_wildcards("Debug Draw/Stats filters use wildcards", false);
-    Describe(s_wildcards, kF2, "Use Wildcards in the intro name filter and the object name filter");
-    static Option<bool> s_includeInvisible("Debug Draw/Instance Stats Include Invisible", true);
-    Describe(s_includeInvisible, kF2, "Show the instance stats for instances that aren't visible too.");
-    static Option<bool> s_shortNames("Debug Draw/Instance Stats Short Names", false);
-    Describe(s_shortNames, kF2, "Show short names for the instances.");
-    static Option<int> s_physicsStats("Debug Draw/Instance Physics Stats", 0);
-    Describe(s_physicsStats, kF2, "Instance Physics Stats");
-    ListValues(s_physicsStats, PhysicsStatsValues(), 9, true);
-    static Option<bool> s_logAnimations("Debug Draw/Log Instance Animations", false);
-    Describe(s_logAnimations, kF2, "Log the animations and/or blends for objects displayed by Instance Stats");
+    // The instance display of the object module registers its own options
+    // under these names when it is linked in; one entry per name.
+    if (!OptionManager::Get()->FindOptionByName("Debug Draw/Instance Stats"))
+    {
+        static Option<int> s_instanceStats("Debug Draw/Instance Stats", 0);
+        Describe(s_instanceStats, kF2, "Instance Stats");
+        ListValues(s_instanceStats, InstanceStatsValues(), 33, true);
+        static Option<int> s_statsFilter("Debug Draw/Stats filter", 0);
+        Describe(s_statsFilter, kF2, "Filter the instances by object type");
+        ListValues(s_statsFilter, StatsFilterValues(), 10, true);
+        static Option<const char*> s_objectFilter("Debug Draw/Stats object name filter", "");
+        Describe(s_objectFilter, kF2, "Use this to filter instances by object name", "StatsTextFilter");
+        static Option<const char*> s_introFilter("Debug Draw/Stats intro name filter", "");
+        Describe(s_introFilter, kF2, "Use this to filter instances by intro name", "StatsIntroTextFilter");
+        static Option<bool> s_wildcards("Debug Draw/Stats filters use wildcards", false);
+        Describe(s_wildcards, kF2, "Use Wildcards in the intro name filter and the object name filter");
+        static Option<bool> s_includeInvisible("Debug Draw/Instance Stats Include Invisible", true);
+        Describe(s_includeInvisible, kF2, "Show the instance stats for instances that aren't visible too.");
+        static Option<bool> s_shortNames("Debug Draw/Instance Stats Short Names", false);
+        Describe(s_shortNames, kF2, "Show short names for the instances.");
+        static Option<int> s_physicsStats("Debug Draw/Instance Physics Stats", 0);
+        Describe(s_physicsStats, kF2, "Instance Physics Stats");
+        ListValues(s_physicsStats, PhysicsStatsValues(), 9, true);
+        static Option<bool> s_logAnimations("Debug Draw/Log Instance Animations", false);
+        Describe(s_logAnimations, kF2, "Log the animations and/or blends for objects displayed by Instance Stats");
+    }
     WorldOptions::DrawSignals();
     WorldOptions::DrawStreamSignals();
     WorldOptions::DrawTriggerNames();

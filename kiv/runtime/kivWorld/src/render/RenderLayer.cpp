@@ -31,7 +31,7 @@ struct Batch
 
 Batch s_queue[RenderLayer::kQueueSlots];
 uint32 s_numQueued = 0;
-bool s_paused = false;
+bool s_renderPaused = false;
 bool s_lensEffect = false;
 float s_background[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 float s_screenDepth = 1024.0f;
@@ -215,7 +215,7 @@ uint32 RenderLayer::GetNumDeferred()
 
 void RenderLayer::SetPaused(bool paused)
 {
-    s_paused = paused;
+    s_renderPaused = paused;
 }
 
 void RenderLayer::SetLensEffectVisible(bool visible)
@@ -225,7 +225,7 @@ void RenderLayer::SetLensEffectVisible(bool visible)
 
 bool RenderLayer::IsLensEffectPassActive()
 {
-    return s_lensEffect && !s_paused;
+    return s_lensEffect && !s_renderPaused;
 }
 
 void RenderLayer::SetBackgroundColour(float red, float green, float blue)

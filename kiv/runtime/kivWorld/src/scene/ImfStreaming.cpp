@@ -172,7 +172,7 @@ void RemoveTreeEntry(TreeEntry* e)
         for (ImfRef* ref : e->tree->imfs)
         {
             IMFRefRuntimeInstanceBase* base = static_cast<IMFRefRuntimeInstanceBase*>(ref->runtime);
-            if (base && base->m_type == IMFType_Basic)
+            if (base && base->m_type == IMFType_HierarchyTreeInstance)
             {
                 IMFInstanceBasic* basic = static_cast<IMFInstanceBasic*>(base);
                 KIV_DELETE(basic);
@@ -628,7 +628,7 @@ void ImfStreamingManager::ActivateStreamLayerImfs(StreamUnit* unit, int32 layer,
             continue;
         }
         const IMFRefRuntimeInstanceBase* base = static_cast<const IMFRefRuntimeInstanceBase*>(ref->runtime);
-        if (!ForceEmbedded(ref) && base && (base->m_type == IMFType_ModelInstance || base->m_type == IMFType_Basic) &&
+        if (!ForceEmbedded(ref) && base && (base->m_type == IMFType_ModelInstance || base->m_type == IMFType_HierarchyTreeInstance) &&
             HasMaterialOverrideInStreamLayer(ref, layer) && slm)
             slm->QueueImf(ref, unit);
     }

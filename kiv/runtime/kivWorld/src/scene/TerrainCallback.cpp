@@ -35,7 +35,7 @@ uint32 s_numPoints = 0;
 float s_segments[kMaxDistortionSegments][8];
 uint32 s_numSegments = 0;
 TerrainCallback::WaterVolumeQuery s_waterVolumeQuery = nullptr;
-TerrainCallback::MaterialLookup s_materialLookup = nullptr;
+TerrainCallback::MaterialLookup s_terrainMaterialLookup = nullptr;
 
 const float kMoveEpsilon = 0.000061035156f; // 2^-14
 
@@ -119,7 +119,7 @@ void TerrainCallback::SetWaterVolumeQuery(WaterVolumeQuery query)
 
 void TerrainCallback::SetMaterialLookup(MaterialLookup lookup)
 {
-    s_materialLookup = lookup;
+    s_terrainMaterialLookup = lookup;
 }
 
 bool TerrainCallback::PrepareTerrainInstance(TerrainRenderInstance* instance, TerrainRenderParams* params)
@@ -260,7 +260,7 @@ void TerrainCallback::SetupMaterials(TerrainRenderInstance* instance)
             }
             if (source == 0)
                 instance->m_replaceAll = replacement;
-            else if (const void* material = s_materialLookup ? s_materialLookup(source) : nullptr)
+            else if (const void* material = s_terrainMaterialLookup ? s_terrainMaterialLookup(source) : nullptr)
                 instance->SetMaterialOverride(material, replacement);
         }
     }

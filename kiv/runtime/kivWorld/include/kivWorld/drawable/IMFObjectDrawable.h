@@ -5,6 +5,7 @@
 // batched into an IMF tree. Their records come first in their objects, so the
 // reference's runtime pointer reads the kind.
 
+#include "kivWorld/IMFInstanceHelper.h"
 #include "kivWorld/drawable/RMIDrawableBase.h"
 
 #include "kivMath/Matrix.h"
@@ -15,13 +16,6 @@ class SceneEntity;
 struct ImfRef;
 struct StreamUnit;
 
-enum ImfRuntimeType : int32
-{
-    IMFType_SharedTerrainData = 1,
-    IMFType_ModelInstance = 2,
-    IMFType_Basic = 3,
-};
-
 struct IMFRefRuntimeInstanceBase
 {
     explicit IMFRefRuntimeInstanceBase(int32 type) : m_type(type) {}
@@ -31,7 +25,7 @@ struct IMFRefRuntimeInstanceBase
 // An IMF inside an IMF tree.
 struct IMFInstanceBasic : IMFRefRuntimeInstanceBase
 {
-    IMFInstanceBasic() : IMFRefRuntimeInstanceBase(IMFType_Basic) {}
+    IMFInstanceBasic() : IMFRefRuntimeInstanceBase(IMFType_HierarchyTreeInstance) {}
 };
 
 class IMFObjectDrawable : public IMFRefRuntimeInstanceBase, public RMIDrawableBase
