@@ -206,6 +206,28 @@ TEST_F(InstanceServicesTest, TheHideMessageHidesAndShows)
     EXPECT_FALSE(Instance::IsHidden(i));
 }
 
+// Activation and deactivation only posted their messages: the game's listeners never heard them.
+TEST_F(InstanceServicesTest, DeactivationAndActivationSendTheirEvents)
+{
+    test::RecordingEvents events;
+    Instance* i = Make();
+    ASSERT_TRUE(i);
+    Instance::Deactivate(i, true);
+    EXPECT_TRUE(i->flags & Instance::kFlagDeactivated);
+    EXPECT_EQ(1u, events.CountId(Instance::kMsgDeactivate));
+    Instance::Deactivate(i, true); // already deactivated: nothing
+    EXPECT_EQ(1u, events.CountId(Instance::kMsgDeactivate));
+    Instance::Activate(i, true);
+    EXPECT_FALSE(i->flags & Instance::kFlagDeactivated);
+    EXPECT_EQ(1u, events.CountId(Instance::kMsgReactivate));
+    ASSERT_EQ(2u, s_posts.size());
+    EXPECT_EQ(Instance::kMsgDeactivate, s_posts[0].second);
+    EXPECT_EQ(Instance::kMsgReactivate, s_posts[1].second);
+    Instance::Deactivate(i, false);
+    Instance::Activate(i, false);
+    EXPECT_EQ(2u, s_posts.size());
+}
+
 TEST_F(InstanceServicesTest, AnimationHaltsOnceAndResumes)
 {
     Instance* i = Make();

@@ -317,6 +317,7 @@ public:
     enum : uint32
     {
         kMsgReactivate = 0x22484EF1,
+        kMsgDeactivate = 0xE3252958,
         kMsgBirthed = 0xF5567E5F,
         kMsgIntroduced = 0x5F60D387,
         kMsgControlSaveData = 0x8DBA43B4,

@@ -323,7 +323,7 @@ void Instance::Deactivate(Instance* instance, bool sendEvent)
     if (!instance || (instance->flags & kFlagDeactivated))
         return;
     if (sendEvent)
-        Post(instance, 0xE3252958u, 0);
+        IGameEvents::Get()->SendInstanceEventById(instance, kMsgDeactivate, 0);
     instance->flags |= kFlagDeactivated;
     if (FlammableComponent* fc = FlammableComponentManager::GetComponent(instance))
         fc->m_enabled = 0;
