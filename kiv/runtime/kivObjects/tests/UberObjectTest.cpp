@@ -17,6 +17,7 @@
 #include "contentwriter/UberObjectWriter.h"
 #include "kivCollide/CollideComponent.h"
 #include "kivPhysics/PhysicsJoint.h"
+#include "kivSave/SaveInfo.h"
 
 namespace kiv
 {
@@ -182,7 +183,7 @@ TEST_F(UberObjectTest, AThreeSectionObjectIsBuiltJoinedBrokenSavedAndRestored)
     ASSERT_NE(nullptr, again);
     UberObjectComposite* c2 = UberObjectComposite::GetComposite(again);
     ASSERT_NE(nullptr, c2);
-    UberObjectComposite::RestoreBlock block = {saved.data(), uint32(saved.size())};
+    UberObjectComposite::RestoreBlock block = {uint32(saved.size()), saved.data(), {0, 0}};
     EXPECT_EQ(1u, Instance::Post(again, UberObjectComposite::kMsgRestore, uint32(uintptr_t(&block))));
     EXPECT_EQ(0x1234u, c2->m_stateWord);
     EXPECT_EQ(3u, c2->GetNumLiveJoints());
@@ -198,6 +199,25 @@ TEST_F(UberObjectTest, AThreeSectionObjectIsBuiltJoinedBrokenSavedAndRestored)
     // The sections existed before the restore: they keep their ids, and the
     // id counter never falls back below any section id handed out.
     EXPECT_GE(InstanceManager::Get().GetUniqueIdCounter(), uint32(savedFirst + 3));
+}
+
+// The save query answered raw state bytes where the save system reads a scratch record {size, data}.
+TEST_F(UberObjectTest, TheSaveQueryAnswersAScratchRecordOfTheState)
+{
+    Instance* main = BirthGate();
+    ASSERT_NE(nullptr, main);
+    UberObjectComposite* c = UberObjectComposite::GetComposite(main);
+    ASSERT_NE(nullptr, c);
+    test::ScopedAssertRecorder asserts; // the leaf's 300 primitives pass the 256 a save keeps
+    const std::vector<uint8> expected = Save(c);
+    const SaveInfo::ScratchRecord* r =
+        reinterpret_cast<const SaveInfo::ScratchRecord*>(uintptr_t(Instance::Query(main, UberObjectComposite::kQuerySave)));
+    ASSERT_NE(nullptr, r);
+    ASSERT_EQ(expected.size(), r->size);
+    EXPECT_EQ(0, std::memcmp(expected.data(), r->data, expected.size()));
+    // The same record restores: the restore message reads the save system's record.
+    EXPECT_EQ(1u, Instance::Post(main, UberObjectComposite::kMsgRestore, uint32(uintptr_t(r))));
+    SaveInfo::FreeScratch();
 }
 
 TEST_F(UberObjectTest, RemovingTheLastSectionTakesTheMainInstanceAlong)

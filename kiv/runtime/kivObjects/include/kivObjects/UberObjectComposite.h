@@ -250,12 +250,16 @@ public:
         uint8 m_secondaryActive;
         uint8 m_primaryActive;
     };
-    // The restore message's payload (the message's data word points at it).
+    // The restore message's payload (the message's data word points at it):
+    // the save system's scratch record {length, buffer}, the same record the
+    // save query answers.
     struct RestoreBlock
     {
-        const void* m_buffer;
         uint32 m_length;
+        const void* m_buffer;
+        uint32 m_unused[2];
     };
+    static_assert(sizeof(RestoreBlock) == 16, "the save system's scratch record");
 
     UberObjectComposite(Instance* mainInstance, bool deferSections);
     ~UberObjectComposite();
