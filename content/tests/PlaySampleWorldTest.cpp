@@ -4,7 +4,7 @@
 // hall (unit_b) streams in beside it, and the game plays 300 frames. Along the
 // way the door's lock gives, the world is saved through the engine's save
 // path, a crate is destroyed and the saved world is restored (the crate is
-// back), a crate pushed through the door crosses the courtyard's portal
+// back, the door stays open), a crate pushed through the door crosses the courtyard's portal
 // signal into the hall, and the player's focus moves into the hall, which
 // becomes the main unit (the courtyard stays as its portal neighbour). Then
 // the quit takes everything down: the program's result is 0 and no script
@@ -147,12 +147,12 @@ struct Scenario : UpdateLoopCallback
             m_step = kRestored;
             break;
         case kRestored:
-            // The door's saved state does not reach it yet on the way back: the
-            // rebirth posts the save's scratch record where the uber object
-            // reads a buffer and its length, so its sections come back whole.
+            // The restored world: the crate is back, and the door keeps the
+            // state it was saved in (its lock gone, its leaf on the frame).
             if (InstanceManager::Get().FindByIntroUniqueID(kCrateIntro) && ++m_framesRestored == 3)
             {
                 m_crateBack = true;
+                m_doorKeptOpen = Door() && !DoorLockHolds() && Door()->GetPart(1) != nullptr;
                 m_step = kPushCrate;
             }
             break;
@@ -214,6 +214,7 @@ struct Scenario : UpdateLoopCallback
     bool m_saved = false;
     bool m_crateGone = false;
     bool m_crateBack = false;
+    bool m_doorKeptOpen = false;
     int m_framesRestored = 0;
     bool m_doorSaved = false;
     bool m_crateStartedInCourtyard = false;
@@ -281,6 +282,7 @@ TEST_P(PlaySampleWorldTest, PlaysTheCourtyardSavesRestoresAndMovesIntoTheHall)
     EXPECT_TRUE(s.m_crateGone);
     EXPECT_TRUE(s.m_crateBack) << "the restore brings the crate back";
     EXPECT_TRUE(s.m_doorSaved) << "the door is saved with its sections' state";
+    EXPECT_TRUE(s.m_doorKeptOpen) << "the restored door keeps its lock open";
     EXPECT_TRUE(s.m_crateStartedInCourtyard);
     EXPECT_TRUE(s.m_crateInHall) << "the crate crossed the portal signal into the hall";
     EXPECT_TRUE(s.m_hallIsMain) << "the focus in the hall makes it the main unit";

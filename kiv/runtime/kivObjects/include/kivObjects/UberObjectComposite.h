@@ -137,8 +137,13 @@ public:
     enum : uint32
     {
         kCookie = 0xFEA51B1Eu,
+        // Restore: the message's data word points at the save area's scratch
+        // record ({size, data}, kiv::SaveInfo::ScratchRecord) holding the
+        // bytes the save query answered.
         kMsgRestore = 0x8DBA43B4u,
         kMsgShowHide = 0x3EC04619u,
+        // Save: answers the scratch record (kiv::SaveInfo::ReserveScratch)
+        // filled with SaveState's bytes, valid until the next reservation.
         kQuerySave = 23,
         kQueryJointCount = 320,
         kQueryIsUber = 378,
@@ -161,12 +166,6 @@ public:
         RangeWatch m_watches[8];
         uint32 m_numWatches;
         uint8 m_external;
-    };
-    // The restore message's payload (the message's data word points at it).
-    struct RestoreBlock
-    {
-        const void* m_buffer;
-        uint32 m_length;
     };
 
     UberObjectComposite(Instance* mainInstance, bool deferSections);

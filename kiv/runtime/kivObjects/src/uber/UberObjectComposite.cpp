@@ -13,6 +13,7 @@
 #include "kivAnim/TransformComponent.h"
 #include "kivCollide/CollideComponent.h"
 #include "kivPhysics/PhysicsJoint.h"
+#include "kivSave/SaveInfo.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/TraceLog.h"
@@ -44,9 +45,6 @@ uint32 FamilyProcessUber(Instance* instance, const MessageParams* params);
 uint64 FamilyQueryUber(Instance* instance, uint32 queryId);
 uint32 FamilyMessageUber(Instance* instance, uint32 messageId, uint32 data);
 uint64 SectionQuery(Instance* instance, uint32 queryId);
-
-// The counting pass of a save measures; the writing pass fills this buffer.
-Array<uint8> s_saveScratch(kMemTagMisc);
 } // namespace
 
 UberObjectComposite::JointEventObserver UberObjectComposite::s_jointObserver;
@@ -375,15 +373,17 @@ uint64 FamilyQueryUber(Instance* instance, uint32 queryId)
     {
         if (!c)
             return 0;
+        // The counting pass measures; the writing pass fills the save area's
+        // scratch record, which the instance save copies from {size, data}.
         SaveWriter counter;
         c->SaveState(counter);
-        s_saveScratch.clear();
-        for (uint32 i = 0; i < counter.GetPosition(); ++i)
-            s_saveScratch.push_back(0);
-        SaveWriter writer(s_saveScratch.begin(), s_saveScratch.size());
+        SaveInfo::ScratchRecord* record = SaveInfo::ReserveScratch(counter.GetPosition());
+        if (!record)
+            return 0;
+        SaveWriter writer(record->data, record->size);
         const bool success = c->SaveState(writer);
         KIV_ASSERT_MSG(success, "success && \"UberObjectComposite SaveState failed!\"");
-        return success ? uint64(uintptr_t(s_saveScratch.begin())) : 0;
+        return success ? uint64(uintptr_t(record)) : 0;
     }
     default:
         return Instance::DefaultQuery(instance, queryId);
@@ -397,11 +397,12 @@ uint32 FamilyMessageUber(Instance* instance, uint32 messageId, uint32 data)
         return 0;
     if (messageId == UberObjectComposite::kMsgRestore)
     {
-        const UberObjectComposite::RestoreBlock* block =
-            reinterpret_cast<const UberObjectComposite::RestoreBlock*>(uintptr_t(data));
-        if (!block || !block->m_buffer)
+        // The world's rebirth hands back the scratch record it filled from the
+        // save block: the same {size, data} the save query answered.
+        const SaveInfo::ScratchRecord* record = reinterpret_cast<const SaveInfo::ScratchRecord*>(uintptr_t(data));
+        if (!record || !record->data)
             return 0;
-        SaveReader reader(block->m_buffer, block->m_length);
+        SaveReader reader(record->data, record->size);
         const bool success = c->RestoreState(reader);
         KIV_ASSERT_MSG(success, "success && \"UberObjectComposite RestoreState failed!\"");
         return success ? 1 : 0;
