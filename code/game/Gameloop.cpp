@@ -23,6 +23,7 @@
 #include "kivObjects/ObjectManager.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/TraceLog.h"
+#include "kivWorld/DebugDrawPersistent.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/DebugTimer.h"
@@ -399,6 +400,7 @@ void GAMELOOP_ExitGame(kiv::int32 exitType, bool stopSound)
     if (kiv::PauseQueue::Exists())
         kiv::PauseQueue::Get()->Clear();
     kiv::DebugPrintf("[GAMELOOP_ExitGame] Num button prompts: %d\n", 0);
+    kiv::DebugDrawPersistent::GetInstance()->Clear();
     if (exitType == 1 && (SaveData::GetFlags() & SaveData::kFlagRestartPending))
         exitType = 5;
     gameTrackerX.gameMode = GTF_MODE_RUNNING;

@@ -97,6 +97,12 @@ void ThreadedFileSystem::Request::Submit(int priority)
     m_priority = priority;
     m_status = QUEUED;
     m_submitted = true;
+    ThreadedFileSystem* owner = m_pOwner;
+    if (priority == INTERRUPT && owner->m_inUpdate.load() > 0 && !owner->m_pReentrantRequest)
+    {
+        owner->m_pReentrantRequest = this;
+        owner->m_reentrantPreset = true;
+    }
     m_pNext = m_pOwner->m_pPending;
     m_pOwner->m_pPending = this;
     m_pInner->Submit(priority);
@@ -117,7 +123,9 @@ ThreadedFileSystem::ThreadedFileSystem(FileSystem* below, FileEventManager* even
     : m_pBelow(below), m_pBuffer(nullptr), m_bufferWriteOffset(0), m_pPool(nullptr), m_pFreeList(nullptr),
       m_numFree(0), m_pPending(nullptr), m_pActive(nullptr), m_numActive(0), m_pEventManager(eventManager),
       m_pExitEvent(nullptr), m_pWakeEvent(nullptr), m_pReceiver(nullptr), m_inUpdate(0),
-      m_pReentrantRequest(nullptr), m_dataInReentrantBuffer(0), m_reentrantOffset(0), m_pReentrantBuffer(nullptr)
+      m_refusedBelow(false), m_lastWake(0),
+      m_pReentrantRequest(nullptr), m_reentrantPreset(false), m_dataInReentrantBuffer(0), m_reentrantOffset(0),
+      m_pReentrantBuffer(nullptr)
 {
     KIV_ASSERT_MSG(below != nullptr, "pFileSystem");
     KIV_ASSERT_MSG(eventManager != nullptr, "pEventManager");

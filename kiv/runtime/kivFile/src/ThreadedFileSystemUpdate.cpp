@@ -4,6 +4,7 @@
 
 #include "kivFile/FileEvents.h"
 #include "kivSys/Assert.h"
+#include "platform/Clock.h"
 
 #include <cstring>
 
@@ -65,6 +66,8 @@ uint32 ThreadedFileSystem::Receiver::ReceiveData(FileRequest* request, const voi
             fs->m_dataInReentrantBuffer = result;
             fs->m_reentrantOffset = offset;
         }
+        if (result < n)
+            fs->m_refusedBelow.store(true, std::memory_order_relaxed);
         fs->Unlock();
         return result;
     }
@@ -85,6 +88,7 @@ uint32 ThreadedFileSystem::Receiver::ReceiveData(FileRequest* request, const voi
     }
     if (proxy->m_dataCount && proxy->m_pData + proxy->m_dataCount != fs->m_pBuffer + fs->m_bufferWriteOffset)
     {
+        fs->m_refusedBelow.store(true, std::memory_order_relaxed);
         fs->Unlock();
         return k; // offered again once the staging buffer is compacted
     }
@@ -113,43 +117,51 @@ uint32 ThreadedFileSystem::Receiver::ReceiveData(FileRequest* request, const voi
         else
             proxy->m_dataCount += m;
     }
+    if (k + m < n)
+        fs->m_refusedBelow.store(true, std::memory_order_relaxed);
     fs->Unlock();
     return k + m;
 }
 
 // --- main thread ---
 
+// Called with the lock held; returns with it held. The callbacks run without
+// it, so that the "FileSystem" thread keeps reading while a receiver works.
 void ThreadedFileSystem::FinishProxy(Request* p)
 {
+    FileReceiver* receiver = p->m_pReceiver;
     if (!p->m_started && p->m_status != FileRequest::CANCELLED && !p->m_failedBelow)
     {
         // An empty file still tells its receiver the size before it ends.
         p->m_started = true;
         p->m_status = FileRequest::PROCESSING;
-        p->m_pReceiver->RequestStarted(p, p->m_fileSize);
+        Unlock();
+        receiver->RequestStarted(p, p->m_fileSize);
+        Lock();
     }
     p->m_done = true;
     if (p->m_status == FileRequest::CANCELLED || p->m_failedBelow)
     {
         p->m_status = FileRequest::CANCELLED;
-        p->m_pReceiver->RequestCancelled(p);
+        Unlock();
+        receiver->RequestCancelled(p);
     }
     else
     {
         KIV_ASSERT_MSG(p->m_requestOffset > 0 || p->m_fileSize == 0, "pRequest->m_requestOffset > 0");
         p->m_status = FileRequest::COMPLETE;
-        p->m_pReceiver->RequestCompleted(p);
+        Unlock();
+        receiver->RequestCompleted(p);
     }
     p->Release();
+    Lock();
 }
 
 void ThreadedFileSystem::Update()
 {
     const bool nested = m_inUpdate.fetch_add(1) > 0;
-    Lock();
-    if (m_pWakeEvent)
-        m_pWakeEvent->Signal();
 
+    Lock();
     bool blocked = nested;
     for (uint32 i = 0; i < m_numActive; ++i)
     {
@@ -171,19 +183,33 @@ void ThreadedFileSystem::Update()
             continue;
         if (p->m_dataCount)
         {
+            // The callbacks run without the lock: the "FileSystem" thread only
+            // appends behind the staged bytes handed out here (the buffer is
+            // compacted by the outermost Update alone), so they stay put.
+            FileReceiver* receiver = p->m_pReceiver;
             if (!p->m_started)
             {
                 p->m_started = true;
                 if (p->m_status != FileRequest::CANCELLED)
                     p->m_status = FileRequest::PROCESSING;
-                p->m_pReceiver->RequestStarted(p, p->m_fileSize);
+                Unlock();
+                receiver->RequestStarted(p, p->m_fileSize);
+                Lock();
             }
-            bool lockData = false;
-            const uint32 consumed =
-                p->m_pReceiver->ReceiveData(p, p->m_pData, p->m_dataCount, p->m_requestOffset, lockData);
-            // The staged run may have grown while the callback let the
-            // "FileSystem" thread in (a nested CompleteRequest): count from
-            // what is staged now.
+            uint32 consumed = 0;
+            if (p->m_dataCount)
+            {
+                uint8* data = p->m_pData;
+                const uint32 offered = p->m_dataCount;
+                const uint32 offset = p->m_requestOffset;
+                bool lockData = false;
+                Unlock();
+                consumed = receiver->ReceiveData(p, data, offered, offset, lockData);
+                Lock();
+            }
+            // The staged run may have grown while the callback ran (the
+            // "FileSystem" thread appends behind it): count from what is
+            // staged now.
             const uint32 count = p->m_dataCount;
             if (consumed < count)
             {
@@ -214,10 +240,31 @@ void ThreadedFileSystem::Update()
             FinishProxy(p);
     }
 
+    if (m_reentrantPreset && !nested)
+        SettlePresetReentrant();
     if (!nested)
         Compact();
+    WakeBelow();
     Unlock();
     m_inUpdate.fetch_sub(1);
+}
+
+// The "FileSystem" thread sleeps until an event: the layers below signal their
+// own when a read is queued, cancelled or has arrived. What only this thread
+// can change is the room for bytes the internal receiver had to refuse; it
+// wakes the thread for that at once, and otherwise at most once a millisecond
+// (for anything below that only looks again when it is updated).
+void ThreadedFileSystem::WakeBelow()
+{
+    if (!m_pWakeEvent)
+        return;
+    const uint64 now = platform::ReadPerformanceCounter();
+    const uint64 idle = platform::GetPerformanceFrequency() / 1000;
+    if (m_refusedBelow.exchange(false, std::memory_order_relaxed) || now - m_lastWake >= idle)
+    {
+        m_lastWake = now;
+        m_pWakeEvent->Signal();
+    }
 }
 
 void ThreadedFileSystem::Compact()
@@ -268,37 +315,71 @@ int ThreadedFileSystem::CompleteRequest(FileRequest* request)
 
     KIV_ASSERT_MSG(r->m_priority == FileRequest::INTERRUPT,
                    "!m_inUpdate || static_cast<Request *>(pRequest)->m_priority == FileRequest::INTERRUPT");
-    // The outer Update holds the lock once; giving it up for a moment lets the
-    // "FileSystem" thread read the request.
+    // The outer Update runs its callbacks without the lock, so the
+    // "FileSystem" thread reads the request while this one waits.
+    Lock();
+    if (m_pReentrantRequest != r && m_reentrantPreset)
+        SettlePresetReentrant();
+    m_pReentrantRequest = r;
+    m_reentrantPreset = false;
+    Unlock();
     while (!r->m_done && r->m_submitted)
     {
-        m_pReentrantRequest = r;
         Update();
         if (r->m_done)
             break;
-        Unlock();
         Sleep(1);
         Lock();
         if (m_dataInReentrantBuffer)
-        {
-            if (!r->m_started)
-            {
-                r->m_started = true;
-                if (r->m_status != FileRequest::CANCELLED)
-                    r->m_status = FileRequest::PROCESSING;
-                r->m_pReceiver->RequestStarted(r, r->m_fileSize);
-            }
-            bool lockData = false;
-            const uint32 consumed = r->m_pReceiver->ReceiveData(r, m_pReentrantBuffer, m_dataInReentrantBuffer,
-                                                                m_reentrantOffset, lockData);
-            KIV_ASSERT_MSG(consumed == m_dataInReentrantBuffer, "bytesConsumed == m_dataInReentrantBuffer");
-            KIV_ASSERT_MSG(!lockData, "!lockData");
-            r->m_requestOffset = m_reentrantOffset + m_dataInReentrantBuffer;
-            m_dataInReentrantBuffer = 0;
-        }
+            DeliverReentrant(r);
+        Unlock();
     }
+    Lock();
     m_pReentrantRequest = nullptr;
+    m_reentrantPreset = false;
     m_dataInReentrantBuffer = 0;
+    Unlock();
     return r->m_status;
+}
+
+// With the lock held; returns with it held. Only the main thread empties the
+// side buffer; the "FileSystem" thread fills it only while it is empty, so the
+// bytes stay put while the receiver takes them without the lock.
+void ThreadedFileSystem::DeliverReentrant(Request* r)
+{
+    const uint32 bytes = m_dataInReentrantBuffer;
+    const uint32 offset = m_reentrantOffset;
+    FileReceiver* receiver = r->m_pReceiver;
+    const bool start = !r->m_started;
+    if (start)
+    {
+        r->m_started = true;
+        if (r->m_status != FileRequest::CANCELLED)
+            r->m_status = FileRequest::PROCESSING;
+    }
+    Unlock();
+    if (start)
+        receiver->RequestStarted(r, r->m_fileSize);
+    bool lockData = false;
+    const uint32 consumed = receiver->ReceiveData(r, m_pReentrantBuffer, bytes, offset, lockData);
+    KIV_ASSERT_MSG(consumed == bytes, "bytesConsumed == m_dataInReentrantBuffer");
+    KIV_ASSERT_MSG(!lockData, "!lockData");
+    Lock();
+    r->m_requestOffset = offset + bytes;
+    m_dataInReentrantBuffer = 0;
+}
+
+// With the lock held. An INTERRUPT request submitted from inside a callback
+// is taken as the one that callback will wait for, before the "FileSystem"
+// thread can offer its data (they would find the staging buffer full while the
+// main thread waits). When the callback returned without waiting for it, what
+// reached the side buffer goes to it now, and it continues as any other.
+void ThreadedFileSystem::SettlePresetReentrant()
+{
+    Request* r = m_pReentrantRequest;
+    if (r && m_dataInReentrantBuffer)
+        DeliverReentrant(r);
+    m_pReentrantRequest = nullptr;
+    m_reentrantPreset = false;
 }
 } // namespace kiv

@@ -119,6 +119,62 @@ TEST_F(MSFileSystemTest, ReceiverSkipAndPartialConsumption)
 #endif
 }
 
+// Takes only whole records of kRecord bytes, each checked where it lies: a
+// record must arrive in one piece although the leaf reads the next block into
+// the front of its buffer while the end of the previous one waits.
+class WholeRecordReceiver : public FileReceiver
+{
+public:
+    static const uint32 kRecord = 300000;
+    uint32 ReceiveData(FileRequest*, const void* data, uint32 bytes, uint32 offset, bool&) override
+    {
+        ++m_calls;
+        uint32 take = bytes - bytes % kRecord;
+        // The file's last record is shorter.
+        if (take == 0 && offset + bytes == m_expected->size())
+            take = bytes;
+        if (take && std::memcmp(data, m_expected->data() + offset, take) != 0)
+            ++m_mismatches;
+        m_received += take;
+        return take;
+    }
+    const std::vector<uint8>* m_expected = nullptr;
+    uint32 m_received = 0;
+    uint32 m_mismatches = 0;
+    uint32 m_calls = 0;
+};
+
+TEST_F(MSFileSystemTest, RecordsStraddlingTheBufferEndArriveWhole)
+{
+    struct Case
+    {
+        uint32 size;
+        uint32 blockSize;
+    } kCases[] = {
+        {5 * 1024 * 1024 + 777, 0},
+        {3 * 1024 * 1024, 200000},
+        {2 * 1024 * 1024 + 5000, 65536},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.size);
+        const std::vector<uint8> data = MakePattern(c.size, 11);
+        const std::string name = m_dir.Write("records.bin", data);
+        WholeRecordReceiver receiver;
+        receiver.m_expected = &data;
+        FileRequest* r = m_fs.RequestRead(&receiver, name.c_str(), 0);
+        ASSERT_NE(nullptr, r);
+        if (c.blockSize)
+            r->SetBlockSize(c.blockSize);
+        r->Submit(FileRequest::DEFAULT_PRIORITY);
+        m_fs.Synchronize();
+        EXPECT_EQ(FileRequest::COMPLETE, r->GetStatus());
+        EXPECT_EQ(c.size, receiver.m_received);
+        EXPECT_EQ(0u, receiver.m_mismatches);
+        r->Release();
+    }
+}
+
 TEST_F(MSFileSystemTest, LongSkipBecomesSeek)
 {
     const std::vector<uint8> data = MakePattern(2000000, 3);

@@ -303,6 +303,95 @@ TEST_F(ThreadedFileSystemTest, ManyRequestsOfMixedPrioritiesAllArriveIntact)
     EXPECT_EQ(uint32(MSFileSystem::MAX_REQUESTS), m_leaf.GetNumFreeRequests());
 }
 
+// Cancels its own request from inside its second ReceiveData call.
+class SelfCancellingReceiver : public RecordingReceiver
+{
+public:
+    uint32 ReceiveData(FileRequest* request, const void* data, uint32 bytes, uint32 offset, bool& lockData) override
+    {
+        const uint32 result = RecordingReceiver::ReceiveData(request, data, bytes, offset, lockData);
+        if (m_chunks.size() == 2)
+            request->Cancel();
+        return result;
+    }
+};
+
+// The callbacks run while the "FileSystem" thread keeps reading and staging:
+// many requests at once, receivers that take little at a time, cancels from
+// inside callbacks and interrupt reads completed inside them.
+TEST_F(ThreadedFileSystemTest, CallbacksRaceTheFileSystemThreadSafely)
+{
+    const int kRequests = 60;
+    std::vector<std::vector<uint8>> contents;
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+    {
+        contents.push_back(MakePattern(3000 + i * 110000, 900 + i));
+        names.push_back(m_dir.Write("r" + std::to_string(i) + ".bin", contents.back()));
+    }
+    const std::vector<uint8> innerData = MakePattern(70000, 77);
+    const std::string innerName = m_dir.Write("inner.bin", innerData);
+
+    std::vector<std::unique_ptr<RecordingReceiver>> receivers;
+    std::vector<FileRequest*> requests;
+    for (int k = 0; k < kRequests; ++k)
+    {
+        RecordingReceiver* receiver;
+        if (k % 7 == 3)
+            receiver = new SelfCancellingReceiver;
+        else if (k % 11 == 5)
+        {
+            NestingReceiver* nesting = new NestingReceiver;
+            nesting->m_fs = m_fs.get();
+            nesting->m_innerName = innerName;
+            receiver = nesting;
+        }
+        else
+            receiver = new RecordingReceiver;
+        receiver->m_consumeLimit = (k % 3 == 0) ? 50000 + 3000 * (k % 5) : 0;
+        receivers.emplace_back(receiver);
+        FileRequest* r = m_fs->RequestRead(receiver, names[k % names.size()].c_str(), 0);
+        ASSERT_NE(nullptr, r);
+        r->Submit(2 + k % 4);
+        requests.push_back(r);
+        m_fs->Update();
+    }
+    // Until every request has had its final callback.
+    ASSERT_TRUE(UpdateUntil([&] {
+        for (const auto& receiver : receivers)
+        {
+            if (receiver->m_completed + receiver->m_cancelled == 0)
+                return false;
+        }
+        return true;
+    }));
+    for (int k = 0; k < kRequests; ++k)
+    {
+        SCOPED_TRACE(k);
+        const RecordingReceiver& receiver = *receivers[k];
+        const std::vector<uint8>& expected = contents[k % contents.size()];
+        if (k % 7 == 3 && receiver.m_chunks.size() >= 2)
+        {
+            EXPECT_EQ("SX", receiver.m_log);
+            EXPECT_EQ(FileRequest::CANCELLED, requests[k]->GetStatus());
+        }
+        else
+        {
+            EXPECT_EQ("SC", receiver.m_log);
+            EXPECT_TRUE(receiver.m_data == expected);
+        }
+        // Whatever arrived, arrived in order and unchanged.
+        ASSERT_LE(receiver.m_data.size(), expected.size());
+        EXPECT_TRUE(std::equal(receiver.m_data.begin(), receiver.m_data.end(), expected.begin()));
+        if (k % 11 == 5 && k % 7 != 3)
+        {
+            EXPECT_TRUE(static_cast<const NestingReceiver&>(receiver).m_inner.m_data == innerData);
+        }
+        requests[k]->Release();
+    }
+    EXPECT_EQ(uint32(ThreadedFileSystem::MAX_REQUESTS), m_fs->GetNumFreeRequests());
+}
+
 TEST(ThreadedFileSystemShutdown, DestructionJoinsTheThreads)
 {
     test::TempDir dir;

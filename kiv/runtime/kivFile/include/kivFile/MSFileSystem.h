@@ -6,7 +6,10 @@
 // into a read buffer of its own (two halves of 1 MiB + 2 KiB: the first for
 // ordinary requests, the second for INTERRUPT requests, so that an interrupt
 // can preempt a read without losing the buffered data). Each block is handed to
-// the receiver in place as soon as it has arrived. An interrupt whose receiver
+// the receiver in place as soon as it has arrived. When there is no room behind
+// the buffered bytes, the next block is read into the consumed space in front
+// of them, so the read thread need not wait for the receiver; a receiver that
+// then takes nothing more gets both as one run. An interrupt whose receiver
 // refuses to start (takes nothing of a full offer, e.g. it waits for the very
 // read it preempted) gives the lead back to that read, and is offered its data
 // again whenever that read has made progress.
@@ -135,6 +138,14 @@ private:
     void Yield();
     void Deliver(Request* request, bool reading);
     uint32 ReadRoom(const Request* r) const;
+    // Bytes the next block read may take at the front of the half, in front of
+    // the buffered bytes, when there is no room behind them (0: none).
+    uint32 WrapRoom(const Request* r) const;
+    // The buffered bytes are all consumed: the block read into the front (if
+    // any) becomes the buffer, else the cursor moves on.
+    void BufferConsumed(bool reading);
+    // Makes the buffered bytes and the block read into the front one run.
+    void JoinWrapped(const Request* request);
     // One step of the head request; false ends this Update.
     bool Step(Request* request);
     void SignalEvent();
@@ -146,7 +157,9 @@ private:
     uint32 m_maxMounts;
     Mount* m_pDefaultMount;
     uint32 m_sequence;
-    uint8* m_pBuffer;
+    static const uint32 kBufferAlignment = 4096;
+    uint8* m_pBufferBlock; // as allocated
+    uint8* m_pBuffer;      // page-aligned within it
 
     // Read cursor of the head request, and the paused request's copy.
     uint32 m_bufferBytes;
@@ -156,6 +169,18 @@ private:
     uint32 m_savedBufferOffset;
     uint32 m_savedFileOffset;
     int m_savedReadState;
+    // A block read into the front of the half while the buffered bytes still
+    // wait behind it, so the read thread does not wait for the receiver.
+    enum WrapState
+    {
+        WRAP_NONE = 0,
+        WRAP_READING = 1, // the block read in flight goes to the front
+        WRAP_READY = 2,   // m_wrapBytes at the front follow the buffered bytes
+    };
+    int m_wrapState;
+    uint32 m_wrapBytes;
+    int m_savedWrapState;
+    uint32 m_savedWrapBytes;
     Request* m_pPausedRequest;
     uint32 m_yieldMark; // progress of the head when an interrupt stepped aside for it
 

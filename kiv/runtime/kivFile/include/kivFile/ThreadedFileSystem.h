@@ -19,7 +19,11 @@
 // Limits: 750 requests alive (asserted; RequestRead then returns null).
 // Thread-safety: the public operations are for the main thread; one recursive
 // lock (Lock/Unlock) guards the requests, the buffers and every call into the
-// layers below, and is held for the whole of Update, callbacks included.
+// layers below. Update holds it except around the receivers' callbacks, so the
+// "FileSystem" thread goes on reading and staging while a receiver works (it
+// only appends behind the bytes handed out; the order of callbacks is the
+// same). Update wakes that thread when it made room for bytes the thread had
+// to refuse, otherwise at most once a millisecond.
 // kiv::MSThreadedFileSystem supplies the lock, the sleep and the thread.
 
 #include "kivFile/FileSystem.h"
@@ -103,6 +107,9 @@ private:
     void AppendActive(Request* proxy);
     void FinishProxy(Request* proxy);
     void Compact();
+    void WakeBelow();
+    void DeliverReentrant(Request* r);
+    void SettlePresetReentrant();
 
     FileSystem* m_pBelow;
     uint8* m_pBuffer;
@@ -118,7 +125,11 @@ private:
     FileEvent* m_pWakeEvent;
     Receiver* m_pReceiver;
     std::atomic<int> m_inUpdate;
+    // Set by the internal receiver when it took fewer bytes than offered.
+    std::atomic<bool> m_refusedBelow;
+    uint64 m_lastWake;
     Request* m_pReentrantRequest;
+    bool m_reentrantPreset; // set by Submit from inside a callback
     uint32 m_dataInReentrantBuffer;
     uint32 m_reentrantOffset;
     uint8* m_pReentrantBuffer;

@@ -9,6 +9,7 @@
 #include "kivSys/DebugPrintf.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -110,14 +111,22 @@ void MSFileSystem::Request::Cancel()
 
 MSFileSystem::MSFileSystem()
     : m_mounts(nullptr), m_numMounts(0), m_maxMounts(0), m_pDefaultMount(nullptr), m_sequence(0),
-      m_pBuffer(nullptr), m_bufferBytes(0), m_bufferOffset(0), m_fileOffset(0), m_savedBufferBytes(0),
-      m_savedBufferOffset(0), m_savedFileOffset(0), m_savedReadState(READ_STATE_OPEN), m_pPausedRequest(nullptr),
-      m_yieldMark(0), m_pRequests(nullptr), m_pFreeList(nullptr), m_pQueue(nullptr), m_queueLength(0),
-      m_pOpenFiles(nullptr), m_readCount(0), m_callbackDepth(0), m_suspendCount(0), m_orderedCount(0), m_lastUpdateTime(0)
+      m_pBufferBlock(nullptr), m_pBuffer(nullptr), m_bufferBytes(0), m_bufferOffset(0), m_fileOffset(0),
+      m_savedBufferBytes(0), m_savedBufferOffset(0), m_savedFileOffset(0), m_savedReadState(READ_STATE_OPEN),
+      m_wrapState(WRAP_NONE), m_wrapBytes(0), m_savedWrapState(WRAP_NONE), m_savedWrapBytes(0),
+      m_pPausedRequest(nullptr), m_yieldMark(0), m_pRequests(nullptr), m_pFreeList(nullptr), m_pQueue(nullptr),
+      m_queueLength(0), m_pOpenFiles(nullptr), m_readCount(0), m_callbackDepth(0), m_suspendCount(0),
+      m_orderedCount(0), m_lastUpdateTime(0)
 {
     Allocator* allocator = Alloc::GetDefaultAllocator();
-    m_pBuffer = static_cast<uint8*>(KIV_ALLOC(allocator, READ_BUFFER_SIZE, GetFileMemTag()));
-    KIV_VERIFY(m_pBuffer != nullptr);
+    // The read buffer starts on a page: the host copies whole pages of its
+    // cache into it, and a target that does not share their alignment makes
+    // that copy several times slower on some processors.
+    m_pBufferBlock = static_cast<uint8*>(KIV_ALLOC(allocator, READ_BUFFER_SIZE + kBufferAlignment, GetFileMemTag()));
+    KIV_VERIFY(m_pBufferBlock != nullptr);
+    if (m_pBufferBlock)
+        m_pBuffer = m_pBufferBlock + ((kBufferAlignment - (uintptr_t(m_pBufferBlock) & (kBufferAlignment - 1))) &
+                                      (kBufferAlignment - 1));
     m_pRequests = static_cast<Request*>(KIV_ALLOC(allocator, sizeof(Request) * MAX_REQUESTS, GetFileMemTag()));
     if (KIV_VERIFY(m_pRequests != nullptr))
     {
@@ -148,8 +157,8 @@ MSFileSystem::~MSFileSystem()
             m_pRequests[i].~Request();
         allocator->Free(m_pRequests);
     }
-    if (m_pBuffer)
-        allocator->Free(m_pBuffer);
+    if (m_pBufferBlock)
+        allocator->Free(m_pBufferBlock);
 }
 
 void MSFileSystem::AddMount(const char* name, const char* root)
@@ -381,6 +390,10 @@ void MSFileSystem::Pause()
     m_savedBufferOffset = m_bufferOffset;
     m_savedFileOffset = m_fileOffset;
     m_savedReadState = head->m_readState;
+    m_savedWrapState = m_wrapState;
+    m_savedWrapBytes = m_wrapBytes;
+    m_wrapState = WRAP_NONE;
+    m_wrapBytes = 0;
     head->m_readState = READ_STATE_PAUSED;
     m_pPausedRequest = head;
     // The next request leads; the paused one goes behind the run of interrupts.
@@ -435,14 +448,20 @@ void MSFileSystem::Yield()
     const uint32 offset = m_bufferOffset;
     const uint32 fileOffset = m_fileOffset;
     const int state = head->m_readState;
+    const int wrapState = m_wrapState;
+    const uint32 wrapBytes = m_wrapBytes;
     m_bufferBytes = m_savedBufferBytes;
     m_bufferOffset = m_savedBufferOffset;
     m_fileOffset = m_savedFileOffset;
     resumed->m_readState = m_savedReadState;
+    m_wrapState = m_savedWrapState;
+    m_wrapBytes = m_savedWrapBytes;
     m_savedBufferBytes = bytes;
     m_savedBufferOffset = offset;
     m_savedFileOffset = fileOffset;
     m_savedReadState = state;
+    m_savedWrapState = wrapState;
+    m_savedWrapBytes = wrapBytes;
     head->m_readState = READ_STATE_PAUSED;
     m_pPausedRequest = head;
     *link = resumed->m_pNext;
@@ -471,7 +490,7 @@ bool ShouldPause(const MSFileSystem::Request* head, const MSFileSystem::Request*
 // left to read.
 uint32 MSFileSystem::ReadRoom(const Request* r) const
 {
-    if (r->m_bytesRead >= r->m_size)
+    if (r->m_bytesRead >= r->m_size || m_wrapState != WRAP_NONE)
         return 0;
     const uint32 used = m_bufferOffset + m_bufferBytes;
     const uint32 room = used < uint32(BUFFER_USE) ? uint32(BUFFER_USE) - used : 0;
@@ -480,6 +499,53 @@ uint32 MSFileSystem::ReadRoom(const Request* r) const
     if (room < worthwhile)
         return 0;
     return wanted < room ? wanted : room;
+}
+
+uint32 MSFileSystem::WrapRoom(const Request* r) const
+{
+    // Buffered bytes that a pending skip passes over all go first, so that a
+    // long skip still becomes a seek.
+    if (r->m_bytesRead >= r->m_size || m_wrapState != WRAP_NONE || m_bufferBytes == 0 ||
+        r->m_pendingSkip >= m_bufferBytes)
+        return 0;
+    // Whole sectors in front of the buffered bytes, which were all consumed.
+    const uint32 room = m_bufferOffset & ~uint32(SECTOR_SIZE - 1);
+    const uint32 wanted = r->m_size - r->m_bytesRead;
+    const uint32 worthwhile = wanted < uint32(MIN_BLOCK_READ) ? wanted : uint32(MIN_BLOCK_READ);
+    if (room < worthwhile)
+        return 0;
+    return wanted < room ? wanted : room;
+}
+
+void MSFileSystem::BufferConsumed(bool reading)
+{
+    if (m_wrapState == WRAP_READY)
+    {
+        m_bufferOffset = 0;
+        m_bufferBytes = m_wrapBytes;
+        m_wrapBytes = 0;
+        m_wrapState = WRAP_NONE;
+        return;
+    }
+    m_bufferOffset = reading ? m_bufferOffset + m_bufferBytes : 0;
+    m_bufferBytes = 0;
+}
+
+void MSFileSystem::JoinWrapped(const Request* request)
+{
+    // Buffered bytes B at [offset, offset + b), the block W read into the
+    // front at [0, w), w <= offset: rotate B in front of W, then shift both so
+    // that the next read target stays 4-byte aligned.
+    uint8* half = HalfOf(request);
+    std::rotate(half, half + m_bufferOffset, half + m_bufferOffset + m_bufferBytes);
+    const uint32 total = m_bufferBytes + m_wrapBytes;
+    const uint32 newOffset = (0u - total) & 3u;
+    if (newOffset)
+        std::memmove(half + newOffset, half, total);
+    m_bufferOffset = newOffset;
+    m_bufferBytes = total;
+    m_wrapBytes = 0;
+    m_wrapState = WRAP_NONE;
 }
 
 void MSFileSystem::Deliver(Request* request, bool reading)
@@ -496,8 +562,7 @@ void MSFileSystem::Deliver(Request* request, bool reading)
     {
         request->m_bytesDelivered += m_bufferBytes;
         request->m_pendingSkip -= m_bufferBytes;
-        m_bufferOffset = reading ? m_bufferOffset + m_bufferBytes : 0;
-        m_bufferBytes = 0;
+        BufferConsumed(reading);
         return;
     }
 
@@ -526,8 +591,21 @@ void MSFileSystem::Deliver(Request* request, bool reading)
     if (consumed == m_bufferBytes)
     {
         request->m_bytesDelivered += consumed;
-        m_bufferOffset = reading ? m_bufferOffset + m_bufferBytes : 0;
-        m_bufferBytes = 0;
+        BufferConsumed(reading);
+        return;
+    }
+    if (m_wrapState == WRAP_READY)
+    {
+        // The receiver takes nothing more of the bytes behind the block read
+        // into the front: it may need them and the next ones in one piece.
+        if (consumed == 0 && !reading && !lock)
+            JoinWrapped(request);
+        else
+        {
+            request->m_bytesDelivered += consumed;
+            m_bufferBytes -= consumed;
+            m_bufferOffset += consumed;
+        }
         return;
     }
     if (consumed == 0 && m_bufferOffset < 5)
@@ -537,7 +615,8 @@ void MSFileSystem::Deliver(Request* request, bool reading)
     m_bufferOffset += consumed;
     // The rest moves to the front only when the space behind it is too small for
     // the next read: every move is a copy of bytes already in memory.
-    if (!reading && !lock && request->m_bytesRead < request->m_size && ReadRoom(request) == 0)
+    if (!reading && !lock && m_wrapState == WRAP_NONE && request->m_bytesRead < request->m_size &&
+        ReadRoom(request) == 0 && WrapRoom(request) == 0)
     {
         // Keep the following read target 4-byte aligned.
         const uint32 newOffset = (0u - m_bufferBytes) & 3u;
@@ -588,6 +667,8 @@ bool MSFileSystem::Step(Request* r)
         r->m_bytesDelivered = 0;
         m_bufferBytes = 0;
         m_bufferOffset = 0;
+        m_wrapState = WRAP_NONE;
+        m_wrapBytes = 0;
         m_fileOffset = r->m_startOffset;
         r->m_readState = READ_STATE_READ;
         return true;
@@ -637,19 +718,31 @@ bool MSFileSystem::Step(Request* r)
         uint8* half = HalfOf(r);
         uint8* target = half + m_bufferOffset + m_bufferBytes;
         uint32 count = ReadRoom(r);
+        // No room behind the buffered bytes: read into the consumed space in
+        // front of them, so the next block is on its way while they are
+        // delivered.
+        const uint32 wrapRoom = count == 0 ? WrapRoom(r) : 0;
+        if (wrapRoom)
+        {
+            target = half;
+            count = wrapRoom;
+        }
         KIV_ASSERT_MSG(r->m_blockSize != 0, "request->m_BlockSize != 0");
         if (r->m_blockSize && count > r->m_blockSize)
             count = r->m_blockSize;
         if (count > MAX_BLOCK_READ)
             count = MAX_BLOCK_READ;
+        if (count != 0)
+        {
+            count = (count + SECTOR_SIZE - 1) & ~uint32(SECTOR_SIZE - 1);
+            if (wrapRoom ? count > wrapRoom : m_bufferOffset + m_bufferBytes + count > BUFFER_HALF_SIZE)
+                count -= SECTOR_SIZE;
+        }
         if (count == 0)
         {
             r->m_readState = READ_STATE_DELIVER;
             return false;
         }
-        count = (count + SECTOR_SIZE - 1) & ~uint32(SECTOR_SIZE - 1);
-        if (m_bufferOffset + m_bufferBytes + count > BUFFER_HALF_SIZE)
-            count -= SECTOR_SIZE;
         KIV_ASSERT_MSG((m_fileOffset % SECTOR_SIZE) == 0, "(m_FileOffset % SECTOR_SIZE) == 0");
         KIV_ASSERT_MSG((uintptr_t(target) % 4) == 0, "((uint32) buffer) % sizeof(DWORD) == 0");
 #if !KIV_FINAL
@@ -661,6 +754,7 @@ bool MSFileSystem::Step(Request* r)
         m_readCount = count;
         if (!r->m_pSource->BeginRead(r->m_handle, m_fileOffset, count, target, r->m_name))
             return false; // tried again at the next Update
+        m_wrapState = wrapRoom ? WRAP_READING : WRAP_NONE;
         r->m_readState = READ_STATE_WAIT;
         // The bytes already here go to the receiver while the read is in flight.
         Deliver(r, true);
@@ -677,6 +771,7 @@ bool MSFileSystem::Step(Request* r)
         }
         if (result == MSFileSource::POLL_RETRY)
         {
+            m_wrapState = WRAP_NONE;
             r->m_readState = READ_STATE_READ;
             return false;
         }
@@ -688,15 +783,26 @@ bool MSFileSystem::Step(Request* r)
         }
         if (n > m_readCount)
             n = m_readCount;
-        m_bufferBytes += n;
+        uint32 arrived = n;
         m_fileOffset += n;
         r->m_bytesRead += n;
         if (r->m_bytesRead > r->m_size)
         {
-            m_bufferBytes -= r->m_bytesRead - r->m_size;
+            arrived -= r->m_bytesRead - r->m_size;
             r->m_bytesRead = r->m_size;
         }
-        else if (n < m_readCount && r->m_bytesRead < r->m_size)
+        if (m_wrapState == WRAP_READING)
+        {
+            // The block went to the front: it follows the buffered bytes, or
+            // becomes the buffer when they are gone already.
+            m_wrapState = WRAP_READY;
+            m_wrapBytes = arrived;
+            if (m_bufferBytes == 0)
+                BufferConsumed(false);
+        }
+        else
+            m_bufferBytes += arrived;
+        if (n < m_readCount && r->m_bytesRead < r->m_size)
         {
             // The file ended before the request did (truncated, or a size or
             // offset from damaged data): fail it rather than wait for ever.
@@ -708,8 +814,9 @@ bool MSFileSystem::Step(Request* r)
         }
         // With room behind them, the next block is read while these bytes are
         // delivered: the read thread does not wait for the receiver.
-        r->m_readState = (r->m_bytesRead < r->m_size && ReadRoom(r) != 0 && !r->m_cancelled) ? READ_STATE_READ
-                                                                                                : READ_STATE_DELIVER;
+        r->m_readState = (r->m_bytesRead < r->m_size && (ReadRoom(r) != 0 || WrapRoom(r) != 0) && !r->m_cancelled)
+                             ? READ_STATE_READ
+                             : READ_STATE_DELIVER;
         return true;
     }
     case READ_STATE_DELIVER:
@@ -753,6 +860,8 @@ bool MSFileSystem::Step(Request* r)
         m_bufferBytes = m_savedBufferBytes;
         m_bufferOffset = m_savedBufferOffset;
         m_fileOffset = m_savedFileOffset;
+        m_wrapState = m_savedWrapState;
+        m_wrapBytes = m_savedWrapBytes;
         r->m_readState = m_savedReadState;
         m_pPausedRequest = nullptr;
         return true;

@@ -215,6 +215,8 @@ void MSFileSystem::Suspend()
             while (r->m_pSource->PollRead(r->m_handle, n, r->m_name) == MSFileSource::POLL_PENDING)
                 platform::SleepMilliseconds(1);
             r->m_readState = READ_STATE_READ;
+            if (r == m_pQueue)
+                m_wrapState = WRAP_NONE;
         }
         if (r->m_pFile)
             r->m_handle = 0;
@@ -366,7 +368,11 @@ void MSFileSystem::ForgetFile(MSFile* file)
                 platform::SleepMilliseconds(1);
             r->m_readState = READ_STATE_READ;
             if (r == m_pQueue)
+            {
                 m_bufferBytes = 0;
+                m_wrapState = WRAP_NONE;
+                m_wrapBytes = 0;
+            }
         }
         if (r->m_readState != READ_STATE_DONE)
         {
