@@ -19,6 +19,8 @@
 #include "network/NetManager.h"
 #include "player/PlayerManager.h"
 #include "render/GameRender.h"
+#include "script/InstanceScripts.h"
+#include "script/ScriptGameGlobals.h"
 #include "ui/MenuManager.h"
 #include "ui/NotificationDisplayManager.h"
 #include "ui/UiMenuStateManager.h"
@@ -33,6 +35,7 @@
 #include "kivFile/FileSystemStack.h"
 #include "kivMovie/MovieQueue.h"
 #include "kivObjects/ObjectManager.h"
+#include "kivGameShell/ShellFrameServices.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
 #include "kivScript/PackageBinaryLoader.h"
@@ -219,6 +222,8 @@ void MAIN_UnInit()
     MainTracker::Get().ReleasePlayerObject();
     MainTracker::Get().ReleaseMultiplayerMenuObject();
     GameFlow::UnloadGameFlowObject();
+    // The game-globals script goes before the objects that hold its class.
+    ScriptGameGlobals::Destroy();
     if (kiv::ObjectManager::GetManager())
         kiv::ObjectManager::ReleaseAllObjects();
     kiv::DebugPrintf("Main UnInit: Released All Objects\n");
@@ -270,5 +275,7 @@ void MAIN_UnInit()
         kiv::PauseQueue::Destroy();
     if (kiv::NamedValue::GetGlobals())
         kiv::NamedValue::DestroyGlobals();
+    InstanceScripts::Uninstall();
+    kiv::SetShellFrameServices(nullptr);
     kiv::DebugPrintf("End Main UnInit\n");
 }

@@ -21,6 +21,10 @@
 #include "GUIComm/GUIGameMessageHandler.h"
 #include "network/NetManager.h"
 #include "render/GameRender.h"
+#include "script/InstanceScripts.h"
+#include "script/NativeScriptTypes.h"
+#include "script/ScriptGameGlobals.h"
+#include "GameFrameServices.h"
 #include "ui/MenuManager.h"
 #include "ui/NotificationDisplayManager.h"
 #include "ui/UiMenuStateManager.h"
@@ -42,6 +46,7 @@
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/InstanceToolLink.h"
+#include "kivObjects/Object.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivResource/MaterialViewer.h"
 #include "kivResource/ResourceViewManager.h"
@@ -62,6 +67,7 @@
 #include "kivSys/SymbolManager.h"
 #include "kivSys/TraceBackend.h"
 #include "kivWorld/RunnableManager.h"
+#include "kivWorld/trigger/TriggerManager.h"
 
 #include <SDL.h>
 
@@ -396,6 +402,9 @@ void MAIN_InitObjectSystems()
         s_instancesStarted = true;
     }
     GAMELOOP_InitGameTracker();
+    // The trigger manager's tracker records; instances' scripts.
+    kiv::TriggerManager::InitTrackerPool();
+    InstanceScripts::Install();
     if (!kiv::NamedValue::GetGlobals())
         kiv::NamedValue::CreateGlobals();
     if (!kiv::PauseQueue::Exists())
@@ -423,6 +432,18 @@ void MAIN_LoadGlobalObjects()
     }
     if (g_pFS)
         kiv::GetFileSystem()->Synchronize();
+}
+
+kiv::uint32 GeneralBankScriptId()
+{
+    const kiv::uint32 id = kiv::ObjectManager::GetManager() ? kiv::ObjectManager::FindObjectIDByName("generalbank") : 0;
+    const kiv::Object* bank = id ? kiv::ObjectManager::GetLoadedObject(id) : nullptr;
+    const kiv::uint8* design = kiv::objdata::DesignData(bank);
+    const kiv::uint8* script = design ? kiv::objdata::ReadPtr(design, kiv::objdata::kScriptData) : nullptr;
+    InstanceScripts::ScriptData data = {0};
+    if (script)
+        std::memcpy(&data, script, sizeof(data));
+    return data.resourceId;
 }
 
 void MAIN_SyncProfileLanguage(bool force)
@@ -457,7 +478,10 @@ bool MAIN_DoMainInit()
     if (!kiv::GarbageCollector::s_instance)
         kiv::GarbageCollector::Init();
     if (!kiv::ScriptManager::TryGet())
+    {
         kiv::ScriptManager::Create();
+        RegisterNativeScriptTypes();
+    }
     if (!kiv::RunnableManager::GetInstance())
     {
         kiv::RunnableManager::CreateInstance();
@@ -492,6 +516,10 @@ bool MAIN_DoMainInit()
     SaveLoad::Init();
     SaveLoad::Get()->RegisterSaveFileTypes();
     GameFlow::LoadGameFlowObject();
+    // The game-globals script: the class the general bank's script data names.
+    ScriptGameGlobals::Create();
+    if (ScriptGameGlobals* globals = ScriptGameGlobals::TryGet())
+        globals->CreateScriptObject(GeneralBankScriptId());
     // 17. The main-menu flag: the option, inverted while debug action 14 is held.
     g_goToMainMenu = g_goToMainMenu || GameOptions::GoToMainMenu().Get();
     if (GameInput::DebugActionPressed(0, 14, -1))
@@ -549,8 +577,9 @@ bool MAIN_StartUp(const char* commandLine)
     kiv::DebugPrintf("uint128:%d bool:%d\n", 16, int(sizeof(bool)));
     kiv::DebugPrintf("AnimProcessor:%d AnimFragmentProcessor:%d AnimBlend:%d Instance:%d\n", 0, 0, 0,
                      int(sizeof(Instance)));
-    // 2. The game's notifier.
+    // 2. The game's notifier; the game's part of the shell's frame.
     kiv::SetGameNotifier(&GetGameNotifier());
+    kiv::SetShellFrameServices(&GameFrameServices::Get());
     // 3.
     kiv::DebugPrintf("Starting \"MIPO\" built at %s on %s\n", __TIME__, __DATE__);
     // 4. The shell has built the file-system stack from the same option.

@@ -257,6 +257,40 @@ TEST_F(UberObjectTest, TheSaveQueryAnswersTheScratchRecordTheRestoreMessageReads
     EXPECT_NE(nullptr, c2->GetPart(1));
 }
 
+// Regression: a restore only made the saved joints, so a joint made again
+// since the birth (the object's script joins its sections when it starts)
+// that was broken when the save was made came back whole.
+TEST_F(UberObjectTest, ARestoreBreaksTheJointsTheSaveDoesNotHold)
+{
+    Instance* main = BirthGate();
+    ASSERT_NE(nullptr, main);
+    UberObjectComposite* c = UberObjectComposite::GetComposite(main);
+    ASSERT_NE(nullptr, c);
+    for (uint32 j = 0; j < 3; ++j)
+        ASSERT_TRUE(c->CreateJoint(c->GetJointRecord(j))) << j;
+    c->BreakJoint(c->GetJointRecord(2));
+    std::vector<uint8> saved;
+    {
+        test::ScopedAssertRecorder asserts; // the leaf's 300 hit primitives pass the 256 a save keeps
+        saved = Save(c);
+    }
+    Object* object = main->object;
+    Instance::QueueForRemoval(main);
+    InstanceManager::Get().RemoveQueuedInstances();
+
+    Instance* again = ComponentObjectSys::BirthInstance(nullptr, object, 0, nullptr, nullptr, 0, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, again);
+    UberObjectComposite* c2 = UberObjectComposite::GetComposite(again);
+    ASSERT_NE(nullptr, c2);
+    for (uint32 j = 0; j < 3; ++j)
+        ASSERT_TRUE(c2->CreateJoint(c2->GetJointRecord(j))) << j;
+    EXPECT_EQ(1u, PostRestore(again, saved));
+    EXPECT_NE(nullptr, c2->FindLiveJoint(c2->GetJointRecord(0)));
+    EXPECT_NE(nullptr, c2->FindLiveJoint(c2->GetJointRecord(1)));
+    EXPECT_EQ(nullptr, c2->FindLiveJoint(c2->GetJointRecord(2))) << "the joint broken in the save stays broken";
+    EXPECT_EQ(2u, c2->GetNumLiveJoints());
+}
+
 TEST_F(UberObjectTest, RemovingTheLastSectionTakesTheMainInstanceAlong)
 {
     Instance* main = BirthGate();
