@@ -4,6 +4,7 @@
 #include "GameInput.h"
 #include "GameMetricsLevel.h"
 #include "GameSaveData.h"
+#include "GameShellServices.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
 #include "GameloopLoad.h"
@@ -200,7 +201,8 @@ void MAIN_UnInit()
     FlushMemory();
     // 5. One more frame of the core systems.
     CoreSystems::Update(kThirtieth, kThirtieth);
-    // 6. Input, the global enumerations.
+    // 6. Input, the global enumerations; the shell's frame stops calling the game.
+    GameShellServices::Remove();
     GameInput::Shutdown();
     if (kiv::GlobalEnumDatabase::Get())
         kiv::GlobalEnumDatabase::Destroy();

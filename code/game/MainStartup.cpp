@@ -5,6 +5,7 @@
 #include "GameInput.h"
 #include "GameNotify.h"
 #include "GameOptions.h"
+#include "GameShellServices.h"
 #include "GameSymbols.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
@@ -503,6 +504,8 @@ bool MAIN_DoMainInit()
     if (!GameInput::Init())
         return false;
     UniversalController::SetInput(&s_controllerInput);
+    // The shell's frame now runs the game's sound, trigger and script work.
+    GameShellServices::Install();
     // 16. Network (offline), the save manager, menus, users, save requests, game flow.
     NetManager::Create();
     if (!SaveManager::Get())
