@@ -36,7 +36,6 @@
 #include "kivFile/FileSystemStack.h"
 #include "kivMovie/MovieQueue.h"
 #include "kivObjects/ObjectManager.h"
-#include "kivGameShell/ShellFrameServices.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnumDatabase.h"
 #include "kivScript/PackageBinaryLoader.h"
@@ -278,6 +277,5 @@ void MAIN_UnInit()
     if (kiv::NamedValue::GetGlobals())
         kiv::NamedValue::DestroyGlobals();
     InstanceScripts::Uninstall();
-    kiv::SetShellFrameServices(nullptr);
     kiv::DebugPrintf("End Main UnInit\n");
 }

@@ -25,7 +25,6 @@
 #include "script/InstanceScripts.h"
 #include "script/NativeScriptTypes.h"
 #include "script/ScriptGameGlobals.h"
-#include "GameFrameServices.h"
 #include "ui/MenuManager.h"
 #include "ui/NotificationDisplayManager.h"
 #include "ui/UiMenuStateManager.h"
@@ -580,9 +579,8 @@ bool MAIN_StartUp(const char* commandLine)
     kiv::DebugPrintf("uint128:%d bool:%d\n", 16, int(sizeof(bool)));
     kiv::DebugPrintf("AnimProcessor:%d AnimFragmentProcessor:%d AnimBlend:%d Instance:%d\n", 0, 0, 0,
                      int(sizeof(Instance)));
-    // 2. The game's notifier; the game's part of the shell's frame.
+    // 2. The game's notifier.
     kiv::SetGameNotifier(&GetGameNotifier());
-    kiv::SetShellFrameServices(&GameFrameServices::Get());
     // 3.
     kiv::DebugPrintf("Starting \"MIPO\" built at %s on %s\n", __TIME__, __DATE__);
     // 4. The shell has built the file-system stack from the same option.
