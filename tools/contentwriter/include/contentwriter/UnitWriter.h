@@ -101,6 +101,7 @@ struct UnitIntroDesc
     uint32_t flags = 0;                 // the u32 flag word at 124 (ORed over the IntroDesc flag bytes)
     std::vector<int32_t> dependencies;  // intro indices (-1: a bad dependency)
     Vec3 scale{1.0f, 1.0f, 1.0f};
+    Bytes dataBlock;                    // the intro data block (its type word first), or none
 };
 
 struct UnitStreamLayerDesc
