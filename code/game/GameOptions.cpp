@@ -461,6 +461,7 @@ void RegisterAll()
     GoToMainMenu().SetFlags(kFlagCommandLineOnly);
     GoToMainMenu().SetOnPostModify(&OnGoToMainMenuChanged);
     Named(DlcMapsOnDisk(), "DLCMapsOnDisk").SetFlags(kFlagCommandLineOnly);
+    LoadFileNumber(); // registered now, so the command line can set it
     LoadFileType().SetLimits(kiv::OptionLimits<int>(kLoadFileTypeNames, 3));
     UcShowOnlyAction().SetFlags(kFlagDebug);
     UcTransportAcrossNetwork().SetFlags(kFlagDebug);

@@ -9,6 +9,7 @@
 #include "kivWorld/SaveGame.h"
 #include "kivWorld/SceneLayer.h"
 #include "kivWorld/Stream.h"
+#include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivSys/GameShell.h"
@@ -182,6 +183,12 @@ void ProcessSceneLayers()
 {
     if (kiv::SceneLayer::HasScene())
         kiv::SceneLayer::Process();
+}
+
+void ProcessStreamComponents()
+{
+    if (s_streamStarted)
+        kiv::StreamCM_Process();
 }
 
 void SaveInit()

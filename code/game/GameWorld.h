@@ -46,6 +46,9 @@ void ProcessStreamLayers();
 // microseconds; true while work is done or pending.
 bool ProcessIntroductions(kiv::uint32 budgetUs);
 void ProcessSceneLayers();
+// The stream components' frame pass: which unit each instance stands in and
+// the signals the moving ones crossed.
+void ProcessStreamComponents();
 // The save area.
 void SaveInit();
 // The save manager's game and profile files are the save area's.

@@ -23,6 +23,7 @@
 #include "kivObjects/ObjectManager.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/TraceLog.h"
+#include "kivWorld/DebugDrawPersistent.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/DebugTimer.h"
@@ -369,11 +370,14 @@ void _ProcessModeRunning(GameTracker* gt)
             instances.ProcessAdditionalAnim(frame);
     }
     {
-        // 32. Removals, then the save system's frame work.
+        // 32. Removals, the save system's frame work, then the stream
+        // components (the signals this frame's moves crossed).
         kiv::DebugTimeScope zone(timers.instFunc);
         if (haveInstances)
             instances.RemoveQueuedInstances();
         GameWorld::SaveProcess();
+        if (haveInstances)
+            GameWorld::ProcessStreamComponents();
     }
     {
         // 42. The scene layers and the unit-statistics countdown.
@@ -396,6 +400,7 @@ void GAMELOOP_ExitGame(kiv::int32 exitType, bool stopSound)
     if (kiv::PauseQueue::Exists())
         kiv::PauseQueue::Get()->Clear();
     kiv::DebugPrintf("[GAMELOOP_ExitGame] Num button prompts: %d\n", 0);
+    kiv::DebugDrawPersistent::GetInstance()->Clear();
     if (exitType == 1 && (SaveData::GetFlags() & SaveData::kFlagRestartPending))
         exitType = 5;
     gameTrackerX.gameMode = GTF_MODE_RUNNING;

@@ -133,9 +133,10 @@ void PauseRequests(Player* player)
         return;
     if (!netGame)
     {
-        if (pauses)
+        // The status menu's pause is released when the menu closes: a menu
+        // that could not open must not leave the game paused for good.
+        if (MenuManager::Get()->OpenPlayerMenu(player->GetId(), kPlayerMenuStatus) && pauses)
             pauses->Pause(GAMELOOP_PauseOwner());
-        // The status menu itself comes with the menus.
     }
     else if (UiMenuStateManager::Get())
         UiMenuStateManager::Get()->SetState(kMenuStatusCompetitive, 0);

@@ -19,7 +19,11 @@ kiv::Option<bool>& DecoupleOption()
 
 struct GameloopTimingOptions
 {
-    GameloopTimingOptions() { DecoupleOption().AddName("decouple"); }
+    GameloopTimingOptions()
+    {
+        DecoupleOption().AddName("decouple");
+        DecoupleOption().SetHelp("Game time is decoupled from frame time.");
+    }
 } s_gameloopTimingOptions;
 
 struct FrameTimerState

@@ -29,6 +29,7 @@
 #include "kivSys/InputSections.h"
 #include "kivSys/PauseQueue.h"
 #include "kivSys/SystemClock.h"
+#include "kivWorld/DebugDrawPersistent.h"
 #include "kivWorld/RunnableManager.h"
 
 #include <cstdio>
@@ -513,6 +514,7 @@ void MainTracker::StateLeaveNetGame::Exit(kiv::uint32, kiv::uint32)
     if (kiv::PauseQueue* pauses = Pauses())
         pauses->Clear();
     kiv::DebugPrintf("[GAMELOOP_ExitGame] Num button prompts: %d\n", 0);
+    kiv::DebugDrawPersistent::GetInstance()->Clear();
     gameTrackerX.gameMode = GTF_MODE_RUNNING;
     gameTrackerX.exitPending = 1;
     gameTrackerX.exitType = 0;

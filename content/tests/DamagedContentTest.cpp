@@ -24,11 +24,17 @@ struct DamageCase
     Form m_form;
     const char* m_file;    // below the game's root folder
     int32_t m_truncateTo;  // >= 0: the file is cut to this many bytes
-    int32_t m_patchAt;     // >= 0: this byte is overwritten with m_patchValue
+    int32_t m_patchAt;     // >= 0: this byte is overwritten with m_patchValue (kSecondStream: the
+                           // first byte of the second compressed stream's "CDRM" mark)
     uint8_t m_patchValue;
     const char* m_replace; // non-null: the file's whole text
     const char* m_logLine; // what the development build writes about it
     Outcome m_outcome;
+};
+
+enum : int32_t
+{
+    kSecondStream = -2,
 };
 
 #define KIV_DATA "GeneratedData/GameAssets/cooked_PC-W/"
@@ -62,6 +68,12 @@ const DamageCase kDamageCases[] = {
      "MAIN_DoLoadLevel(): the level \"unit_a\" could not be loaded", Outcome::kStopsCleanly},
     {"archive index of another version", Form::kArchive, "BIGFILE.000.dadez", -1, 4, 4, nullptr,
      "DadezArchive header mismatch in BIGFILE.000.dadez!", Outcome::kStops},
+    // Without its mark the stream's compressed bytes are read as they stand:
+    // the sections it held arrive as garbage, their relocation tables do
+    // not fit, and the objects and the neighbour unit in them are refused.
+    {"archive section area with a damaged compressed stream", Form::kArchive, "BIGFILE.000.dadez", -1,
+     kSecondStream, 'X', nullptr, "cannot be loaded: its relocation table does not match its counts",
+     Outcome::kGoesOn},
     {"language archive cut short", Form::kArchive, "BIGFILE_ENGLISH.000.dadez", 20, -1, 0, nullptr,
      "DadezArchive header mismatch in BIGFILE_ENGLISH.000.dadez!", Outcome::kStops},
 };
@@ -82,6 +94,14 @@ bool Damage(const std::string& root, const DamageCase& c)
         bytes.resize(size_t(c.m_truncateTo));
     if (c.m_patchAt >= 0 && size_t(c.m_patchAt) < bytes.size())
         bytes[size_t(c.m_patchAt)] = char(c.m_patchValue);
+    if (c.m_patchAt == kSecondStream)
+    {
+        const size_t first = bytes.find("CDRM");
+        const size_t second = first == std::string::npos ? first : bytes.find("CDRM", first + 4);
+        if (second == std::string::npos)
+            return false;
+        bytes[second] = char(c.m_patchValue);
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     return bool(out);

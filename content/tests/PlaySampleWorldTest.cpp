@@ -1,12 +1,14 @@
 // The whole program in this process on the built sample world, headless, in
-// both forms (one form per process: the program starts once per process): the shell brings everything up and the game loads the
-// courtyard (unit_a), the hall (unit_b) streams in beside it, and the game
-// plays 300 frames. Along the way the door's lock gives, the world is saved
-// through the engine's save path, a crate is destroyed and the saved world
-// is restored (the crate is back, the door stays open), and the player's
-// focus moves into the hall, which becomes the main unit (the courtyard stays
-// as its portal neighbour). Then the quit takes everything down: the
-// program's result is 0 and no script object is left.
+// both forms (one form per process: the program starts once per process).
+// The shell brings everything up, the game loads the courtyard (unit_a), the
+// hall (unit_b) streams in beside it, and the game plays 300 frames. Along the
+// way the door's lock gives, the world is saved through the engine's save
+// path, a crate is destroyed and the saved world is restored (the crate is
+// back), a crate pushed through the door crosses the courtyard's portal
+// signal into the hall, and the player's focus moves into the hall, which
+// becomes the main unit (the courtyard stays as its portal neighbour). Then
+// the quit takes everything down: the program's result is 0 and no script
+// object is left.
 #include "BootSupport.h"
 
 #include "GameTracker.h"
@@ -20,6 +22,7 @@
 #include "kivGameShell/ShellGlobals.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
+#include "kivObjects/StreamComponent.h"
 #include "kivObjects/UberObjectComposite.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivSys/AllocConfigure.h"
@@ -28,6 +31,7 @@
 #include "kivSave/SaveInfo.h"
 #include "kivWorld/SaveGame.h"
 #include "kivWorld/Stream.h"
+#include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
 #include "testsupport/AssertRecorder.h"
@@ -45,6 +49,7 @@ namespace
 enum : uint32
 {
     kCrateIntro = 1010, // crate_1 in the courtyard
+    kPushedCrateIntro = 1011, // crate_2, pushed through the door into the hall
     kDoorIntro = 1030,
     kLockSection = 2, // the door's third section: the lock holds the leaf shut
     kFrames = 300,
@@ -87,6 +92,7 @@ struct Scenario : UpdateLoopCallback
         kBreakCrate,
         kRestore,
         kRestored,
+        kPushCrate,
         kIntoHall,
         kInHall,
     };
@@ -147,9 +153,31 @@ struct Scenario : UpdateLoopCallback
             if (InstanceManager::Get().FindByIntroUniqueID(kCrateIntro) && ++m_framesRestored == 3)
             {
                 m_crateBack = true;
-                m_step = kIntoHall;
+                m_step = kPushCrate;
             }
             break;
+        case kPushCrate:
+        {
+            // A crate's move through the open door crosses the portal signal
+            // on the courtyard's east wall (x = 40): the stream components'
+            // pass (the game loop's, here run right after the move) puts it
+            // in the hall.
+            Instance* crate = InstanceManager::Get().FindByIntroUniqueID(kPushedCrateIntro);
+            StreamUnit* hall = StreamUnit::FindByName("unit_b");
+            StreamUnit* courtyard = StreamUnit::FindByName("unit_a");
+            StreamComponent* sc = crate ? crate->GetStreamComponent() : nullptr;
+            if (sc && hall && courtyard)
+            {
+                m_crateStartedInCourtyard = sc->m_currentUnit == courtyard->StreamUnitID;
+                crate->oldPosition = Vector3(38.0f, 0.0f, 1.0f, 0.0f);
+                crate->position = Vector3(42.0f, 0.0f, 1.0f, 0.0f);
+                StreamCM_Process();
+                m_crateInHall =
+                    sc->m_currentUnit == hall->StreamUnitID && sc->m_previousUnit == courtyard->StreamUnitID;
+            }
+            m_step = kIntoHall;
+            break;
+        }
         case kIntoHall:
         {
             // Into the hall: the focus follows the player through the portal.
@@ -188,6 +216,8 @@ struct Scenario : UpdateLoopCallback
     bool m_crateBack = false;
     int m_framesRestored = 0;
     bool m_doorSaved = false;
+    bool m_crateStartedInCourtyard = false;
+    bool m_crateInHall = false;
     bool m_hallIsMain = false;
     bool m_courtyardKept = false;
 };
@@ -251,6 +281,8 @@ TEST_P(PlaySampleWorldTest, PlaysTheCourtyardSavesRestoresAndMovesIntoTheHall)
     EXPECT_TRUE(s.m_crateGone);
     EXPECT_TRUE(s.m_crateBack) << "the restore brings the crate back";
     EXPECT_TRUE(s.m_doorSaved) << "the door is saved with its sections' state";
+    EXPECT_TRUE(s.m_crateStartedInCourtyard);
+    EXPECT_TRUE(s.m_crateInHall) << "the crate crossed the portal signal into the hall";
     EXPECT_TRUE(s.m_hallIsMain) << "the focus in the hall makes it the main unit";
     EXPECT_TRUE(s.m_courtyardKept) << "a portal neighbour of the focused unit stays";
     EXPECT_EQ(0u, loop.m_objectsLeft) << "the garbage collector is empty";

@@ -3,7 +3,7 @@
 // writers: one valid file of each kind and the damaged variants the tests
 // build. Reproducers of fixed faults live beside them (repro-<what>) and
 // are not touched.
-#include "fuzzsupport/FuzzFiles.h"
+#include "SeedSet.h"
 
 #include "contentwriter/ArchiveWriter.h"
 #include "contentwriter/CDRMWriter.h"
@@ -30,90 +30,10 @@
 #include <string>
 #include <vector>
 
+namespace fuzzseeds
+{
 namespace
 {
-using kiv::content::Bytes;
-using kiv::fuzz::FuzzFiles;
-typedef std::vector<std::pair<std::string, Bytes>> FileList;
-
-// Section types, as the resource module numbers them.
-enum : uint32_t
-{
-    kGeneral = 0,
-    kAnimation = 2,
-    kTexture = 5,
-    kVuvData = 7,
-    kScript = 8,
-    kShaderLib = 9,
-    kMaterial = 10,
-    kObject = 11,
-    kRenderMesh = 12,
-    kCollisionMesh = 13,
-};
-
-class SeedSet
-{
-public:
-    explicit SeedSet(const std::string& root) : m_root(root) {}
-
-    void Put(const std::string& target, const std::string& what, const Bytes& bytes)
-    {
-        const std::filesystem::path dir = std::filesystem::path(m_root) / target;
-        std::filesystem::create_directories(dir);
-        std::ofstream out(dir / ("seed-" + what), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
-        {
-            std::fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", target.c_str(), what.c_str());
-            m_failed = true;
-        }
-        ++m_written;
-    }
-    void PutText(const std::string& target, const std::string& what, const std::string& text)
-    {
-        Put(target, what, Bytes(text.begin(), text.end()));
-    }
-    void PutFiles(const std::string& target, const std::string& what, const FileList& files)
-    {
-        Put(target, what, FuzzFiles::Pack(files));
-    }
-    void Fail(const std::string& why)
-    {
-        std::fprintf(stderr, "fuzz_seeds: %s\n", why.c_str());
-        m_failed = true;
-    }
-
-    bool m_failed = false;
-    uint32_t m_written = 0;
-
-private:
-    std::string m_root;
-};
-
-Bytes Pattern(uint32_t size, uint32_t seed)
-{
-    Bytes b(size);
-    for (uint32_t i = 0; i < size; ++i)
-        b[i] = uint8_t(i * 31 + seed);
-    return b;
-}
-
-Bytes ToBytes(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-void Put32(Bytes& b, uint32_t at, uint32_t v)
-{
-    for (uint32_t i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t Read32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 void WriteIdMaps(SeedSet& seeds)
 {
     kiv::content::IdMapWriter w;
@@ -296,14 +216,6 @@ kiv::content::DrmBuilder ResourceFile(bool aligned)
     b.AddResourcePointer("mesh", 12, kVuvData, 911, false);
     b.SetPrimary("root");
     return b;
-}
-
-Bytes Build(kiv::content::DrmBuilder& b, SeedSet& seeds)
-{
-    const Bytes bytes = b.Build();
-    if (bytes.empty())
-        seeds.Fail("resource file: " + b.GetError());
-    return bytes;
 }
 
 void WriteResourceFiles(SeedSet& seeds)
@@ -686,6 +598,7 @@ void WriteSaveImages(SeedSet& seeds)
     kiv::SaveInfo::Destroy(info);
 }
 } // namespace
+} // namespace fuzzseeds
 
 int main(int argc, char** argv)
 {
@@ -694,25 +607,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_seeds <corpus folder>\n");
         return 2;
     }
-    SeedSet seeds(argv[1]);
-    WriteIdMaps(seeds);
-    WriteSymbolIds(seeds);
-    WriteVariantLists(seeds);
-    WriteOptions(seeds);
-    WriteArgumentFiles(seeds);
-    WriteArchives(seeds);
-    WriteContainers(seeds);
-    WriteResourceFiles(seeds);
-    WriteArchiveResourceFiles(seeds);
-    WriteScriptPackages(seeds);
-    WriteLocals(seeds);
-    WriteObjectLists(seeds);
-    WriteScreenshots(seeds);
-    WriteRemoteCommands(seeds);
-    WriteMovies(seeds);
-    WriteToolLink(seeds);
-    WriteUnits(seeds);
-    WriteSaveImages(seeds);
+    fuzzseeds::SeedSet seeds(argv[1]);
+    fuzzseeds::WriteIdMaps(seeds);
+    fuzzseeds::WriteSymbolIds(seeds);
+    fuzzseeds::WriteVariantLists(seeds);
+    fuzzseeds::WriteOptions(seeds);
+    fuzzseeds::WriteArgumentFiles(seeds);
+    fuzzseeds::WriteArchives(seeds);
+    fuzzseeds::WriteContainers(seeds);
+    fuzzseeds::WriteResourceFiles(seeds);
+    fuzzseeds::WriteArchiveResourceFiles(seeds);
+    fuzzseeds::WriteScriptPackages(seeds);
+    fuzzseeds::WriteLocals(seeds);
+    fuzzseeds::WriteObjectLists(seeds);
+    fuzzseeds::WriteScreenshots(seeds);
+    fuzzseeds::WriteRemoteCommands(seeds);
+    fuzzseeds::WriteMovies(seeds);
+    fuzzseeds::WriteToolLink(seeds);
+    fuzzseeds::WriteUnits(seeds);
+    fuzzseeds::WriteSaveImages(seeds);
+    fuzzseeds::WriteSceneAndWorldSeeds(seeds);
+    fuzzseeds::WriteDevelopmentSeeds(seeds);
     std::printf("fuzz_seeds: %u seeds written to %s\n", seeds.m_written, argv[1]);
     return seeds.m_failed ? 1 : 0;
 }

@@ -197,20 +197,24 @@ void Scheduler::Update(float dt)
     ++m_frameCount;
     m_lastFrameTime = dt;
     const kiv::uint32 ticks = dt > 0.0f ? kiv::uint32(dt * 1000.0f) : 0u;
-    // 3. Events are fired by index: a handler may schedule more (they go to the
-    // new events) but never touches the pending list.
-    for (TimeCategory* tc : m_times)
+    // 3. Categories and events are walked by index and looked up again after
+    // each firing: a handler may schedule more (they go to the new events),
+    // add a category or empty the lists (ResetAll), which moves or frees them.
+    for (kiv::uint32 c = 0; c < m_times.size(); ++c)
     {
-        if (!tc->m_running)
+        if (!m_times[c]->m_running)
             continue;
-        tc->m_time += ticks;
-        for (kiv::uint32 i = 0; i < tc->m_pendingEvents.size(); ++i)
+        m_times[c]->m_time += ticks;
+        for (kiv::uint32 i = 0; c < m_times.size() && i < m_times[c]->m_pendingEvents.size(); ++i)
         {
+            TimeCategory* tc = m_times[c];
             ScheduledEvent& ev = tc->m_pendingEvents[i];
             if (ev.m_cancelled || !(ev.m_fireTime < tc->m_time))
                 continue;
-            FireEvent(tc->m_pendingEvents[i]);
-            ScheduledEvent& fired = tc->m_pendingEvents[i];
+            FireEvent(ev);
+            if (c >= m_times.size() || i >= m_times[c]->m_pendingEvents.size())
+                break;
+            ScheduledEvent& fired = m_times[c]->m_pendingEvents[i];
             if (fired.m_repeat && fired.m_repeatRate > 0.0f)
                 fired.m_fireTime += kiv::uint32(1000.0f / fired.m_repeatRate);
             else

@@ -11,7 +11,9 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/OptionManager.h"
+#include "kivSys/Option.h"
 #include "kivSys/PauseQueue.h"
+#include "kivWorld/DebugDrawPersistent.h"
 
 #include <cstdio>
 #include <cstring>
@@ -365,3 +367,51 @@ void DEBUG_GiveChoosableTraits(const DebugTraitTable& table, DebugTraitHolder& h
             holder.held[i] = true;
     }
 }
+
+void DEBUG_SetDebugDrawCheckpoint()
+{
+    // A marker at the primary player, as long as the checkpoints are kept.
+    const Player* player = PlayerManager::Get()->GetPrimaryPlayer();
+    if (!player)
+        return;
+    const kiv::Vector3& at = player->GetPosition();
+    kiv::DebugDrawPersistent::GetInstance()->AddVector(kDebugDrawCheckpointName, at,
+                                                       kiv::Vector3(at.x, at.y, at.z + 100.0f), 0xFF00FF00u, 0.0f);
+}
+
+void DEBUG_ClearDebugDrawCheckpoints()
+{
+    kiv::DebugDrawPersistent::GetInstance()->RemoveByName(kDebugDrawCheckpointName);
+}
+
+namespace
+{
+void FillErUpCommand(kiv::CommandOption*)
+{
+    DEBUG_FillUpAmmoHealth(0);
+}
+
+void SetCheckpointCommand(kiv::CommandOption*)
+{
+    DEBUG_SetDebugDrawCheckpoint();
+}
+
+void ClearCheckpointsCommand(kiv::CommandOption*)
+{
+    DEBUG_ClearDebugDrawCheckpoints();
+}
+
+struct DebugMenuCommands
+{
+    DebugMenuCommands()
+        : fillErUp("Player Menu/Fill 'er Up", &FillErUpCommand),
+          setCheckpoint("Debug Draw/Set Checkpoint", &SetCheckpointCommand),
+          clearCheckpoints("Debug Draw/Clear Checkpoints", &ClearCheckpointsCommand)
+    {
+        fillErUp.SetHelp("Refills player health and ammo for all weapons.");
+    }
+    kiv::CommandOption fillErUp;
+    kiv::CommandOption setCheckpoint;
+    kiv::CommandOption clearCheckpoints;
+} s_debugMenuCommands;
+} // namespace

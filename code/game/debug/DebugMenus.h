@@ -103,3 +103,8 @@ void DEBUG_GiveChoosableTraits(const DebugTraitTable& table, DebugTraitHolder& h
                                kiv::uint32 kindCount);
 // Fills every player's health and ammunition ("Fill Up Ammo/Health").
 void DEBUG_FillUpAmmoHealth(kiv::int32 parameter);
+// The persistent debug drawing's checkpoints: a marker at the primary player
+// (named kDebugDrawCheckpointName) added, and all of them removed.
+const char* const kDebugDrawCheckpointName = "checkpoint";
+void DEBUG_SetDebugDrawCheckpoint();
+void DEBUG_ClearDebugDrawCheckpoints();

@@ -162,7 +162,7 @@ kiv::uint32* ThinCodec::Decompress(const kiv::uint8* data, kiv::uint32 size, kiv
     jpeg_start_decompress(&cinfo);
     const kiv::uint32 width = cinfo.output_width;
     const kiv::uint32 height = cinfo.output_height;
-    if (width == 0 || height == 0 || width > kMaxWidth || cinfo.output_components != 3)
+    if (width == 0 || height == 0 || width > kMaxWidth || height > kMaxDecodeHeight || cinfo.output_components != 3)
     {
         JpegLogLine("JPEG Error: \"image of %ux%u with %d components refused\"", width, height,
                     cinfo.output_components);

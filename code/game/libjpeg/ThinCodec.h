@@ -3,7 +3,9 @@
 // libjpeg's 6b interface, with the program's own memory source and
 // destination managers. Pixels are rows of 32-bit values, top row first, no
 // gap between rows: read as 0x??RRGGBB when encoding, written as 0xFFRRGGBB
-// when decoding. Images wider than 4096 pixels are refused.
+// when decoding. Images wider than 4096 pixels are refused, and a decode
+// refuses images taller than 4096 pixels before it allocates their pixels (a
+// damaged header must not ask the game heap for a gigabyte).
 //
 // libjpeg's fatal errors never return into the library: the error exit logs
 // the message and jumps back into the operation, which releases what it
@@ -23,6 +25,7 @@ public:
     enum
     {
         kMaxWidth = 4096,
+        kMaxDecodeHeight = 4096,
         // libjpeg's default quality, used by CompressInto and GetCompressedSize.
         kDefaultQuality = 75,
     };

@@ -4,8 +4,8 @@
 
 #if KIV_DEVELOPMENT
 #include "GameTracker.h"
-#include "GameWorld.h"
 #include "Gameloop.h"
+#include "GameloopLoad.h"
 #include "player/PlayerManager.h"
 
 #include "core/comm/RemComm/RemoteTestGame.h"
@@ -28,7 +28,8 @@ public:
         return heap ? heap->GetBytesAllocated() : 0;
     }
     kiv::uint32 GetDefaultHeapMargin() override { return 0; }
-    kiv::int32 GetPreContentMemory() override { return GameWorld::GetStreamingHeapFree(); }
+    // The streaming memory the last level load started with.
+    kiv::int32 GetPreContentMemory() override { return GAMELOOP_GetStreamingMemorySize(); }
     kiv::uint32 GetFrameMicroseconds() override { return gameTrackerX.frameMicroseconds; }
     // No camera exists yet to turn.
     bool SetCameraRotation(float) override { return false; }

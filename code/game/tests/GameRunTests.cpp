@@ -18,6 +18,8 @@
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivMovie/MovieQueue.h"
+#include "kivObjects/Instance.h"
+#include "kivObjects/InstanceManager.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivSys/AllocConfigure.h"
 #include "kivSys/GameShell.h"
@@ -154,9 +156,21 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     kiv::test::ScopedTraceCapture trace;
     CountedMainLoop loop;
     bool movieQueueSeen = false;
-    loop.m_counter.m_onFrame = [&movieQueueSeen](int) { movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists(); };
+    int instancesInFirstFrame = -1;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists();
+        if (frame == 1)
+        {
+            instancesInFirstFrame = 0;
+            InstanceManager& instances = InstanceManager::Get();
+            for (Instance* i = instances.GetFirst(); i; i = instances.GetNext(i))
+                ++instancesInFirstFrame;
+        }
+    };
     const int result = RunProgram(loop);
 
+    // The unit's three crates came in with the load.
+    EXPECT_EQ(3, instancesInFirstFrame);
     // The movie queue lives from the start-up to the shut-down.
     EXPECT_TRUE(movieQueueSeen);
     EXPECT_FALSE(kiv::MovieQueue::Exists());
@@ -267,6 +281,7 @@ TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
     const kiv::uint32 resetsBefore = GAMELOOP_GetResetCount();
     kiv::uint32 wordAfterReset = 0;
     kiv::uint32 statesAfterReset = 0;
+    int instancesAfterReset = 0;
     loop.m_counter.m_onFrame = [&](int frame) {
         if (frame == 10)
         {
@@ -280,6 +295,9 @@ TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
         }
         if (frame == 12)
         {
+            InstanceManager& instances = InstanceManager::Get();
+            for (Instance* i = instances.GetFirst(); i; i = instances.GetNext(i))
+                ++instancesAfterReset;
             wordAfterReset = SaveData::GetPlayer(0)->listA[0];
             statesAfterReset = kiv::uint32(s_runChanges.size());
         }
@@ -292,6 +310,8 @@ TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
     EXPECT_EQ(resetsBefore + 1, GAMELOOP_GetResetCount());
     EXPECT_TRUE(GAMELOOP_LastResetRestoredSave());
     EXPECT_EQ(7u, wordAfterReset);
+    // The unit's crates are back.
+    EXPECT_EQ(3, instancesAfterReset);
     // In place: no level load, the main state stayed PLAYGAME.
     EXPECT_EQ(2u, statesAfterReset);
 }

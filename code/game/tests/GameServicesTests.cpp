@@ -6,7 +6,10 @@
 
 #include "FreeCamMode.h"
 #include "GUIComm/GUIGameMessageHandler.h"
+#include "GameloopLoad.h"
 #include "kivWorld/RunnableManager.h"
+#include "kivSys/OptionManager.h"
+#include "kivWorld/DebugDrawPersistent.h"
 #include "GameMetrics.h"
 #include "GameMetricsLevel.h"
 #include "GameTestAsserts.h"
@@ -192,6 +195,46 @@ TEST_F(GameRootTest, FreeCameraStates)
     EXPECT_EQ(-1, FreeCamMode::GetProgrammerDebugMode());
 }
 
+// The debug-draw checkpoint commands keep markers at the player until they
+// are cleared or the level is left; "Fill 'er Up" refills every player.
+// Regression: the status-menu button pushed a pause for a menu that could
+// not open, and nothing ever released it: the game stayed paused.
+TEST_F(GameRootTest, AStatusMenuThatCannotOpenLeavesTheGameRunning)
+{
+    PlayerManager::Get()->IntroducePlayers("unit", nullptr);
+    const Player* player = PlayerManager::Get()->GetPrimaryPlayer();
+    ASSERT_NE(nullptr, player);
+    m_input.Hold(player->GetInputDevice(), 204);
+    gameTrackerX.gameMode = GTF_MODE_RUNNING;
+    gameTrackerX.frameCount = 1;
+    _ProcessModeChangeRequests();
+    _ProcessModeChangeRequests();
+    EXPECT_EQ(0u, kiv::PauseQueue::Get()->GetNumRequests());
+    EXPECT_FALSE(kiv::PauseQueue::Get()->IsPaused());
+    EXPECT_EQ(GTF_MODE_RUNNING, gameTrackerX.gameMode);
+}
+
+TEST_F(GameRootTest, DebugDrawCheckpointAndFillUpCommands)
+{
+    kiv::DebugDrawPersistent* drawing = kiv::DebugDrawPersistent::GetInstance();
+    drawing->Clear();
+    kiv::OptionManager* options = kiv::OptionManager::Get();
+    // Without a player nothing is added.
+    options->ParseCommandLine("\"-Debug Draw/Set Checkpoint\"", kiv::kOptionSourceCommandLine);
+    EXPECT_EQ(0, drawing->GetCount());
+    PlayerManager::Get()->IntroducePlayers("unit", nullptr);
+    options->ParseCommandLine("\"-Debug Draw/Set Checkpoint\" \"-Debug Draw/Set Checkpoint\"",
+                              kiv::kOptionSourceCommandLine);
+    EXPECT_EQ(2, drawing->GetCount());
+    options->ParseCommandLine("\"-Debug Draw/Clear Checkpoints\"", kiv::kOptionSourceCommandLine);
+    EXPECT_EQ(0, drawing->GetCount());
+    options->ParseCommandLine("\"-Debug Draw/Set Checkpoint\"", kiv::kOptionSourceCommandLine);
+    GAMELOOP_ExitGame(2, true);
+    EXPECT_EQ(0, drawing->GetCount());
+    ASSERT_NE(nullptr, options->FindOptionByName("Player Menu/Fill 'er Up"));
+    options->ParseCommandLine("\"-Player Menu/Fill 'er Up\"", kiv::kOptionSourceCommandLine);
+}
+
 TEST(DebugMenusTest, TraitPasses)
 {
     // 0 S1, 1 S2 (tier 2 unlock), 2 S3 (tier 3 unlock); skills 3 (free),
@@ -346,6 +389,8 @@ TEST_F(GameRootTest, TheRemoteTestCommandsActOnThePlaceholderPlayer)
     EXPECT_TRUE(game->HasPrimaryPlayer());
     gameTrackerX.frameMicroseconds = 16667;
     EXPECT_EQ(16667u, game->GetFrameMicroseconds());
+    // "PreContent": what the last level load recorded, not the heap now.
+    EXPECT_EQ(GAMELOOP_GetStreamingMemorySize(), game->GetPreContentMemory());
     EXPECT_FALSE(game->SetCameraRotation(1.0f));
     EXPECT_FALSE(game->TeleportToMarkersMatching("start"));
     game->KillPlayer();

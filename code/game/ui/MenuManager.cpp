@@ -48,6 +48,13 @@ bool MenuManager::IsMenuCollectionLoaded(kiv::uint32 collectionId) const
     return true;
 }
 
+bool MenuManager::OpenPlayerMenu(kiv::int32 player, kiv::int32 menu)
+{
+    KIV_UNUSED(player);
+    KIV_UNUSED(menu);
+    return false;
+}
+
 bool MenuManager::IsPlayerMenuOpen(kiv::int32 player, kiv::int32 menu) const
 {
     KIV_UNUSED(player);

@@ -29,6 +29,8 @@ public:
     void UnloadMenuCollection(kiv::uint32 collectionId) { KIV_UNUSED(collectionId); }
     // Player menus (18 status, 19 full-screen status); none can open yet.
     bool IsPlayerMenuOpen(kiv::int32 player, kiv::int32 menu) const;
+    // Opens a player menu; false when it could not open (always, so far).
+    bool OpenPlayerMenu(kiv::int32 player, kiv::int32 menu);
     void ClosePlayerMenus() {}
 
 private:

@@ -4,6 +4,7 @@
 #include "kivSys/Assert.h"
 #include "kivSys/GameShell.h"
 #include "kivSys/TraceBackend.h"
+#include "kivSys/TraceLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,13 @@ void InitEnvironment()
     if (!s_verbose)
     {
         TraceSetBackend(KIV_NEW(SilentTraceBackend, kMemTagDebug));
+        // Lines to switched-off channels are not even formatted: a loader
+        // that logs per record would otherwise spend most of an input there.
+        // Channels made later (on first use) inherit it unless they switch
+        // themselves on.
+        for (int i = 0; i < TraceLog::kMaxCount; ++i)
+            if (TraceLog* log = TraceLog::Get(i))
+                log->SetEnabled(TraceLog::kOff);
         // The report path formats every message; skipping it keeps the
         // targets fast on inputs that fail many checks.
         SetNoAssertMode(true);

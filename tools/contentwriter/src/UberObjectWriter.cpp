@@ -70,6 +70,7 @@ DataBlock UberObjectData(const UberDesc& d)
             const UberJointDesc& j = d.joints[i];
             const uint32_t r = joints + kJointBytes * uint32_t(i);
             b.Put<uint8_t>(r, j.type);
+            uint32_t params = r + 28;
             if (j.type == 11)
             {
                 if (j.linkA >= 0)
@@ -78,11 +79,65 @@ DataBlock UberObjectData(const UberDesc& d)
                     b.Point(r + 8, joints + kJointBytes * uint32_t(j.linkB));
                 b.Put<float>(r + 12, j.ratio);
             }
+            else if (j.type == 13 || j.type == 12)
+            {
+                b.Put<int32_t>(r + 4, j.section0);
+                b.Put<uint8_t>(r + 8, j.model);
+                b.Put<uint8_t>(r + 9, j.marker);
+                b.Put<int32_t>(r + 12, j.space);
+                b.Put<int32_t>(r + 16, j.section1);
+                b.Put<uint8_t>(r + 20, j.type == 13 ? j.model1 : j.model);
+                b.Put<uint8_t>(r + 21, j.marker1);
+                if (j.type == 13)
+                {
+                    b.Put<uint32_t>(r + 28, j.particles);
+                    b.Put<float>(r + 56, j.length);
+                    b.Put<uint8_t>(r + 60, j.drawString ? 1 : 0);
+                    params = r + 132;
+                }
+                else
+                {
+                    b.Put<uint8_t>(r + 10, j.attach0);
+                    b.Put<uint8_t>(r + 22, j.attach1);
+                    b.Put<int32_t>(r + 24, j.space1);
+                    b.Put<float>(r + 56, j.ratio);
+                    params = r + 60;
+                }
+            }
             else
             {
                 b.Put<int32_t>(r + 4, j.section0);
                 b.Put<int32_t>(r + 8, j.section1);
+                b.Put<uint8_t>(r + 12, j.model);
+                b.Put<uint8_t>(r + 13, j.marker);
+                b.Put<int32_t>(r + 16, j.space);
+                if (j.type == 10)
+                {
+                    b.Put<float>(r + 108, j.travelLimit);
+                    b.Put<float>(r + 112, j.speed);
+                    b.Put<uint8_t>(r + 116, j.playMode);
+                    b.Put<uint8_t>(r + 117, j.direction);
+                }
             }
+            if (j.type != 11)
+            {
+                b.Put<uint32_t>(params, j.group);
+                b.Put<uint8_t>(params + 4, j.limitBits);
+                b.Put<uint8_t>(params + 5, j.motorBits);
+                for (uint32_t k = 0; k < 6; ++k)
+                    b.Put<float>(params + 12 + 4 * k, j.limits[k]);
+                for (uint32_t k = 0; k < 3; ++k)
+                {
+                    b.Put<float>(params + 36 + 4 * k, j.motorSpeed[k]);
+                    b.Put<float>(params + 48 + 4 * k, j.motorForce[k]);
+                }
+                b.Put<uint32_t>(params + 64, j.groupArg);
+            }
+            b.Put<uint8_t>(r + 204, j.fx ? 1 : 0);
+            b.Put<int32_t>(r + 208, j.fxLocation);
+            b.Put<float>(r + 212, j.fxSecondary);
+            b.Put<float>(r + 216, j.fxPrimary);
+            b.Put<uint32_t>(r + 220, j.fxEffect);
         }
         b.Put<uint32_t>(20, uint32_t(d.joints.size()));
         b.Point(24, joints);

@@ -39,8 +39,10 @@ struct EventLogRegistration
 {
     EventLogRegistration()
     {
+        EventLogOption().SetHelp("Activates ALL event traces, including AG send and receives.");
         EventLogOption().SetFlags(2);
         EventLogOption().SetOnPostModify(&OnEventLogChanged);
+        EventLogFilterOption().SetHelp("Use this to only see this event in the log (only works if log is on)");
         EventLogFilterOption().SetFlags(2);
         EventTraceLog();
         s_eventLogOn = EventLogOption().Get();

@@ -136,6 +136,34 @@ TEST_F(SchedulerTest, CancelAndStoppedCategories)
     EXPECT_EQ(2u, counter.m_values.size());
 }
 
+// Regression: a handler that added a category or emptied the scheduler's
+// lists left the update walking freed or moved storage.
+TEST_F(SchedulerTest, HandlersMayAddCategoriesAndResetTheScheduler)
+{
+    struct Resetter : EventListener
+    {
+        Resetter() : EventListener("TimerFired", kiv::uint32(0), nullptr, 0, REGISTERED | IMMEDIATE) {}
+        void HandleEvent(const kiv::GlobalEnum&, Msg*) override
+        {
+            ++m_calls;
+            for (int i = 0; i < 8; ++i)
+                Scheduler::GetInstance()->AddCategory("more");
+            Scheduler::GetInstance()->ResetAll();
+        }
+        int m_calls = 0;
+    } resetter;
+    for (kiv::uint32 v = 0; v < 4; ++v)
+        ScheduleTimer(0, 1, true, 100.0f, v);
+    ScheduleTimer(1, 1, false, 0.0f, 9);
+    // The first update takes them in; its first firing resets everything.
+    m_scheduler->Update(0.01f);
+    EXPECT_EQ(1, resetter.m_calls);
+    m_scheduler->Start(0);
+    m_scheduler->Update(0.1f);
+    EXPECT_EQ(1, resetter.m_calls);
+    Frame();
+}
+
 TEST_F(SchedulerTest, CategoriesAndBadIds)
 {
     EXPECT_EQ(2u, m_scheduler->GetNumCategories());

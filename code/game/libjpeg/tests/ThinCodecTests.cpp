@@ -99,6 +99,21 @@ TEST(ThinCodecTest, BadDataFailsCleanlyWithALoggedLine)
         EXPECT_EQ(0u, w);
         EXPECT_NE(std::string::npos, trace.Text().find("JPEG Error: "));
     }
+    // Regression: a header claiming a huge height made the decoder allocate
+    // its pixels (up to a gigabyte, fatal on the game heap) before the data
+    // ran out; it is refused first.
+    std::string tall(reinterpret_cast<char*>(jpeg), size);
+    const size_t sof = tall.find("\xFF\xC0");
+    ASSERT_NE(std::string::npos, sof);
+    tall[sof + 5] = char(0xFD); // height 65000
+    tall[sof + 6] = char(0xE8);
+    {
+        kiv::test::ScopedTraceCapture trace;
+        kiv::uint32 w = 7, h = 7;
+        EXPECT_EQ(nullptr, ThinCodec::Decompress(reinterpret_cast<const kiv::uint8*>(tall.data()),
+                                                 kiv::uint32(tall.size()), &w, &h, nullptr));
+        EXPECT_NE(std::string::npos, trace.Text().find("image of 64x65000 with 3 components refused"));
+    }
     FreeJpegBuffer(jpeg);
     // Too wide and empty images are refused before any work.
     std::vector<kiv::uint32> wide(4097, pixel);

@@ -75,6 +75,10 @@ protected:
         Instance* main = BirthObjectOfFamily(2, [&d](content::ObjectWriter& w) {
             content::ObjectModelDesc m;
             m.hitPrims = 300;
+            m.markers.resize(3); // the joints' frames (marker 0) and the pulley's markers
+            m.markers[1].position[2] = 4.0f;
+            m.markers[2].position[0] = 2.0f;
+            m.markers[2].position[2] = 4.0f;
             w.AddModel(m);
             w.SetUberProp(content::UberObjectData(d));
         });

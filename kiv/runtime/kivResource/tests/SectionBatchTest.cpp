@@ -325,6 +325,35 @@ TEST_F(SectionBatchTest, HugeReadsLeaveTheBytesInFlightBalanced)
     }
 }
 
+// Regression: a section whose relocation table did not match its counts (a
+// damaged compressed stream in the archive) was handed on as loaded, its
+// pointers never fixed up, and its readers followed them.
+TEST_F(SectionBatchTest, ASectionWhoseRelocationTableDoesNotFitFailsAndTheNextStillLoads)
+{
+    Listener damaged, next;
+    Add(1, 100, 0, 0, 20, false, &damaged);
+    Add(2, 50, 0x800, 0, 0, false, &next);
+    DadezSectionLoader::Update();
+    ASSERT_EQ(1u, m_layer->m_reads.size());
+    std::vector<uint8> stream;
+    Put(stream, 0, 20, 0);
+    stream[0] = 1; // one internal pointer: the table would need 28 bytes
+    Put(stream, 20, 100, 1);
+    Put(stream, 0x800, 50, 2);
+    {
+        test::ScopedAssertRecorder asserts;
+        Deliver(0, stream, 64);
+    }
+    EXPECT_EQ("C", damaged.m_log);
+    EXPECT_EQ(INVALID_RTRID, damaged.m_rtr);
+    EXPECT_EQ(1u, m_handler->m_cancels);
+    EXPECT_EQ(nullptr, m_handler->Find(1));
+    EXPECT_EQ("LR", next.m_log);
+    ASSERT_NE(nullptr, m_handler->Find(2));
+    EXPECT_EQ(50u, m_handler->Find(2)->bytes);
+    EXPECT_EQ(0, DadezSectionLoader::LiveBatches());
+}
+
 TEST_F(SectionBatchTest, SecondRequestSharesTheSectionAndHearsAtOnceWhenDone)
 {
     Listener first, second, third;

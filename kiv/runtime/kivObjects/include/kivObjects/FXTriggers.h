@@ -40,5 +40,31 @@ uint32 RunFrameList(const void* list, uint32 listBytes, float previousTime, floa
 // instance when the record names one.
 uint32 RunTargetedList(const void* list, uint32 listBytes, float previousTime, float currentTime, uint32 channel,
                        Dispatch dispatch, void* context);
+
+// The record formats of the three handler families (first byte: the kind).
+// Sound-type records: [0] type (0 sound, 1 voice line, 3 bark), [1] flags
+// (sound: bit 0 through the instance's sound component; bark: the uber-object
+// section, 0xFF none), [4] u32 sound / line / bark id, [8] u8 priority.
+enum SoundType : uint8
+{
+    kSoundTypeSound = 0,
+    kSoundTypeVoice = 1,
+    kSoundTypeBark = 3,
+};
+// Plays a sound-type record on `instance` (at `position`, else the
+// instance's); false when nothing was played.
+bool PlaySoundTrigger(const void* record, Instance* instance, const float* position, float value, uint32 flags);
+// Camera effect records: [0] kind; 0: [4] f32 blend, [8] priority, [9] flags;
+// 1: [4] u32 camera id, [8] u16 blend in hundredths, [10] priority; 18: [4]
+// f32 angle in degrees, [8] u16 time in hundredths, [10] mode; 19: [1] on,
+// [2] and [4] u16 values. Only for the network master of the instance.
+void PlayCameraEffect(const void* record, Instance* instance);
+// The player the instance's user data names (camera blends); the game
+// installs it (null: player 0).
+typedef uint32 (*PlayerOfInstance)(Instance* instance);
+void SetPlayerOfInstance(PlayerOfInstance lookup);
+// A named value for trigger conditions: `kind` is the scope (0 global, 1
+// intro, 2 instance, 3 option); the value as a float (0 when there is none).
+float MiscGetNamedValue(uint32 kind, Instance* instance, const char* name);
 } // namespace FXTriggers
 } // namespace kiv

@@ -38,7 +38,7 @@ public:
         kMsgChildUnlinked = 0x4952177Cu,
     };
     // A link point as callers name it: {kind byte, 16-bit value}.
-    struct LinkSpec
+    struct LinkPoint
     {
         uint8 m_kind;
         int16 m_value;
@@ -58,9 +58,9 @@ public:
     // A new collision marker on the parent's `segment` where the owner is now,
     // and the owner attached to it.
     bool LinkAttach(Instance* parent, int32 segment, uint8 childLinkKind, int16 childMarker);
-    bool AttachToParentBySpec(Instance* parent, const LinkSpec& parentSpec, const LinkSpec* childSpec,
+    bool AttachToParentByPoint(Instance* parent, const LinkPoint& parentPoint, const LinkPoint* childPoint,
                               bool allowSegments);
-    bool DynamicLinkToParentBySpec(Instance* parent, const LinkSpec& parentSpec, const LinkSpec* childSpec,
+    bool DynamicLinkToParentByPoint(Instance* parent, const LinkPoint& parentPoint, const LinkPoint* childPoint,
                                    bool allowSegments);
     // Leaves the parent (nothing when there is none).
     void UnlinkFromParent();
@@ -76,15 +76,14 @@ public:
     static bool IsInSameHierarchy(const Instance* a, const Instance* b);
     // The owner's stream component re-evaluates its keep flag.
     void RefreshStreamFlag();
-    // The link kind and marker of a spec.
-    static void ResolveSpec(const LinkSpec& spec, bool allowSegments, uint8& kind, int16& marker);
+    // The link kind and marker of a link point.
+    static void ResolveLinkPoint(const LinkPoint& point, bool allowSegments, uint8& kind, int16& marker);
 
     Instance* GetParent() const { return m_parent.GetInstance(); }
     Instance* GetFirstChild() const { return m_firstChild.GetInstance(); }
     Instance* GetNextSibling() const { return m_nextSibling.GetInstance(); }
 
-    Matrix m_attachMatrix;
-    Matrix m_linkOffset;
+    // The links first: the per-frame pass reads them for every instance.
     Instance* m_owner;
     InstanceHandle m_parent;
     InstanceHandle m_firstChild;
@@ -95,6 +94,8 @@ public:
     uint8 m_childLinkKind;
     uint8 m_linkFlags;
     uint32 m_attachedIntroId; // intro unique id of the parent at attachment
+    Matrix m_attachMatrix;
+    Matrix m_linkOffset;
 
 private:
     bool Link(Instance* parent, uint8 parentLinkKind, int16 parentMarker, uint8 childLinkKind, int16 childMarker,

@@ -146,9 +146,10 @@ public:
     void* m_scriptObject;
     uint32 windCell[2];
     uint32 netHandle;
+    void** componentTable; // this slot's row of kComponentTableSize positions
+    void* m_splineComponent;
     kiv::Vector3 scale; // model scale at birth (the transform's scale)
     kiv::Array<ComponentEntry> m_components;
-    void* m_splineComponent;
     void* m_modifiableComponent;
     kiv::BallisticComponent* m_ballisticComponent;
     kiv::UserDataComponent* m_userDataComponent;
@@ -156,8 +157,7 @@ public:
     void* m_softBodyComponent;
     void* m_gameFlagComponent;
     void* m_gameComponent;
-    char name[128];
-    void** componentTable; // this slot's row of kComponentTableSize positions
+    char name[128]; // last: the per-frame pass reads the fields above it
 
     // The record's own handle (the same as `handle`).
     kiv::InstanceHandle GetHandle() const { return handle; }

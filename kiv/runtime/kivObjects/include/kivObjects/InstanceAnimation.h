@@ -76,6 +76,15 @@ public:
         KIV_UNUSED(instance);
         return false;
     }
+    // The animated component's transition-query callback and its user word.
+    typedef bool (*TransitionQuery)(const void* animatedComponent, Instance* instance, uint32 type,
+                                    const void* record, uint32 extra);
+    virtual void SetTransitionQuery(Instance* instance, TransitionQuery query, uint32 user)
+    {
+        KIV_UNUSED(instance);
+        KIV_UNUSED(query);
+        KIV_UNUSED(user);
+    }
     // The animation job chain of this frame's builds.
     virtual void StartJobChain() {}
 

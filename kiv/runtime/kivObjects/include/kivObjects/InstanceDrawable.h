@@ -16,6 +16,7 @@ class Instance;
 
 namespace kiv
 {
+class MeshComponent;
 class RenderModelInstance;
 struct RenderMatrixState;
 struct SkeletonJobInput;
@@ -171,24 +172,27 @@ private:
         RenderModelInstance* m_model;
     };
 
+    // What each frame's prepare and draw read comes first.
     Instance* m_pInstance;
-    Array<RenderModelInstance*> m_models;
-    Array<AdditionalModel> m_additionalModels;
-    RenderMatrixState* m_pMatrixState;
-    Array<Vector3> m_boneConstants;
-    Array<HighlightParams> m_highlights;
-    uint64 m_hiddenDrawGroups;
+    const MeshComponent* m_pMesh; // the instance's mesh component (made before the drawable)
     RenderModelInstance* m_overrideModel;
     RenderModelInstance* m_frameModel; // chosen by PrepareDraw for this frame's Draw
     SkeletonJobInput* m_pSkeletonJob;
+    RenderMatrixState* m_pMatrixState;
     float m_fadeStart;
     float m_fadeRange;
     float m_currentFade;
     float m_drawDistance;
-    int32 m_lightMask;
     uint8 m_distanceFade;
+    uint8 m_highlightOn; // the drawn highlight set is enabled
     uint8 m_flags;
     uint8 m_sceneFlags;
+    Array<RenderModelInstance*> m_models;
+    Array<AdditionalModel> m_additionalModels;
+    Array<Vector3> m_boneConstants;
+    Array<HighlightParams> m_highlights;
+    uint64 m_hiddenDrawGroups;
+    int32 m_lightMask;
     uint8 m_dirtyReasons;
     uint32 m_dirtyCount;
     InstanceDrawable* m_dirtyPrev;

@@ -108,6 +108,9 @@ public:
     // last). Without it the game loop builds later (BuildTransformsForList).
     void ProcessInstances(const kiv::MessageParams& frame);
     static bool IsFastRebuild();
+    // The development build's instance statistics next to each visible
+    // instance (InstanceDebugDisplay.h); nothing while its options are off.
+    void DrawInstanceStats(const kiv::MessageParams& frame);
     // The NPC movement step run for NPC instances the pass processes.
     typedef void (*NpcStep)(Instance* instance, const kiv::MessageParams& frame);
     void SetNpcStep(NpcStep step) { m_npcStep = step; }
@@ -151,6 +154,7 @@ private:
     ReleaseHook m_releaseHook;
     kiv::DeactivationCallback m_deactivation;
     NpcStep m_npcStep;
+    float m_componentFallOut; // the component objects' fall-out height during a pass
     bool m_mainState2;
     bool m_suppressed;
     kiv::InstanceHandle m_additionalCollide[kAdditionalListSize];

@@ -22,5 +22,8 @@ InstanceHandle GetInstanceFilter();
 uint32 InstanceColour(const Instance* instance, uint32 colour);
 // The colour an instance's highlight is drawn in.
 uint32 InstanceHighlightColour(const Instance* instance);
+// The value of a registered option as a float (true 1, false 0), or
+// `fallback` when no option of that name is registered.
+float ReadOptionValue(const char* name, float fallback);
 } // namespace ObjectDebugDraw
 } // namespace kiv

@@ -4,6 +4,7 @@
 // instance's component enters it at the position, destroying it clears the
 // position. What every sparse component manager of this module does.
 
+#include "kivObjects/ComponentDebugDisplay.h"
 #include "kivObjects/ComponentSparseArray.h"
 #include "kivObjects/Instance.h"
 
@@ -20,8 +21,13 @@ public:
     void Build(const char* tagName, const char* arrayName)
     {
         m_array.Init(Alloc::AddMemTag(tagName), arrayName);
+        ComponentStoreRegistry::Register(arrayName, &m_array, &CountOf, &PeakOf);
     }
-    void Shutdown() { m_array.Shutdown(); }
+    void Shutdown()
+    {
+        ComponentStoreRegistry::Unregister(&m_array);
+        m_array.Shutdown();
+    }
 
     // The instance's new component, entered in its table; null when the
     // array is full or the instance has one.
@@ -42,6 +48,8 @@ public:
     ComponentSparseArray<C, N>& Array() { return m_array; }
 
 private:
+    static uint32 CountOf(const void* store) { return static_cast<const ComponentSparseArray<C, N>*>(store)->GetCount(); }
+    static uint32 PeakOf(const void* store) { return static_cast<const ComponentSparseArray<C, N>*>(store)->GetPeak(); }
     ComponentSparseArray<C, N> m_array;
 };
 } // namespace kiv

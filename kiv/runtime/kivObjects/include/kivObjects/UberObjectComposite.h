@@ -20,6 +20,7 @@
 #include "kivObjects/UserDataComponent.h"
 
 #include "kivSys/Array.h"
+#include "kivSys/Assert.h"
 
 class Instance;
 class UberObjectComposite;
@@ -27,7 +28,19 @@ class UberObjectComposite;
 namespace kiv
 {
 class PhysicsJoint;
+class ParticleString;
 struct ComponentDataTable;
+struct SplineJointTarget;
+
+// The drawable of a rope or pulley: its two ends (rebuilt from the joint
+// each frame) and its visibility.
+struct RopeDrawable
+{
+    Instance* m_owner = nullptr;
+    Vector3 m_ends[2];
+    bool m_visible = false;
+    uint32 m_rebuilds = 0;
+};
 } // namespace kiv
 
 // Byte layout of the uber-object design data (UberObjectProp) and its records.
@@ -61,10 +74,58 @@ enum : kiv::uint32
     kJointType = 0,     // u8 design type
     kJointSection0 = 4, // i32, 0xFFFFFFFF = the world
     kJointSection1 = 8,
+    kJointModel = 12,   // u8 model index, then u8 marker index (generic, spline)
+    kJointMarker = 13,
+    kJointSpace = 16,   // i32 reference space (generic)
+    kJointParams = 28,  // the parameter block (generic, spline)
     kJointLinkA = 4,    // link: pointers to joint records
     kJointLinkB = 8,
     kJointLinkRatio = 12,
+    kJointSplineLimit = 108, // spline: f32 travel limit (negative: none)
+    kJointSplineSpeed = 112, // f32 per frame at 30 frames per second
+    kJointSplineMode = 116,  // u8 play mode
+    kJointSplineDirection = 117, // u8 initial direction
+    kJointRopeModel0 = 8,    // rope: u8 model, u8 marker of end 0
+    kJointRopeMarker0 = 9,
+    kJointRopeSpace0 = 12,   // i32
+    kJointRopeSection1 = 16, // rope and pulley: section index 1
+    kJointRopeModel1 = 20,
+    kJointRopeMarker1 = 21,
+    kJointRopeParticles = 28, // particle-string parameters: u32 particle count
+    kJointRopeLength = 56,   // f32 length override (>= 0)
+    kJointRopeDrawString = 60, // u8
+    kJointRopeParams = 132,  // the rope's parameter block
+    kJointPulleyModel0 = 8,  // pulley: u8 model, body marker, attach marker of side 0
+    kJointPulleyBody0 = 9,
+    kJointPulleyAttach0 = 10,
+    kJointPulleySpace0 = 12,
+    kJointPulleyModel1 = 20,
+    kJointPulleyBody1 = 21,
+    kJointPulleyAttach1 = 22,
+    kJointPulleySpace1 = 24,
+    kJointPulleyRatio = 56,
+    kJointPulleyParams = 60, // the pulley's parameter block
+    kJointFxEnable = 204,    // u8
+    kJointFxLocation = 208,  // i32: 0 body 0, 1 body 1, 2 their average
+    kJointFxSecondary = 212, // f32 thresholds
+    kJointFxPrimary = 216,
+    kJointFxEffect = 220,    // u32 effect id
     kJointBytes = 224,
+
+    // The parameter block (offsets from its start).
+    kParamGroup = 0,        // u32 constraint-group id (0: none)
+    kParamLimitBits = 4,    // u8: limit enable per axis
+    kParamMotorBits = 5,    // u8: motor enable per axis
+    kParamSpringMode = 6,   // u8: 0 one pair, 1 six values, 2 linear and angular pairs, 3 per axis
+    kParamSpringByte = 7,   // u8 copied to the joint
+    kParamSpringFlags = 8,  // u8: bit 0 spring, bit 1 spring limit
+    kParamLimits = 12,      // f32 low, high per axis (3 axes)
+    kParamMotorSpeed = 36,  // f32 per axis
+    kParamMotorForce = 48,  // f32 per axis
+    kParamRestitution = 60, // f32
+    kParamGroupArg = 64,    // u32
+    kParamSprings = 68,     // f32 stiffness/damping values (generic joints only)
+    kParamBytes = 116,
     kLimitBytes = 72,
     kMotorBytes = 32,
     kProfileBytes = 32,
@@ -124,6 +185,29 @@ public:
     UberObjectComposite* m_composite;
     kiv::int32 m_numJoints;
     kiv::uint8 m_extraFlag;
+
+    // Spline sections: the section rides the main instance's spline through
+    // the spline joint of index m_splineJoint (-1: none).
+    kiv::int32 m_splineJoint;
+    kiv::uint8 m_playMode;
+    kiv::uint8 m_direction; // 0 forward, 1 backward, 2 stopped, 3 following the body
+    kiv::uint8 m_endState;  // 1 at the start, 2 at the end, 0 between
+    float m_splineSpeed;    // per second
+    float m_travelLimit;
+    float m_splinePosition;
+    float m_pathSpeed;
+
+    void AddJoint() { ++m_numJoints; }
+    void RemoveJoint()
+    {
+        KIV_ASSERT_MSG(m_numJoints > 0, "m_numJoints > 0");
+        if (m_numJoints > 0)
+            --m_numJoints;
+    }
+    // Per frame: the spline position and speed from the spline joint.
+    void Process();
+    // The spline joint's step callback (user = the section).
+    static void SplineCallback(void* user, kiv::PhysicsJoint* joint, kiv::SplineJointTarget& target);
 };
 
 class UberObjectComposite : public kiv::InstanceUserData
@@ -157,10 +241,14 @@ public:
         const uint8* m_limits;
         const uint8* m_motors;
         const uint8* m_profile;
-        kiv::PhysicsJoint* m_joint;
+        kiv::PhysicsJoint* m_joint; // null for a rope whose two ends are one instance
+        kiv::ParticleString* m_ropeBody;
+        kiv::RopeDrawable* m_drawable;
         RangeWatch m_watches[8];
         uint32 m_numWatches;
         uint8 m_external;
+        uint8 m_secondaryActive;
+        uint8 m_primaryActive;
     };
     // The restore message's payload (the message's data word points at it).
     struct RestoreBlock
@@ -192,11 +280,42 @@ public:
     void RemoveSection(Instance* section);
 
     // Joints.
+    enum : uint32
+    {
+        kEventJointCreated = 2,
+        kEventJointBroken = 3,
+        kEventRangeEntered = 13,
+        kEventRangeLeft = 14,
+        kNoOverride = 0xFF,
+        kQueryJointOfIndex = 261,
+    };
     uint32 GetNumJointRecords() const;
     const uint8* GetJointRecord(uint32 index) const;
-    bool CreateJoint(const uint8* record);
+    // Creates the joint of the record unless it is live. An override
+    // instance (with a model and marker other than 0xFF) replaces section 0's
+    // instance and the reference frame.
+    bool CreateJoint(const uint8* record, Instance* overrideInstance = nullptr, uint32 overrideModel = kNoOverride,
+                     uint32 overrideMarker = kNoOverride);
     void BreakJoint(const uint8* record);
     bool EngageJoint(const uint8* record, bool engage);
+    bool DisengageJoint(const uint8* record) { return EngageJoint(record, false); }
+    bool SetJointLimitEnabled(const uint8* record, int32 axis, bool enable);
+    // Look-ups (asserted when nothing is found).
+    LiveJoint* FindJoint(uint32 jointIndex);
+    int32 GetJointIndex(const uint8* record) const;
+    const uint8* GetJointRecordOf(const kiv::PhysicsJoint* joint) const;
+    kiv::PhysicsJoint* GetJointAt(int32 position) const;
+    // A watched coordinate entered (or left) a range: events 13 / 14 to the
+    // section instance and the main instance.
+    void OnJointRange(uint32 kind, uint32 section, const uint8* record, const uint8* range, bool entered);
+    // Per frame after physics: joint effects, rope strings, rope and pulley drawables.
+    void UpdateJoints(float seconds);
+    // The joints holding the section's body (and those without a joint) go.
+    void DetachSectionJoints(Instance* section);
+    // The composites whose update the process step queued, once per frame.
+    static void RunQueuedUpdates(float seconds);
+    void QueueUpdate();
+    void DequeueUpdate();
     bool SetJointLimits(const uint8* record, const uint8* limits);
     bool SetJointMotor(const uint8* record, const uint8* motors);
     bool SetJointRangeProfile(const uint8* record, const uint8* profile);
@@ -222,6 +341,24 @@ private:
     const uint8* SectionRecord(int32 index) const;
     Instance* CreateSectionInstance(const uint8* record, int32 index);
     LiveJoint* FindJointForSet(const uint8* record, const uint8* set, uint32 countAt, uint32 pointerAt, uint32 size);
+    bool CreateGeneric(const uint8* record, int32 jointIndex, Instance* i0, Instance* i1, Instance* overrideInstance,
+                       uint32 overrideModel, uint32 overrideMarker);
+    bool CreateLink(const uint8* record);
+    bool CreateSpline(const uint8* record, int32 jointIndex);
+    bool CreateRope(const uint8* record, Instance* i0, Instance* i1, Instance* overrideInstance, uint32 overrideModel,
+                    uint32 overrideMarker);
+    bool CreatePulley(const uint8* record, Instance* i0, Instance* i1);
+    void AppendLive(const uint8* record, kiv::PhysicsJoint* joint, kiv::ParticleString* rope,
+                    kiv::RopeDrawable* drawable);
+    void JointEffects(LiveJoint& live);
+    void FreeRopeParts(LiveJoint& live);
+    // The world frame of model `model`'s marker `marker` on `reference` (or
+    // the main instance's placement when `placement`); false without it.
+    bool MarkerFrame(Instance* reference, bool placement, uint32 model, uint32 marker, kiv::Matrix& out) const;
+    kiv::Matrix PlacementOf(const Instance* instance) const;
+    void Fire(const uint8* record, uint32 triggerKind, Instance* instance, const kiv::Vector3& at);
+    void SendJointEvent(Instance* instance, uint32 event, uint32 a, uint32 b = 0, uint32 c = 0);
+    bool m_updateQueued;
     int32 IndexOf(const uint8* base, uint32 countAt, uint32 pointerAt, uint32 size, const uint8* record) const;
 
     static JointEventObserver s_jointObserver;

@@ -1,5 +1,6 @@
 #include "kivObjects/FXTriggers.h"
 
+#include "kivObjects/FXServices.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/UberObjectComposite.h"
@@ -86,7 +87,10 @@ uint32 FXTriggers::RunTargetedList(const void* list, uint32 listBytes, float pre
         const float frame = float(objdata::Read<uint16>(list, at + 2));
         if (Fires(header, frame, previousTime, currentTime, false, channel, 0))
         {
-            Instance* target = InstanceManager::Get().FindByIntroUniqueID(objdata::Read<uint32>(list, at + 4));
+            const uint32 id = objdata::Read<uint32>(list, at + 4);
+            Instance* target = InstanceManager::Get().FindByIntroUniqueID(id);
+            if (!target)
+                target = IFXServices::Get()->LookupTarget(id);
             const uint16 section = objdata::Read<uint16>(list, at + 8);
             if (target && section != 0xFFFF)
             {

@@ -2,6 +2,12 @@
 
 #include "kivObjects/Instance.h"
 
+#include "kivSys/OptionBase.h"
+#include "kivSys/OptionManager.h"
+#include "kivSys/String.h"
+
+#include <cstdlib>
+
 namespace kiv
 {
 namespace
@@ -41,5 +47,21 @@ uint32 ObjectDebugDraw::InstanceHighlightColour(const Instance* instance)
     const uint32 g = 0x40 + (slot * 57u) % 0xC0u;
     const uint32 b = 0x40 + (slot * 31u) % 0xC0u;
     return 0x80000000u | (r << 16) | (g << 8) | b;
+}
+float ObjectDebugDraw::ReadOptionValue(const char* name, float fallback)
+{
+    OptionBase* o = name ? OptionManager::Get()->FindOptionByName(name) : nullptr;
+    if (!o)
+        return fallback;
+    DebugString text;
+    o->GetValueString(text);
+    const char* s = text.CStr();
+    if (!s || !*s)
+        return fallback;
+    if (s[0] == 't' || s[0] == 'T')
+        return 1.0f;
+    if (s[0] == 'f' || s[0] == 'F')
+        return 0.0f;
+    return float(std::atof(s));
 }
 } // namespace kiv

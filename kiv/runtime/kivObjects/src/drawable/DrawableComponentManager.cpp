@@ -82,6 +82,12 @@ uint32 DrawableComponentManager::ProcessFrame(const float cameraPosition[3], boo
         chain = &localChain;
         chain->Begin();
     }
+    // Drawables are drawn in array order once their bones are ready. Until
+    // the first skeleton job of the frame is queued nothing waits, so each is
+    // drawn as soon as it is prepared (one pass over the array); from the
+    // first job on, the rest are drawn after the job chain is done.
+    uint32 drawn = 0;
+    InstanceDrawable* firstDeferred = nullptr;
     for (InstanceDrawable* d = drawables.GetFirst(); d; d = drawables.GetNext(d))
     {
         Instance* instance = d->GetInstance();
@@ -90,10 +96,13 @@ uint32 DrawableComponentManager::ProcessFrame(const float cameraPosition[3], boo
         const float dx = instance->position.x - cameraPosition[0];
         const float dy = instance->position.y - cameraPosition[1];
         const float dz = instance->position.z - cameraPosition[2];
-        d->PrepareDraw(std::sqrt(dx * dx + dy * dy + dz * dz), 1);
+        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        d->PrepareDraw(distance, 1);
         if (SkeletonJobInput* in = d->GetSkeletonJob())
         {
             ++s_lastJobCount;
+            if (!firstDeferred)
+                firstDeferred = d;
             Job job;
             if (!InitCalcSkeletonJob(job, in))
                 continue;
@@ -102,6 +111,11 @@ uint32 DrawableComponentManager::ProcessFrame(const float cameraPosition[3], boo
             else
                 job.m_entry(&job);
         }
+        else if (!firstDeferred)
+        {
+            d->Draw(distance);
+            ++drawn;
+        }
     }
     if (chain)
     {
@@ -109,8 +123,7 @@ uint32 DrawableComponentManager::ProcessFrame(const float cameraPosition[3], boo
         chain->WaitUntilDone();
         chain->End();
     }
-    uint32 drawn = 0;
-    for (InstanceDrawable* d = drawables.GetFirst(); d; d = drawables.GetNext(d))
+    for (InstanceDrawable* d = firstDeferred; d; d = drawables.GetNext(d))
     {
         if (!d->GetInstance() || !d->IsInScene())
             continue;

@@ -48,10 +48,11 @@ float Blend(float oldValue, float newValue, bool lane, float weight)
 } // namespace
 
 InstanceDrawable::InstanceDrawable()
-    : m_pInstance(nullptr), m_models(DrawableTag()), m_additionalModels(DrawableTag()), m_pMatrixState(nullptr),
-      m_boneConstants(DrawableTag()), m_highlights(DrawableTag()), m_hiddenDrawGroups(0), m_overrideModel(nullptr), m_frameModel(nullptr), m_pSkeletonJob(nullptr),
-      m_fadeStart(0.0f), m_fadeRange(0.0f), m_currentFade(1.0f), m_drawDistance(0.0f), m_lightMask(4),
-      m_distanceFade(0), m_flags(kLighting), m_sceneFlags(0), m_dirtyReasons(0), m_dirtyCount(0), m_dirtyPrev(nullptr),
+    : m_pInstance(nullptr), m_pMesh(nullptr), m_overrideModel(nullptr), m_frameModel(nullptr), m_pSkeletonJob(nullptr),
+      m_pMatrixState(nullptr), m_fadeStart(0.0f), m_fadeRange(0.0f), m_currentFade(1.0f), m_drawDistance(0.0f),
+      m_distanceFade(0), m_highlightOn(0), m_flags(kLighting), m_sceneFlags(0), m_models(DrawableTag()),
+      m_additionalModels(DrawableTag()), m_boneConstants(DrawableTag()), m_highlights(DrawableTag()),
+      m_hiddenDrawGroups(0), m_lightMask(4), m_dirtyReasons(0), m_dirtyCount(0), m_dirtyPrev(nullptr),
       m_dirtyNext(nullptr)
 {
     m_highlights.push_back(BaseHighlight());
@@ -94,6 +95,7 @@ bool InstanceDrawable::Restore(SaveReader& reader)
 void InstanceDrawable::Init(Instance* instance)
 {
     m_pInstance = instance;
+    m_pMesh = instance ? static_cast<const MeshComponent*>(instance->GetTableEntry(Instance::kPosMesh)) : nullptr;
     m_flags = kLighting;
     FreeModels();
     const Object* object = instance ? instance->object : nullptr;
@@ -128,9 +130,7 @@ RenderModelInstance* InstanceDrawable::GetCurrentModel() const
 {
     if (m_overrideModel)
         return m_overrideModel;
-    const MeshComponent* mesh =
-        m_pInstance ? static_cast<const MeshComponent*>(m_pInstance->GetTableEntry(Instance::kPosMesh)) : nullptr;
-    const uint32 index = mesh ? mesh->GetCurrentModel() : 0;
+    const uint32 index = m_pMesh ? m_pMesh->GetCurrentModel() : 0;
     return index < m_models.size() ? m_models[index] : nullptr;
 }
 
@@ -360,6 +360,7 @@ int32 InstanceDrawable::AddHighlight(int32 materialSelector, int32 renderFlags, 
     p.m_passMaskLow = passMaskLow;
     p.m_passMaskHigh = passMaskHigh;
     m_highlights.push_back(p);
+    m_highlightOn = 1;
     return int32(m_highlights.size());
 }
 
@@ -379,6 +380,7 @@ void InstanceDrawable::SetHighlightParams(int32 materialSelector, int32 renderFl
     p.m_renderFlags = renderFlags;
     p.m_passMaskLow = passMaskLow;
     p.m_passMaskHigh = passMaskHigh;
+    m_highlightOn = GetDrawnHighlight().m_enabled;
 }
 
 void InstanceDrawable::DisableHighlight(int32 handle)
@@ -389,6 +391,7 @@ void InstanceDrawable::DisableHighlight(int32 handle)
         m_highlights[0].m_enabled = 0;
     else
         RemoveHighlight(handle);
+    m_highlightOn = GetDrawnHighlight().m_enabled;
 }
 
 void InstanceDrawable::RemoveHighlight(int32 handle)
@@ -398,6 +401,7 @@ void InstanceDrawable::RemoveHighlight(int32 handle)
     if (m_highlights.size() <= 1 || handle <= 1 || uint32(handle) > m_highlights.size())
         return;
     m_highlights.erase(m_highlights.begin() + (handle - 1), m_highlights.begin() + handle);
+    m_highlightOn = GetDrawnHighlight().m_enabled;
 }
 
 void InstanceDrawable::AddAdditionalModel(RenderModelInstance* model, bool owned)
@@ -471,12 +475,15 @@ void InstanceDrawable::PrepareDraw(float distance, uint32 requestFlags)
     if (requestFlags & 1)
         m_flags |= kRequested;
     m_pSkeletonJob = nullptr;
-    if (m_pMatrixState)
-        m_pMatrixState->m_isCurrent = false;
     RenderModelInstance* model = GetCurrentModel();
     m_frameModel = model;
-    // Models without a skeleton draw with the draw matrix: no bone state.
-    if (!model || model->GetNumBones() < 2 || (m_flags & (kNoMesh | kHidden)) || ComputeFade(distance) == 0.0f)
+    // Models without a skeleton draw with the draw matrix: no bone state
+    // (nor is it touched).
+    if (!model || model->GetNumBones() < 2)
+        return;
+    if (m_pMatrixState)
+        m_pMatrixState->m_isCurrent = false;
+    if ((m_flags & (kNoMesh | kHidden)) || ComputeFade(distance) == 0.0f)
         return;
     SetupMatrixState(model);
     const TransformComponent* tc = m_pInstance->GetTransformComponent();
@@ -527,9 +534,9 @@ void InstanceDrawable::Draw(float distance)
     }
     model->SetFade(fade);
     model->Draw(model->GetNumBones() >= 2 ? m_pMatrixState : nullptr, 1.0f);
-    const HighlightParams& h = GetDrawnHighlight();
-    if (h.m_enabled)
+    if (m_highlightOn)
     {
+        const HighlightParams& h = GetDrawnHighlight();
         if (!h.m_keepPassMask)
             model->SetPassMask(h.m_passMaskLow, h.m_passMaskHigh);
         const uint32 saved = model->GetRenderFlags();

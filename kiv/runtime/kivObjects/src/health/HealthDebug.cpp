@@ -1,6 +1,9 @@
 // The development build's displays of health and armor: bars, numbers and
 // bands above each instance, the armor drawings and the texts drawn at hits.
 #include "kivObjects/HealthComponent.h"
+#include "kivObjects/GeometryDebugView.h"
+#include "kivCollide/CollideComponent.h"
+#include "kivCollide/CollisionWorld.h"
 
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/HealthData.h"
@@ -127,12 +130,27 @@ void HealthComponent::DrawDebug()
 
 void HealthComponent::DrawArmorPrims(const uint8* profile, uint32 colour)
 {
-    // The stand-in collision prims have no shape of their own: each covered
-    // prim is a sphere at the instance, one radius step per prim.
+    // Each covered collision prim's geometry in the collision world; a prim
+    // without one (no collision world yet) is a sphere at the instance.
+    const CollideComponent* cc = m_instance->GetCollideComponent();
+    uint32 count = 0;
+    const HitPrim* prims = cc ? cc->GetHitPrimList(count) : nullptr;
     DebugDraw* dd = DebugDraw::GetInstance();
     for (uint32 p = 0; p < m_numPrims; ++p)
     {
-        if (ProfileCoversPrim(profile, m_prims[p].m_prim))
+        const uint32 prim = m_prims[p].m_prim;
+        if (!ProfileCoversPrim(profile, prim))
+            continue;
+        bool drawn = false;
+        for (const CollisionGeometry* g = CollisionWorld::Get().GetFirstGeometry(); g && prims; g = g->m_next)
+        {
+            if (prim < count && g->m_owner.m_prim == &prims[prim] && g->m_owner.m_instance == m_instance->GetHandle())
+            {
+                DEBUGDRAW_Geometry(g, colour, 1, true);
+                drawn = true;
+            }
+        }
+        if (!drawn)
             dd->DrawSphere(m_instance->position, 10.0f + 2.0f * float(p), colour);
     }
 }

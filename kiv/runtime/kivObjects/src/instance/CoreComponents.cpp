@@ -1,4 +1,5 @@
 #include "kivObjects/CoreComponents.h"
+#include "kivObjects/ComponentDebugDisplay.h"
 
 #include "kivObjects/HierarchyComponent.h"
 #include "kivObjects/Instance.h"
@@ -68,6 +69,19 @@ ComponentArray<MeshComponent>& CoreComponents::Meshes()
     return s_meshes;
 }
 
+namespace
+{
+// The store's counts for the component debug tables.
+template <class T>
+void Enter(ComponentArray<T>& array)
+{
+    ComponentStoreRegistry::Register(
+        array.GetName(), &array,
+        [](const void* a) { return static_cast<const ComponentArray<T>*>(a)->GetCount(); },
+        [](const void* a) { return static_cast<const ComponentArray<T>*>(a)->GetPeak(); });
+}
+} // namespace
+
 void CoreComponents::BuildAll()
 {
     static const uint32 s_objectTag = Alloc::AddMemTag("kivObjects/ObjectComponentManager.h");
@@ -80,10 +94,23 @@ void CoreComponents::BuildAll()
     s_collides.Init(s_objectTag, "CollideComponentArray");
     s_drawables.Init(s_drawableTag, "DrawableArray");
     s_meshes.Init(s_drawableTag, "MeshComponentArray");
+    Enter(s_objects);
+    Enter(s_transforms);
+    Enter(s_streams);
+    Enter(s_intros);
+    Enter(s_hierarchies);
+    Enter(s_collides);
+    Enter(s_drawables);
+    Enter(s_meshes);
 }
 
 void CoreComponents::ShutdownAll()
 {
+    for (const void* store : {static_cast<const void*>(&s_objects), static_cast<const void*>(&s_transforms),
+                              static_cast<const void*>(&s_streams), static_cast<const void*>(&s_intros),
+                              static_cast<const void*>(&s_hierarchies), static_cast<const void*>(&s_collides),
+                              static_cast<const void*>(&s_drawables), static_cast<const void*>(&s_meshes)})
+        ComponentStoreRegistry::Unregister(store);
     s_meshes.Shutdown();
     s_drawables.Shutdown();
     s_collides.Shutdown();

@@ -51,8 +51,8 @@ bool IsAncestorOrSelf(const Instance* instance, const Instance* of)
 } // namespace
 
 HierarchyComponent::HierarchyComponent()
-    : m_attachMatrix(), m_linkOffset(), m_owner(nullptr), m_parentMarker(-1), m_childMarker(-1), m_parentLinkKind(0),
-      m_childLinkKind(0), m_linkFlags(0), m_attachedIntroId(0)
+    : m_owner(nullptr), m_parentMarker(-1), m_childMarker(-1), m_parentLinkKind(0), m_childLinkKind(0), m_linkFlags(0),
+      m_attachedIntroId(0), m_attachMatrix(), m_linkOffset()
 {
 }
 
@@ -219,49 +219,49 @@ bool HierarchyComponent::LinkAttach(Instance* parent, int32 segment, uint8 child
     return AttachToParent(parent, kLinkMarker, int16(marker), childLinkKind, childMarker);
 }
 
-void HierarchyComponent::ResolveSpec(const LinkSpec& spec, bool allowSegments, uint8& kind, int16& marker)
+void HierarchyComponent::ResolveLinkPoint(const LinkPoint& point, bool allowSegments, uint8& kind, int16& marker)
 {
-    if (spec.m_kind == 1)
+    if (point.m_kind == 1)
     {
         kind = kLinkSegment;
-        marker = spec.m_value;
+        marker = point.m_value;
     }
-    else if (spec.m_kind == 2)
+    else if (point.m_kind == 2)
     {
         kind = kLinkModelMarker;
-        marker = spec.m_value;
+        marker = point.m_value;
     }
     else if (allowSegments)
     {
-        kind = spec.m_value >= 0 ? uint8(kLinkSegment) : uint8(kLinkMarker);
-        marker = spec.m_value >= 0 ? spec.m_value : int16(-spec.m_value);
+        kind = point.m_value >= 0 ? uint8(kLinkSegment) : uint8(kLinkMarker);
+        marker = point.m_value >= 0 ? point.m_value : int16(-point.m_value);
     }
     else
     {
         kind = kLinkMarker;
-        marker = spec.m_value < 0 ? int16(-spec.m_value) : spec.m_value;
+        marker = point.m_value < 0 ? int16(-point.m_value) : point.m_value;
     }
 }
 
-bool HierarchyComponent::AttachToParentBySpec(Instance* parent, const LinkSpec& parentSpec, const LinkSpec* childSpec,
+bool HierarchyComponent::AttachToParentByPoint(Instance* parent, const LinkPoint& parentPoint, const LinkPoint* childPoint,
                                               bool allowSegments)
 {
     uint8 pk, ck = 0;
     int16 pm, cm = 0;
-    ResolveSpec(parentSpec, allowSegments, pk, pm);
-    if (childSpec)
-        ResolveSpec(*childSpec, allowSegments, ck, cm);
+    ResolveLinkPoint(parentPoint, allowSegments, pk, pm);
+    if (childPoint)
+        ResolveLinkPoint(*childPoint, allowSegments, ck, cm);
     return AttachToParent(parent, pk, pm, ck, cm);
 }
 
-bool HierarchyComponent::DynamicLinkToParentBySpec(Instance* parent, const LinkSpec& parentSpec,
-                                                   const LinkSpec* childSpec, bool allowSegments)
+bool HierarchyComponent::DynamicLinkToParentByPoint(Instance* parent, const LinkPoint& parentPoint,
+                                                   const LinkPoint* childPoint, bool allowSegments)
 {
     uint8 pk, ck = 0;
     int16 pm, cm = 0;
-    ResolveSpec(parentSpec, allowSegments, pk, pm);
-    if (childSpec)
-        ResolveSpec(*childSpec, allowSegments, ck, cm);
+    ResolveLinkPoint(parentPoint, allowSegments, pk, pm);
+    if (childPoint)
+        ResolveLinkPoint(*childPoint, allowSegments, ck, cm);
     return DynamicLinkToParent(parent, pk, pm, ck, cm);
 }
 

@@ -47,7 +47,7 @@ uint32 InstanceMemTag()
 bool IsAlwaysActive(const Instance* instance, const ObjectComponent* oc, const HierarchyComponent* hc)
 {
     return instance->netHandle != 0 || (oc && (oc->m_flags & ObjectComponent::kLinkFlag)) ||
-           (hc && hc->GetParent() != nullptr);
+           (hc && !hc->m_parent.IsNull() && hc->GetParent() != nullptr);
 }
 } // namespace
 
@@ -59,7 +59,7 @@ InstanceManager& InstanceManager::Get()
 
 InstanceManager::InstanceManager()
     : m_uniqueIds(InstanceMemTag(), true, 3001), m_removalSet(InstanceMemTag()), m_removalBatch(InstanceMemTag()), m_birthSerial(1),
-      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_releaseHook(nullptr), m_deactivation(nullptr), m_npcStep(nullptr), m_mainState2(false),
+      m_highWater(0), m_nextUniqueId(1), m_focus(), m_world(nullptr), m_releaseHook(nullptr), m_deactivation(nullptr), m_npcStep(nullptr), m_componentFallOut(0.0f), m_mainState2(false),
       m_suppressed(false), m_numAdditionalCollide(0), m_numAdditionalAnim(0)
 {
 }
@@ -443,6 +443,7 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
     }
     const bool processAll = !m_mainState2 && !m_suppressed;
     const bool fastRebuild = s_fastRebuild.Get();
+    m_componentFallOut = ComponentObjectSys::GetFallOutHeight();
     if (m_world)
         m_world->OnStreamFrameTime();
     if (s_multicoreBuild.Get())
@@ -466,24 +467,43 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
         const Vector3 d = instance->position - m_focus;
         const float d1 = d.x * d.x + d.y * d.y + d.z * d.z;
         if (alwaysActive)
-            Instance::Activate(instance, true);
+        {
+            if (instance->flags & Instance::kFlagDeactivated)
+                Instance::Activate(instance, true);
+        }
         else if (tc)
         {
-            float d2 = d1;
-            if (tc->HasMatrices() && !(tc->m_flags & TransformComponent::kRebuild))
+            // Outside only beyond the activation distance from both the
+            // position and the root matrix; the root and the drawable's
+            // choice of distance are read only when the position is beyond
+            // one of the two distances.
+            const float a0 = tc->m_paramFloat[0];
+            const float a1 = tc->m_paramFloat[1];
+            bool outside = false;
+            if ((a0 > 0.0f && a0 * a0 < d1) || (a1 > 0.0f && a1 * a1 < d1))
             {
-                const Vector3 r = tc->GetCurrentPool()[0].GetTranslation() - m_focus;
-                d2 = r.x * r.x + r.y * r.y + r.z * r.z;
+                const InstanceDrawable* drawable =
+                    static_cast<const InstanceDrawable*>(instance->GetTableEntry(Instance::kPosDrawable));
+                const uint8 both = InstanceDrawable::kRequested | InstanceDrawable::kDrawn;
+                const bool first = (instance->flags & Instance::kFlagUberMain) ||
+                                   (drawable && (drawable->GetFlags() & both) == both);
+                const float act = first ? a0 : a1;
+                if (act > 0.0f && act * act < d1)
+                {
+                    float d2 = d1;
+                    if (tc->HasMatrices() && !(tc->m_flags & TransformComponent::kRebuild))
+                    {
+                        const Vector3 r = tc->GetCurrentPool()[0].GetTranslation() - m_focus;
+                        d2 = r.x * r.x + r.y * r.y + r.z * r.z;
+                    }
+                    outside = act * act < d2;
+                }
             }
-            const InstanceDrawable* drawable =
-                static_cast<const InstanceDrawable*>(instance->GetTableEntry(Instance::kPosDrawable));
-            const uint8 both = InstanceDrawable::kRequested | InstanceDrawable::kDrawn;
-            const bool first = (instance->flags & Instance::kFlagUberMain) ||
-                               (drawable && (drawable->GetFlags() & both) == both);
-            const float act = first ? tc->m_paramFloat[0] : tc->m_paramFloat[1];
-            const bool outside = act > 0.0f && act * act < d1 && act * act < d2;
             if (!outside || tc->m_moved)
-                Instance::Activate(instance, true);
+            {
+                if (instance->flags & Instance::kFlagDeactivated)
+                    Instance::Activate(instance, true);
+            }
             else if (m_deactivation)
             {
                 if (m_deactivation(instance))
@@ -514,7 +534,7 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
             continue;
         }
 
-        const uint32 family = Instance::GetFamily(instance);
+        const uint32 family = objdata::FamilyOfRecord(instance->data);
         const uint32 f1 = objdata::Flags1Of(instance->object);
         const bool process = processAll || (((f1 & objdata::kF1ProcessInState2) || !m_mainState2) &&
                                             ((instance->flags & Instance::kFlagAlwaysProcess) || !m_suppressed));
@@ -558,7 +578,9 @@ void InstanceManager::ProcessOne(Instance* instance, ObjectComponent* oc, Transf
     {
         if (componentBuilt)
         {
-            if (!deactivated)
+            // The component object step runs the process function and the
+            // fall-out check; without either there is nothing to call.
+            if (!deactivated && (oc->m_family.m_process || instance->position.z < m_componentFallOut))
                 ComponentObjectSys::ProcessInstance(instance, frame);
         }
         else
@@ -573,12 +595,15 @@ void InstanceManager::ProcessOne(Instance* instance, ObjectComponent* oc, Transf
                     oc->m_family.m_process(instance, &frame);
             }
         }
-        const CollideComponent* cc =
-            static_cast<const CollideComponent*>(instance->GetTableEntry(Instance::kPosCollide));
-        const bool collideHeld = cc && (cc->m_flags & CollideComponent::kDirtyHidden) &&
-                                 !(oc->m_flags & ObjectComponent::kFlag13);
-        if (oc->m_family.m_collide && !collideHeld && m_numAdditionalCollide < kAdditionalListSize)
-            m_additionalCollide[m_numAdditionalCollide++] = instance->handle;
+        if (oc->m_family.m_collide && m_numAdditionalCollide < kAdditionalListSize)
+        {
+            const CollideComponent* cc =
+                static_cast<const CollideComponent*>(instance->GetTableEntry(Instance::kPosCollide));
+            const bool collideHeld = cc && (cc->m_flags & CollideComponent::kDirtyHidden) &&
+                                     !(oc->m_flags & ObjectComponent::kFlag13);
+            if (!collideHeld)
+                m_additionalCollide[m_numAdditionalCollide++] = instance->handle;
+        }
         if (oc->m_family.m_additionalAnim && m_numAdditionalAnim < kAdditionalListSize)
             m_additionalAnim[m_numAdditionalAnim++] = instance->handle;
     }

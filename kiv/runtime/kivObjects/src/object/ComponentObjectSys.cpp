@@ -1,4 +1,6 @@
 #include "kivObjects/ComponentObjectSys.h"
+#include "kivObjects/InstanceAnimation.h"
+#include "kivObjects/ObjectAnimGraph.h"
 
 #include "kivObjects/CoreComponents.h"
 #include "kivObjects/GameEvents.h"
@@ -338,6 +340,11 @@ void ComponentObjectSys::InitInstance(Instance* instance, Object* object, int32 
         oc->m_family.m_message = &ComponentObjectSys::Message;
     }
     KIV_UNUSED(modelIndex);
+    // Instances with an animated component answer the persistent-value
+    // transition queries of their animation graph.
+    uint32 animatedFlags = 0;
+    if (IInstanceAnimation::Get()->GetAnimatedComponent(instance, animatedFlags))
+        IInstanceAnimation::Get()->SetTransitionQuery(instance, &ObjectAnimGraphTransitionQuery, 0);
     IGameNotifier::GetInstance()->OnInstanceComponentsCreated(instance);
     instance->radius = objdata::RadiusOf(object);
     instance->netHandle = 0;

@@ -7,8 +7,8 @@ namespace kiv
 {
 namespace
 {
-IHealthGameServices s_defaultServices;
-IHealthGameServices* s_services = &s_defaultServices;
+IHealthGameServices s_defaultHealthServices;
+IHealthGameServices* s_healthServices = &s_defaultHealthServices;
 } // namespace
 
 Instance* IHealthGameServices::GetLocalPlayerInstance(uint32 index) const
@@ -238,11 +238,11 @@ bool IHealthGameServices::GetCameraMatrix(Matrix& out) const
 
 IHealthGameServices* IHealthGameServices::Get()
 {
-    return s_services;
+    return s_healthServices;
 }
 
 void IHealthGameServices::Set(IHealthGameServices* services)
 {
-    s_services = services ? services : &s_defaultServices;
+    s_healthServices = services ? services : &s_defaultHealthServices;
 }
 } // namespace kiv

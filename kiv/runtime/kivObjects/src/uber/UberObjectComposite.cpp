@@ -45,6 +45,14 @@ uint64 FamilyQueryUber(Instance* instance, uint32 queryId);
 uint32 FamilyMessageUber(Instance* instance, uint32 messageId, uint32 data);
 uint64 SectionQuery(Instance* instance, uint32 queryId);
 
+uint32 SectionProcess(Instance* instance, const MessageParams* params)
+{
+    KIV_UNUSED(params);
+    if (UberObjectSection* s = UberObjectSection::GetSection(instance))
+        s->Process();
+    return 0;
+}
+
 // The counting pass of a save measures; the writing pass fills this buffer.
 Array<uint8> s_saveScratch(kMemTagMisc);
 } // namespace
@@ -54,7 +62,9 @@ UberObjectComposite::JointEventObserver UberObjectComposite::s_jointObserver;
 // ---- Section ----------------------------------------------------------------
 
 UberObjectSection::UberObjectSection(Instance* instance, UberObjectComposite* composite, const uint8* record)
-    : m_tag(kTag), m_instance(instance), m_record(record), m_composite(composite), m_numJoints(0), m_extraFlag(0)
+    : m_tag(kTag), m_instance(instance), m_record(record), m_composite(composite), m_numJoints(0), m_extraFlag(0),
+      m_splineJoint(-1), m_playMode(0), m_direction(2), m_endState(0), m_splineSpeed(0.0f), m_travelLimit(0.0f),
+      m_splinePosition(0.0f), m_pathSpeed(0.0f)
 {
     m_flags = 0x1001;
     UserDataOf(instance)->SetExtraData(this);
@@ -64,6 +74,7 @@ UberObjectSection::UberObjectSection(Instance* instance, UberObjectComposite* co
         oc->m_family.m_init = &FamilyInitUber;
         oc->m_family.m_uninit = &FamilyInitUber;
         oc->m_family.m_query = &SectionQuery;
+        oc->m_family.m_process = &SectionProcess;
         oc->m_flags |= 0x400;
     }
 }
@@ -95,7 +106,7 @@ UberObjectSection* UberObjectSection::GetSection(Instance* instance)
 
 UberObjectComposite::UberObjectComposite(Instance* mainInstance, bool deferSections)
     : m_cookie(0), m_instance(mainInstance), m_stateWord(0), m_sectionsCreated(false), m_firstSectionId(-1),
-      m_numSections(0), m_sections(UberTag()), m_joints(UberTag())
+      m_numSections(0), m_updateQueued(false), m_sections(UberTag()), m_joints(UberTag())
 {
     const uint8* prop = Prop();
     uint32 count = prop ? objdata::Read<uint32>(prop, uberprop::kSectionCount) : 0;
@@ -123,7 +134,15 @@ UberObjectComposite::~UberObjectComposite()
     if (m_instance && m_instance->m_userDataComponent)
         m_instance->m_userDataComponent->SetExtraData(nullptr);
     while (m_joints.size())
-        MultibodySystem::DestroyJoint(m_joints[m_joints.size() - 1].m_joint);
+    {
+        LiveJoint& last = m_joints[m_joints.size() - 1];
+        FreeRopeParts(last);
+        if (last.m_joint)
+            MultibodySystem::DestroyJoint(last.m_joint);
+        else
+            m_joints.erase(m_joints.end() - 1, m_joints.end());
+    }
+    DequeueUpdate();
     for (uint32 i = 0; i < m_sections.size(); ++i)
     {
         if (Instance* s = m_sections[i].GetInstance())
@@ -293,15 +312,7 @@ void UberObjectComposite::RemoveSection(Instance* section)
         if (m_sections[uint32(i)] == section->GetHandle())
         {
             // The joints holding this section's body go with it.
-            for (uint32 j = m_joints.size(); j-- > 0;)
-            {
-                const uint8* rec = m_joints[j].m_record;
-                const int32 s0 = objdata::Read<int32>(rec, uberprop::kJointSection0);
-                const int32 s1 = objdata::Read<int32>(rec, uberprop::kJointSection1);
-                const bool link = objdata::Read<uint8>(rec, uberprop::kJointType) == uberprop::kDesignLink;
-                if (!link && (s0 == i || s1 == i))
-                    MultibodySystem::DestroyJoint(m_joints[j].m_joint);
-            }
+            DetachSectionJoints(section);
             m_sections[uint32(i)] = InstanceHandle();
         }
         else if (m_sections[uint32(i)].GetInstance())
@@ -357,8 +368,10 @@ uint32 FamilyInitUber(Instance* instance, const MessageParams* params)
 
 uint32 FamilyProcessUber(Instance* instance, const MessageParams* params)
 {
-    KIV_UNUSED(instance);
     KIV_UNUSED(params);
+    // The joints' frame work runs once after physics (RunQueuedUpdates).
+    if (UberObjectComposite* c = UberObjectComposite::GetComposite(instance))
+        c->QueueUpdate();
     return 0;
 }
 

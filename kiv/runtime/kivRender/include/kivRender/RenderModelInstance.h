@@ -92,6 +92,15 @@ public:
         }
     }
     int32 GetMaterialOverride(uint32 node) const { return node < GetNumNodes() ? m_overrides[node] : kNoOverride; }
+    uint32 GetMaterialSlot(uint32 node) const { return node < GetNumNodes() ? m_overrideSlots[node] : 0u; }
+    // LOD distances are scaled by `scale` and moved by `offset`.
+    void SetLodScaleOffset(float scale, float offset)
+    {
+        m_lodScale = scale;
+        m_lodOffset = offset;
+    }
+    float GetLodScale() const { return m_lodScale; }
+    float GetLodOffset() const { return m_lodOffset; }
 
     // Draws with `state` (null for a model without bones) at `weight`.
     void Draw(const RenderMatrixState* state, float weight) const;
@@ -111,5 +120,7 @@ private:
     float m_standardParams[kNumStandardInstanceParams][4] = {};
     int32 m_overrides[kMaxNodes];
     uint32 m_overrideSlots[kMaxNodes] = {};
+    float m_lodScale = 1.0f;
+    float m_lodOffset = 0.0f;
 };
 } // namespace kiv

@@ -27,7 +27,9 @@ DebugDraw* DebugDraw::GetInstance()
     return &s_draw;
 }
 
-DebugDraw::DebugDraw() : m_count(0), m_dropped(0), m_eye(), m_farDistance(0.0f), m_hasView(false)
+DebugDraw::DebugDraw()
+    : m_count(0), m_dropped(0), m_eye(), m_farDistance(0.0f), m_hasView(false), m_viewMatrix(), m_textScale{1.0f, 1.0f},
+      m_textAlpha(255)
 {
 }
 

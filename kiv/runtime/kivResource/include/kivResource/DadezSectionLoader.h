@@ -159,8 +159,10 @@ public:
     static void Update();
     // Forms and starts batches from the first `count` slots of `queue`.
     static void IssueBatches(Array<SectionEntry*>& queue, uint32 count, bool highPriority);
-    // Applies a section's relocation table (`size` bytes) after its data.
-    static void ApplyRelocations(const uint8* table, uint32 size, const SectionInfo* info, int32 rtrId);
+    // Applies a section's relocation table (`size` bytes) after its data;
+    // false (reported, nothing applied) when the table's counts do not match
+    // its size: its data cannot be used.
+    static bool ApplyRelocations(const uint8* table, uint32 size, const SectionInfo* info, int32 rtrId);
     // "type %2d, id %6d, guid 0x%08x, refcount %3d, state: %s, prio: %s" into
     // `out` (`capacity` bytes).
     static void DumpSection(char* out, uint32 capacity, uint32 uniqueId);

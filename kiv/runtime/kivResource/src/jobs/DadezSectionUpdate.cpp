@@ -7,12 +7,14 @@
 #include "jobs/HandlerRelocationTargets.h"
 #include "loader/ResourceLog.h"
 
+#include "kivResource/DRMFormat.h"
 #include "kivResource/Relocation.h"
 #include "kivResource/SectionBatch.h"
 #include "kivSys/Alloc.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace kiv
 {
@@ -143,13 +145,24 @@ void DadezSectionLoader::IssueBatches(Array<SectionEntry*>& queue, uint32 count,
         b->Start(highPriority);
 }
 
-void DadezSectionLoader::ApplyRelocations(const uint8* table, uint32 size, const SectionInfo* info, int32 rtrId)
+bool DadezSectionLoader::ApplyRelocations(const uint8* table, uint32 size, const SectionInfo* info, int32 rtrId)
 {
     if (!KIV_VERIFY(table && info))
-        return;
+        return false;
     static SectionTableTargets s_targets;
     char name[64];
     std::snprintf(name, sizeof(name), "section type %u id %u", unsigned(info->type), unsigned(info->id));
+    // A table that does not fit its counts is applied nowhere: the section's
+    // pointers stay file offsets. Entries that find nothing are the section's
+    // own business (written as "none" and reported).
+    bool fits = size >= sizeof(DRMRelocationHeader);
+    if (fits)
+    {
+        DRMRelocationHeader counts;
+        std::memcpy(&counts, table, sizeof(counts));
+        fits = DRMRelocationTableSize(counts) == size;
+    }
     ApplySectionRelocations(*info, rtrId, name, &s_targets, &s_targets, table, size);
+    return fits;
 }
 } // namespace kiv

@@ -218,15 +218,20 @@ uint32 SectionBatch::Step(const uint8* data, uint32 remaining)
         }
         if (n == m_needed)
         {
-            if (m_pRelocation)
-                DadezSectionLoader::ApplyRelocations(m_pRelocation, entry->GetRelocationSize(), &entry->info,
-                                                     entry->rtrId);
+            const bool relocated = !m_pRelocation || DadezSectionLoader::ApplyRelocations(
+                                                         m_pRelocation, entry->GetRelocationSize(), &entry->info,
+                                                         entry->rtrId);
             m_pEntry = nullptr;
             // The batch is done with it: a listener (now or later) may release
             // and free the entry, so the slot must not keep pointing at it.
             m_sections[m_index] = nullptr;
             m_state = kEndSection;
-            DadezSectionLoader::MarkLoaded(entry);
+            if (relocated)
+                DadezSectionLoader::MarkLoaded(entry);
+            else
+                // Damaged on its way (its table does not fit): its data would
+                // be read through pointers that were never fixed up.
+                FailSection(entry, "its relocation table does not match its counts");
         }
         return n;
     }

@@ -112,10 +112,17 @@ private:
     uint32 m_totalRunByRunners;
     // Apart by who writes them: the adding thread (published), every
     // thread that runs a job (claimed, finished), runners starting and ending.
-    alignas(64) std::atomic<uint32> m_published;
-    alignas(64) std::atomic<uint32> m_claimed;
+    // Padding rather than alignas keeps them on separate cache lines: the
+    // engine's allocators hand out 16-byte aligned blocks, and the scene that
+    // holds this manager is allocated through them.
+    uint8 m_padBeforePublished[64];
+    std::atomic<uint32> m_published;
+    uint8 m_padBeforeClaimed[64 - sizeof(uint32)];
+    std::atomic<uint32> m_claimed;
     std::atomic<uint32> m_finished;
     std::atomic<uint32> m_runByRunners;
-    alignas(64) std::atomic<int32> m_runners;
+    uint8 m_padBeforeRunners[64 - 3 * sizeof(uint32)];
+    std::atomic<int32> m_runners;
+    uint8 m_padAfterRunners[64 - sizeof(int32)];
 };
 } // namespace kiv

@@ -60,6 +60,10 @@ public:
     static uint32 GetNumStreamingCallbacks();
     static void AddSceneRefreshNotifier(ISceneRefreshNotifier* notifier);
     static void RemoveSceneRefreshNotifier(ISceneRefreshNotifier* notifier);
+    // Removes the notifier when it is the list's only member (links all null).
+    static void RemoveSceneRefreshNotifierIfLinked(ISceneRefreshNotifier* notifier);
+    // A stream group was dumped: every streaming callback is told.
+    static void NotifyStreamGroupDumped(void* group);
 
     // Unit lifecycle.
     static void PreStreamIn(StreamUnit* unit);

@@ -154,6 +154,18 @@ void SceneLayer::RemoveSceneRefreshNotifier(ISceneRefreshNotifier* n)
     n->m_pNext = n->m_pPrev = nullptr;
 }
 
+void SceneLayer::RemoveSceneRefreshNotifierIfLinked(ISceneRefreshNotifier* n)
+{
+    if (n && (n->m_pNext || n->m_pPrev || s_pFirstSceneNotifier == n))
+        RemoveSceneRefreshNotifier(n);
+}
+
+void SceneLayer::NotifyStreamGroupDumped(void* group)
+{
+    for (uint32 i = 0; i < s_numCallbacks; ++i)
+        s_callbacks[i]->OnStreamGroupDumped(group);
+}
+
 const SignalRecord* SceneLayer::FindPortalSignal(const StreamUnit* unit, uint32 portalIndex)
 {
     if (!unit || !unit->level || !unit->level->terrain || !unit->level->worldData)

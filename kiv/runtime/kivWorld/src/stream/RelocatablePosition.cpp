@@ -5,7 +5,7 @@ namespace kiv
 namespace
 {
 RelocatablePosition* s_head = nullptr;
-uint32 s_count = 0;
+uint32 s_relocatableCount = 0;
 } // namespace
 
 RelocatablePosition::RelocatablePosition() : m_x(0.0f), m_y(0.0f), m_z(0.0f), m_prev(nullptr), m_next(nullptr)
@@ -58,7 +58,7 @@ void RelocatablePosition::Link()
     if (s_head)
         s_head->m_prev = this;
     s_head = this;
-    ++s_count;
+    ++s_relocatableCount;
 }
 
 void RelocatablePosition::Unlink()
@@ -72,7 +72,7 @@ void RelocatablePosition::Unlink()
     if (m_next)
         m_next->m_prev = m_prev;
     m_prev = m_next = nullptr;
-    --s_count;
+    --s_relocatableCount;
 }
 
 void RelocatablePosition::RelocateAll(const Vector3& offset)
@@ -87,6 +87,6 @@ void RelocatablePosition::RelocateAll(const Vector3& offset)
 
 uint32 RelocatablePosition::GetCount()
 {
-    return s_count;
+    return s_relocatableCount;
 }
 } // namespace kiv

@@ -68,6 +68,20 @@ public:
     void SetView(const Vector3& eye, float farDistance);
     void ClearView() { m_hasView = false; }
     bool IsSphereVisible(const Vector3& centre, float radius) const;
+    bool HasView() const { return m_hasView; }
+    const Vector3& GetViewPosition() const { return m_eye; }
+    // The view's matrix (world to view), identity unless set.
+    void SetViewMatrix(const Matrix& view) { m_viewMatrix = view; }
+    const Matrix& GetViewMatrix() const { return m_viewMatrix; }
+    // The debug text state: its scale on both axes and its colour's alpha.
+    void SetTextScale(float x, float y)
+    {
+        m_textScale[0] = x;
+        m_textScale[1] = y;
+    }
+    float GetTextScale(int32 axis) const { return m_textScale[axis & 1]; }
+    void SetTextAlpha(uint8 alpha) { m_textAlpha = alpha; }
+    uint8 GetTextAlpha() const { return m_textAlpha; }
 
     // The record of this frame.
     uint32 GetCount() const { return m_count; }
@@ -89,6 +103,9 @@ private:
     Vector3 m_eye;
     float m_farDistance;
     bool m_hasView;
+    Matrix m_viewMatrix;
+    float m_textScale[2];
+    uint8 m_textAlpha;
 };
 
 // Packs 0..1 colour components into 0xAARRGGBB.

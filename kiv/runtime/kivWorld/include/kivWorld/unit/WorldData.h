@@ -65,14 +65,22 @@ struct ImfRef
     uint32 modelId;         // +76
     const char* imfFile;    // +80 non-null for streamed IMFs
     uint8 reserved84[2];
-    uint8 flags;            // +86 bit 0 force embedded
+    uint8 flags;            // +86 bit 0 no IMF data, 1 exterior, 2 LOD flag, 3 second draw flag, 4 no collision, 6 terrain material
     uint8 reserved87[9];
     void* textures[4];      // +96
     const float* textureTransforms; // +112
-    uint8 reserved116[20];
+    float lodDistanceOffset; // +116
+    float lodDistanceScale;  // +120
+    ImfRef* parent;          // +124 the reference this one is nested in, or null
+    const float* secondTransform; // +128 16 floats, or null
+    uint8 flags2;            // +132 bit 0 highlight
+    uint8 reserved133[3];
     uint32 numMaterialOverrides; // +136
-    const void* materialOverrides; // +140 12-byte entries
-    uint8 reserved144[16];
+    const void* materialOverrides; // +140 12-byte entries {material id, slot value, stream layer or -1}
+    int32 materialId;        // +144 -1: the mesh's own
+    int32 terrainMaterialIndex; // +148
+    int32 lodIndex;          // +152 the LOD this reference draws of its parent's IMF
+    uint32 reserved156;
     void* runtime;          // +160 m_pData
     void* resolveObject;    // +164
     void* meshInstances;    // +168
