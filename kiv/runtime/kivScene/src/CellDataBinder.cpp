@@ -640,8 +640,12 @@ bool CellDataBinder::CheckOccluders(uint32 index, uint32 cellData, uint32 header
         const char* text = reinterpret_cast<const char*>(m_block + name);
         if (shape > 2)
             return Fail("occluder %s: shape %u", text, shape);
-        if (faces == 0 || faces > kMaxOccluderFaces || (shape == 0 && faces != 1))
+        if (faces == 0 || faces > kMaxOccluderFaces)
             return Fail("occluder %s: %u faces for shape %u", text, faces, shape);
+        // A plane occluder occludes with its first face; the others are checked
+        // like any data but never inserted.
+        if (shape == 0 && faces > 1)
+            TraceLogPrintf(GetSceneLogId(), "Occluder %s is a plane occluder, yet has more than 1 face\n", text);
         const uint32 numVerts = faces < 2 ? edges : edges + 2 - faces;
         if (edges + 2 < faces + 3 || numVerts < 3)
             return Fail("occluder %s: %u edges and %u faces give no polygon", text, edges, faces);
