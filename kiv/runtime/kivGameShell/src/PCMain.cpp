@@ -510,7 +510,11 @@ int PCMain(int argc, char** argv)
             ok = IPCDeviceManagerPtr()->CreateDevice(GetGameWindow(), shell->deviceSettings);
         }
         if (ok)
+        {
+            // Presents with v-sync keep the pace of the display the window is on.
+            IPCDeviceManagerPtr()->SetDisplayRefreshRate(GetGameWindowRefreshRate());
             break;
+        }
         DestroyGameWindow();
         ShowStartupMessage(LocalizationTable::GetFixedString(12));
         if (RunGraphicsSettingsDialog(nullptr, shell->deviceSettings))
