@@ -512,7 +512,9 @@ int PCMain(int argc, char** argv)
         if (ok)
         {
             // Presents with v-sync keep the pace of the display the window is on.
-            IPCDeviceManagerPtr()->SetDisplayRefreshRate(GetGameWindowRefreshRate());
+            const uint32 refreshHz = GetGameWindowRefreshRate();
+            IPCDeviceManagerPtr()->SetDisplayRefreshRate(refreshHz);
+            DebugPrintf("display refresh rate: %u Hz\n", refreshHz);
             break;
         }
         DestroyGameWindow();
