@@ -221,13 +221,8 @@ public:
     enum : uint32
     {
         kCookie = 0xFEA51B1Eu,
-        // Restore: the message's data word points at the save area's scratch
-        // record ({size, data}, kiv::SaveInfo::ScratchRecord) holding the
-        // bytes the save query answered.
         kMsgRestore = 0x8DBA43B4u,
         kMsgShowHide = 0x3EC04619u,
-        // Save: answers the scratch record (kiv::SaveInfo::ReserveScratch)
-        // filled with SaveState's bytes, valid until the next reservation.
         kQuerySave = 23,
         kQueryJointCount = 320,
         kQueryIsUber = 378,
@@ -255,6 +250,16 @@ public:
         uint8 m_secondaryActive;
         uint8 m_primaryActive;
     };
+    // The restore message's payload (the message's data word points at it):
+    // the save system's scratch record {length, buffer}, the same record the
+    // save query answers.
+    struct RestoreBlock
+    {
+        uint32 m_length;
+        const void* m_buffer;
+        uint32 m_unused[2];
+    };
+    static_assert(sizeof(RestoreBlock) == 16, "the save system's scratch record");
 
     UberObjectComposite(Instance* mainInstance, bool deferSections);
     ~UberObjectComposite();

@@ -18,6 +18,7 @@
 #include "kivSys/Assert.h"
 #include "kivSys/TraceLog.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -35,9 +36,7 @@ uint32 UberTag()
 
 UserDataComponent* UserDataOf(Instance* instance)
 {
-    if (!instance->m_userDataComponent)
-        instance->m_userDataComponent = KIV_NEW(UserDataComponent, UberTag(), instance);
-    return instance->m_userDataComponent;
+    return Instance::GetOrCreateUserDataComponent(instance);
 }
 
 uint32 FamilyInitUber(Instance* instance, const MessageParams* params);
@@ -54,6 +53,10 @@ uint32 SectionProcess(Instance* instance, const MessageParams* params)
     return 0;
 }
 } // namespace
+
+static_assert(offsetof(UberObjectComposite::RestoreBlock, m_length) == offsetof(SaveInfo::ScratchRecord, size) &&
+                  offsetof(UberObjectComposite::RestoreBlock, m_buffer) == offsetof(SaveInfo::ScratchRecord, data),
+              "the restore message reads the save system's scratch record");
 
 UberObjectComposite::JointEventObserver UberObjectComposite::s_jointObserver;
 
@@ -386,14 +389,13 @@ uint64 FamilyQueryUber(Instance* instance, uint32 queryId)
     {
         if (!c)
             return 0;
-        // The counting pass measures; the writing pass fills the save area's
-        // scratch record, which the instance save copies from {size, data}.
+        // The save system reads the answer as its scratch record {size, data}.
         SaveWriter counter;
         c->SaveState(counter);
         SaveInfo::ScratchRecord* record = SaveInfo::ReserveScratch(counter.GetPosition());
         if (!record)
             return 0;
-        SaveWriter writer(record->data, record->size);
+        SaveWriter writer(static_cast<uint8*>(record->data), record->size);
         const bool success = c->SaveState(writer);
         KIV_ASSERT_MSG(success, "success && \"UberObjectComposite SaveState failed!\"");
         return success ? uint64(uintptr_t(record)) : 0;
@@ -410,12 +412,11 @@ uint32 FamilyMessageUber(Instance* instance, uint32 messageId, uint32 data)
         return 0;
     if (messageId == UberObjectComposite::kMsgRestore)
     {
-        // The world's rebirth hands back the scratch record it filled from the
-        // save block: the same {size, data} the save query answered.
-        const SaveInfo::ScratchRecord* record = reinterpret_cast<const SaveInfo::ScratchRecord*>(uintptr_t(data));
-        if (!record || !record->data)
+        const UberObjectComposite::RestoreBlock* block =
+            reinterpret_cast<const UberObjectComposite::RestoreBlock*>(uintptr_t(data));
+        if (!block || !block->m_buffer)
             return 0;
-        SaveReader reader(record->data, record->size);
+        SaveReader reader(block->m_buffer, block->m_length);
         const bool success = c->RestoreState(reader);
         KIV_ASSERT_MSG(success, "success && \"UberObjectComposite RestoreState failed!\"");
         return success ? 1 : 0;
