@@ -40,6 +40,7 @@
 #include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/trigger/TriggerManager.h"
 #include "testsupport/AssertRecorder.h"
 #include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
@@ -112,14 +113,19 @@ int32 TriggerEntries()
 }
 
 // Pushes the crate to `to` as the physics step would, and builds its
-// transforms there as the animation step would (last frame's become the
-// previous): neither step runs in the game loop yet.
-void MoveCrate(const Vector3& to)
+// transforms there as the animation step would (last frame's pool becomes the
+// previous one): neither step runs for it in the game loop yet. With
+// `triggers`, the frame's trigger pass follows at once, as it would after
+// those steps (the game's own transform build, which runs before its trigger
+// pass, would otherwise settle both pools on the new place first).
+void MoveCrate(const Vector3& to, bool triggers = false)
 {
     if (Instance* crate = InstanceManager::Get().FindByIntroUniqueID(kPushedCrateIntro))
     {
         crate->position = to;
         TransformBuild::IG2BuildTransforms(crate, true);
+        if (triggers)
+            TriggerManager::Process();
     }
 }
 
@@ -162,9 +168,9 @@ struct Scenario : UpdateLoopCallback
             m_step = kIntoTrigger;
             break;
         case kIntoTrigger:
-            // ... and into it: the next frame's trigger pass raises the
-            // trigger script's event, whose game globals open the door.
-            MoveCrate(Vector3(35.0f, 0.0f, 1.0f, 0.0f));
+            // ... and into it: the trigger pass raises the trigger script's
+            // event, whose game globals open the door.
+            MoveCrate(Vector3(35.0f, 0.0f, 1.0f, 0.0f), true);
             m_step = kOpenDoor;
             break;
         case kOpenDoor:
