@@ -74,6 +74,22 @@ struct RecordingFxHandler : IFXTriggerHandler
                         ((c.flags & FXTriggerContext::kPositionGiven) ? " at " + std::to_string(int(c.position.x)) : ""));
     }
     void CameraEffect(Instance*, const void*, uint32) override { calls.push_back("camera"); }
+    void PlayAnimationVocal(Instance*, const void*, uint8 extra, float value, uint8 byte) override
+    {
+        calls.push_back("animvocal " + std::to_string(extra) + " " + std::to_string(int(value)) + " " +
+                        std::to_string(byte));
+    }
+    void PlayCue(Instance*, const char* name, float, int16 flag) override
+    {
+        calls.push_back(std::string("cue ") + (name ? name : "") + " " + std::to_string(flag));
+    }
+    int32 GetCollideMaterial(Instance*) override { return 4; }
+    void StartIntroScript(Instance*, int32 id) override { calls.push_back("script " + std::to_string(id)); }
+    void HandToScript(Instance*, int16 value) override { calls.push_back("hand " + std::to_string(value)); }
+    void StartAnimationEffect(Instance*, const void*, uint8 parameter) override
+    {
+        calls.push_back("animeffect " + std::to_string(parameter));
+    }
     void SetMotionBlur(Instance*, MotionBlur mode, float amount) override
     {
         calls.push_back("blur " + std::to_string(int(mode)) + " " + std::to_string(int(amount * 100.0f + 0.5f)));
@@ -231,6 +247,50 @@ TEST_F(FXTriggerRecordsTest, LightGroupChangesReachTheGlobalGroups)
     EXPECT_NE(std::string::npos, trace.Text().find("DAT/MULFX Changing GlobalLightGroup 3 : Disable"));
     EXPECT_NE(std::string::npos, trace.Text().find("DAT/MULFX Changing GlobalLightGroup 3 : Intensity 0.5"));
     lights->ResetLightGroups();
+}
+
+TEST_F(FXTriggerRecordsTest, AnimationTriggersDispatchByKind)
+{
+    static const char kCueName[] = "swish";
+    struct Payload
+    {
+        int16 type;
+        int16 flag;
+        const char* name;
+        float value;
+    };
+    static const Payload kCue = {45, 7, kCueName, 1.0f};
+    static const int32 kScript[3] = {46, 0, 1234};
+    static const Payload kHand = {48, -2, nullptr, 0.0f};
+    static const Payload kEffect = {12, 0, nullptr, 0.0f};
+    static const int16 kBlurOff[2] = {1, 0};
+    struct Case
+    {
+        const char* what;
+        uint32 eventType;
+        uint32 packed;
+        const void* payload;
+        std::vector<std::string> calls;
+    } kCases[] = {
+        {"vocal", 4, 0x00050000u, nullptr, {"animvocal 5 3 9"}},
+        {"other event types do nothing", 3, 0x00050000u, nullptr, {}},
+        {"cue", 4, 0x1u, &kCue, {"cue swish 7"}},
+        {"intro script", 4, 0x1u, kScript, {"script 1234"}},
+        {"to the script object", 4, 0x1u, &kHand, {"hand -2"}},
+        {"effect without parameter", 4, 0x00FF0001u, &kEffect, {"animeffect 255"}},
+        {"data trigger", 4, 0x2u, kBlurOff, {"blur 0 0"}},
+        {"camera", 4, 0x3u, nullptr, {"camera"}},
+        {"another material than the instance's", 4, 0x0900u, nullptr, {}},
+        {"the instance's material", 4, 0x0403u, nullptr, {"camera"}},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        m_handler.calls.clear();
+        FXAnimationTrigger t = {c.packed, c.payload, 3.0f, 9};
+        FXTriggers::TriggerFromAnimation(c.eventType, nullptr, t);
+        EXPECT_EQ(c.calls, m_handler.calls);
+    }
 }
 } // namespace
 } // namespace kiv

@@ -42,6 +42,17 @@ struct FXEventValue
     const char* text;    // string (the record's own)
 };
 
+// A trigger authored on an animation: `packed` holds the kind (low byte: 0
+// vocal, 1 effect or cue, 2 data trigger, 3 camera effect), a collide-material
+// filter (second byte, 0 = any) and an extra byte (third byte).
+struct FXAnimationTrigger
+{
+    uint32 packed;
+    const void* payload;
+    float value;
+    uint8 byte;
+};
+
 // The effect-start parameters of one fired record.
 struct FXTriggerContext
 {
@@ -82,6 +93,37 @@ public:
     virtual void CameraEffect(Instance* instance, const void* payload, uint32 payloadBytes)
     {
         (void)instance, (void)payload, (void)payloadBytes;
+    }
+    // The material of the instance's collide component (-1: unknown, which no
+    // material filter of an animation trigger matches).
+    virtual int32 GetCollideMaterial(Instance* instance)
+    {
+        (void)instance;
+        return -1;
+    }
+    // Animation-authored triggers: a vocal with the trigger's extra byte, value
+    // and byte; a cue played by name on the instance's cue component; an intro
+    // script started by id; a value handed to the instance's script object; a
+    // particle effect (`effectParameter` 0xFF: none).
+    virtual void PlayAnimationVocal(Instance* instance, const void* payload, uint8 extra, float value, uint8 byte)
+    {
+        (void)instance, (void)payload, (void)extra, (void)value, (void)byte;
+    }
+    virtual void PlayCue(Instance* instance, const char* name, float value, int16 flag)
+    {
+        (void)instance, (void)name, (void)value, (void)flag;
+    }
+    virtual void StartIntroScript(Instance* instance, int32 scriptId)
+    {
+        (void)instance, (void)scriptId;
+    }
+    virtual void HandToScript(Instance* instance, int16 value)
+    {
+        (void)instance, (void)value;
+    }
+    virtual void StartAnimationEffect(Instance* instance, const void* payload, uint8 effectParameter)
+    {
+        (void)instance, (void)payload, (void)effectParameter;
     }
     // Data triggers. Motion blur: `mode` 0 off, 1 `amount` (0-1), 2 the object's default.
     enum MotionBlur
@@ -152,5 +194,8 @@ void FireRecord(const void* record, const FXTriggerContext& context, void* data,
                 Instance* instance);
 // Kind 2: the payload's type (first s16) picks the command.
 void RunDataTrigger(Instance* instance, void* data, const void* payload, uint8 parameter);
+// An animation's trigger (only event type 4 does anything), filtered by the
+// material of the instance's collide component.
+void TriggerFromAnimation(uint32 eventType, Instance* instance, const FXAnimationTrigger& trigger);
 } // namespace FXTriggers
 } // namespace kiv

@@ -322,4 +322,44 @@ void FXTriggers::RunDataTrigger(Instance* instance, void* data, const void* payl
         break; // other types do nothing
     }
 }
+
+void FXTriggers::TriggerFromAnimation(uint32 eventType, Instance* instance, const FXAnimationTrigger& trigger)
+{
+    if (eventType != 4)
+        return;
+    const uint32 kind = trigger.packed & 0xFFu;
+    const uint8 material = uint8(trigger.packed >> 8);
+    const uint8 extra = uint8(trigger.packed >> 16);
+    if (material != 0 && s_fxHandler->GetCollideMaterial(instance) != int32(material))
+        return;
+    const void* payload = trigger.payload;
+    switch (kind)
+    {
+    case kKindVocal:
+        s_fxHandler->PlayAnimationVocal(instance, payload, extra, trigger.value, trigger.byte);
+        break;
+    case kKindEffect:
+    {
+        const int16 type = payload ? ReadFx<int16>(payload, 0) : int16(0);
+        if (type == 45)
+            s_fxHandler->PlayCue(instance, ReadFx<const char*>(payload, 4), ReadFx<float>(payload, 8),
+                                 ReadFx<int16>(payload, 2));
+        else if (type == 46)
+            s_fxHandler->StartIntroScript(instance, ReadFx<int32>(payload, 8));
+        else if (type == 48)
+            s_fxHandler->HandToScript(instance, ReadFx<int16>(payload, 2));
+        else
+            s_fxHandler->StartAnimationEffect(instance, payload, extra);
+        break;
+    }
+    case kKindData:
+        RunDataTrigger(instance, nullptr, payload, extra);
+        break;
+    case kKindCamera:
+        s_fxHandler->CameraEffect(instance, payload, 0);
+        break;
+    default:
+        break;
+    }
+}
 } // namespace kiv
