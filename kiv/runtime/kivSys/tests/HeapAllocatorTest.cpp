@@ -234,6 +234,16 @@ TEST(HeapAllocators, InfoAndSizes)
     EXPECT_FALSE(heap->IsValidBlock(p));
 }
 
+// A second free of `p`: reported where assertions are built, otherwise ignored.
+void FreeAgainExpectingAReport(HeapAllocator& heap, void* p)
+{
+    test::ScopedAssertRecorder asserts;
+    heap.Free(p);
+#if KIV_DEVELOPMENT
+    EXPECT_EQ(1u, asserts.Count());
+#endif
+}
+
 TEST(HeapAllocators, DoubleFreeAssertsAndLeavesTheHeapWhole)
 {
     constexpr uint32 kBlockSize = 64 * 1024;
@@ -243,13 +253,7 @@ TEST(HeapAllocators, DoubleFreeAssertsAndLeavesTheHeapWhole)
         void* a = KIV_ALLOC(&heap, 100, kMemTagMisc);
         void* b = KIV_ALLOC(&heap, 100, kMemTagMisc);
         heap.Free(a);
-        {
-            test::ScopedAssertRecorder asserts;
-            heap.Free(a);
-#if KIV_DEVELOPMENT
-            EXPECT_EQ(1u, asserts.Count());
-#endif
-        }
+        FreeAgainExpectingAReport(heap, a);
         EXPECT_EQ(1u, heap.GetBlockCount());
         heap.Free(b);
         EXPECT_TRUE(heap.IsEmpty());
@@ -278,13 +282,7 @@ TEST(HeapAllocators, KeptFreedBlocksCountAsFreed)
         for (void* it = heap.GetNextBlock(nullptr); it; it = heap.GetNextBlock(it))
             walked += heap.GetBlockAddress(it) == a ? 100 : 1;
         EXPECT_EQ(1u, walked);
-        {
-            test::ScopedAssertRecorder asserts;
-            heap.Free(a);
-#if KIV_DEVELOPMENT
-            EXPECT_EQ(1u, asserts.Count());
-#endif
-        }
+        FreeAgainExpectingAReport(heap, a);
         EXPECT_EQ(1u, heap.GetBlockCount());
 
         // The same size again: a whole block, counted once.
