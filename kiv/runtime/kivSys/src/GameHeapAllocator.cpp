@@ -91,8 +91,10 @@ GameHeapAllocator::GameHeapAllocator(const char* name, bool untracked)
     m_criticalSection.Initialize();
 #if !KIV_SANITIZE
     // Blocks with a debug header are filled and checked on every free, and the
-    // sanitizer build poisons freed chunks: neither keeps freed blocks.
-    if (!m_debugHeader && m_headSize == 0 && m_overhead == 0)
+    // sanitizer build poisons freed chunks: neither keeps freed blocks. Nor does
+    // the untracked heap, which threads share for batches of mixed sizes: kept
+    // blocks there only stand in the way of merging.
+    if (!m_debugHeader && !m_untracked && m_headSize == 0 && m_overhead == 0)
     {
         const uint32 slot = GameHeapFreeCache::Claim(this);
         if (slot < GameHeapFreeCache::kSlots)

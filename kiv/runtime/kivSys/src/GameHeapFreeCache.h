@@ -20,9 +20,10 @@ struct GameHeapFreeCache
     // Chunk sizes up to this are cached, in classes of 8 bytes.
     static constexpr uint32 kMaxChunk = 256;
     static constexpr uint32 kClasses = kMaxChunk / 8 + 1;
-    // Chunks kept per class: enough for one size allocated and freed in turns
-    // or in short runs; the rest go back to the heap engine at once.
-    static constexpr uint32 kDepth = 8;
+    // Chunks kept per class: enough for one size allocated and freed in turns;
+    // the rest go back to the heap engine at once (kept chunks do not merge,
+    // which slows mixed use: 8 cost a tenth on a batch of mixed sizes).
+    static constexpr uint32 kDepth = 2;
     static constexpr uint32 kSlots = 4;
     static constexpr uint32 kMark = 0xF4EEC4C8u;
 

@@ -269,8 +269,9 @@ TEST(HeapAllocators, KeptFreedBlocksCountAsFreed)
     constexpr uint32 kBlockSize = 64 * 1024;
     void* block = KIV_ALLOC(Alloc::GetDefaultAllocator(), kBlockSize, kMemTagAlloc);
     {
-        // Untracked: no debug header, so freed blocks may be kept in every build.
-        ThreadSafeMemHeapAllocator heap(block, kBlockSize, 16, "KeptFreed");
+        // Kept where blocks carry no debug header (the shipping build); the
+        // expectations hold either way.
+        MemHeapAllocator heap(block, kBlockSize, 16, "KeptFreed");
         void* a = heap.Alloc(40, kMemTagMisc);
         void* b = heap.Alloc(40, kMemTagMisc);
         ASSERT_TRUE(a && b);

@@ -8,10 +8,11 @@
 //
 // Reads (GetSize, statistics, iteration) take no lock.
 //
-// Without debug headers (the shipping build) and while no allocation trace is
-// open, small blocks freed are kept whole, a few per chunk size, for the next
-// request of the same size (see GameHeapFreeCache.h): one size allocated and
-// freed over and over then costs a list pop and push under the lock. Such a
+// Tracked heaps without debug headers (the shipping build) keep, while no
+// allocation trace is open, small freed blocks whole, two per chunk size, for
+// the next request of the same size (see GameHeapFreeCache.h): one size
+// allocated and freed over and over then costs a list pop and push under the
+// lock. More would keep chunks from merging in mixed use. Such a
 // block is freed in every respect the allocator shows (block and byte counts,
 // validity, iteration, a second free of it asserts); only the heap engine
 // below still holds it, until the allocator runs short of memory or its
