@@ -7,6 +7,7 @@
 #include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectComponent.h"
+#include "kivObjects/RigidbodyComponentManager.h"
 #include "kivObjects/TransformBuild.h"
 #include "kivObjects/UserDataComponent.h"
 
@@ -270,6 +271,28 @@ TEST_F(InstanceServicesTest, SegmentsAndMarkersAreFoundInTheCurrentPool)
     Matrix m;
     Instance::ComputeMatrix(i, m);
     EXPECT_EQ(10.0f, m.GetTranslation().x);
+}
+
+TEST_F(InstanceServicesTest, PhysicsSwitchesTheRigidBodyAsThePhysicalDataAsk)
+{
+    Instance* body = BirthObject([](content::ObjectWriter& w) {
+        w.AddModel({});
+        w.AddComponent("PhysicalComponent", content::Bytes{2, 0, 0, 0, 0, 0, 0, 0});
+    });
+    Instance* fixed = Make(); // physical data without the rigid-body bit
+    ASSERT_TRUE(body && fixed);
+    EXPECT_TRUE(RigidbodyComponentManager::GetComponent(body));
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(fixed));
+    ComponentObjectSys::DisablePhysicalComponent(body);
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(body));
+    ComponentObjectSys::EnablePhysicalComponent(body, false);
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(body));
+    ComponentObjectSys::RefreshPhysicalComponent(body);
+    EXPECT_TRUE(RigidbodyComponentManager::GetComponent(body));
+    ComponentObjectSys::EnablePhysicalComponent(fixed, true);
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(fixed));
+    EXPECT_TRUE(Instance::IsBodyAwake(body, 0));
+    EXPECT_FALSE(Instance::IsBodyAwake(fixed, 0));
 }
 
 // A released instance's network object was never destroyed: the session kept it.
