@@ -20,6 +20,8 @@
 #include "network/NetManager.h"
 #include "player/PlayerManager.h"
 #include "render/GameRender.h"
+#include "script/InstanceScripts.h"
+#include "script/ScriptGameGlobals.h"
 #include "ui/MenuManager.h"
 #include "ui/NotificationDisplayManager.h"
 #include "ui/UiMenuStateManager.h"
@@ -221,6 +223,8 @@ void MAIN_UnInit()
     MainTracker::Get().ReleasePlayerObject();
     MainTracker::Get().ReleaseMultiplayerMenuObject();
     GameFlow::UnloadGameFlowObject();
+    // The game-globals script goes before the objects that hold its class.
+    ScriptGameGlobals::Destroy();
     if (kiv::ObjectManager::GetManager())
         kiv::ObjectManager::ReleaseAllObjects();
     kiv::DebugPrintf("Main UnInit: Released All Objects\n");
@@ -272,5 +276,6 @@ void MAIN_UnInit()
         kiv::PauseQueue::Destroy();
     if (kiv::NamedValue::GetGlobals())
         kiv::NamedValue::DestroyGlobals();
+    InstanceScripts::Uninstall();
     kiv::DebugPrintf("End Main UnInit\n");
 }
