@@ -343,6 +343,9 @@ public:
 private:
     const uint8* Prop() const;
     const uint8* SectionRecord(int32 index) const;
+    // The restore's end of the joint list: live joints of this composite that
+    // the saved list does not hold are broken.
+    void BreakJointsNotListed(const kiv::Array<const uint8*>& listed);
     Instance* CreateSectionInstance(const uint8* record, int32 index);
     LiveJoint* FindJointForSet(const uint8* record, const uint8* set, uint32 countAt, uint32 pointerAt, uint32 size);
     bool CreateGeneric(const uint8* record, int32 jointIndex, Instance* i0, Instance* i1, Instance* overrideInstance,

@@ -479,5 +479,9 @@ void kiv::ComponentObjectSys::UberInit(Instance* instance, const void* scriptDat
     // The composite marks its main instance (0x100) when it is built; an
     // object whose composite could not be built keeps no such mark.
     if (UberObjectComposite* c = UberObjectComposite::GetComposite(instance))
+    {
         c->CreateSections();
+        // Then the main instance's script, which may address the sections.
+        ComponentObjectSys::StartScript(instance);
+    }
 }
