@@ -9,15 +9,20 @@ namespace kiv
 {
 namespace
 {
-Option<bool> s_userDataLogging("Object/UserData Component Logging", false);
 TraceLog s_userDataLog("UserData", &g_defaultLog, TraceLog::kOn);
 } // namespace
+
+Option<bool>& UserDataComponent::LoggingOption()
+{
+    static Option<bool> s_option("Object/UserData Component Logging", false);
+    return s_option;
+}
 
 void UserDataComponent::SetExtraData(InstanceUserData* block)
 {
     // The old block belongs to the game object it is part of (a base of the
     // player record, a composite, ...): it is reported, never freed here.
-    if (block && m_extraData && s_userDataLogging.Get())
+    if (block && m_extraData && LoggingOption().Get())
         TraceLogPrintf(s_userDataLog.GetIndex(), "UserDataComponent Warning: ExtraData already exists on %s.\n",
                        m_instance ? m_instance->GetName() : "");
     m_extraData = block;

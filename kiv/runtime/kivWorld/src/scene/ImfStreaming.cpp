@@ -104,8 +104,7 @@ Option<bool>& TerrainGenerationUnitFix()
 }
 Option<bool>& TraceMessages()
 {
-    static Option<bool> s_option("kivScene/IMF Tree/Trace/Trace Messages", false);
-    return s_option;
+    return WorldOptions::ImfTreeTraceMessages();
 }
 Option<bool>& TraceLifetime()
 {
