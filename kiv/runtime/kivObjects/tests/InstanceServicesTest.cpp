@@ -229,6 +229,30 @@ TEST_F(InstanceServicesTest, DeactivationAndActivationSendTheirEvents)
     EXPECT_EQ(2u, s_posts.size());
 }
 
+std::vector<bool> s_positionUpdates;
+void RecordPositionSet(Instance* instance, const Vector3& position, bool update)
+{
+    instance->position = position;
+    s_positionUpdates.push_back(update);
+}
+
+TEST_F(InstanceServicesTest, PositionsAreSetThroughTheWorldsSetter)
+{
+    Instance* i = Make();
+    ASSERT_TRUE(i);
+    Instance::PositionSetter saved = nullptr;
+    Instance::SetPositionSetter(nullptr);
+    Instance::SetPosition(i, Vector3(1.0f, 2.0f, 3.0f, 0.0f));
+    EXPECT_EQ(2.0f, i->position.y);
+    s_positionUpdates.clear();
+    Instance::SetPositionSetter(&RecordPositionSet);
+    Instance::SetPosition(i, Vector3(4.0f, 5.0f, 6.0f, 0.0f));
+    Instance::SetPositionNoUpdate(i, Vector3(7.0f, 8.0f, 9.0f, 0.0f));
+    EXPECT_EQ(8.0f, i->position.y);
+    EXPECT_EQ((std::vector<bool>{true, false}), s_positionUpdates);
+    Instance::SetPositionSetter(saved);
+}
+
 TEST_F(InstanceServicesTest, AnimationHaltsOnceAndResumes)
 {
     Instance* i = Make();
