@@ -7,7 +7,9 @@
 #include "core/event/EventLog.h"
 #include "core/event/EventMsg.h"
 #include "core/event/EventSysObjMgr.h"
+#include "core/object/ObjMgr.h"
 
+#include "kivScript/GlobalEnumDatabase.h"
 #include "kivSys/Assert.h"
 
 #include <cstring>
@@ -18,7 +20,10 @@ Msg* EventSystem::CreateMsg(kiv::int32 payloadSize)
     KIV_ASSERT_MSG(es, "s_instance != 0");
     if (!es)
         return nullptr;
-    Msg* msg = static_cast<Msg*>(es->m_objMgr->Create(EventSysObjMgr::kObjMsg, "msg"));
+    ObjMgr* msgPool = es->m_objMgr->GetPool(EventSysObjMgr::kObjMsg);
+    Msg* msg = msgPool ? msgPool->CreateObjOf<Msg>() : nullptr;
+    if (msg)
+        msg->m_typeIndex = EventSysObjMgr::kObjMsg;
     if (!msg || payloadSize <= 0)
         return msg;
     KIV_ASSERT_MSG(payloadSize <= kMaxSafePayloadSize, "safePayloadSize <= 32768");
@@ -41,7 +46,7 @@ void EventSystem::ReleaseMsg(Msg* msg)
     EventSystem* es = s_instance;
     if (!msg || !es)
         return;
-    if (msg->m_payload && msg->m_payload->GetData())
+    if (msg->m_payload)
         es->m_objMgr->DestroyObj(msg->m_payload);
     es->m_objMgr->DestroyObj(msg);
 }
@@ -110,7 +115,10 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, M
     KIV_ASSERT_MSG(msg, "msg");
     if (!msg)
         return;
-    if (!IsKnownEvent(eventId))
+    // (An event found known before, in the same design data, is known still.)
+    const kiv::uint32 known = m_knownEvents[eventId.GetHash() & (kKnownEventCacheSize - 1)];
+    const bool knownBefore = known == eventId.GetHash() && m_enumDatabase == kiv::GlobalEnumDatabase::Get();
+    if (!knownBefore && !IsKnownEvent(eventId))
     {
         KIV_ASSERTF(false,
                     "EventSystem Send: Event %s doesn't exist yet.  You must add to "
@@ -131,8 +139,10 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, M
     msg->m_senderValue = kiv::uint32(senderValue);
     // 5.
     DeliverList(m_allEventsImmediate.m_last, eventId, msg, false);
-    // 6.
-    EventEntry* entry = FindEntry(hash);
+    // 6. (The entry found last for this hash is tried first.)
+    EventEntry* entry = m_entryCache[hash & (kEntryCacheSize - 1)];
+    if (!entry || entry->m_eventId.GetHash() != hash)
+        entry = FindEntry(hash);
     if (!entry)
     {
         ReleaseMsg(msg);
@@ -187,7 +197,8 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, M
         }
         // 9. Deferred listeners: the message now belongs to the entry's queue.
         // (A handler above may have destroyed the entry; look it up again.)
-        entry = FindEntry(hash);
+        EventEntry* again = m_entryCache[hash & (kEntryCacheSize - 1)];
+        entry = (again && again->m_eventId.GetHash() == hash) ? again : FindEntry(hash);
         if (entry && entry->m_deferred.m_last)
         {
             const kiv::uint8 q = kiv::uint8(entry->m_currentQueue ^ 1);

@@ -63,4 +63,14 @@ typedef SafePayloadBlock<32768> SafePayloadBlock32768;
 
 // The size class of a payload of `size` bytes (1..32768): log2 of the size
 // rounded up to a power of two (at least 8), minus 3.
-kiv::uint32 GetSafePayloadSizeClass(kiv::uint32 size);
+inline kiv::uint32 GetSafePayloadSizeClass(kiv::uint32 size)
+{
+    kiv::uint32 sizeClass = 0;
+    kiv::uint32 rounded = 8;
+    while (rounded < size)
+    {
+        rounded <<= 1;
+        ++sizeClass;
+    }
+    return sizeClass;
+}
