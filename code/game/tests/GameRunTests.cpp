@@ -16,6 +16,7 @@
 
 #include "contentwriter/GameTestLevel.h"
 #include "contentwriter/UnitWriter.h"
+#include "kivGameShell/ShellFrameServices.h"
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivMovie/MovieQueue.h"
@@ -166,8 +167,11 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     CountedMainLoop loop;
     bool movieQueueSeen = false;
     int instancesInFirstFrame = -1;
+    kiv::IShellFrameServices* const shellDefault = kiv::GetShellFrameServices();
+    kiv::IShellFrameServices* servicesWhilePlaying = nullptr;
     loop.m_counter.m_onFrame = [&](int frame) {
         movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists();
+        servicesWhilePlaying = kiv::GetShellFrameServices();
         if (frame == 1)
         {
             instancesInFirstFrame = 0;
@@ -183,6 +187,10 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     // The movie queue lives from the start-up to the shut-down.
     EXPECT_TRUE(movieQueueSeen);
     EXPECT_FALSE(kiv::MovieQueue::Exists());
+    // The shell's frame runs the game's sound, trigger and script work while
+    // the game is up, and nothing of the game after its shut-down.
+    EXPECT_NE(shellDefault, servicesWhilePlaying);
+    EXPECT_EQ(shellDefault, kiv::GetShellFrameServices());
     EXPECT_EQ(0, result);
     EXPECT_EQ(0, loop.m_result);
     EXPECT_EQ(0, MAIN_GetExitCode());

@@ -107,6 +107,10 @@ UnitImage UnitSectionImage(const UnitDesc& d)
     b.Put<uint32_t>(U + 0, d.firstWord);
     b.Put<uint32_t>(U + 8, d.unitFlags);
     PutBytes(b, U + 20, d.fogColour, 3);
+    b.Put<int32_t>(U + 28, d.shadowSplitCount);
+    b.Put<uint8_t>(U + 32, d.splitsAbsolute ? 1 : 0);
+    for (uint32_t i = 0; i < 4; ++i)
+        b.Put<float>(U + 36 + 4 * i, d.splits[i]);
     b.Put<float>(U + 52, d.farDistance);
     b.Put<float>(U + 56, d.fogFar);
     b.Put<float>(U + 60, d.fogNear);
@@ -264,6 +268,12 @@ UnitImage UnitSectionImage(const UnitDesc& d)
                     b.Put<int32_t>(deps + 8 * k + 4, in.dependencies[k]);
                 b.Put<uint32_t>(at + 204, uint32_t(in.dependencies.size()));
                 b.Point(at + 208, deps);
+            }
+            if (!in.dataBlock.empty())
+            {
+                const uint32_t data = b.Append(uint32_t(in.dataBlock.size()));
+                PutBytes(b, data, in.dataBlock.data(), in.dataBlock.size());
+                b.Point(at + 216, data);
             }
         }
     }
@@ -439,9 +449,78 @@ UnitImage UnitSectionImage(const UnitDesc& d)
         }
     }
 
+    if (!d.imfs.empty())
+    {
+        const uint32_t list = b.Append(uint32_t(d.imfs.size()) * 4);
+        b.Put<uint32_t>(W + 0, uint32_t(d.imfs.size()));
+        b.Point(W + 4, list);
+        for (uint32_t i = 0; i < d.imfs.size(); ++i)
+        {
+            const UnitImfDesc& m = d.imfs[i];
+            const uint32_t pad = uint32_t((16 - b.GetBytes().size() % 16) % 16);
+            if (pad)
+                b.Append(pad);
+            const uint32_t at = b.Append(192);
+            b.Point(list + 4 * i, at);
+            for (uint32_t k = 0; k < 4; ++k)
+                b.Put<float>(at + 20 * k, 1.0f); // the identity's diagonal
+            PutVec(b, at + 48, m.position, 1.0f);
+            if (!m.name.empty())
+                PutName(b, at + 68, m.name);
+            b.Put<uint32_t>(at + 76, m.modelId);
+            if (!m.imfFile.empty())
+                PutName(b, at + 80, m.imfFile);
+            b.Put<uint8_t>(at + 86, m.flags);
+            b.Put<uint32_t>(at + 136, uint32_t(m.overrides.size()));
+            if (!m.overrides.empty())
+            {
+                const uint32_t o = b.Append(uint32_t(m.overrides.size()) * 12);
+                b.Point(at + 140, o);
+                for (uint32_t k = 0; k < m.overrides.size(); ++k)
+                {
+                    b.Put<uint32_t>(o + 12 * k, m.overrides[k].source);
+                    b.Put<uint32_t>(o + 12 * k + 4, m.overrides[k].replacement);
+                    b.Put<int32_t>(o + 12 * k + 8, m.overrides[k].streamLayer);
+                }
+            }
+            b.Put<float>(at + 172, m.streamRadius);
+            b.Put<int32_t>(at + 176, m.streamLayer);
+            b.Put<uint32_t>(at + 184, i);
+        }
+    }
+
+    if (!d.noCellData)
+    {
+        const Bytes block = WriteCellGroup(d.cellGroup.cells.empty() ? DefaultUnitCellGroup(d.name, d.defaultCellHalfSize)
+                                                                     : d.cellGroup);
+        if (!block.empty())
+        {
+            // Its vectors are read as aligned records: the block starts on 16 bytes.
+            const uint32_t pad = uint32_t((16 - b.GetBytes().size() % 16) % 16);
+            if (pad)
+                b.Append(pad);
+            const uint32_t at = b.Append(uint32_t(block.size()));
+            PutBytes(b, at, block.data(), block.size());
+            b.Point(L + 28, at);
+            b.Put<uint32_t>(L + 32, uint32_t(block.size()));
+        }
+    }
+
     out.bytes = b.GetBytes();
     out.pointers = b.GetPointers();
     return out;
+}
+
+CellGroupDesc DefaultUnitCellGroup(const std::string& unitName, float halfSize)
+{
+    CellGroupDesc g;
+    g.unitName = unitName;
+    const CellVec4 centre{0, 0, 0, 0};
+    const CellVec4 half{halfSize, halfSize, halfSize, 0};
+    g.cells.push_back(MakeBoxCell(unitName, 1, centre, half));
+    g.numTopLevelCells = 1;
+    g.bsp = BuildBoxBSP({BoxDesc{centre, half}});
+    return g;
 }
 
 Bytes UnitDrmFromImage(const UnitImage& image, uint32_t sectionId)
@@ -458,6 +537,18 @@ Bytes UnitDrmFromImage(const UnitImage& image, uint32_t sectionId)
 Bytes UnitDrm(const UnitDesc& desc, uint32_t sectionId)
 {
     return UnitDrmFromImage(UnitSectionImage(desc), sectionId);
+}
+
+Bytes StreamGroupDrm(uint32_t sectionId, uint32_t records, int32_t declaredRecords)
+{
+    DataBlock b;
+    const uint32_t list = b.Append(4 + records * 16);
+    b.Put<uint32_t>(list, declaredRecords >= 0 ? uint32_t(declaredRecords) : records);
+    DrmBuilder drm;
+    drm.SetAligned(true);
+    drm.AddSection("group", {kUnitSectionType, sectionId, 1}, b.GetBytes());
+    drm.SetPrimary("group");
+    return drm.Build();
 }
 
 Bytes UnitList(const std::vector<std::string>& names, int32_t declared)

@@ -1,6 +1,7 @@
 #include "WorldFixture.h"
 
-#include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/scene/CellGroupUserData.h"
+#include "kivScene/ScenePortal.h"
 #include "kivWorld/unit/LevelData.h"
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/UnitDataCheck.h"
@@ -63,8 +64,10 @@ TEST_F(StreamLoadTest, LevelLoadLoadsTheMainUnitAndJoinsItsNeighbourOnce)
     EXPECT_FLOAT_EQ(100.0f, b->GetTranslation().x);
     EXPECT_FLOAT_EQ(100.0f, b->level->worldData->m_ppIntros[0]->position[0]);
     EXPECT_EQ(0u, SceneLayer::GetNumPendingBindings());
-    ASSERT_EQ(1u, b->pCellGroup->m_portals.size());
-    EXPECT_TRUE(b->pCellGroup->m_portals[0].enabled);
+    ASSERT_EQ(1u, b->pCellGroupUserData->m_portals.size());
+    ASSERT_NE(nullptr, b->pCellGroupUserData->m_portals[0]);
+    EXPECT_TRUE(b->pCellGroupUserData->m_portals[0]->IsOpen());
+    EXPECT_NE(nullptr, b->pCellGroupUserData->m_portals[0]->GetTarget());
 
     // Exactly one request for b: a second level load of "a" asks for nothing.
     uint32 present = 0;
@@ -287,4 +290,36 @@ TEST_F(StreamLoadTest, UnitLoadStateListsThePresentUnits)
     EXPECT_STREQ("b", b->Entries()[1].name);
     EXPECT_EQ(1, b->Entries()[1].loading);
 }
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// A large unit's intros were all queued in one frame, however long that took,
+// before any budget was looked at.
+TEST_F(StreamLoadTest, ALargeUnitsIntrosAreQueuedOverFramesWithinTheBudget)
+{
+    WriteUnitList({"a", "b"});
+    content::UnitDesc a = ChainUnit("a", 0, {{1, "b", 10, 20, 100.0f}});
+    for (uint32 i = 0; i < 400; ++i)
+        a.intros.push_back(CrateIntro(1000 + i, float(i % 20), float(i / 20)));
+    WriteUnit(a);
+    WriteUnit(ChainUnit("b", 1, {{0, "a", 20, 10, 0.0f}}));
+    STREAM_Init(true);
+    StreamUnit* unit = STREAM_LevelLoadAndInit("a", false);
+    ASSERT_NE(nullptr, unit);
+    ASSERT_TRUE(unit->used & StreamUnit::kIntrosPending);
+    uint32 frames = 0;
+    while ((unit->used & StreamUnit::kIntrosPending) && frames < 1000)
+    {
+        STREAM_PollLoadQueue();
+        STREAM_ProcessIntroductions(1); // one microsecond: about one intro a frame
+        ++frames;
+    }
+    EXPECT_GT(frames, 1u) << "the queueing pass was split over frames";
+    EXPECT_FALSE(unit->used & StreamUnit::kIntrosPending);
+    ASSERT_TRUE(Frames([this] { return CountInstancesInUnit(0) == 400; }));
+}
+} // namespace
 } // namespace kiv

@@ -2,6 +2,8 @@
 // initialisation of a unit, the joining of neighbours through their portals,
 // and the blocking waits.
 #include "kivWorld/Stream.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/InstanceSave.h"
 #include "kivWorld/RunnableManager.h"
@@ -391,6 +393,7 @@ void InitUnit(StreamUnit* u, StreamUnit* fromUnit, bool isMainLevel)
     }
 
     InitStep(u, 16, "placed model trees");
+    ImfStreamingManager::AddModelInstanceImfTreesAfterUnitLoad(u);
     InitStep(u, 17, "unit settings");
     u->fogNear = unit->fogNear;
     u->fogFar = unit->fogFar;
@@ -586,6 +589,7 @@ void STREAM_DestroyObjectStreaming();
 
 void STREAM_Init(bool resetTable)
 {
+    WorldOptions::LinkRegistrations();
     TraceLogPrintf(StreamLog().GetIndex(), "STREAM_Init\n");
     if (!UnitList::IsLoaded())
     {

@@ -212,8 +212,17 @@ bool CheckWorld(const UnitRange& r, const WorldData& w, char* reason, uint32 rea
     if (w.numImfRefs > 0xFFFF || !r.HoldsArray(w.imfRefs, w.numImfRefs))
         return UnitCheckFail(reason, reasonBytes, "%u IMF references", w.numImfRefs);
     for (uint32 i = 0; i < w.numImfRefs; ++i)
-        if (!r.HoldsRecord(w.imfRefs[i]) || !r.Text(w.imfRefs[i]->name) || !r.Text(w.imfRefs[i]->imfFile))
+    {
+        const ImfRef* m = w.imfRefs[i];
+        if (!r.HoldsRecord(m) || !r.Text(m->name) || !r.Text(m->imfFile))
             return UnitCheckFail(reason, reasonBytes, "IMF reference %u outside the unit", i);
+        // The material overrides (12-byte entries), the texture transforms (16
+        // floats) and the next reference of a chain are read in place too.
+        if ((m->numMaterialOverrides && !r.Holds(m->materialOverrides, uint64(m->numMaterialOverrides) * 12)) ||
+            (m->textureTransforms && !r.Holds(m->textureTransforms, 16 * sizeof(float))) ||
+            (m->nextInChain && !r.HoldsRecord(m->nextInChain)))
+            return UnitCheckFail(reason, reasonBytes, "IMF reference %u reads outside the unit", i);
+    }
     if (!r.HoldsArray(w.layerTerrainGroups, w.numLayerTerrainGroups))
         return UnitCheckFail(reason, reasonBytes, "stream-layer terrain groups outside the unit");
     for (uint32 i = 0; i < w.numLayerTerrainGroups; ++i)
@@ -259,6 +268,11 @@ bool CheckUnitData(const void* base, uint32 bytes, char* reason, uint32 reasonBy
         return UnitCheckFail(reason, reasonBytes, "unit data outside the unit");
     if (!r.HoldsRecord(level->worldData))
         return UnitCheckFail(reason, reasonBytes, "world data outside the unit");
+    // The cell-group block is checked whole by the scene when it is added; here
+    // only that it lies inside the file, 4-byte aligned.
+    if ((level->cellData || level->cellDataBytes) &&
+        (!r.Holds(level->cellData, level->cellDataBytes) || (reinterpret_cast<uintptr_t>(level->cellData) & 3u)))
+        return UnitCheckFail(reason, reasonBytes, "cell data outside the unit");
     return CheckUnit(r, *level->unitData, reason, reasonBytes) &&
            CheckTerrain(r, *level, *level->unitData, reason, reasonBytes) &&
            CheckWorld(r, *level->worldData, reason, reasonBytes);
