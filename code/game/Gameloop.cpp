@@ -29,7 +29,6 @@
 #include "kivSys/TraceLog.h"
 #include "kivWorld/DebugDrawPersistent.h"
 #include "kivWorld/light/DynamicLight.h"
-#include "kivWorld/trigger/TriggerManager.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/DebugTimer.h"
@@ -167,11 +166,12 @@ void ModelViewerProcess(GameTracker* gt)
         gt->gameTime += kiv::uint32(gt->lastLoopTime);
     const kiv::MessageParams frame = {gt->timeMult * (1.0f / 30.0f), 0};
     InstanceManager& instances = InstanceManager::Get();
+    if (gt->gameMode != GTF_MODE_PAUSE && !frozen)
+        GameWorld::UpdateLoadedUnitsTerrain();
     if (gt->gameMode != GTF_MODE_PAUSE && instances.IsInitialised())
     {
         {
             kiv::DebugTimeScope zone(Timers().instFunc);
-            kiv::TriggerManager::Process();
             instances.ProcessInstances(frame);
             kiv::FlammableComponentManager::ProcessAll(gt->timeMult, gt);
             instances.RemoveQueuedInstances();
@@ -375,6 +375,12 @@ void _ProcessModeRunning(GameTracker* gt)
         NoteStep(4);
         PlayerDeathCheck(gt);
     }
+    {
+        // 5. The terrain of the loaded units.
+        kiv::DebugTimeScope zone(timers.unknown);
+        NoteStep(5);
+        GameWorld::UpdateLoadedUnitsTerrain();
+    }
     if (haveInstances)
     {
         // 9. The object system's component updates.
@@ -462,13 +468,8 @@ void _ProcessModeRunning(GameTracker* gt)
         if (haveInstances)
             GameWorld::ProcessStreamComponents();
     }
-    {
-        // 38. The stream triggers.
-        kiv::DebugTimeScope zone(timers.streaming);
-        NoteStep(38);
-        if (haveInstances)
-            kiv::TriggerManager::Process();
-    }
+    // 38. The stream triggers run once per pass in the shell's frame (the
+    // game's shell services), in every mode; not here a second time.
     if (haveInstances)
     {
         // 39. More components: the uber objects' queued joint work.

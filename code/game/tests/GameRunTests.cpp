@@ -350,10 +350,10 @@ struct EnterNotingVolume : kiv::TriggerVolume
     std::vector<Instance*> m_entered;
 };
 
-// One running frame of a loaded level runs its steps in their order; its
-// trigger step raises the events of the frame, and the engine's modules see
-// the frame's clock, number and length.
-TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndRaisesTheFramesTriggerEvents)
+// One running frame of a loaded level runs its steps in their order; the
+// pass raises the trigger events of the frame, and the engine's
+// modules see the frame's clock, number and length.
+TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndThePassRaisesTheFramesTriggerEvents)
 {
     GameFolder folder;
     CountedMainLoop loop;
@@ -424,7 +424,7 @@ TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndRaisesTheFramesTriggerEvent
     EXPECT_EQ(0, result);
     ASSERT_NE(nullptr, subject);
     // The steps of the frame whose owners exist, in their order.
-    const std::vector<kiv::int32> expected = {1, 3, 4, 9, 12, 14, 15, 17, 21, 26, 28, 29, 30, 32, 38, 39, 42, 43};
+    const std::vector<kiv::int32> expected = {1, 3, 4, 5, 9, 12, 14, 15, 17, 21, 26, 28, 29, 30, 32, 39, 42, 43};
     EXPECT_EQ(expected, steps);
     EXPECT_TRUE(enteredBefore.empty());
     ASSERT_EQ(1u, enteredAfter.size());
