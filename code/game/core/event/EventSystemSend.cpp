@@ -14,6 +14,45 @@
 
 #include <cstring>
 
+namespace
+{
+// A payload block of size class `sizeEnum` from its pool, by its type.
+template <class Block>
+ISafePayloadBlock* CreatePayloadBlockOf(ObjMgr* pool, kiv::uint32 sizeEnum, void** data)
+{
+    Block* block = pool->CreateObjOf<Block>();
+    if (!block)
+        return nullptr;
+    block->m_typeIndex = kiv::uint16(sizeEnum);
+    *data = block->Block::GetData();
+    return block;
+}
+
+ISafePayloadBlock* CreatePayloadBlock(EventSysObjMgr* pools, kiv::uint32 sizeEnum, void** data)
+{
+    ObjMgr* pool = pools->GetPool(sizeEnum);
+    KIV_ASSERT_MSG(pool, "typeIndex < m_numTypes");
+    if (!pool)
+        return nullptr;
+    switch (sizeEnum)
+    {
+    case kObjSafePayloadBlock8: return CreatePayloadBlockOf<SafePayloadBlock8>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock16: return CreatePayloadBlockOf<SafePayloadBlock16>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock32: return CreatePayloadBlockOf<SafePayloadBlock32>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock64: return CreatePayloadBlockOf<SafePayloadBlock64>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock128: return CreatePayloadBlockOf<SafePayloadBlock128>(pool, sizeEnum, data);
+    default: break;
+    }
+    // The large classes are rare: the pool's own create function.
+    ISafePayloadBlock* block = static_cast<ISafePayloadBlock*>(pool->CreateObj());
+    if (!block)
+        return nullptr;
+    block->m_typeIndex = kiv::uint16(sizeEnum);
+    *data = block->GetData();
+    return block;
+}
+} // namespace
+
 Msg* EventSystem::CreateMsg(kiv::int32 payloadSize)
 {
     EventSystem* es = s_instance;
@@ -31,12 +70,12 @@ Msg* EventSystem::CreateMsg(kiv::int32 payloadSize)
         return msg;
     const kiv::uint32 sizeEnum = GetSafePayloadSizeClass(kiv::uint32(payloadSize));
     KIV_ASSERT_MSG(sizeEnum <= kObjSafePayloadBlock32768, "sizeEnum <= kObjSafePayloadBlock32768");
-    ISafePayloadBlock* block = static_cast<ISafePayloadBlock*>(es->m_objMgr->Create(sizeEnum, "payload"));
-    if (block)
+    void* data = nullptr;
+    if (ISafePayloadBlock* block = CreatePayloadBlock(es->m_objMgr, sizeEnum, &data))
     {
         msg->m_payload = block;
         msg->m_payloadSize = kiv::uint32(payloadSize);
-        msg->m_payloadData = block->GetData();
+        msg->m_payloadData = data;
     }
     return msg;
 }
@@ -51,26 +90,29 @@ void EventSystem::ReleaseMsg(Msg* msg)
     es->m_objMgr->DestroyObj(msg);
 }
 
-void EventSystem::Deliver(EventListener* listener, const kiv::GlobalEnum& eventId, Msg* msg)
+void EventSystem::LogReceive(const EventListener* listener, const kiv::GlobalEnum& eventId)
+{
+    const char* name = eventId.GetValueString() ? eventId.GetValueString() : "";
+    const kiv::uint32 filter = listener->m_introUniqueIDFilter;
+    Instance* inst =
+        (filter && filter != kPlayersFilter && s_instanceAccess) ? s_instanceAccess->FindByIntroUniqueID(filter)
+                                                                 : nullptr;
+    if (filter == 0)
+        EventLogPrintf("'%s':%x Broadcast received\n", name, eventId.GetHash());
+    else if (inst)
+        EventLogPrintf("'%s':%x for Instance %s:%x received\n", name, eventId.GetHash(), s_instanceAccess->GetName(inst),
+                       filter);
+    else
+        EventLogPrintf("'%s':%x for unknown Instance(?) %i received\n", name, eventId.GetHash(), int(filter));
+}
+
+inline void EventSystem::Deliver(EventListener* listener, const kiv::GlobalEnum& eventId, Msg* msg)
 {
     ++m_stats.m_handlerCalls;
     if (++m_stats.m_currentHandleEventStack > kMaxNesting)
         KIV_ASSERTF(false, "There are currently %d event handlers on the stack", m_stats.m_currentHandleEventStack);
     if (EventLogWanted(eventId))
-    {
-        const char* name = eventId.GetValueString() ? eventId.GetValueString() : "";
-        const kiv::uint32 filter = listener->m_introUniqueIDFilter;
-        Instance* inst =
-            (filter && filter != kPlayersFilter && s_instanceAccess) ? s_instanceAccess->FindByIntroUniqueID(filter)
-                                                                     : nullptr;
-        if (filter == 0)
-            EventLogPrintf("'%s':%x Broadcast received\n", name, eventId.GetHash());
-        else if (inst)
-            EventLogPrintf("'%s':%x for Instance %s:%x received\n", name, eventId.GetHash(),
-                           s_instanceAccess->GetName(inst), filter);
-        else
-            EventLogPrintf("'%s':%x for unknown Instance(?) %i received\n", name, eventId.GetHash(), int(filter));
-    }
+        LogReceive(listener, eventId);
     if (listener->m_callback)
         listener->m_callback(listener, eventId, msg);
     else
@@ -138,7 +180,8 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, M
     msg->m_introUniqueIDFilter = (instance && s_instanceAccess) ? s_instanceAccess->GetIntroUniqueID(instance) : 0;
     msg->m_senderValue = kiv::uint32(senderValue);
     // 5.
-    DeliverList(m_allEventsImmediate.m_last, eventId, msg, false);
+    if (m_allEventsImmediate.m_last)
+        DeliverList(m_allEventsImmediate.m_last, eventId, msg, false);
     // 6. (The entry found last for this hash is tried first.)
     EventEntry* entry = m_entryCache[hash & (kEntryCacheSize - 1)];
     if (!entry || entry->m_eventId.GetHash() != hash)

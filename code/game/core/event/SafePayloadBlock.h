@@ -65,12 +65,8 @@ typedef SafePayloadBlock<32768> SafePayloadBlock32768;
 // rounded up to a power of two (at least 8), minus 3.
 inline kiv::uint32 GetSafePayloadSizeClass(kiv::uint32 size)
 {
-    kiv::uint32 sizeClass = 0;
-    kiv::uint32 rounded = 8;
-    while (rounded < size)
-    {
-        rounded <<= 1;
-        ++sizeClass;
-    }
-    return sizeClass;
+    if (size <= 8)
+        return 0;
+    // ceil(log2(size)) - 3
+    return kiv::uint32(32 - __builtin_clz(size - 1)) - 3;
 }

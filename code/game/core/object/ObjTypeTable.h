@@ -42,7 +42,7 @@ kiv::uint32 GetFreelistMemTag();
 // The pool's own block allocator is called directly (not through the
 // allocator interface): records are created and released once per event.
 template <class T>
-ObjBase* CreatePooledObj(kiv::FixedAllocator* blocks)
+inline __attribute__((always_inline)) ObjBase* CreatePooledObj(kiv::FixedAllocator* blocks)
 {
     void* mem = blocks->kiv::FixedAllocator::Alloc(sizeof(T), GetFreelistMemTag());
     return mem ? new (mem) T() : nullptr;
