@@ -442,4 +442,40 @@ TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndThePassRaisesTheFramesTrigg
     withoutListBuild.erase(std::find(withoutListBuild.begin(), withoutListBuild.end(), 17));
     EXPECT_EQ(withoutListBuild, fastSteps);
 }
+
+// The model viewer's processing replaces the running frame: it builds the
+// transforms an instance asks for, and no running frame runs meanwhile.
+TEST(GameRunTest, TheModelViewerFrameBuildsTheTransformsInsteadOfTheRunningFrame)
+{
+    GameFolder folder;
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 6;
+    Instance* subject = nullptr;
+    GameloopStats before = {}, after = {};
+    bool rebuilt = false;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        if (frame == 3)
+        {
+            subject = InstanceManager::Get().GetFirst();
+            if (subject && subject->GetTransformComponent())
+                subject->GetTransformComponent()->m_flags |= kiv::TransformComponent::kRebuildRequested;
+            gameTrackerX.debugFlags |= GameTracker::kDebugFlagModelViewer;
+            before = GetGameloopStats();
+        }
+        if (frame == 4)
+        {
+            after = GetGameloopStats();
+            rebuilt = subject && (subject->flags & Instance::kFlagTransformsBuilt) != 0;
+            gameTrackerX.debugFlags &= ~kiv::uint32(GameTracker::kDebugFlagModelViewer);
+        }
+    };
+    const int result = RunProgram(loop);
+    gameTrackerX.debugFlags &= ~kiv::uint32(GameTracker::kDebugFlagModelViewer);
+
+    EXPECT_EQ(0, result);
+    ASSERT_NE(nullptr, subject);
+    EXPECT_EQ(before.m_modelViewerFrames + 1, after.m_modelViewerFrames);
+    EXPECT_EQ(before.m_runningFrames, after.m_runningFrames);
+    EXPECT_TRUE(rebuilt);
+}
 } // namespace
