@@ -79,10 +79,7 @@ void ObjMgr::DestroyObjSlow(ObjBase* obj)
         DestroyOne(obj);
         return;
     }
-    obj->m_isInDestroyList = 1;
-    m_destroyList[m_destroyCount++] = {m_destroyDelay, obj};
-    if (m_destroyCount > m_destroyPeak)
-        m_destroyPeak = m_destroyCount;
+    AppendDestroyEntry(obj);
 }
 
 void ObjMgr::DestroyOne(ObjBase* obj)

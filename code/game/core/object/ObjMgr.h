@@ -77,10 +77,7 @@ public:
             DestroyObjSlow(obj);
             return;
         }
-        obj->m_isInDestroyList = 1;
-        m_destroyList[m_destroyCount++] = {m_destroyDelay, obj};
-        if (m_destroyCount > m_destroyPeak)
-            m_destroyPeak = m_destroyCount;
+        AppendDestroyEntry(obj);
     }
     // Carries out the due destructions, then a pending destroy-all request.
     void ProcessDestroyList();
@@ -113,6 +110,14 @@ private:
     void DestroyOne(ObjBase* obj);
     // DestroyObj's refusals and the growth of the destroy list.
     void DestroyObjSlow(ObjBase* obj);
+    // Puts a record on the destroy list (room for it must exist).
+    void AppendDestroyEntry(ObjBase* obj)
+    {
+        obj->m_isInDestroyList = 1;
+        m_destroyList[m_destroyCount++] = {m_destroyDelay, obj};
+        if (m_destroyCount > m_destroyPeak)
+            m_destroyPeak = m_destroyCount;
+    }
     // Marks a fresh record used and appends it to the used list.
     void LinkNew(ObjBase* obj)
     {
