@@ -281,8 +281,10 @@ Msg* CreateMsgWithData(const void* data, kiv::int32 size)
 void EventSystem::SendEvent(const kiv::GlobalEnum& eventId, Instance* instance, const void* data,
                             kiv::int32 size, kiv::uint64 senderValue)
 {
+    // (A message exists only while the event system does: SendEventMain's
+    // own check is already made.)
     if (Msg* msg = CreateMsgWithData(data, size))
-        SendEventMain(eventId, instance, msg, senderValue);
+        s_instance->SendMain(eventId, instance, msg, senderValue);
 }
 
 void EventSystem::SendEventByName(const char* eventName, Instance* instance, const void* data,

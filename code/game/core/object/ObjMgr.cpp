@@ -82,7 +82,7 @@ void ObjMgr::DestroyObjSlow(ObjBase* obj)
     AppendDestroyEntry(obj);
 }
 
-void ObjMgr::DestroyOne(ObjBase* obj)
+inline void ObjMgr::DestroyOne(ObjBase* obj)
 {
     KIV_ASSERT_MSG(obj->m_isUsed, "obj->m_isUsed");
     if (m_hasFreeHook)
