@@ -4,6 +4,7 @@
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/WorldOptions.h"
+#include "scene/SceneLayerInternal.h"
 
 #include "kivScene/CellData.h"
 #include "kivScene/SceneCell.h"
@@ -151,6 +152,12 @@ public:
 class CSPSceneNotifier : public ISceneRefreshNotifier
 {
 public:
+    // A program that ends without removing the hooks leaves the list on its own.
+    ~CSPSceneNotifier() override
+    {
+        if (m_pNext || m_pPrev || scenelayer::FirstRefreshNotifier() == this)
+            SceneLayer::RemoveSceneRefreshNotifier(this);
+    }
     void BeforeRefresh(StreamUnit* unit, SceneCellGroup* oldGroup) override
     {
         KIV_UNUSED(unit);
