@@ -17,6 +17,7 @@
 namespace kiv
 {
 struct NetBirthParams;
+struct IntroSplineData;
 class BallisticComponent;
 class CollideComponent;
 class HierarchyComponent;
@@ -247,6 +248,14 @@ public:
     // A family record tagged 0xB00B of family 2 or 3.
     static bool IsComponentBuilt(const kiv::Object* object);
     static void CreateSplineComponent(Instance* instance);
+    // The spline data of the instance's intro data block (type 17), or null.
+    static const kiv::IntroSplineData* GetIntroSplineData(const Instance* instance);
+    // The spline component's set-up at birth: from the instance's saved spline
+    // state, else from its intro's spline data; a physical object or an
+    // instance without spline data keeps it disabled.
+    static void SetupSpline(Instance* instance);
+    // After the object's initialisation: the splines' pose written into the instance.
+    static void ApplySplineAfterInit(Instance* instance);
     // The development build's notice of a new instance to the PC tool.
     static void AnnounceToTool(Instance* instance);
 

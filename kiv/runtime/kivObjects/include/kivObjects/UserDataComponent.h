@@ -16,7 +16,6 @@ namespace kiv
 {
 template <class T>
 class Option;
-
 struct InstanceUserData
 {
     InstanceUserData() : m_flags(0), m_handler(nullptr), m_float(0.0f) {}
@@ -34,7 +33,7 @@ public:
     // Replaces the extra data (the old block stays with its owner).
     void SetExtraData(InstanceUserData* block);
     InstanceUserData* GetExtraData() const { return m_extraData; }
-    // "Object/UserData Component Logging": a replaced block is reported.
+    // "Object/UserData Component Logging": reports replaced blocks.
     static Option<bool>& LoggingOption();
 
     Instance* m_instance;

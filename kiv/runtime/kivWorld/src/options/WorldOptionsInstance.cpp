@@ -158,6 +158,7 @@ void WorldOptionSetup::RegisterInstanceUnits()
     // "Instance/No Process Function", "Experimental/Optimizations/Fast Instance
     // Rebuild" and "...kivAnim: Multicore Segment Transform Build" belong to the
     // instance pass of the object system, which registers them.
+    // "Object/UserData Component Logging" is the user-data component's own.
     Describe(UserDataComponent::LoggingOption(), kF2, nullptr);
     WorldOptions::UseMasterInstanceFunctions();
     // Unit InstanceDrawable.

@@ -4,7 +4,6 @@
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/WorldOptions.h"
-#include "scene/SceneLayerInternal.h"
 
 #include "kivScene/CellData.h"
 #include "kivScene/SceneCell.h"
@@ -152,10 +151,11 @@ public:
 class CSPSceneNotifier : public ISceneRefreshNotifier
 {
 public:
-    // A program that ends without removing the hooks leaves the list on its own.
+    // A program that ends without destroying the scene leaves the notifier
+    // linked: it leaves the list on its own.
     ~CSPSceneNotifier() override
     {
-        if (m_pNext || m_pPrev || scenelayer::FirstRefreshNotifier() == this)
+        if (s_installed)
             SceneLayer::RemoveSceneRefreshNotifier(this);
     }
     void BeforeRefresh(StreamUnit* unit, SceneCellGroup* oldGroup) override
