@@ -528,6 +528,16 @@ void ObjectManager::InitObject(void* object)
     CheckComponentList(object, name);
 }
 
+bool ObjectManager::InObject(const void* object, const void* at, uint32 bytes)
+{
+    if (!object || !at)
+        return false;
+    const uintptr_t start = uintptr_t(object);
+    const uintptr_t end = start + Alloc::GetDefaultAllocator()->GetSize(object);
+    const uintptr_t p = uintptr_t(at);
+    return p >= start && p < end && bytes <= end - p;
+}
+
 void ObjectManager::CheckComponentList(void* object, const char* name)
 {
     uint8* vuv = objdata::ReadPtr(object, objdata::kRecDesignData);
