@@ -361,3 +361,48 @@ TEST_F(IntroFindTest, IntrosAreFoundInLoadedUnitsOnly)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class IntroEditTest : public test::WorldFixture
+{
+};
+
+TEST_F(IntroEditTest, LiveEditsMoveAndTurnTheIntrosInstances)
+{
+    TwoUnitLevel(3, 2);
+    ASSERT_NE(nullptr, STREAM_LevelLoadAndInit("a", false));
+    ASSERT_TRUE(Frames([this] { return CountInstancesInUnit(0) == 3; }));
+    Intro* intro = IntroFind::FindIntroInUnit(0, 1001);
+    ASSERT_NE(nullptr, intro);
+    Instance* instance = InstanceManager::Get().FindByIntroUniqueID(1001);
+    ASSERT_NE(nullptr, instance);
+
+    intro->rotation[2] = 1.5f;
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldRotation, intro);
+    EXPECT_EQ(1.5f, instance->rotation.z);
+
+    intro->position[0] = 42.0f; // unit a has no translation
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldPosition, intro);
+    EXPECT_EQ(42.0f, instance->position.x);
+
+    // Other data types, and the intro a list edit deletes, are left alone.
+    intro->position[0] = 7.0f;
+    IntroEdit::IntroUpdate(1, 0, 2, IntroEdit::kFieldPosition, intro);
+    IntroEdit::SetDeletedIntro(intro);
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldPosition, intro);
+    IntroEdit::SetDeletedIntro(nullptr);
+    EXPECT_EQ(42.0f, instance->position.x);
+
+    // Object id 0 is reported once on the intro and touches no instance.
+    const uint16 objectId = intro->objectId;
+    intro->objectId = 0;
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldPosition, intro);
+    EXPECT_TRUE(intro->flagsC & Intro::kC_BadObject);
+    EXPECT_EQ(42.0f, instance->position.x);
+    intro->objectId = objectId;
+}
+} // namespace
+} // namespace kiv
