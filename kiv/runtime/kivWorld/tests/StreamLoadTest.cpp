@@ -359,18 +359,7 @@ TEST_F(IntroFindTest, IntrosAreFoundInLoadedUnitsOnly)
     // The units carry no placed records of intros.
     EXPECT_EQ(nullptr, IntroFind::FindIntroRecordInAnyUnit(9999));
 }
-} // namespace
-} // namespace kiv
-
-namespace kiv
-{
-namespace
-{
-class IntroEditTest : public test::WorldFixture
-{
-};
-
-TEST_F(IntroEditTest, LiveEditsMoveAndTurnTheIntrosInstances)
+TEST_F(IntroFindTest, LiveEditsMoveAndTurnTheIntrosInstances)
 {
     TwoUnitLevel(3, 2);
     ASSERT_NE(nullptr, STREAM_LevelLoadAndInit("a", false));
