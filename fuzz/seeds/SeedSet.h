@@ -108,5 +108,5 @@ inline Bytes Build(kiv::content::DrmBuilder& b, SeedSet& seeds)
 
 // The writers of each group of targets (one file each).
 void WriteSceneAndWorldSeeds(SeedSet& seeds);
-void WriteDevelopmentSeeds(SeedSet& seeds);
+void WriteShellAndToolSeeds(SeedSet& seeds);
 } // namespace fuzzseeds

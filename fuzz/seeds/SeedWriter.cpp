@@ -627,7 +627,7 @@ int main(int argc, char** argv)
     fuzzseeds::WriteUnits(seeds);
     fuzzseeds::WriteSaveImages(seeds);
     fuzzseeds::WriteSceneAndWorldSeeds(seeds);
-    fuzzseeds::WriteDevelopmentSeeds(seeds);
+    fuzzseeds::WriteShellAndToolSeeds(seeds);
     std::printf("fuzz_seeds: %u seeds written to %s\n", seeds.m_written, argv[1]);
     return seeds.m_failed ? 1 : 0;
 }

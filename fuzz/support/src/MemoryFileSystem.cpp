@@ -173,10 +173,12 @@ void MemoryFileSystem::Synchronize()
 
 int MemoryFileSystem::CompleteRequest(FileRequest* request)
 {
+    // As the game's file systems do, until the request has had its final call
+    // (a request cancelled on the way, by its receiver too, gets it as well).
+    Request* r = static_cast<Request*>(request);
     for (uint32 i = 0; i < 1000000 && m_suspended == 0; ++i)
     {
-        const int status = request->GetStatus();
-        if (status == FileRequest::COMPLETE || status == FileRequest::CANCELLED || status == FileRequest::SETUP)
+        if (r->m_finished || r->m_status == FileRequest::SETUP)
             break;
         Update();
     }

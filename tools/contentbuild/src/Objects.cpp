@@ -3,6 +3,7 @@
 #include "contentwriter/DamageDataWriter.h"
 #include "contentwriter/FlammableDataWriter.h"
 #include "contentwriter/HealthDataWriter.h"
+#include "contentwriter/DrmBuilder.h"
 #include "contentwriter/ObjectWriter.h"
 #include "contentwriter/UberObjectWriter.h"
 
@@ -273,9 +274,10 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
     const SourceBlock& head = file.GetBlocks()[0];
     content::ObjectWriter w(info.m_name);
     uint32_t models = 0;
+    std::string scriptFile;
     {
         SourceReader r(file, head);
-        CheckKeys(r, {"id", "family", "radius", "flags", "model"});
+        CheckKeys(r, {"id", "family", "radius", "flags", "model", "script"});
         const int64_t family = r.Int("family", 3, false, 0, 4);
         if (family == 1)
             r.Error(0, "family 1 does not exist (0, 2, 3, 4)");
@@ -297,6 +299,22 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
             m.segments = uint32_t(segments);
             w.AddModel(m);
             ++models;
+        }
+        if (r.Has("script"))
+        {
+            // The object type's script class: its script data names the
+            // class's resource id, and the file that holds it loads first.
+            const std::string script = r.Text("script");
+            const auto found = world.m_scripts.find(script);
+            if (found == world.m_scripts.end())
+                r.Error(0, "unknown script class \"" + script + "\"");
+            else
+            {
+                content::Bytes data(4, 0);
+                std::memcpy(data.data(), &found->second.first, 4);
+                w.SetScriptData(data);
+                scriptFile = found->second.second;
+            }
         }
         if (!r.Ok())
         {
@@ -396,7 +414,12 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
     }
     if (!ReadGameModes(file, world, w, error))
         return false;
-    drm = w.BuildDrm(info.m_id);
+    content::DrmBuilder b;
+    if (!scriptFile.empty())
+        b.AddLoadFirst(scriptFile);
+    w.AddTo(b, info.m_id);
+    b.SetPrimary(info.m_name);
+    drm = b.Build();
     if (drm.empty())
     {
         error = file.GetPath() + ": the object could not be laid out";

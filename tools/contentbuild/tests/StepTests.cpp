@@ -111,7 +111,7 @@ TEST_F(ContentStepTest, ObjectMistakesAreReportedWithTheirPlace)
     } const kCases[] = {
         {"crate.txt", "[object crate]\n", "crate.txt:1: [object crate] \"id\" is missing"},
         {"crate.txt", "[object crate]\nid 70000\n", "crate.txt:2: [object crate] \"id\" needs a whole number from 1 to 65535"},
-        {"crate.txt", "[object crate]\nid 2\ncolour red\n", "crate.txt:3: [object crate] unknown key \"colour\" (id, family, radius, flags, model)"},
+        {"crate.txt", "[object crate]\nid 2\ncolour red\n", "crate.txt:3: [object crate] unknown key \"colour\" (id, family, radius, flags, model, script)"},
         {"crate.txt", "[object crate]\nid 2\n[drawable]\n", "crate.txt:3: [drawable] a drawable needs a model of the object"},
         {"crate.txt", "[object crate]\nid 2\n[health]\nhitpoints 5\nstate dead\n", "crate.txt:5: [health] \"state\" takes at least 2 values"},
         {"crate.txt", "[object crate]\nid 2\n[sparkle]\n", "crate.txt:3: [sparkle] unknown block kind (drawable, health, damage, flammable, physical, component, uber, section, gamemode)"},

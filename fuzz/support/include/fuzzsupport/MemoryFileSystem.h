@@ -7,10 +7,11 @@
 // front of the buffer, and the room they leave is overwritten, unless the
 // receiver set the lock flag; GetBufferedData answers the buffered bytes in
 // place. Cancel makes the status CANCELLED at once, the final call follows in
-// the next Update. A missing file or one shorter than the request ends the
-// request with RequestCancelled (where the game's leaf would report a file it
-// cannot open). Each file and each read buffer is its own allocation, so a
-// loader reading past one is caught by the address sanitizer.
+// the next Update (CompleteRequest updates until it came). A missing file or
+// one shorter than the request ends the request with RequestCancelled (where
+// the game's leaf would report a file it cannot open). Each file and each
+// read buffer is its own allocation, so a loader reading past one is caught
+// by the address sanitizer.
 
 #include "kivFile/FileSystem.h"
 

@@ -286,6 +286,8 @@ const Damage kDamages[] = {
     {"frame size past the end", 52, 0x00FFFFFFu, 0},
     {"zero frame rate", content::MovieWriter::kFieldFrameRate, 0, 0},
     {"zero frame rate divisor", content::MovieWriter::kFieldFrameRateDiv, 0, 0},
+    // Regression: a frame every 136 years passed, and the player waited for it.
+    {"frame rate divisor far above the rate", content::MovieWriter::kFieldFrameRateDiv, 0xFFFFFFFFu, 0},
     {"absurd width", content::MovieWriter::kFieldWidth, 100000, 0},
     {"absurd height", content::MovieWriter::kFieldHeight, 0x80000000u, 0},
     {"absurd frame count", content::MovieWriter::kFieldFrameCount, 0x40000000u, 0},

@@ -160,6 +160,22 @@ TEST_F(LiveEditTest, AnEditThatCannotBeAppliedSwitchesLiveEditOff)
     EXPECT_EQ(0u, asserts.Count());
 }
 
+// Regression: a resize to hundreds of megabytes went to the allocator, whose
+// out-of-memory report ended the game.
+TEST_F(LiveEditTest, AnAbsurdSubSectionSizeSwitchesLiveEditOff)
+{
+    RecordingToolLink link;
+    test::ScopedAssertRecorder asserts;
+    test::ScopedTraceCapture trace;
+    Edit(BinaryObjectEdit::kCreateSubSection, 0, kId, {0xBEEF});
+    Edit(BinaryObjectEdit::kResizeSubSection, 0, kId, {0xBEEF, 0, 0xFFFFFFF8u});
+    EXPECT_NE(0u, Object()->m_flags & BinaryObject::kFlagLiveEditDisabled);
+    EXPECT_NE(std::string::npos, trace.Text().find("cannot resize sub-section #0x0000beef#"));
+    ASSERT_EQ(2u, Object()->m_numSubSections);
+    EXPECT_EQ(0u, Object()->m_ppSubSections[1]->m_size);
+    EXPECT_EQ(0u, asserts.Count());
+}
+
 TEST_F(LiveEditTest, MessagesShorterThanTheirFieldsChangeNothing)
 {
     test::ScopedAssertRecorder asserts;

@@ -207,6 +207,23 @@ TEST_F(ObjectSectionLoadTest, APointerThatWasNeverRelocatedIsNotFollowed)
     Resolve::ReleaseHandle(o);
 }
 
+// Regression: design data refused at the load kept their stored word in the
+// record, which the object manager followed when the object was released.
+TEST_F(ObjectSectionLoadTest, RefusedDesignDataLeaveNoPointerInTheRecord)
+{
+    test::ScopedAssertRecorder asserts;
+    content::DrmBuilder b;
+    ObjectImage image("obj");
+    image.Unpoint(0);
+    image.Put<uint32>(0, 0x25619DB8u);
+    image.AddTo(b, 663);
+    ResolveObject* o = LoadBuilt("stray-design", b);
+    uint8* object = Object(663);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(nullptr, test::PtrAt(object, 0));
+    Resolve::ReleaseHandle(o);
+}
+
 TEST_F(ObjectSectionLoadTest, DamagedObjectDataFailCleanly)
 {
     test::ScopedAssertRecorder asserts;

@@ -655,3 +655,61 @@ TEST(SceneView, CellsSplitOverSeveralJobsSeeWhatOneJobSees)
 }
 } // namespace
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// The cell jobs show every entity of a sub-cell whose box a view tree sees
+// whole without testing each: the entities seen are those the one-by-one
+// tests of the same cells see (sub-cells switched off), with an occluder
+// hiding part of a cell.
+TEST(SceneView, SubCellBoxesSeenWholeShowWhatTestingEachEntityShows)
+{
+    content::GridLevelDesc d;
+    d.rows = 4;
+    d.cols = 6;
+    d.portalHalfSize = 6.0f;
+    content::CellGroupDesc g = content::MakeGridLevel(d);
+    // Across cell (0, 2): a wall over half of its height.
+    g.cells[2].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 50, 2, 18, -5, 1));
+    test::CellBlock block(content::WriteCellGroup(g));
+    CommonRenderDevice device;
+    Scene scene(&device, 0x400000, 0x100000);
+    ASSERT_NE(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
+    test::BoxDrawable drawable;
+    std::vector<SceneEntity*> entities;
+    for (uint32 i = 0; i < 1200; ++i)
+    {
+        SceneEntity* e = scene.CreateEntity();
+        e->SetDrawable(&drawable);
+        e->SetTransform(test::Translation(1.0f + float(i % 40) * 2.95f, 1.0f + float((i / 40) % 30) * 2.6f,
+                                          float(i % 3) * 2.0f - 2.0f));
+        entities.push_back(e);
+    }
+    struct Camera
+    {
+        float x, y, angle;
+    } kCameras[] = {{10, 10, 0.52f}, {10, 10, 0.0f}, {35, 10, 0.1f}, {110, 70, 3.5f}, {10, 70, -0.6f}};
+    for (const Camera& c : kCameras)
+    {
+        SCOPED_TRACE(testing::Message() << "camera " << c.x << ", " << c.y << " angle " << c.angle);
+        CameraViewParams view = test::MakeView(Vector3(c.x, c.y, 0, 0), 1, 1.4f);
+        view.m_camera.SetRow(0, Vector3(std::sin(c.angle), -std::cos(c.angle), 0, 0));
+        view.m_camera.SetRow(2, Vector3(std::cos(c.angle), std::sin(c.angle), 0, 0));
+        std::vector<SceneEntity*> results[2];
+        for (int oneByOne = 0; oneByOne < 2; ++oneByOne)
+        {
+            test::ScopedOption<bool> off("kivScene/Cells and Portals/Disable subcells", oneByOne != 0);
+            scene.Render(view, nullptr, 0);
+            results[oneByOne].assign(scene.GetVisibleEntities().begin(), scene.GetVisibleEntities().end());
+            std::sort(results[oneByOne].begin(), results[oneByOne].end());
+        }
+        EXPECT_FALSE(results[0].empty());
+        EXPECT_EQ(results[1], results[0]);
+    }
+    for (SceneEntity* e : entities)
+        e->Release();
+}
+} // namespace
+} // namespace kiv

@@ -178,7 +178,7 @@ Heap* GameHeapAllocator::GetHeap() const
 // One allocation under the heap's lock: `alignment` 0 is a plain request.
 void* GameHeapAllocator::AllocLocked(uint32 size, uint32 tag, uint32 alignment)
 {
-    platform::ScopedCriticalSection lock(m_criticalSection);
+    platform::ScopedSpinLock lock(m_criticalSection);
     TraceLockScope trace;
     if (trace.Get() && !m_untracked)
     {
@@ -281,7 +281,7 @@ void* GameHeapAllocator::AllocAligned(uint32 alignment, uint32 size, uint32 tag)
     if (alignment == 0 || (alignment & (alignment - 1)) != 0)
         return nullptr;
     // The whole policy runs under the heap's lock, unlike Alloc.
-    platform::ScopedCriticalSection lock(m_criticalSection);
+    platform::ScopedSpinLock lock(m_criticalSection);
     void* result = AllocLocked(size, tag, alignment);
     if (m_outOfMemoryHandler && IsDefaultHeap())
         result = RetryOutOfMemory(result, size, tag, alignment, true);
@@ -296,7 +296,7 @@ void GameHeapAllocator::Free(void* ptr)
 {
     if (!ptr)
         return;
-    platform::ScopedCriticalSection lock(m_criticalSection);
+    platform::ScopedSpinLock lock(m_criticalSection);
     if (!InAddressSpace(ptr))
     {
         KIV_ASSERT_MSG(false, "InAddressSpace(ptr)");
@@ -341,7 +341,7 @@ void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
 {
     if (!ptr)
         return Alloc(size, 0);
-    platform::ScopedCriticalSection lock(m_criticalSection);
+    platform::ScopedSpinLock lock(m_criticalSection);
     char* oldMem = static_cast<char*>(ptr) - m_headSize;
     if (!InAddressSpace(ptr) || !m_heap->IsInUse(oldMem))
     {

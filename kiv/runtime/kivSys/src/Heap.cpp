@@ -798,7 +798,6 @@ KIV_ALLOC_NO_ASAN uint32 Heap::GetChunkSize(const void* mem) const
 {
     return ChunkSize(MemToChunk(mem));
 }
-#endif
 
 KIV_ALLOC_NO_ASAN bool Heap::IsUserBitSet(const void* mem) const
 {
@@ -810,4 +809,5 @@ KIV_ALLOC_NO_ASAN void Heap::SetUserBit(void* mem, bool set)
     Chunk* p = MemToChunk(mem);
     p->size = set ? (p->size | kUserBit) : (p->size & ~kUserBit);
 }
+#endif
 } // namespace kiv

@@ -200,7 +200,7 @@ void* OSHeapWithSmallPoolAllocator::AllocSmall(uint32 size, uint32 tag)
 void* OSHeapWithSmallPoolAllocator::AllocEx(uint32 size, uint32 tag)
 {
     {
-        platform::ScopedCriticalSection lock(m_criticalSection);
+        platform::ScopedSpinLock lock(m_criticalSection);
         if (!m_poolsStarted)
             StartPools();
         if (m_poolsReady && size <= kSmallHeapMaxRequest)
@@ -218,7 +218,7 @@ void* OSHeapWithSmallPoolAllocator::AllocAligned(uint32 alignment, uint32 size, 
     if (alignment <= 16)
         return Alloc(size, tag);
     {
-        platform::ScopedCriticalSection lock(m_criticalSection);
+        platform::ScopedSpinLock lock(m_criticalSection);
         if (!m_poolsStarted)
             StartPools();
         if (m_poolsReady && size <= kSmallHeapMaxRequest && SmallHeap())
@@ -243,7 +243,7 @@ void OSHeapWithSmallPoolAllocator::Free(void* ptr)
     if (!ptr)
         return;
     {
-        platform::ScopedCriticalSection lock(m_criticalSection);
+        platform::ScopedSpinLock lock(m_criticalSection);
         OptionalTimeScope timer(s_freeTimer);
         int pool = FindPool(ptr);
         if (pool >= 0)
@@ -284,7 +284,7 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* ptr, uint32 size)
 {
     if (!ptr)
         return Alloc(size, 0);
-    platform::ScopedCriticalSection lock(m_criticalSection);
+    platform::ScopedSpinLock lock(m_criticalSection);
     int pool = FindPool(ptr);
     if (pool >= 0)
     {

@@ -29,6 +29,10 @@ enum
     kMovieMaxFrameBytes = 16 << 20,
     kMovieMaxTracks = 16,
     kMovieMaxFramesPerSecond = 240,
+    // The player waits for each frame on the main thread: a slower movie would
+    // hold the game for longer than a second per frame (a damaged divisor, for
+    // ages).
+    kMovieMinFramesPerSecond = 1,
     kMovieMinSampleRate = 8000,
     kMovieMaxSampleRate = 192000,
 };
@@ -40,7 +44,7 @@ struct MovieFileHeader
     uint32 m_width;            // pixels, 1..kMovieMaxSide
     uint32 m_height;
     uint32 m_frameCount;       // 1..kMovieMaxFrames
-    uint32 m_frameRate;        // frames per second = rate / div, at most 240
+    uint32 m_frameRate;        // frames per second = rate / div, 1..240
     uint32 m_frameRateDiv;     // not 0
     uint32 m_numTracks;        // 0..kMovieMaxTracks
     uint32 m_frameTableOffset; // from the start of the file

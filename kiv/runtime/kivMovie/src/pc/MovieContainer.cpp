@@ -75,7 +75,8 @@ bool ParseMovieContainer(const uint8* bytes, uint32 length, uint32 fileSize, Mov
     if (h.m_frameCount == 0 || h.m_frameCount > kMovieMaxFrames)
         return MovieFail(error, "bad frame count");
     if (h.m_frameRate == 0 || h.m_frameRateDiv == 0 ||
-        uint64(h.m_frameRate) > uint64(h.m_frameRateDiv) * kMovieMaxFramesPerSecond)
+        uint64(h.m_frameRate) > uint64(h.m_frameRateDiv) * kMovieMaxFramesPerSecond ||
+        uint64(h.m_frameRate) < uint64(h.m_frameRateDiv) * kMovieMinFramesPerSecond)
         return MovieFail(error, "bad frame rate");
     if (h.m_numTracks > kMovieMaxTracks)
         return MovieFail(error, "too many sound tracks");

@@ -136,6 +136,10 @@ public:
     // the kinds whose step runs without data). Answers the component or null.
     typedef void* (*CreateFunc)(Instance* instance, const void* data);
     static void SetCreator(uint32 slotOrStep, CreateFunc create);
+    // Runs the script step's creator for `instance` (nothing when none is
+    // registered): the uber-object init starts the main instance's script
+    // once its sections exist.
+    static void StartScript(Instance* instance);
     // Observer of every creation step that ran (tests, statistics).
     typedef void (*CreationObserver)(Instance* instance, uint32 slotOrStep, void* component);
     static void SetCreationObserver(CreationObserver observer);

@@ -399,8 +399,7 @@ Instance* Instance::BirthFromIntro(Intro* intro, int32 unitId, bool force, const
         instance->netHandle = net->m_netHandle;
     instance->SetName();
     AnnounceToTool(instance);
-    if (!instance->m_userDataComponent)
-        instance->m_userDataComponent = KIV_NEW(UserDataComponent, BirthTag(), instance);
+    GetOrCreateUserDataComponent(instance);
     instance->objectSubID = int16(intro->objectSubId);
     if (StreamComponent* sc = instance->GetStreamComponent())
         sc->m_currentUnit = sc->m_introUnit = unitId;

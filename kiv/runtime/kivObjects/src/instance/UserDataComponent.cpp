@@ -1,9 +1,25 @@
 #include "kivObjects/UserDataComponent.h"
 
+#include "kivObjects/Instance.h"
+
+#include "kivSys/Option.h"
+#include "kivSys/TraceLog.h"
+
 namespace kiv
 {
+namespace
+{
+Option<bool> s_userDataLogging("Object/UserData Component Logging", false);
+TraceLog s_userDataLog("UserData", &g_defaultLog, TraceLog::kOn);
+} // namespace
+
 void UserDataComponent::SetExtraData(InstanceUserData* block)
 {
+    // The old block belongs to the game object it is part of (a base of the
+    // player record, a composite, ...): it is reported, never freed here.
+    if (block && m_extraData && s_userDataLogging.Get())
+        TraceLogPrintf(s_userDataLog.GetIndex(), "UserDataComponent Warning: ExtraData already exists on %s.\n",
+                       m_instance ? m_instance->GetName() : "");
     m_extraData = block;
 }
 } // namespace kiv

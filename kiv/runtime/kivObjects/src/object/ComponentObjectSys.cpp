@@ -241,6 +241,12 @@ void ComponentObjectSys::SetCreator(uint32 slotOrStep, CreateFunc create)
         s_creators[slotOrStep] = create;
 }
 
+void ComponentObjectSys::StartScript(Instance* instance)
+{
+    if (instance && s_creators[kStepScript])
+        s_creators[kStepScript](instance, nullptr);
+}
+
 void ComponentObjectSys::SetCreationObserver(CreationObserver observer)
 {
     s_observer = observer;

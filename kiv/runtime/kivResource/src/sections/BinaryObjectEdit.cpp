@@ -20,6 +20,7 @@ namespace BinaryObjectEdit
 namespace
 {
 uint32 s_currentResourceId = 0;
+const uint32 kMaxEditedSubSectionBytes = 16u << 20;
 
 uint8* EditAlloc(uint32 bytes)
 {
@@ -110,6 +111,14 @@ bool ResizeSub(BinaryObject* object, BinaryObjectSubSection* sub, uint32 newBitS
                         "setup where the root struct data can grow in size, which does not always get picked up "
                         "properly by the game.",
                         unsigned(sub->m_hash));
+        return false;
+    }
+    // Design data are small; a size beyond any of them is a damaged message,
+    // which must not take the game down with an out-of-memory report.
+    if (newSize > kMaxEditedSubSectionBytes)
+    {
+        DisableLiveEdit(object, "cannot resize sub-section #0x%08x# to %u bytes (at most %u)!",
+                        unsigned(sub->m_hash), unsigned(newSize), unsigned(kMaxEditedSubSectionBytes));
         return false;
     }
     const uint32 capacity = newSize > 32 ? newSize : 32;

@@ -441,7 +441,12 @@ void ObjectSection::HandleResourceReady(int32 rtrID, const DRMSectionHeader& hea
     // The name is the object manager's to set; the file's word is not a name.
     WritePtr(object, kName, nullptr);
     pObjectTracker->noticeOnUnload = false;
-    if (uint8* vuv = DesignData(object, bytes, id))
+    uint8* vuv = DesignData(object, bytes, id);
+    // Design data that cannot be followed are gone for every later reader of
+    // the record too (the object manager reads its flags at the unload).
+    if (!vuv)
+        WritePtr(object, kDesignData, nullptr);
+    if (vuv)
     {
         FillFromDesignData(object, vuv, id);
         BuildBoneSets(object, vuv, bytes, id);

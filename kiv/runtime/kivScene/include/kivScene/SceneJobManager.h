@@ -90,6 +90,9 @@ public:
 
 private:
     static void RunnerEntry(const Job* job);
+    // A runner that found the list empty: true when a job is published before
+    // long, false when none is or the batch is closing.
+    bool LingerForWork() const;
     JobChain& GetChain();
     // Waits for the chain's jobs and closes it; the list of waiting jobs starts over.
     void EndChain();
@@ -123,6 +126,8 @@ private:
     std::atomic<uint32> m_runByRunners;
     uint8 m_padBeforeRunners[64 - 3 * sizeof(uint32)];
     std::atomic<int32> m_runners;
-    uint8 m_padAfterRunners[64 - sizeof(int32)];
+    // Set while a batch closes: lingering runners leave.
+    std::atomic<bool> m_closing;
+    uint8 m_padAfterRunners[64 - sizeof(int32) - sizeof(bool)];
 };
 } // namespace kiv

@@ -9,7 +9,7 @@
 // Reads (GetSize, statistics, iteration) take no lock.
 
 #include "kivSys/HeapAllocator.h"
-#include "platform/CriticalSection.h"
+#include "platform/SpinLock.h"
 
 namespace kiv
 {
@@ -94,6 +94,6 @@ protected:
     // allocator was built (the mode cannot change once an allocator exists).
     uint8 m_debugHeader;
     IOutOfMemoryHandler* m_outOfMemoryHandler;
-    platform::CriticalSection m_criticalSection;
+    platform::SpinLock m_criticalSection; // see platform/SpinLock.h: heap operations are short
 };
 } // namespace kiv

@@ -85,11 +85,18 @@ public:
     // Chunk size of an in-use chunk (the word in front of mem, less its flag bits).
 #if KIV_SANITIZE
     uint32 GetChunkSize(const void* mem) const; // reads a poisoned word: out of line
-#else
-    uint32 GetChunkSize(const void* mem) const { return static_cast<const uint32*>(mem)[-1] & ~3u; }
-#endif
     bool IsUserBitSet(const void* mem) const;
     void SetUserBit(void* mem, bool set);
+#else
+    uint32 GetChunkSize(const void* mem) const { return static_cast<const uint32*>(mem)[-1] & ~3u; }
+    // The spare bit of the chunk's size word (bit 1).
+    bool IsUserBitSet(const void* mem) const { return (static_cast<const uint32*>(mem)[-1] & 2u) != 0; }
+    void SetUserBit(void* mem, bool set)
+    {
+        uint32& word = static_cast<uint32*>(mem)[-1];
+        word = set ? (word | 2u) : (word & ~2u);
+    }
+#endif
     void GetStatistics(HeapStatistics& out) const;
 
     uint32 GetAlignment() const { return m_alignment; }

@@ -139,7 +139,7 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     ListValues(s_geomFilter, GeomFilterValues(), 8, true);
     // "Debug Draw/Instance Stats" and the other instance display options are
     // registered by the object module's instance display, which reads them;
-    // DescribeInstanceDisplayOptions adds this module's names and flags.
+    // DescribeObjectModuleOptions adds this module's names and flags.
     WorldOptions::DrawSignals();
     WorldOptions::DrawStreamSignals();
     WorldOptions::DrawTriggerNames();
@@ -216,7 +216,7 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     WorldOptions::MaxPersistentDrawables();
 }
 
-void WorldOptionSetup::DescribeInstanceDisplayOptions()
+void WorldOptionSetup::DescribeObjectModuleOptions()
 {
     struct Entry
     {
@@ -235,6 +235,7 @@ void WorldOptionSetup::DescribeInstanceDisplayOptions()
         {"Debug Draw/Instance Stats Short Names", nullptr, nullptr},
         {"Debug Draw/Instance Physics Stats", "Instance Physics Stats", nullptr},
         {"Debug Draw/Log Instance Animations", nullptr, nullptr},
+        {"Object/UserData Component Logging", nullptr, nullptr},
     };
     OptionManager* manager = OptionManager::Get();
     for (const Entry& e : kEntries)

@@ -138,8 +138,8 @@ void WorldOptionSetup::RegisterInstanceUnits()
     // "Instance/No Process Function", "Experimental/Optimizations/Fast Instance
     // Rebuild" and "...kivAnim: Multicore Segment Transform Build" belong to the
     // instance pass of the object system, which registers them.
-    static Option<bool> s_userDataLogging("Object/UserData Component Logging", false);
-    Describe(s_userDataLogging, kF2, nullptr);
+    // "Object/UserData Component Logging" is the user-data component's own
+    // (DescribeObjectModuleOptions gives it this module's flag).
     WorldOptions::UseMasterInstanceFunctions();
     // Unit InstanceDrawable.
     WorldOptions::UseSkeletonCalculationJob();
