@@ -27,7 +27,7 @@
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/StreamComponent.h"
-#include "kivObjects/TransformBuild.h"
+#include "kivAnim/TransformComponent.h"
 #include "kivObjects/UberObjectComposite.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/ScriptObject.h"
@@ -40,6 +40,7 @@
 #include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/trigger/TriggerManager.h"
 #include "testsupport/AssertRecorder.h"
 #include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
@@ -111,15 +112,17 @@ int32 TriggerEntries()
                      "entered");
 }
 
-// Pushes the crate to `to` as the physics step would, and builds its
-// transforms there as the animation step would (last frame's become the
-// previous): neither step runs in the game loop yet.
+// Pushes the crate to `to` as the physics step would (it does not run in the
+// game loop yet); the next frame's transform build takes it there (last
+// frame's matrices become the previous) and that frame's trigger pass sees
+// the move.
 void MoveCrate(const Vector3& to)
 {
     if (Instance* crate = InstanceManager::Get().FindByIntroUniqueID(kPushedCrateIntro))
     {
         crate->position = to;
-        TransformBuild::IG2BuildTransforms(crate, true);
+        if (TransformComponent* tc = crate->GetTransformComponent())
+            tc->m_flags |= TransformComponent::kRebuildRequested;
     }
 }
 
@@ -162,8 +165,8 @@ struct Scenario : UpdateLoopCallback
             m_step = kIntoTrigger;
             break;
         case kIntoTrigger:
-            // ... and into it: the next frame's trigger pass raises the
-            // trigger script's event, whose game globals open the door.
+            // ... and into it: the trigger pass raises the trigger script's
+            // event, whose game globals open the door.
             MoveCrate(Vector3(35.0f, 0.0f, 1.0f, 0.0f));
             m_step = kOpenDoor;
             break;

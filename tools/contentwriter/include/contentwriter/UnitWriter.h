@@ -121,11 +121,11 @@ struct UnitIntroDesc
     uint32_t flags = 0;                 // the u32 flag word at 124 (ORed over the IntroDesc flag bytes)
     std::vector<int32_t> dependencies;  // intro indices (-1: a bad dependency)
     Vec3 scale{1.0f, 1.0f, 1.0f};
-    // The intro data block: splines (type 17) when `hasSpline`, else these
-    // bytes (their type word first) when any.
+    // The intro's data (pointer at 216): a data block (its type word first)
+    // or a spline; at most one of the two.
+    Bytes dataBlock;
     bool hasSpline = false;
     UnitIntroSplineDesc spline;
-    Bytes dataBlock;
 };
 
 struct UnitStreamLayerDesc

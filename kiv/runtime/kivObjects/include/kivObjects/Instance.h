@@ -291,6 +291,13 @@ public:
     static void HaltAnimation(Instance* instance, int32 mode);
     static void ResumeAnimation(Instance* instance, int32 mode);
 
+    // Moves the instance through the world's position setter (`update`: the
+    // move carries its history along); without one the position is set.
+    typedef void (*PositionSetter)(Instance* instance, const kiv::Vector3& position, bool update);
+    static void SetPositionSetter(PositionSetter setter);
+    static void SetPosition(Instance* instance, const kiv::Vector3& position);
+    static void SetPositionNoUpdate(Instance* instance, const kiv::Vector3& position);
+
     // Small services of the instance.
     static kiv::UserDataComponent* GetOrCreateUserDataComponent(Instance* instance);
     // Rotation := `rotation`; a rigid body's awake state is kept.

@@ -56,9 +56,8 @@ void* ChangeHookContext(WorldOptions::WorldChangeHook hook);
 bool AppliesAtOnce(Option<bool>& option);
 bool AppliesAtOnce(Option<int>& option);
 
-// Options the object module registers (its instance display's, its user-data
-// component's) get this module's further names and flags; run once the
-// program has started.
+// Options the object module's instance display registers get this module's
+// further names and flags; run once the program has started.
 void DescribeObjectModuleOptions();
 
 // The units' registrations, run before main in this order by WorldRegistrations.cpp.

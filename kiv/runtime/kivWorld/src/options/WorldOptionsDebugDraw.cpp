@@ -4,6 +4,7 @@
 
 #include "options/WorldOptionSetup.h"
 
+#include "kivObjects/InstanceDebugDisplay.h"
 #include "kivSys/OptionBase.h"
 #include "kivSys/OptionManager.h"
 
@@ -129,6 +130,17 @@ Option<int>& WorldOptions::MaxPersistentDrawables()
     return s_option;
 }
 
+namespace
+{
+// An option another module registered under `name`, when it has the type.
+template <class T>
+Option<T>* RegisteredOption(const char* name, OptionType type)
+{
+    OptionBase* o = OptionManager::Get()->FindOptionByName(name);
+    return o && o->GetType() == type ? static_cast<Option<T>*>(o) : nullptr;
+}
+} // namespace
+
 void WorldOptionSetup::RegisterDebugDrawUnit()
 {
     static Option<int> s_geometriesInfo("Debug Draw/Draw Geometries Info", 0);
@@ -235,8 +247,10 @@ void WorldOptionSetup::DescribeObjectModuleOptions()
         {"Debug Draw/Instance Stats Short Names", nullptr, nullptr},
         {"Debug Draw/Instance Physics Stats", "Instance Physics Stats", nullptr},
         {"Debug Draw/Log Instance Animations", nullptr, nullptr},
-        {"Object/UserData Component Logging", nullptr, nullptr},
     };
+    // The display's options exist once, whatever order the static
+    // initialisers ran in.
+    InstanceDebugDisplay::RegisterOptions();
     OptionManager* manager = OptionManager::Get();
     for (const Entry& e : kEntries)
     {
