@@ -29,7 +29,6 @@
 #include "kivSys/TraceLog.h"
 #include "kivWorld/DebugDrawPersistent.h"
 #include "kivWorld/light/DynamicLight.h"
-#include "kivWorld/trigger/TriggerManager.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/DebugTimer.h"
@@ -171,7 +170,6 @@ void ModelViewerProcess(GameTracker* gt)
     {
         {
             kiv::DebugTimeScope zone(Timers().instFunc);
-            kiv::TriggerManager::Process();
             instances.ProcessInstances(frame);
             kiv::FlammableComponentManager::ProcessAll(gt->timeMult, gt);
             instances.RemoveQueuedInstances();
@@ -463,11 +461,11 @@ void _ProcessModeRunning(GameTracker* gt)
             GameWorld::ProcessStreamComponents();
     }
     {
-        // 38. The stream triggers.
+        // 38. The stream triggers. The trigger manager evaluates its planes
+        // and volumes once per frame from the shell's frame (a second pass
+        // here would see every subject unmoved and lose its entries).
         kiv::DebugTimeScope zone(timers.streaming);
         NoteStep(38);
-        if (haveInstances)
-            kiv::TriggerManager::Process();
     }
     if (haveInstances)
     {

@@ -5,6 +5,7 @@
 #include "options/WorldOptionSetup.h"
 
 #include "kivObjects/InstanceDebugDisplay.h"
+#include "kivSys/OptionBase.h"
 #include "kivSys/OptionManager.h"
 
 namespace kiv
@@ -148,29 +149,9 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     static Option<int> s_geomFilter("Debug Draw/Draw Geometries Geom Filter", 0);
     Describe(s_geomFilter, kF2, "Geometry Filtery By Geom");
     ListValues(s_geomFilter, GeomFilterValues(), 8, true);
-    // The instance display of the object module registers its own options
-    // under these names, with their value lists and most help texts (first,
-    // whatever order the static initialisers run in): one entry per name; the
-    // menu flag, the other names and the missing help texts are added here.
-    InstanceDebugDisplay::RegisterOptions();
-    if (Option<int>* o = RegisteredOption<int>("Debug Draw/Instance Stats", kOptionTypeInt))
-        Describe(*o, kF2, "Instance Stats");
-    if (Option<int>* o = RegisteredOption<int>("Debug Draw/Stats filter", kOptionTypeInt))
-        Describe(*o, kF2, nullptr);
-    if (Option<const char*>* o = RegisteredOption<const char*>("Debug Draw/Stats object name filter", kOptionTypeString))
-        Describe(*o, kF2, nullptr, "StatsTextFilter");
-    if (Option<const char*>* o = RegisteredOption<const char*>("Debug Draw/Stats intro name filter", kOptionTypeString))
-        Describe(*o, kF2, nullptr, "StatsIntroTextFilter");
-    if (Option<bool>* o = RegisteredOption<bool>("Debug Draw/Stats filters use wildcards", kOptionTypeBool))
-        Describe(*o, kF2, nullptr);
-    if (Option<bool>* o = RegisteredOption<bool>("Debug Draw/Instance Stats Include Invisible", kOptionTypeBool))
-        Describe(*o, kF2, nullptr);
-    if (Option<bool>* o = RegisteredOption<bool>("Debug Draw/Instance Stats Short Names", kOptionTypeBool))
-        Describe(*o, kF2, nullptr);
-    if (Option<int>* o = RegisteredOption<int>("Debug Draw/Instance Physics Stats", kOptionTypeInt))
-        Describe(*o, kF2, "Instance Physics Stats");
-    if (Option<bool>* o = RegisteredOption<bool>("Debug Draw/Log Instance Animations", kOptionTypeBool))
-        Describe(*o, kF2, nullptr);
+    // "Debug Draw/Instance Stats" and the other instance display options are
+    // registered by the object module's instance display, which reads them;
+    // DescribeInstanceDisplayOptions adds this module's names and flags.
     WorldOptions::DrawSignals();
     WorldOptions::DrawStreamSignals();
     WorldOptions::DrawTriggerNames();
@@ -245,5 +226,42 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     static Option<float> s_distanceCullRange("Debug Draw/Distance Cull Range", 4000.0f);
     // Unit DebugDrawPersistent.
     WorldOptions::MaxPersistentDrawables();
+}
+
+void WorldOptionSetup::DescribeInstanceDisplayOptions()
+{
+    struct Entry
+    {
+        const char* name;
+        const char* help; // set where the display gave none
+        const char* name2;
+    };
+    static const Entry kEntries[] = {
+        {"Debug Draw/Instance Names", nullptr, nullptr},
+        {"Debug Draw/Instance Stats", "Instance Stats", nullptr},
+        {"Debug Draw/Stats filter", nullptr, nullptr},
+        {"Debug Draw/Stats object name filter", nullptr, "StatsTextFilter"},
+        {"Debug Draw/Stats intro name filter", nullptr, "StatsIntroTextFilter"},
+        {"Debug Draw/Stats filters use wildcards", nullptr, nullptr},
+        {"Debug Draw/Instance Stats Include Invisible", nullptr, nullptr},
+        {"Debug Draw/Instance Stats Short Names", nullptr, nullptr},
+        {"Debug Draw/Instance Physics Stats", "Instance Physics Stats", nullptr},
+        {"Debug Draw/Log Instance Animations", nullptr, nullptr},
+    };
+    // The display's options exist once, whatever order the static
+    // initialisers ran in.
+    InstanceDebugDisplay::RegisterOptions();
+    OptionManager* manager = OptionManager::Get();
+    for (const Entry& e : kEntries)
+    {
+        OptionBase* o = manager ? manager->FindOptionByName(e.name) : nullptr;
+        if (!o)
+            continue;
+        if (e.help)
+            o->SetHelp(e.help);
+        if (e.name2 && !manager->FindOptionByName(e.name2))
+            o->AddName(e.name2);
+        o->SetFlags(kF2);
+    }
 }
 } // namespace kiv
