@@ -45,6 +45,24 @@ Option<bool>& WorldOptions::IdentifyImfObjectDrawable()
     return s_option;
 }
 
+Option<bool>& WorldOptions::ImfTreeTraceMessages()
+{
+    static Option<bool> s_option("kivScene/IMF Tree/Trace/Trace Messages", false);
+    return s_option;
+}
+
+Option<bool>& WorldOptions::ImfTreeSlowProcessing()
+{
+    static Option<bool> s_option("kivScene/IMF Tree/Process/Use Slow Processing", false);
+    return s_option;
+}
+
+Option<bool>& WorldOptions::ImfTreeOneStatePerUpdate()
+{
+    static Option<bool> s_option("kivScene/IMF Tree/Process/Advance One State Per Update", true);
+    return s_option;
+}
+
 Option<bool>& WorldOptions::ImfTreeImmediateFlush()
 {
     static Option<bool> s_option("kivScene/IMF Tree/Process/Immediate Flush", false);
@@ -128,9 +146,9 @@ void WorldOptionSetup::RegisterInstanceUnits()
     WorldOptions::MakeImfModelsDynamic();
     WorldOptions::IdentifyImfObjectDrawable();
     // Unit IMFTreeProcess.
-    static Option<bool> s_slowProcessing("kivScene/IMF Tree/Process/Use Slow Processing", false);
+    WorldOptions::ImfTreeSlowProcessing();
     WorldOptions::ImfTreeImmediateFlush();
-    static Option<bool> s_oneState("kivScene/IMF Tree/Process/Advance One State Per Update", true);
+    WorldOptions::ImfTreeOneStatePerUpdate();
     WorldOptions::ImfTreeProcessDuringSceneLayer();
     WorldOptions::ImfTreeTimeoutDuringLoad();
     WorldOptions::ImfTreeTimeoutDuringPlay();

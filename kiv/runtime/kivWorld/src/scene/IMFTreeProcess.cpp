@@ -4,6 +4,7 @@
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/WorkBudget.h"
 #include "kivWorld/WorldOptions.h"
+#include "kivWorld/unit/WorldData.h"
 
 #include "kivSys/Alloc.h"
 #include "kivSys/Array.h"
