@@ -166,6 +166,8 @@ void ModelViewerProcess(GameTracker* gt)
         gt->gameTime += kiv::uint32(gt->lastLoopTime);
     const kiv::MessageParams frame = {gt->timeMult * (1.0f / 30.0f), 0};
     InstanceManager& instances = InstanceManager::Get();
+    if (gt->gameMode != GTF_MODE_PAUSE && !frozen)
+        GameWorld::UpdateLoadedUnitsTerrain();
     if (gt->gameMode != GTF_MODE_PAUSE && instances.IsInitialised())
     {
         {
@@ -373,6 +375,12 @@ void _ProcessModeRunning(GameTracker* gt)
         NoteStep(4);
         PlayerDeathCheck(gt);
     }
+    {
+        // 5. The terrain of the loaded units.
+        kiv::DebugTimeScope zone(timers.unknown);
+        NoteStep(5);
+        GameWorld::UpdateLoadedUnitsTerrain();
+    }
     if (haveInstances)
     {
         // 9. The object system's component updates.
@@ -460,13 +468,8 @@ void _ProcessModeRunning(GameTracker* gt)
         if (haveInstances)
             GameWorld::ProcessStreamComponents();
     }
-    {
-        // 38. The stream triggers. The trigger manager evaluates its planes
-        // and volumes once per frame from the shell's frame (a second pass
-        // here would see every subject unmoved and lose its entries).
-        kiv::DebugTimeScope zone(timers.streaming);
-        NoteStep(38);
-    }
+    // 38. The stream triggers run once per pass in the shell's frame (the
+    // game's shell services), in every mode; not here a second time.
     if (haveInstances)
     {
         // 39. More components: the uber objects' queued joint work.

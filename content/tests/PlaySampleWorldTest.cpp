@@ -27,7 +27,7 @@
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/StreamComponent.h"
-#include "kivObjects/TransformBuild.h"
+#include "kivAnim/TransformComponent.h"
 #include "kivObjects/UberObjectComposite.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivScript/ScriptObject.h"
@@ -112,20 +112,17 @@ int32 TriggerEntries()
                      "entered");
 }
 
-// Pushes the crate to `to` as the physics step would, and builds its
-// transforms there as the animation step would (last frame's pool becomes the
-// previous one): neither step runs for it in the game loop yet. With
-// `triggers`, the frame's trigger pass follows at once, as it would after
-// those steps (the game's own transform build, which runs before its trigger
-// pass, would otherwise settle both pools on the new place first).
-void MoveCrate(const Vector3& to, bool triggers = false)
+// Pushes the crate to `to` as the physics step would (it does not run in the
+// game loop yet); the next frame's transform build takes it there (last
+// frame's matrices become the previous) and that frame's trigger pass sees
+// the move.
+void MoveCrate(const Vector3& to)
 {
     if (Instance* crate = InstanceManager::Get().FindByIntroUniqueID(kPushedCrateIntro))
     {
         crate->position = to;
-        TransformBuild::IG2BuildTransforms(crate, true);
-        if (triggers)
-            TriggerManager::Process();
+        if (TransformComponent* tc = crate->GetTransformComponent())
+            tc->m_flags |= TransformComponent::kRebuildRequested;
     }
 }
 
@@ -170,7 +167,7 @@ struct Scenario : UpdateLoopCallback
         case kIntoTrigger:
             // ... and into it: the trigger pass raises the trigger script's
             // event, whose game globals open the door.
-            MoveCrate(Vector3(35.0f, 0.0f, 1.0f, 0.0f), true);
+            MoveCrate(Vector3(35.0f, 0.0f, 1.0f, 0.0f));
             m_step = kOpenDoor;
             break;
         case kOpenDoor:

@@ -350,10 +350,10 @@ struct EnterNotingVolume : kiv::TriggerVolume
     std::vector<Instance*> m_entered;
 };
 
-// One running frame of a loaded level runs its steps in their order; its
-// trigger step raises the events of the frame, and the engine's modules see
-// the frame's clock, number and length.
-TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndRaisesTheFramesTriggerEvents)
+// One running frame of a loaded level runs its steps in their order; the
+// pass raises the trigger events of the frame, and the engine's
+// modules see the frame's clock, number and length.
+TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndThePassRaisesTheFramesTriggerEvents)
 {
     GameFolder folder;
     CountedMainLoop loop;
@@ -424,7 +424,7 @@ TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndRaisesTheFramesTriggerEvent
     EXPECT_EQ(0, result);
     ASSERT_NE(nullptr, subject);
     // The steps of the frame whose owners exist, in their order.
-    const std::vector<kiv::int32> expected = {1, 3, 4, 9, 12, 14, 15, 17, 21, 26, 28, 29, 30, 32, 38, 39, 42, 43};
+    const std::vector<kiv::int32> expected = {1, 3, 4, 5, 9, 12, 14, 15, 17, 21, 26, 28, 29, 30, 32, 39, 42, 43};
     EXPECT_EQ(expected, steps);
     EXPECT_TRUE(enteredBefore.empty());
     ASSERT_EQ(1u, enteredAfter.size());
@@ -441,5 +441,41 @@ TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndRaisesTheFramesTriggerEvent
     std::vector<kiv::int32> withoutListBuild = expected;
     withoutListBuild.erase(std::find(withoutListBuild.begin(), withoutListBuild.end(), 17));
     EXPECT_EQ(withoutListBuild, fastSteps);
+}
+
+// The model viewer's processing replaces the running frame: it builds the
+// transforms an instance asks for, and no running frame runs meanwhile.
+TEST(GameRunTest, TheModelViewerFrameBuildsTheTransformsInsteadOfTheRunningFrame)
+{
+    GameFolder folder;
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 6;
+    Instance* subject = nullptr;
+    GameloopStats before = {}, after = {};
+    bool rebuilt = false;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        if (frame == 3)
+        {
+            subject = InstanceManager::Get().GetFirst();
+            if (subject && subject->GetTransformComponent())
+                subject->GetTransformComponent()->m_flags |= kiv::TransformComponent::kRebuildRequested;
+            gameTrackerX.debugFlags |= GameTracker::kDebugFlagModelViewer;
+            before = GetGameloopStats();
+        }
+        if (frame == 4)
+        {
+            after = GetGameloopStats();
+            rebuilt = subject && (subject->flags & Instance::kFlagTransformsBuilt) != 0;
+            gameTrackerX.debugFlags &= ~kiv::uint32(GameTracker::kDebugFlagModelViewer);
+        }
+    };
+    const int result = RunProgram(loop);
+    gameTrackerX.debugFlags &= ~kiv::uint32(GameTracker::kDebugFlagModelViewer);
+
+    EXPECT_EQ(0, result);
+    ASSERT_NE(nullptr, subject);
+    EXPECT_EQ(before.m_modelViewerFrames + 1, after.m_modelViewerFrames);
+    EXPECT_EQ(before.m_runningFrames, after.m_runningFrames);
+    EXPECT_TRUE(rebuilt);
 }
 } // namespace
