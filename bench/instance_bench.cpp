@@ -5,6 +5,10 @@
 // component arrays or tables, and reports "ratio" = instance time / plain
 // time (what the indirections cost) and the time per instance.
 #include "kivObjects/ComponentObjectSys.h"
+#include "kivObjects/HierarchyComponent.h"
+#include "kivObjects/MeshComponent.h"
+#include "kivObjects/Object.h"
+#include "kivObjects/ObjectComponent.h"
 #include "kivObjects/DrawableComponentManager.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceDrawable.h"
@@ -20,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -101,68 +106,173 @@ BenchWorld& World()
     return s_world;
 }
 
-// The plain counterpart of an instance with its object, transform, drawable
-// and mesh components, kept side by side in one array.
-struct PlainInstance
+// The plain counterpart: the same records, each component kind in its own
+// array of records of the real component's size, reached by index (no
+// handles, no component arrays' keys, no component table), and walked in the
+// same order reading and writing the same fields as the instance pass and the
+// drawables' frame processing.
+template <class Real, class Fields>
+struct Sized : Fields
+{
+    uint8 pad[sizeof(Real) > sizeof(Fields) ? sizeof(Real) - sizeof(Fields) : 1];
+};
+struct RecordFields
 {
     Vector3 position, oldPosition, rotation, oldRotation;
+    const Object* object;
+    const void* data;
+    uint32 netHandle;
+    uint16 flags;
+};
+struct ObjectFields
+{
     uint32 flags;
-    uint32 objectFlags;
-    float activation;
+    ObjectFunc process, collide, additionalAnim;
+};
+struct HierarchyFields
+{
+    int32 parent;
+};
+struct TransformFields
+{
+    float activation[2];
+    float radialRemoval;
     bool moved;
-    Matrix pool[2];
-    uint32 current;
-    uint8 drawFlags;
+};
+struct DrawableFields
+{
+    uint32 instance;
+    uint8 flags;
     uint8 sceneFlags;
+    float drawDistance;
     float fade;
-    RenderModelInstance* model;
+    bool distanceFade;
+    float fadeStart, fadeRange;
+    RenderModelInstance* frameModel;
+};
+struct MeshFields
+{
+    uint8 currentModel;
+};
+typedef Sized<Instance, RecordFields> PlainRecord;
+typedef Sized<ObjectComponent, ObjectFields> PlainObject;
+typedef Sized<HierarchyComponent, HierarchyFields> PlainHierarchy;
+typedef Sized<TransformComponent, TransformFields> PlainTransform;
+typedef Sized<InstanceDrawable, DrawableFields> PlainDrawable;
+typedef Sized<MeshComponent, MeshFields> PlainMesh;
+
+struct PlainWorld
+{
+    explicit PlainWorld(const Object* object)
+        : records(kCount), objects(kCount), hierarchies(kCount), transforms(kCount), drawables(kCount),
+          meshes(kCount)
+    {
+        models.reserve(kCount);
+        Birth(object);
+    }
+    // Every record made again (no allocation: the arrays keep their room).
+    void Birth(const Object* object)
+    {
+        models.clear();
+        for (uint32 i = 0; i < kCount; ++i)
+            models.emplace_back(nullptr, 1, i);
+        for (uint32 i = 0; i < kCount; ++i)
+        {
+            records[i] = PlainRecord();
+            records[i].position = Vector3(float(i % 64), float(i / 64), 0.0f, 0.0f);
+            records[i].oldPosition = records[i].position;
+            records[i].object = object;
+            records[i].data = objdata::FamilyRecordOf(object);
+            objects[i] = PlainObject();
+            hierarchies[i] = PlainHierarchy();
+            hierarchies[i].parent = -1;
+            transforms[i] = PlainTransform();
+            transforms[i].activation[0] = transforms[i].activation[1] = 100000.0f;
+            drawables[i] = PlainDrawable();
+            drawables[i].instance = i;
+            drawables[i].sceneFlags = InstanceDrawable::kSceneEntity;
+            meshes[i] = PlainMesh();
+        }
+    }
+    std::vector<PlainRecord> records;
+    std::vector<PlainObject> objects;
+    std::vector<PlainHierarchy> hierarchies;
+    std::vector<PlainTransform> transforms;
+    std::vector<PlainDrawable> drawables;
+    std::vector<PlainMesh> meshes;
+    std::vector<RenderModelInstance> models;
 };
 
-void PlainBirth(std::vector<PlainInstance>& plain, RenderModelInstance* model)
+void PlainFrame(PlainWorld& w, const Vector3& focus, const MessageParams& frame)
 {
     for (uint32 i = 0; i < kCount; ++i)
     {
-        PlainInstance& p = plain[i];
-        p = PlainInstance();
-        p.position = Vector3(float(i % 64), float(i / 64), 0.0f, 0.0f);
-        p.oldPosition = p.position;
-        p.objectFlags = 1;
-        p.activation = 100000.0f;
-        p.pool[0].BuildRotationXYZ(p.rotation);
-        p.pool[0].Row(3) = Vector3(p.position.x, p.position.y, p.position.z, 1.0f);
-        p.pool[1] = p.pool[0];
-        p.drawFlags = 0x10;
-        p.sceneFlags = 0x04;
-        p.model = model;
-    }
-}
-
-void PlainFrame(std::vector<PlainInstance>& plain, const Vector3& focus)
-{
-    for (PlainInstance& p : plain)
-    {
-        p.flags &= ~0x80u;
-        const Vector3 d = p.position - focus;
-        const float d1 = d.x * d.x + d.y * d.y + d.z * d.z;
-        if (p.activation * p.activation < d1)
-            p.flags |= 0x40u;
-        else
-            p.flags &= ~0x40u;
-        if (p.position.x != p.oldPosition.x || p.position.y != p.oldPosition.y || p.position.z != p.oldPosition.z)
-            p.moved = true;
-        p.oldPosition = p.position;
-        p.oldRotation = p.rotation;
-    }
-    for (PlainInstance& p : plain)
-    {
-        if (!(p.sceneFlags & 0x04))
+        PlainRecord& r = w.records[i];
+        r.flags &= uint16(~Instance::kFlagTransformsBuilt);
+        if (r.flags & Instance::kFlagIntroSaved)
             continue;
-        const Vector3 d = p.position - focus;
+        PlainObject& oc = w.objects[i];
+        const PlainHierarchy& hc = w.hierarchies[i];
+        PlainTransform& tc = w.transforms[i];
+        const bool alwaysActive = r.netHandle != 0 || (oc.flags & ObjectComponent::kLinkFlag) || hc.parent >= 0;
+        const Vector3 d = r.position - focus;
+        const float d1 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (!alwaysActive)
+        {
+            const float a0 = tc.activation[0], a1 = tc.activation[1];
+            bool outside = false;
+            if ((a0 > 0.0f && a0 * a0 < d1) || (a1 > 0.0f && a1 * a1 < d1))
+            {
+                const uint8 both = InstanceDrawable::kRequested | InstanceDrawable::kDrawn;
+                const float act = (w.drawables[i].flags & both) == both ? a0 : a1;
+                outside = act > 0.0f && act * act < d1;
+            }
+            if (!outside || tc.moved)
+                r.flags &= uint16(~Instance::kFlagDeactivated);
+            else
+                r.flags |= Instance::kFlagDeactivated;
+            if (tc.radialRemoval != 0.0f && d1 > tc.radialRemoval * tc.radialRemoval)
+                continue;
+        }
+        const bool deactivated = (r.flags & Instance::kFlagDeactivated) != 0;
+        const uint32 family = objdata::FamilyOfRecord(r.data);
+        const uint32 f1 = objdata::Flags1Of(r.object);
+        benchmark::DoNotOptimize(f1);
+        if (r.position.x != r.oldPosition.x || r.position.y != r.oldPosition.y || r.position.z != r.oldPosition.z ||
+            r.rotation.x != r.oldRotation.x || r.rotation.y != r.oldRotation.y || r.rotation.z != r.oldRotation.z)
+            tc.moved = true;
+        r.oldPosition = r.position;
+        r.oldRotation = r.rotation;
+        if (!(oc.flags & ObjectComponent::kSuspended) && family == kFamilyComponentObject && !deactivated &&
+            oc.process)
+            oc.process(nullptr, &frame);
+    }
+    for (uint32 k = 0; k < kCount; ++k)
+    {
+        PlainDrawable& dr = w.drawables[k];
+        const PlainRecord& r = w.records[dr.instance];
+        if (!(dr.sceneFlags & InstanceDrawable::kSceneEntity))
+            continue;
+        const Vector3 d = r.position - focus;
         const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        p.fade = distance >= 0.0f ? 1.0f : 0.0f;
-        p.model->SetFade(p.fade);
-        p.model->Draw(nullptr, 1.0f);
-        p.drawFlags |= 0x02;
+        // Prepare: the current model (through the mesh); one bone, nothing more.
+        dr.drawDistance = distance;
+        dr.flags |= InstanceDrawable::kRequested;
+        RenderModelInstance* model = &w.models[w.meshes[dr.instance].currentModel + dr.instance];
+        dr.frameModel = model;
+        // Draw.
+        dr.frameModel = nullptr;
+        if (dr.flags & (InstanceDrawable::kNoMesh | InstanceDrawable::kHidden))
+            continue;
+        float fade = 1.0f;
+        if (dr.distanceFade && dr.fadeRange != 0.0f)
+            fade = std::min(1.0f, std::max(0.0f, (distance - dr.fadeStart) / dr.fadeRange));
+        if (fade == 0.0f)
+            continue;
+        model->SetFade(fade);
+        model->Draw(nullptr, 1.0f);
+        dr.fade = fade;
+        dr.flags |= InstanceDrawable::kDrawn;
     }
 }
 
@@ -183,15 +293,14 @@ void BM_BirthAndRemove3000(benchmark::State& state)
         InstanceManager::Get().RemoveQueuedInstances();
         real += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    // The plain loop: the same records initialised and dropped in an array.
-    std::vector<PlainInstance> plain(kCount);
-    RenderModelInstance model(nullptr, 1, 0);
+    // The plain loop: the same records initialised in their arrays.
+    PlainWorld plain(object);
     const uint32 reps = uint32(state.iterations());
     const auto t0 = Clock::now();
     for (uint32 r = 0; r < reps; ++r)
     {
-        PlainBirth(plain, &model);
-        benchmark::DoNotOptimize(plain.data());
+        plain.Birth(object);
+        benchmark::DoNotOptimize(plain.records.data());
     }
     const double ref = std::chrono::duration<double>(Clock::now() - t0).count();
     state.counters["ns/instance"] = real / double(reps) / kCount * 1e9;
@@ -218,15 +327,13 @@ void BM_ProcessFrame3000(benchmark::State& state)
         DrawableComponentManager::ProcessFrame(camera, false);
         real += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    std::vector<PlainInstance> plain(kCount);
-    RenderModelInstance model(nullptr, 1, 0);
-    PlainBirth(plain, &model);
+    PlainWorld plain(object);
     const uint32 reps = uint32(state.iterations());
     const auto t0 = Clock::now();
     for (uint32 r = 0; r < reps; ++r)
     {
-        PlainFrame(plain, Vector3());
-        benchmark::DoNotOptimize(plain.data());
+        PlainFrame(plain, Vector3(), frame);
+        benchmark::DoNotOptimize(plain.records.data());
     }
     const double ref = std::chrono::duration<double>(Clock::now() - t0).count();
     state.counters["ns/instance"] = real / double(reps) / kCount * 1e9;

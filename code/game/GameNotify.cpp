@@ -3,6 +3,7 @@
 #include "GameMetricsLevel.h"
 #include "TimeDilation.h"
 #include "core/event/EventSystem.h"
+#include "script/InstanceScripts.h"
 #include "zk8save/AsyncTaskManager.h"
 #include "zk8save/SaveManager.h"
 
@@ -74,7 +75,8 @@ void ZKGameNotifier::OnInstanceCreated(Instance* instance)
 
 void ZKGameNotifier::OnInstanceReleasing(Instance* instance)
 {
-    KIV_UNUSED(instance);
+    // The script object stops and lets go of the instance before it goes.
+    InstanceScripts::Release(instance);
 }
 
 void ZKGameNotifier::OnCinematicStart()

@@ -4,6 +4,7 @@
 #include "GameInput.h"
 #include "GameMetricsLevel.h"
 #include "GameSaveData.h"
+#include "GameShellServices.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
 #include "GameloopLoad.h"
@@ -19,6 +20,8 @@
 #include "network/NetManager.h"
 #include "player/PlayerManager.h"
 #include "render/GameRender.h"
+#include "script/InstanceScripts.h"
+#include "script/ScriptGameGlobals.h"
 #include "ui/MenuManager.h"
 #include "ui/NotificationDisplayManager.h"
 #include "ui/UiMenuStateManager.h"
@@ -197,7 +200,8 @@ void MAIN_UnInit()
     FlushMemory();
     // 5. One more frame of the core systems.
     CoreSystems::Update(kThirtieth, kThirtieth);
-    // 6. Input, the global enumerations.
+    // 6. Input, the global enumerations; the shell's frame stops calling the game.
+    GameShellServices::Remove();
     GameInput::Shutdown();
     if (kiv::GlobalEnumDatabase::Get())
         kiv::GlobalEnumDatabase::Destroy();
@@ -219,6 +223,8 @@ void MAIN_UnInit()
     MainTracker::Get().ReleasePlayerObject();
     MainTracker::Get().ReleaseMultiplayerMenuObject();
     GameFlow::UnloadGameFlowObject();
+    // The game-globals script goes before the objects that hold its class.
+    ScriptGameGlobals::Destroy();
     if (kiv::ObjectManager::GetManager())
         kiv::ObjectManager::ReleaseAllObjects();
     kiv::DebugPrintf("Main UnInit: Released All Objects\n");
@@ -270,5 +276,6 @@ void MAIN_UnInit()
         kiv::PauseQueue::Destroy();
     if (kiv::NamedValue::GetGlobals())
         kiv::NamedValue::DestroyGlobals();
+    InstanceScripts::Uninstall();
     kiv::DebugPrintf("End Main UnInit\n");
 }

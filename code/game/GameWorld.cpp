@@ -12,6 +12,7 @@
 #include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/scene/TerrainCallback.h"
 #include "kivSys/GameShell.h"
 
 namespace
@@ -183,6 +184,11 @@ void ProcessSceneLayers()
 {
     if (kiv::SceneLayer::HasScene())
         kiv::SceneLayer::Process();
+}
+
+void UpdateLoadedUnitsTerrain()
+{
+    ForEachLoadedUnit([](kiv::StreamUnit* unit, void*) { kiv::UpdateAttachedTerrainGroups(unit); }, nullptr);
 }
 
 void ProcessStreamComponents()

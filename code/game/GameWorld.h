@@ -46,6 +46,8 @@ void ProcessStreamLayers();
 // microseconds; true while work is done or pending.
 bool ProcessIntroductions(kiv::uint32 budgetUs);
 void ProcessSceneLayers();
+// The terrain of every loaded unit: its groups attached to instances follow them.
+void UpdateLoadedUnitsTerrain();
 // The stream components' frame pass: which unit each instance stands in and
 // the signals the moving ones crossed.
 void ProcessStreamComponents();

@@ -18,15 +18,21 @@
 #include "render/GameRender.h"
 
 #include "kivFile/FileSystemStack.h"
+#include "kivObjects/FlammableComponentManager.h"
+#include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/ObjectFamily.h"
 #include "kivObjects/ObjectManager.h"
+#include "kivObjects/TransformBuild.h"
+#include "kivObjects/UberObjectComposite.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/TraceLog.h"
 #include "kivWorld/DebugDrawPersistent.h"
+#include "kivWorld/light/DynamicLight.h"
 #include "kivSys/DebugFont.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/DebugTimer.h"
+#include "kivSys/GameFrame.h"
 #include "kivSys/GameShell.h"
 #include "kivSys/PauseQueue.h"
 #include "kivSys/ProfileSpan.h"
@@ -80,6 +86,14 @@ struct Span
 
 GameloopStats s_gameloopStats = {};
 bool s_logFrameTimeWasOn = false;
+GameloopStepObserver s_stepObserver = nullptr;
+
+// Tells the observer (tests) which step of the frame runs now.
+inline void NoteStep(kiv::int32 step)
+{
+    if (s_stepObserver)
+        s_stepObserver(step);
+}
 
 bool SceneDebugToolActive()
 {
@@ -152,17 +166,27 @@ void ModelViewerProcess(GameTracker* gt)
         gt->gameTime += kiv::uint32(gt->lastLoopTime);
     const kiv::MessageParams frame = {gt->timeMult * (1.0f / 30.0f), 0};
     InstanceManager& instances = InstanceManager::Get();
+    if (gt->gameMode != GTF_MODE_PAUSE && !frozen)
+        GameWorld::UpdateLoadedUnitsTerrain();
     if (gt->gameMode != GTF_MODE_PAUSE && instances.IsInitialised())
     {
         {
             kiv::DebugTimeScope zone(Timers().instFunc);
             instances.ProcessInstances(frame);
+            kiv::FlammableComponentManager::ProcessAll(gt->timeMult, gt);
             instances.RemoveQueuedInstances();
+        }
+        if (!InstanceManager::IsFastRebuild())
+        {
+            // (The fast rebuild built them in the instance pass.)
+            kiv::DebugTimeScope zone(Timers().transform);
+            kiv::TransformBuild::BuildTransformsForList(instances.GetFirst());
         }
         if (!frozen)
         {
             kiv::DebugTimeScope zone(Timers().collide);
             instances.ProcessAdditionalCollide(frame);
+            kiv::Light3d::UpdateAll(gt->lastLoopTime);
             instances.RemoveQueuedInstances();
         }
         kiv::DebugTimeScope zone(Timers().addAnim);
@@ -195,6 +219,11 @@ void PlayerDeathCheck(GameTracker* gt)
 GameloopStats& GetGameloopStats()
 {
     return s_gameloopStats;
+}
+
+void GAMELOOP_SetStepObserver(GameloopStepObserver observer)
+{
+    s_stepObserver = observer;
 }
 
 kiv::uint32 GAMELOOP_GetCpuMicroseconds()
@@ -246,9 +275,12 @@ void GAMELOOP_MainLoop(GameTracker* gt)
     GameWorld::FreeDumpedUnits();
 
     GAMELOOP_UpdateTimeMult();
+    // The engine's modules read the frame's length and number from here.
+    g_gameLastFrameTime = gt->lastLoopTime > 0 ? kiv::uint32(gt->lastLoopTime) : 0u;
     GAMELOOP_DrawFrameDebugDisplay(gt);
     GAMELOOP_DrawBuildIdDisplay();
     ++gt->frameCount;
+    g_gameFrameCount = gt->frameCount;
     timers.cpuCalc.Stop();
     timers.calcDraw.Stop();
 
@@ -316,17 +348,21 @@ void _ProcessModeRunning(GameTracker* gt)
     const kiv::MessageParams frame = {frameSeconds, 0};
     InstanceManager& instances = InstanceManager::Get();
     const bool haveInstances = instances.IsInitialised();
+    // The damage, health and fire components read the game clock as "now".
+    kiv::HealthComponentManager::SetNow(gt->gameTime);
 
     {
         // 1. Player spawning (network games) and the players' debug controls.
         kiv::DebugTimeScope zone(timers.playerAddl);
         Span span("process player spawning");
+        NoteStep(1);
         DEBUG_ProcessLocalPlayers(gt);
     }
     {
         // 3. Streaming.
         kiv::DebugTimeScope zone(timers.streaming);
         Span span("process streaming");
+        NoteStep(3);
         GameWorld::ProcessStreamLayers();
         // The units' queued removals and introductions of this frame (what
         // the focus update from the players does once players stand in
@@ -336,36 +372,88 @@ void _ProcessModeRunning(GameTracker* gt)
     {
         // 4. The player-death check.
         kiv::DebugTimeScope zone(timers.playerAddl);
+        NoteStep(4);
         PlayerDeathCheck(gt);
+    }
+    {
+        // 5. The terrain of the loaded units.
+        kiv::DebugTimeScope zone(timers.unknown);
+        NoteStep(5);
+        GameWorld::UpdateLoadedUnitsTerrain();
+    }
+    if (haveInstances)
+    {
+        // 9. The object system's component updates.
+        Span span("Components");
+        kiv::DebugTimeScope zone(timers.compProc);
+        NoteStep(9);
+        kiv::HealthComponentManager::Update();
     }
     {
         // 12. Instances.
         Span span("InstanceProcess");
         kiv::DebugTimeScope zone(timers.instFunc);
+        NoteStep(12);
         if (haveInstances)
             instances.ProcessInstances(frame);
     }
     {
         // 14. Queued removals.
         kiv::DebugTimeScope zone(timers.instFunc);
+        NoteStep(14);
         if (haveInstances)
             instances.RemoveQueuedInstances();
     }
     {
         // 15. The core systems: scheduler, remote channel, events, pools.
         kiv::DebugTimeScope zone(timers.eventDyn);
+        NoteStep(15);
         CoreSystems::Update(frameSeconds, realSeconds);
+    }
+    if (haveInstances && !InstanceManager::IsFastRebuild())
+    {
+        // 17. The transforms of the instance list (the fast rebuild builds
+        // them inside the instance pass instead).
+        kiv::DebugTimeScope zone(timers.playerAddl);
+        kiv::DebugTimeScope transform(timers.transform);
+        NoteStep(17);
+        kiv::TransformBuild::BuildTransformsForList(instances.GetFirst());
+    }
+    if (haveInstances)
+    {
+        // 21. Work beside the multibody step: the flammable components.
+        Span span("Multibody_ExtraWork1");
+        kiv::DebugTimeScope zone(timers.compProc);
+        Span flame("ExtraWork1 Flame");
+        NoteStep(21);
+        kiv::FlammableComponentManager::ProcessAll(gt->timeMult, gt);
+    }
+    if (haveInstances)
+    {
+        // 26. The object system's post-physics update: the damage queued
+        // during the frame reaches the health components.
+        kiv::DebugTimeScope zone(timers.compProc);
+        NoteStep(26);
+        kiv::HealthComponentManager::FlushQueuedDamage();
     }
     {
         // 28. Additional collision.
         Span span("additional collision and anim");
         kiv::DebugTimeScope zone(timers.collide);
+        NoteStep(28);
         if (haveInstances)
             instances.ProcessAdditionalCollide(frame);
     }
     {
+        // 29. Unit lighting: the dynamic lights that follow instances.
+        kiv::DebugTimeScope zone(timers.dynLight);
+        NoteStep(29);
+        kiv::Light3d::UpdateAll(gt->lastLoopTime);
+    }
+    {
         // 30. Additional animation.
         kiv::DebugTimeScope zone(timers.addAnim);
+        NoteStep(30);
         if (haveInstances)
             instances.ProcessAdditionalAnim(frame);
     }
@@ -373,21 +461,34 @@ void _ProcessModeRunning(GameTracker* gt)
         // 32. Removals, the save system's frame work, then the stream
         // components (the signals this frame's moves crossed).
         kiv::DebugTimeScope zone(timers.instFunc);
+        NoteStep(32);
         if (haveInstances)
             instances.RemoveQueuedInstances();
         GameWorld::SaveProcess();
         if (haveInstances)
             GameWorld::ProcessStreamComponents();
     }
+    // 38. The stream triggers run once per pass in the shell's frame (the
+    // game's shell services), in every mode; not here a second time.
+    if (haveInstances)
+    {
+        // 39. More components: the uber objects' queued joint work.
+        Span span("process more components");
+        kiv::DebugTimeScope zone(timers.compProc);
+        NoteStep(39);
+        UberObjectComposite::RunQueuedUpdates(frameSeconds);
+    }
     {
         // 42. The scene layers and the unit-statistics countdown.
         kiv::DebugTimeScope zone(timers.unknown);
+        NoteStep(42);
         ProcessSceneLayers();
         GAMELOOP_UpdateUnitStatsCountdown();
     }
     {
         // 43. The file system's per-frame service.
         kiv::DebugTimeScope zone(timers.fxProc);
+        NoteStep(43);
         if (g_pFS)
             kiv::GetFileSystem()->Update();
     }

@@ -45,5 +45,9 @@ struct GameloopStats
     kiv::uint32 m_modelViewerFrames;
 };
 GameloopStats& GetGameloopStats();
+// Told the number of each step of the running-mode frame as it starts, in
+// the order run (null: nobody); tests follow the frame's order with it.
+typedef void (*GameloopStepObserver)(kiv::int32 step);
+void GAMELOOP_SetStepObserver(GameloopStepObserver observer);
 // The game CPU time of the last finished frame (the "CPU CALC" timer), in µs.
 kiv::uint32 GAMELOOP_GetCpuMicroseconds();

@@ -5,6 +5,7 @@
 #include "GameInput.h"
 #include "GameNotify.h"
 #include "GameOptions.h"
+#include "GameShellServices.h"
 #include "GameSymbols.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
@@ -21,6 +22,9 @@
 #include "GUIComm/GUIGameMessageHandler.h"
 #include "network/NetManager.h"
 #include "render/GameRender.h"
+#include "script/InstanceScripts.h"
+#include "script/NativeScriptTypes.h"
+#include "script/ScriptGameGlobals.h"
 #include "ui/MenuManager.h"
 #include "ui/NotificationDisplayManager.h"
 #include "ui/UiMenuStateManager.h"
@@ -42,6 +46,7 @@
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/InstanceToolLink.h"
+#include "kivObjects/Object.h"
 #include "kivObjects/ObjectManager.h"
 #include "kivResource/MaterialViewer.h"
 #include "kivResource/ResourceViewManager.h"
@@ -62,6 +67,7 @@
 #include "kivSys/SymbolManager.h"
 #include "kivSys/TraceBackend.h"
 #include "kivWorld/RunnableManager.h"
+#include "kivWorld/trigger/TriggerManager.h"
 
 #include <SDL.h>
 
@@ -396,6 +402,9 @@ void MAIN_InitObjectSystems()
         s_instancesStarted = true;
     }
     GAMELOOP_InitGameTracker();
+    // The trigger manager's tracker records; instances' scripts.
+    kiv::TriggerManager::InitTrackerPool();
+    InstanceScripts::Install();
     if (!kiv::NamedValue::GetGlobals())
         kiv::NamedValue::CreateGlobals();
     if (!kiv::PauseQueue::Exists())
@@ -423,6 +432,18 @@ void MAIN_LoadGlobalObjects()
     }
     if (g_pFS)
         kiv::GetFileSystem()->Synchronize();
+}
+
+kiv::uint32 GeneralBankScriptId()
+{
+    const kiv::uint32 id = kiv::ObjectManager::GetManager() ? kiv::ObjectManager::FindObjectIDByName("generalbank") : 0;
+    const kiv::Object* bank = id ? kiv::ObjectManager::GetLoadedObject(id) : nullptr;
+    const kiv::uint8* design = kiv::objdata::DesignData(bank);
+    const kiv::uint8* script = design ? kiv::objdata::ReadPtr(design, kiv::objdata::kScriptData) : nullptr;
+    InstanceScripts::ScriptData data = {0};
+    if (script)
+        std::memcpy(&data, script, sizeof(data));
+    return data.resourceId;
 }
 
 void MAIN_SyncProfileLanguage(bool force)
@@ -457,7 +478,10 @@ bool MAIN_DoMainInit()
     if (!kiv::GarbageCollector::s_instance)
         kiv::GarbageCollector::Init();
     if (!kiv::ScriptManager::TryGet())
+    {
         kiv::ScriptManager::Create();
+        RegisterNativeScriptTypes();
+    }
     if (!kiv::RunnableManager::GetInstance())
     {
         kiv::RunnableManager::CreateInstance();
@@ -479,6 +503,8 @@ bool MAIN_DoMainInit()
     if (!GameInput::Init())
         return false;
     UniversalController::SetInput(&s_controllerInput);
+    // The shell's frame now runs the game's sound, trigger and script work.
+    GameShellServices::Install();
     // 16. Network (offline), the save manager, menus, users, save requests, game flow.
     NetManager::Create();
     if (!SaveManager::Get())
@@ -492,6 +518,10 @@ bool MAIN_DoMainInit()
     SaveLoad::Init();
     SaveLoad::Get()->RegisterSaveFileTypes();
     GameFlow::LoadGameFlowObject();
+    // The game-globals script: the class the general bank's script data names.
+    ScriptGameGlobals::Create();
+    if (ScriptGameGlobals* globals = ScriptGameGlobals::TryGet())
+        globals->CreateScriptObject(GeneralBankScriptId());
     // 17. The main-menu flag: the option, inverted while debug action 14 is held.
     g_goToMainMenu = g_goToMainMenu || GameOptions::GoToMainMenu().Get();
     if (GameInput::DebugActionPressed(0, 14, -1))

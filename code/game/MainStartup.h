@@ -5,12 +5,17 @@
 // in their fixed order and chooses the main tracker's first state. The
 // helpers here release what only the start-up knows about. Main thread only.
 
+#include "kivSys/Types.h"
+
 // False only when the argument file's "Help" option asks to stop.
 bool MAIN_StartUp(const char* commandLine);
 // False when input initialisation failed (no first state is chosen then).
 bool MAIN_DoMainInit();
 void MAIN_InitObjectSystems();
 void MAIN_LoadGlobalObjects();
+// The resource id of the script class the general bank's script data names
+// (the game-globals script), 0 when it names none.
+kiv::uint32 GeneralBankScriptId();
 void MAIN_SyncProfileLanguage(bool force);
 
 // The start-up's failure to bring input up: the message it shows and the exit

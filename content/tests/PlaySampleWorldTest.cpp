@@ -1,14 +1,16 @@
 // The whole program in this process on the built sample world, headless, in
 // both forms (one form per process: the program starts once per process).
-// The shell brings everything up, the game loads the courtyard (unit_a), the
-// hall (unit_b) streams in beside it, and the game plays 300 frames. Along the
-// way the door's lock gives, the world is saved through the engine's save
-// path, a crate is destroyed and the saved world is restored (the crate is
-// back), a crate pushed through the door crosses the courtyard's portal
-// signal into the hall, and the player's focus moves into the hall, which
-// becomes the main unit (the courtyard stays as its portal neighbour). Then
-// the quit takes everything down: the program's result is 0 and no script
-// object is left.
+// The shell brings everything up with the game-globals script counting
+// frames, the game loads the courtyard (unit_a), the hall (unit_b) streams in
+// beside it, and the game plays 300 frames. Along the way a crate pushed into
+// the door trigger's volume has the trigger's script open the door (the
+// game globals break the lock's joint), the world is saved through the
+// engine's save path, a crate is destroyed and the saved world is restored
+// (the crate is back, the door stays open), the crate pushed through the door
+// crosses the courtyard's portal signal into the hall, and the player's focus
+// moves into the hall, which becomes the main unit (the courtyard stays as
+// its portal neighbour). Then the quit takes everything down: the program's
+// result is 0 and no script object is left.
 #include "BootSupport.h"
 
 #include "GameTracker.h"
@@ -17,14 +19,18 @@
 #include "MainLoop.h"
 #include "MainStartup.h"
 #include "MainTracker.h"
+#include "script/InstanceScripts.h"
+#include "script/ScriptGameGlobals.h"
 
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/StreamComponent.h"
+#include "kivAnim/TransformComponent.h"
 #include "kivObjects/UberObjectComposite.h"
 #include "kivScript/GarbageCollector.h"
+#include "kivScript/ScriptObject.h"
 #include "kivSys/AllocConfigure.h"
 #include "kivSys/GameShell.h"
 #include "kivSys/OptionManager.h"
@@ -34,6 +40,7 @@
 #include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/trigger/TriggerManager.h"
 #include "testsupport/AssertRecorder.h"
 #include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
@@ -49,9 +56,10 @@ namespace
 enum : uint32
 {
     kCrateIntro = 1010, // crate_1 in the courtyard
-    kPushedCrateIntro = 1011, // crate_2, pushed through the door into the hall
+    kPushedCrateIntro = 1011, // crate_2, pushed into the door trigger, then through the door into the hall
     kDoorIntro = 1030,
-    kLockSection = 2, // the door's third section: the lock holds the leaf shut
+    kTriggerIntro = 1031,
+    kLockJoint = 2, // the door's third joint: the lock holds the leaf shut
     kFrames = 300,
 };
 
@@ -74,11 +82,48 @@ UberObjectComposite* Door()
     return door ? UberObjectComposite::GetComposite(door) : nullptr;
 }
 
-// The door is shut while its lock section stands.
+// The door is shut while its lock's joint holds (its three sections stand).
 bool DoorLockHolds()
 {
     UberObjectComposite* door = Door();
-    return door && door->GetPart(kLockSection) != nullptr;
+    return door && door->FindLiveJoint(door->GetJointRecord(kLockJoint)) != nullptr;
+}
+
+bool DoorStands()
+{
+    UberObjectComposite* door = Door();
+    return door && door->GetPart(0) && door->GetPart(1) && door->GetPart(2);
+}
+
+int32 ScriptInt(ScriptObject* object, const char* member)
+{
+    return object ? int32(object->GetMemberValue(member).m_value) : -1;
+}
+
+int32 GlobalsFrames()
+{
+    ScriptGameGlobals* globals = ScriptGameGlobals::TryGet();
+    return ScriptInt(globals ? globals->GetScriptObject() : nullptr, "frames");
+}
+
+int32 TriggerEntries()
+{
+    return ScriptInt(InstanceScripts::GetScriptObject(InstanceManager::Get().FindByIntroUniqueID(kTriggerIntro)),
+                     "entered");
+}
+
+// Pushes the crate to `to` as the physics step would (it does not run in the
+// game loop yet); the next frame's transform build takes it there (last
+// frame's matrices become the previous) and that frame's trigger pass sees
+// the move.
+void MoveCrate(const Vector3& to)
+{
+    if (Instance* crate = InstanceManager::Get().FindByIntroUniqueID(kPushedCrateIntro))
+    {
+        crate->position = to;
+        if (TransformComponent* tc = crate->GetTransformComponent())
+            tc->m_flags |= TransformComponent::kRebuildRequested;
+    }
 }
 
 // The scenario, one step per game frame while the game plays.
@@ -87,6 +132,8 @@ struct Scenario : UpdateLoopCallback
     enum Step
     {
         kPlaying,
+        kBeforeTrigger,
+        kIntoTrigger,
         kOpenDoor,
         kSave,
         kBreakCrate,
@@ -109,19 +156,29 @@ struct Scenario : UpdateLoopCallback
             // The hall came in with the level, joined at the courtyard's portal.
             m_hallWithLevel = UnitLoaded("unit_b");
             m_lockHeldAtStart = DoorLockHolds();
+            m_globalsFramesAtStart = GlobalsFrames();
+            m_step = kBeforeTrigger;
+            break;
+        case kBeforeTrigger:
+            // The crate is pushed up to the door trigger's box (x 33-37) ...
+            MoveCrate(Vector3(30.0f, 0.0f, 1.0f, 0.0f));
+            m_step = kIntoTrigger;
+            break;
+        case kIntoTrigger:
+            // ... and into it: the trigger pass raises the trigger script's
+            // event, whose game globals open the door.
+            MoveCrate(Vector3(35.0f, 0.0f, 1.0f, 0.0f));
             m_step = kOpenDoor;
             break;
         case kOpenDoor:
-            // The door trigger's work: the lock gives (its section goes, and
-            // its joint to the leaf with it); the leaf and frame stay.
-            if (UberObjectComposite* door = Door())
-                if (Instance* lock = door->GetPart(kLockSection))
-                {
-                    Instance::Kill(lock);
-                    InstanceManager::Get().RemoveQueuedInstances();
-                }
-            m_lockOpened = !DoorLockHolds() && Door() && Door()->GetPart(1) != nullptr;
-            m_step = kSave;
+            if (!DoorLockHolds() || ++m_framesWaitingForDoor == 5)
+            {
+                // The lock's joint is broken; the door's sections all stand.
+                m_lockOpened = !DoorLockHolds() && DoorStands();
+                m_triggerEntries = TriggerEntries();
+                m_globalsFramesLater = GlobalsFrames();
+                m_step = kSave;
+            }
             break;
         case kSave:
             // The engine's save path: a direct-to-level start keeps the game's
@@ -147,12 +204,12 @@ struct Scenario : UpdateLoopCallback
             m_step = kRestored;
             break;
         case kRestored:
-            // The door's saved state does not reach it yet on the way back: the
-            // rebirth posts the save's scratch record where the uber object
-            // reads a buffer and its length, so its sections come back whole.
+            // The restored world: the crate is back, and the door keeps the
+            // state it was saved in (its lock gone, its leaf on the frame).
             if (InstanceManager::Get().FindByIntroUniqueID(kCrateIntro) && ++m_framesRestored == 3)
             {
                 m_crateBack = true;
+                m_doorKeptOpen = Door() && !DoorLockHolds() && DoorStands();
                 m_step = kPushCrate;
             }
             break;
@@ -211,9 +268,14 @@ struct Scenario : UpdateLoopCallback
     bool m_hallWithLevel = false;
     bool m_lockHeldAtStart = false;
     bool m_lockOpened = false;
+    int m_framesWaitingForDoor = 0;
+    int32 m_triggerEntries = 0;
+    int32 m_globalsFramesAtStart = 0;
+    int32 m_globalsFramesLater = 0;
     bool m_saved = false;
     bool m_crateGone = false;
     bool m_crateBack = false;
+    bool m_doorKeptOpen = false;
     int m_framesRestored = 0;
     bool m_doorSaved = false;
     bool m_crateStartedInCourtyard = false;
@@ -276,11 +338,18 @@ TEST_P(PlaySampleWorldTest, PlaysTheCourtyardSavesRestoresAndMovesIntoTheHall)
     EXPECT_EQ(int(kFrames), s.m_playingFrames);
     EXPECT_TRUE(s.m_hallWithLevel) << "the hall streams in with the courtyard";
     EXPECT_TRUE(s.m_lockHeldAtStart);
-    EXPECT_TRUE(s.m_lockOpened);
+    EXPECT_TRUE(s.m_lockOpened) << "the door trigger's script opens the door";
+    EXPECT_EQ(1, s.m_triggerEntries) << "the crate entered the trigger's volume once";
+    EXPECT_GT(s.m_globalsFramesAtStart, 0) << "the game-globals script runs from start-up";
+    EXPECT_GT(s.m_globalsFramesLater, s.m_globalsFramesAtStart) << "and counts the frames";
+    const std::string log = trace.Text();
+    EXPECT_NE(std::string::npos, log.find("door trigger: a crate entered"));
+    EXPECT_NE(std::string::npos, log.find("world: the courtyard door opens"));
     EXPECT_TRUE(s.m_saved) << "the save file was written";
     EXPECT_TRUE(s.m_crateGone);
     EXPECT_TRUE(s.m_crateBack) << "the restore brings the crate back";
     EXPECT_TRUE(s.m_doorSaved) << "the door is saved with its sections' state";
+    EXPECT_TRUE(s.m_doorKeptOpen) << "the restored door keeps its lock open";
     EXPECT_TRUE(s.m_crateStartedInCourtyard);
     EXPECT_TRUE(s.m_crateInHall) << "the crate crossed the portal signal into the hall";
     EXPECT_TRUE(s.m_hallIsMain) << "the focus in the hall makes it the main unit";

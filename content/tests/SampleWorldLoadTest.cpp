@@ -16,6 +16,7 @@
 #include "kivResource/DadezSectionLoader.h"
 #include "kivResource/IdMap.h"
 #include "kivResource/Resolve.h"
+#include "kivScript/GarbageCollector.h"
 #include "kivScript/GlobalEnum.h"
 #include "kivScript/GlobalEnumDatabase.h"
 #include "kivScript/Package.h"
@@ -29,12 +30,20 @@
 #include "kivWorld/InstanceMaster.h"
 #include "kivWorld/IntroManager.h"
 #include "kivWorld/SceneLayer.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/ScenePortal.h"
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/unit/LevelData.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/SymbolManager.h"
+#include "script/NativeScriptTypes.h"
+#include "script/NsCoreBase.h"
+#include "script/NsTriggerVolumeBase.h"
+#include "script/ScriptGameGlobals.h"
+#include "testsupport/AssertRecorder.h"
 #include "testsupport/FileSystemPump.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +58,12 @@ namespace kiv
 namespace
 {
 using test::Form;
+enum : uint32
+{
+    // The world's script classes (content/scripts/Sample.txt).
+    kWorldGlobals = 0xD00001,
+    kDoorTrigger = 0xD00002,
+};
 class SampleWorldLoadTest : public ::testing::TestWithParam<Form>
 {
 protected:
@@ -152,21 +167,139 @@ TEST_P(SampleWorldLoadTest, ScriptsLinkWithTheSymbolTable)
     ASSERT_NE(nullptr, ScriptManager::Create());
     ASSERT_TRUE(ScriptSection::Install());
     ResolveObject* object = LoadResource("Sample");
-    ScriptType* counter = ScriptSection::FindScriptById(0xD00001);
-    ScriptType* trigger = ScriptSection::FindScriptById(0xD00002);
-    ASSERT_NE(nullptr, counter);
+    ScriptType* globals = ScriptSection::FindScriptById(kWorldGlobals);
+    ScriptType* trigger = ScriptSection::FindScriptById(kDoorTrigger);
+    ASSERT_NE(nullptr, globals);
     ASSERT_NE(nullptr, trigger);
-    EXPECT_TRUE(counter->IsValid());
+    EXPECT_TRUE(globals->IsValid());
     EXPECT_TRUE(trigger->IsValid());
-    EXPECT_STREQ("FrameCounter", counter->GetName().str.c_str());
-    Package* package = ScriptManager::Get()->GetPackage(Symbol("Sample", true));
-    ASSERT_NE(nullptr, package);
-    EXPECT_EQ(2u, package->GetNumTypes());
+    EXPECT_STREQ("WorldGlobals", globals->GetName().str.c_str());
+    // The world's package, and the native classes' packages that come with it.
+    const struct
+    {
+        const char* package;
+        uint32 types;
+    } kPackages[] = {{"Sample", 3}, {"code/game/script/game/game", 5}, {"code/game/script/core/core", 1}};
+    for (const auto& p : kPackages)
+    {
+        SCOPED_TRACE(p.package);
+        Package* package = ScriptManager::Get()->GetPackage(Symbol(p.package, true));
+        ASSERT_NE(nullptr, package);
+        EXPECT_EQ(p.types, package->GetNumTypes());
+    }
     if (object)
         Resolve::ReleaseHandle(object);
     test::PumpFileSystemUntil([] { return !g_pFS->IsBusy(); });
     g_pFS->Synchronize();
     EXPECT_EQ(0u, ScriptManager::Get()->GetNumPackages());
+}
+
+// The game-globals script on its native class: started, it runs a thread that
+// the script manager updates once a frame, counting frames and printing the
+// count every 300; released, its thread goes with it.
+TEST_P(SampleWorldLoadTest, TheGameGlobalsScriptCountsFramesOnItsNativeClass)
+{
+    SymbolManager::LoadIdFile(AssetPath("symbol.ids").c_str());
+    GarbageCollector::Init();
+    ASSERT_NE(nullptr, ScriptManager::Create());
+    RegisterNativeScriptTypes();
+    ASSERT_TRUE(ScriptSection::Install());
+    ResolveObject* object = LoadResource("Sample");
+    {
+        test::ScopedTraceCapture trace;
+        ScriptGameGlobals::Create();
+        ScriptGameGlobals* holder = ScriptGameGlobals::Get();
+        ASSERT_NE(nullptr, holder);
+        EXPECT_FALSE(holder->CreateScriptObject(0x123)) << "no such script";
+        EXPECT_NE(std::string::npos, trace.Text().find("Could not find GameGlobals script."));
+        ASSERT_TRUE(holder->CreateScriptObject(kWorldGlobals));
+        NsCoreBase* globals = dynamic_cast<NsCoreBase*>(holder->GetScriptObject());
+        ASSERT_NE(nullptr, globals) << "objects of the class are objects of its native base";
+        EXPECT_NE(nullptr, globals->m_thread) << "a running object has its thread";
+        EXPECT_EQ(1u, ScriptManager::Get()->GetNumThreads());
+        EXPECT_EQ(1u, globals->GetMemberValue("frames").m_value) << "the start runs to the first frame's end";
+        for (int frame = 0; frame < 299; ++frame)
+            ScriptManager::Get()->Update(1.0f / 30.0f);
+        EXPECT_EQ(300u, globals->GetMemberValue("frames").m_value);
+        EXPECT_NE(std::string::npos, trace.Text().find("[ScriptLog] <fr000000> world: frames 300\n"))
+            << trace.Text();
+        ScriptGameGlobals::Destroy();
+        EXPECT_EQ(nullptr, ScriptGameGlobals::TryGet());
+        EXPECT_EQ(0u, ScriptManager::Get()->GetNumThreads()) << "the stop ends the thread";
+    }
+    GarbageCollectorPtr()->CollectUntilStable();
+    EXPECT_EQ(0u, GarbageCollectorPtr()->NumObjects());
+    if (object)
+        Resolve::ReleaseHandle(object);
+    test::PumpFileSystemUntil([] { return !g_pFS->IsBusy(); });
+    g_pFS->Synchronize();
+    ScriptManager::Delete();
+    PackageBinaryLoader::Shutdown();
+    GarbageCollector::Shutdown();
+}
+
+// The trigger-volume natives on an unbound object of the door trigger's class:
+// each switch sets or clears its own bit; tracking an instance that does not
+// exist fails with the script log's line.
+TEST_P(SampleWorldLoadTest, TriggerVolumeNativesSwitchTheirOwnBits)
+{
+    SymbolManager::LoadIdFile(AssetPath("symbol.ids").c_str());
+    GarbageCollector::Init();
+    ASSERT_NE(nullptr, ScriptManager::Create());
+    RegisterNativeScriptTypes();
+    ASSERT_TRUE(ScriptSection::Install());
+    ResolveObject* object = LoadResource("Sample");
+    {
+        ScriptType* type = ScriptSection::FindScriptById(kDoorTrigger);
+        ASSERT_NE(nullptr, type);
+        GCRoot<ScriptObject> made(
+            ScriptManager::Get()->CreateObject(type->GetPackageName(), type->GetName().nocaseStr));
+        NsTriggerVolumeBase* volume = dynamic_cast<NsTriggerVolumeBase*>(made.Get());
+        ASSERT_NE(nullptr, volume);
+        EXPECT_EQ(uint32(NsTriggerVolumeBase::kOptionsAtStart), volume->m_flags)
+            << "a new volume fires for players only";
+        struct Case
+        {
+            NativeFunction set;
+            NativeFunction get;
+            uint32 bit;
+        } kCases[] = {
+            {&NsTriggerVolumeBase::SetPlayerTrigger, &NsTriggerVolumeBase::GetPlayerTrigger, 1u << 31},
+            {&NsTriggerVolumeBase::SetInstanceTrigger, &NsTriggerVolumeBase::GetInstanceTrigger, 1u << 30},
+            {&NsTriggerVolumeBase::SetRemotePlayerTrigger, &NsTriggerVolumeBase::GetRemotePlayerTrigger, 1u << 29},
+            {&NsTriggerVolumeBase::SetFlaggedPlayerTrigger, &NsTriggerVolumeBase::GetFlaggedPlayerTrigger, 1u << 24},
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.bit);
+            const uint32 others = volume->m_flags & ~c.bit;
+            for (uint32 on : {1u, 0u, 0x100u /* only the low byte counts */})
+            {
+                uint32 arg = on;
+                c.set(volume, 1, &arg, nullptr);
+                uint8 answer = 0xAA;
+                c.get(volume, 0, nullptr, &answer);
+                EXPECT_EQ((on & 0xFF) != 0 ? 1 : 0, answer);
+                EXPECT_EQ((on & 0xFF) != 0, (volume->m_flags & c.bit) != 0);
+                EXPECT_EQ(others, volume->m_flags & ~c.bit) << "the other bits stay";
+            }
+        }
+        test::ScopedTraceCapture trace;
+        uint32 introId = 4242;
+        uint8 tracked = 0xAA;
+        NsTriggerVolumeBase::StartTrackingInstance(volume, 1, &introId, &tracked);
+        EXPECT_EQ(0, tracked);
+        EXPECT_NE(std::string::npos, trace.Text().find("?: StartTrackingInstance failed!\n")) << trace.Text();
+    }
+    GarbageCollectorPtr()->CollectUntilStable();
+    EXPECT_EQ(0u, GarbageCollectorPtr()->NumObjects());
+    if (object)
+        Resolve::ReleaseHandle(object);
+    test::PumpFileSystemUntil([] { return !g_pFS->IsBusy(); });
+    g_pFS->Synchronize();
+    ScriptManager::Delete();
+    PackageBinaryLoader::Shutdown();
+    GarbageCollector::Shutdown();
 }
 
 TEST_P(SampleWorldLoadTest, EnumerationsListTheWorldsEvents)
@@ -194,7 +327,8 @@ TEST_P(SampleWorldLoadTest, EveryObjectOfTheListLoads)
     ASSERT_TRUE(ObjectManager::Init());
     const char* const kNames[] = {"player",        "GlobalGameFlow", "generalbank", "globalsoundinfo",
                                   "globalaniminfo", "fx_weather",     "globaluiinfo", "globaldebuginfo",
-                                  "crate",          "barrel",         "door",         "signpost"};
+                                  "crate",          "barrel",         "door",         "doortrigger",
+                                  "signpost"};
     for (const char* name : kNames)
     {
         SCOPED_TRACE(name);
@@ -276,8 +410,8 @@ TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
     EXPECT_FLOAT_EQ(40.0f, b->GetTranslation().x);
     // Every intro outside a stream layer that is off becomes an instance, but
     // the player's (the player manager brings the player in): the courtyard's
-    // crates, barrel and door (the signpost's night layer is not active), the
-    // hall's two crates.
+    // crates, barrel, door and door trigger (the signpost's night layer is not
+    // active), the hall's two crates.
     auto inUnit = [](int32 unitId) {
         uint32 n = 0;
         for (Instance* i = InstanceManager::Get().GetFirst(); i; i = InstanceManager::Get().GetNext(i))
@@ -285,8 +419,38 @@ TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
                 n += sc->m_currentUnit == unitId ? 1u : 0u;
         return n;
     };
-    EXPECT_TRUE(frames([&] { return inUnit(1) == 4 && inUnit(2) == 2; }))
+    EXPECT_TRUE(frames([&] { return inUnit(1) == 5 && inUnit(2) == 2; }))
         << "a: " << inUnit(1) << " b: " << inUnit(2);
+
+    // Their scene cells: the courtyard's yard (four sub-cells) and gate half,
+    // the hall (two sub-cells, 40 units east with its unit); the gate's portal
+    // into the hall is bound now that both units are in, and the wall beside
+    // the gate is an occluder.
+    Scene* scene = SceneLayer::GetScene();
+    ASSERT_NE(nullptr, scene);
+    const struct
+    {
+        uint16 id;
+        const char* name;
+        float x;
+        uint32 subCells;
+        uint32 portals;
+    } kCells[] = {{101, "yard", 5.0f, 4, 1}, {102, "gate", 30.0f, 1, 2}, {201, "hall", 50.0f, 2, 1}};
+    for (const auto& c : kCells)
+    {
+        SCOPED_TRACE(c.name);
+        SceneCell* cell = scene->GetCell(c.id);
+        ASSERT_NE(nullptr, cell);
+        EXPECT_STREQ(c.name, cell->GetName());
+        EXPECT_EQ(cell, scene->FindCell(Vector3(c.x, 0.0f, 1.0f, 0.0f)));
+        EXPECT_EQ(c.subCells, cell->GetNumSubCells());
+        EXPECT_EQ(c.portals, cell->GetNumStaticPortals());
+    }
+    ScenePortalRecord* intoHall = scene->GetCell(102)->GetStaticPortal(1);
+    ASSERT_NE(nullptr, intoHall);
+    EXPECT_EQ(scene->GetCell(201), intoHall->m_pTarget);
+    EXPECT_EQ(scene->GetCell(102), scene->GetCell(101)->GetStaticPortal(0)->m_pTarget);
+    EXPECT_TRUE(scene->IsOccluderEnabled(901));
 
     STREAM_Shutdown();
     IntroManager::Get().Clear();

@@ -6,6 +6,7 @@
 #include "GameSaveData.h"
 #include "GameTracker.h"
 #include "GameWorld.h"
+#include "Gameloop.h"
 #include "GameloopReset.h"
 #include "GameloopTiming.h"
 #include "MainLoop.h"
@@ -15,16 +16,23 @@
 
 #include "contentwriter/GameTestLevel.h"
 #include "contentwriter/UnitWriter.h"
+#include "kivGameShell/ShellFrameServices.h"
 #include "kivGameShell/PCMain.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivMovie/MovieQueue.h"
+#include "kivAnim/TransformComponent.h"
+#include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivScript/GarbageCollector.h"
 #include "kivSys/AllocConfigure.h"
+#include "kivSys/GameFrame.h"
 #include "kivSys/GameShell.h"
+#include "kivSys/Option.h"
 #include "kivSys/OptionManager.h"
 #include "kivWorld/RunnableManager.h"
+#include "kivWorld/trigger/TriggerManager.h"
+#include "kivWorld/trigger/TriggerObjects.h"
 #include "testsupport/AssertRecorder.h"
 #include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
@@ -33,9 +41,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -157,8 +167,11 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     CountedMainLoop loop;
     bool movieQueueSeen = false;
     int instancesInFirstFrame = -1;
+    kiv::IShellFrameServices* const shellDefault = kiv::GetShellFrameServices();
+    kiv::IShellFrameServices* servicesWhilePlaying = nullptr;
     loop.m_counter.m_onFrame = [&](int frame) {
         movieQueueSeen = movieQueueSeen || kiv::MovieQueue::Exists();
+        servicesWhilePlaying = kiv::GetShellFrameServices();
         if (frame == 1)
         {
             instancesInFirstFrame = 0;
@@ -174,6 +187,10 @@ TEST(GameRunTest, HeadlessRunLoadsTheUnitPlaysThreeHundredFramesAndQuitsCleanly)
     // The movie queue lives from the start-up to the shut-down.
     EXPECT_TRUE(movieQueueSeen);
     EXPECT_FALSE(kiv::MovieQueue::Exists());
+    // The shell's frame runs the game's sound, trigger and script work while
+    // the game is up, and nothing of the game after its shut-down.
+    EXPECT_NE(shellDefault, servicesWhilePlaying);
+    EXPECT_EQ(shellDefault, kiv::GetShellFrameServices());
     EXPECT_EQ(0, result);
     EXPECT_EQ(0, loop.m_result);
     EXPECT_EQ(0, MAIN_GetExitCode());
@@ -314,5 +331,151 @@ TEST(GameRunTest, APlayerDeathResetsTheIntrosInPlaceAndRestoresTheLastSave)
     EXPECT_EQ(3, instancesAfterReset);
     // In place: no level load, the main state stayed PLAYGAME.
     EXPECT_EQ(2u, statesAfterReset);
+}
+
+std::vector<kiv::int32> s_steps;
+void RecordStep(kiv::int32 step)
+{
+    s_steps.push_back(step);
+}
+
+// A trigger volume that notes the tracked instances entering it.
+struct EnterNotingVolume : kiv::TriggerVolume
+{
+    explicit EnterNotingVolume(Instance* carrier)
+        : kiv::TriggerVolume(carrier, kSphere, kiv::Vector3(0.0f, 0.0f, 0.0f, 0.0f), 100000.0f)
+    {
+    }
+    void OnTrackedInstanceEnter(Instance* subject, kiv::int32) override { m_entered.push_back(subject); }
+    std::vector<Instance*> m_entered;
+};
+
+// One running frame of a loaded level runs its steps in their order; the
+// pass raises the trigger events of the frame, and the engine's
+// modules see the frame's clock, number and length.
+TEST(GameRunTest, ARunningFrameRunsItsStepsInOrderAndThePassRaisesTheFramesTriggerEvents)
+{
+    GameFolder folder;
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 8;
+    std::unique_ptr<EnterNotingVolume> volume;
+    Instance* subject = nullptr;
+    std::vector<kiv::int32> steps;
+    std::vector<Instance*> enteredBefore, enteredAfter;
+    bool rebuilt = false;
+    kiv::Option<bool>* fastRebuild = nullptr;
+    std::vector<kiv::int32> fastSteps;
+    kiv::uint32 healthNow = 0, gameTime = 0, frameCount = 0, engineFrameCount = 0, engineFrameTime = 0;
+    kiv::int32 lastLoopTime = -1;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        if (frame == 4)
+        {
+            InstanceManager& instances = InstanceManager::Get();
+            Instance* carrier = instances.GetFirst();
+            subject = carrier ? instances.GetNext(carrier) : nullptr;
+            if (!subject)
+                return;
+            volume.reset(new EnterNotingVolume(carrier));
+            kiv::TriggerManager::RegisterVolume(volume.get());
+            kiv::TriggerManager::TrackInstance(subject);
+            enteredBefore = volume->m_entered;
+            s_steps.clear();
+            GAMELOOP_SetStepObserver(&RecordStep);
+        }
+        if (frame == 5)
+        {
+            GAMELOOP_SetStepObserver(nullptr);
+            steps = s_steps;
+            if (volume)
+                enteredAfter = volume->m_entered;
+            healthNow = kiv::HealthComponentManager::GetNow();
+            gameTime = gameTrackerX.gameTime;
+            frameCount = gameTrackerX.frameCount;
+            engineFrameCount = g_gameFrameCount;
+            engineFrameTime = g_gameLastFrameTime;
+            lastLoopTime = gameTrackerX.lastLoopTime;
+        }
+        if (frame == 5 && subject && subject->GetTransformComponent())
+            subject->GetTransformComponent()->m_flags |= kiv::TransformComponent::kRebuildRequested;
+        if (frame == 6 && volume)
+        {
+            kiv::TriggerManager::UntrackInstance(subject);
+            volume.reset();
+            rebuilt = (subject->flags & Instance::kFlagTransformsBuilt) != 0;
+            // With the fast rebuild the instance pass builds the transforms.
+            fastRebuild = static_cast<kiv::Option<bool>*>(
+                kiv::OptionManager::Get()->FindOptionByName("Experimental/Optimizations/Fast Instance Rebuild"));
+            if (fastRebuild)
+                fastRebuild->Set(true);
+            s_steps.clear();
+            GAMELOOP_SetStepObserver(&RecordStep);
+        }
+        if (frame == 7)
+        {
+            GAMELOOP_SetStepObserver(nullptr);
+            fastSteps = s_steps;
+            if (fastRebuild)
+                fastRebuild->Set(false);
+        }
+    };
+    const int result = RunProgram(loop);
+    GAMELOOP_SetStepObserver(nullptr);
+
+    EXPECT_EQ(0, result);
+    ASSERT_NE(nullptr, subject);
+    // The steps of the frame whose owners exist, in their order.
+    const std::vector<kiv::int32> expected = {1, 3, 4, 5, 9, 12, 14, 15, 17, 21, 26, 28, 29, 30, 32, 39, 42, 43};
+    EXPECT_EQ(expected, steps);
+    EXPECT_TRUE(enteredBefore.empty());
+    ASSERT_EQ(1u, enteredAfter.size());
+    EXPECT_EQ(subject, enteredAfter[0]);
+    // The frame's clock for the health and fire components, the frame's
+    // number and length for the engine's modules.
+    EXPECT_EQ(gameTime, healthNow);
+    EXPECT_EQ(frameCount, engineFrameCount);
+    EXPECT_LT(0, lastLoopTime);
+    EXPECT_EQ(kiv::uint32(lastLoopTime), engineFrameTime);
+    // An instance asking for a rebuild has its transforms built in the frame.
+    EXPECT_TRUE(rebuilt);
+    ASSERT_NE(nullptr, fastRebuild);
+    std::vector<kiv::int32> withoutListBuild = expected;
+    withoutListBuild.erase(std::find(withoutListBuild.begin(), withoutListBuild.end(), 17));
+    EXPECT_EQ(withoutListBuild, fastSteps);
+}
+
+// The model viewer's processing replaces the running frame: it builds the
+// transforms an instance asks for, and no running frame runs meanwhile.
+TEST(GameRunTest, TheModelViewerFrameBuildsTheTransformsInsteadOfTheRunningFrame)
+{
+    GameFolder folder;
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 6;
+    Instance* subject = nullptr;
+    GameloopStats before = {}, after = {};
+    bool rebuilt = false;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        if (frame == 3)
+        {
+            subject = InstanceManager::Get().GetFirst();
+            if (subject && subject->GetTransformComponent())
+                subject->GetTransformComponent()->m_flags |= kiv::TransformComponent::kRebuildRequested;
+            gameTrackerX.debugFlags |= GameTracker::kDebugFlagModelViewer;
+            before = GetGameloopStats();
+        }
+        if (frame == 4)
+        {
+            after = GetGameloopStats();
+            rebuilt = subject && (subject->flags & Instance::kFlagTransformsBuilt) != 0;
+            gameTrackerX.debugFlags &= ~kiv::uint32(GameTracker::kDebugFlagModelViewer);
+        }
+    };
+    const int result = RunProgram(loop);
+    gameTrackerX.debugFlags &= ~kiv::uint32(GameTracker::kDebugFlagModelViewer);
+
+    EXPECT_EQ(0, result);
+    ASSERT_NE(nullptr, subject);
+    EXPECT_EQ(before.m_modelViewerFrames + 1, after.m_modelViewerFrames);
+    EXPECT_EQ(before.m_runningFrames, after.m_runningFrames);
+    EXPECT_TRUE(rebuilt);
 }
 } // namespace

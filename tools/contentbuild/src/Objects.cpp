@@ -3,6 +3,7 @@
 #include "contentwriter/DamageDataWriter.h"
 #include "contentwriter/FlammableDataWriter.h"
 #include "contentwriter/HealthDataWriter.h"
+#include "contentwriter/DrmBuilder.h"
 #include "contentwriter/ObjectWriter.h"
 #include "contentwriter/UberObjectWriter.h"
 
@@ -273,9 +274,10 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
     const SourceBlock& head = file.GetBlocks()[0];
     content::ObjectWriter w(info.m_name);
     uint32_t models = 0;
+    std::string scriptFile;
     {
         SourceReader r(file, head);
-        CheckKeys(r, {"id", "family", "radius", "flags", "model"});
+        CheckKeys(r, {"id", "family", "radius", "flags", "model", "marker", "script"});
         const int64_t family = r.Int("family", 3, false, 0, 4);
         if (family == 1)
             r.Error(0, "family 1 does not exist (0, 2, 3, 4)");
@@ -287,6 +289,7 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
             if (r.Expect(*flags, 2) && r.ToInt(*flags, 0, a, 0, UINT32_MAX) && r.ToInt(*flags, 1, b, 0, UINT32_MAX))
                 w.SetFlags(uint32_t(a), uint32_t(b));
         }
+        std::vector<content::ObjectModelDesc> modelDescs;
         for (const SourceLine* line : head.FindAll("model"))
         {
             int64_t bones = 0, segments = 0;
@@ -295,8 +298,43 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
             content::ObjectModelDesc m;
             m.bones = uint32_t(bones);
             m.segments = uint32_t(segments);
+            modelDescs.push_back(m);
+        }
+        for (const SourceLine* line : head.FindAll("marker"))
+        {
+            // marker <model> <x> <y> <z>: a frame on the model's first segment.
+            int64_t model = 0;
+            if (modelDescs.empty())
+            {
+                r.Error(line->m_line, "a marker needs a model of the object");
+                break;
+            }
+            if (!r.Expect(*line, 4) || !r.ToInt(*line, 0, model, 0, int64_t(modelDescs.size()) - 1))
+                break;
+            content::MarkerDesc marker;
+            for (int i = 0; i < 3; ++i)
+                if (!r.ToFloat(*line, 1 + i, marker.position[i]))
+                    break;
+            modelDescs[size_t(model)].markers.push_back(marker);
+        }
+        for (const content::ObjectModelDesc& m : modelDescs)
             w.AddModel(m);
-            ++models;
+        models = uint32_t(modelDescs.size());
+        if (r.Has("script"))
+        {
+            // The object type's script class: its script data names the
+            // class's resource id, and the file that holds it loads first.
+            const std::string script = r.Text("script");
+            const auto found = world.m_scripts.find(script);
+            if (found == world.m_scripts.end())
+                r.Error(0, "unknown script class \"" + script + "\"");
+            else
+            {
+                content::Bytes data(4, 0);
+                std::memcpy(data.data(), &found->second.first, 4);
+                w.SetScriptData(data);
+                scriptFile = found->second.second;
+            }
         }
         if (!r.Ok())
         {
@@ -396,7 +434,12 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
     }
     if (!ReadGameModes(file, world, w, error))
         return false;
-    drm = w.BuildDrm(info.m_id);
+    content::DrmBuilder b;
+    if (!scriptFile.empty())
+        b.AddLoadFirst(scriptFile);
+    w.AddTo(b, info.m_id);
+    b.SetPrimary(info.m_name);
+    drm = b.Build();
     if (drm.empty())
     {
         error = file.GetPath() + ": the object could not be laid out";

@@ -99,6 +99,44 @@ bool ReadScriptType(const SourceFile& file, const SourceBlock& block, content::S
             }
             t.m_prototypes.push_back(p);
         }
+        else if (line.m_key == "argument" || line.m_key == "returns")
+        {
+            // argument <prototype> <name> <type>; returns <prototype> <type>:
+            // the prototype is one declared before in this type.
+            const bool argument = line.m_key == "argument";
+            content::ScriptPrototypeDesc* proto = nullptr;
+            if (!r.Expect(line, argument ? 3 : 2, true))
+                break;
+            for (content::ScriptPrototypeDesc& p : t.m_prototypes)
+                if (p.m_name == line.m_values[0])
+                    proto = &p;
+            if (!proto)
+            {
+                r.Error(line.m_line, "\"" + line.m_values[0] + "\" is not a prototype declared before");
+                break;
+            }
+            ScriptDT type;
+            size_t used = 0;
+            if (!ReadScriptDataType(r, line, argument ? 2 : 1, type, used))
+                break;
+            if ((argument ? 2 : 1) + used != line.m_values.size())
+            {
+                r.Error(line.m_line, argument ? "\"argument\" is <prototype> <name> <type>"
+                                              : "\"returns\" is <prototype> <type>");
+                break;
+            }
+            if (argument)
+            {
+                content::ScriptVariableDesc v;
+                v.m_name = line.m_values[1];
+                v.m_type = type;
+                // One 32-bit cell per argument, as callers push them.
+                v.m_offset = uint16_t(4 * proto->m_arguments.size());
+                proto->m_arguments.push_back(v);
+            }
+            else
+                proto->m_returnType = type;
+        }
         else if (line.m_key == "state")
         {
             if (!r.Expect(line, 1, true) || line.m_values.size() > 2)
@@ -137,6 +175,33 @@ bool ReadScriptType(const SourceFile& file, const SourceBlock& block, content::S
     }
     return true;
 }
+// The prototype `name` of type `t` or of its nearest base among `types`, or null.
+const content::ScriptPrototypeDesc* FindPrototype(const std::vector<content::ScriptTypeDesc>& types,
+                                                  const content::ScriptTypeDesc& t, const std::string& name)
+{
+    const content::ScriptTypeDesc* at = &t;
+    for (size_t depth = 0; at && depth <= types.size(); ++depth)
+    {
+        for (const content::ScriptPrototypeDesc& p : at->m_prototypes)
+            if (content::SymbolAllocator::Lower(p.m_name) == content::SymbolAllocator::Lower(name))
+                return &p;
+        const content::ScriptTypeDesc* base = nullptr;
+        for (const content::ScriptTypeDesc& b : types)
+            if (!at->m_base.empty() && b.m_name == at->m_base)
+                base = &b;
+        at = base;
+    }
+    return nullptr;
+}
+
+// A body's frame holds its arguments, one cell each (the prototype may be a base's).
+void SizeFrames(std::vector<content::ScriptTypeDesc>& types)
+{
+    for (content::ScriptTypeDesc& t : types)
+        for (content::ScriptFunctionDesc& f : t.m_functions)
+            if (const content::ScriptPrototypeDesc* p = FindPrototype(types, t, f.m_prototype))
+                f.m_frameSize = uint16_t(4 * p->m_arguments.size());
+}
 } // namespace
 
 bool ReadScriptTypes(const SourceFile& file, std::vector<content::ScriptTypeDesc>& types, std::string& error)
@@ -155,6 +220,22 @@ bool ReadScriptTypes(const SourceFile& file, std::vector<content::ScriptTypeDesc
             return false;
         }
         types.push_back(t);
+    }
+    SizeFrames(types);
+    return true;
+}
+
+bool ReadScriptIndex(const std::vector<std::string>& sources,
+                     std::map<std::string, std::pair<uint32_t, std::string>>& out, std::string& error)
+{
+    for (const std::string& path : sources)
+    {
+        SourceFile file;
+        std::vector<content::ScriptTypeDesc> types;
+        if (!file.Load(path, error) || !ReadScriptTypes(file, types, error))
+            return false;
+        for (const content::ScriptTypeDesc& t : types)
+            out[t.m_name] = {t.m_resourceId, SourceStem(path)};
     }
     return true;
 }
@@ -186,28 +267,28 @@ bool BuildScripts(const std::string& outRoot, const std::vector<std::string>& so
         }
         for (const content::ScriptTypeDesc& t : p.m_types)
         {
-            if (t.m_package != p.m_types[0].m_package)
-            {
-                error = path + ": every type of a file belongs to one package";
-                return false;
-            }
             if (resourceOf.count(t.m_name))
             {
                 error = path + ": script type " + t.m_name + " defined twice";
                 return false;
             }
             resourceOf[t.m_name] = t.m_resourceId;
-        }
-        if (p.m_types[0].m_package != SourceStem(path))
-        {
-            error = path + ": package " + p.m_types[0].m_package + " is built from " + p.m_types[0].m_package + ".txt";
-            return false;
-        }
-        if (!packageFile.insert({p.m_types[0].m_package, path}).second)
-        {
-            error = path + ": package " + p.m_types[0].m_package + " is also built from " +
-                    packageFile[p.m_types[0].m_package];
-            return false;
+            // A package named by a word is built from the file of that name;
+            // the native classes' packages are named by their path
+            // ("code/game/script/game/game") and are declared in the file whose
+            // types derive from them: a type's base comes with it.
+            const bool pathName = t.m_package.find('/') != std::string::npos;
+            if (!pathName && t.m_package != SourceStem(path))
+            {
+                error = path + ": package " + t.m_package + " is built from " + t.m_package + ".txt";
+                return false;
+            }
+            auto known = packageFile.insert({t.m_package, path});
+            if (!known.second && known.first->second != path)
+            {
+                error = path + ": package " + t.m_package + " is also built from " + known.first->second;
+                return false;
+            }
         }
         packages.push_back(p);
     }
@@ -240,7 +321,7 @@ bool BuildScripts(const std::string& outRoot, const std::vector<std::string>& so
             error = p.m_path + ": " + drm.GetError();
             return false;
         }
-        if (!WriteIfChanged(outRoot + "/" + ContentLayout::DataPath(p.m_types[0].m_package + ".drm"), bytes, error))
+        if (!WriteIfChanged(outRoot + "/" + ContentLayout::DataPath(SourceStem(p.m_path) + ".drm"), bytes, error))
             return false;
     }
     if (!symbols.GetError().empty())

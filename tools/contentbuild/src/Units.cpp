@@ -1,7 +1,9 @@
 #include "contentbuild/Units.h"
 
 #include "contentbuild/Objects.h"
+#include "UnitCells.h"
 
+#include "contentwriter/TriggerDataWriter.h"
 #include "contentwriter/UnitWriter.h"
 
 #include <algorithm>
@@ -231,7 +233,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (const SourceBlock* b : intros)
     {
         SourceReader ir(file, *b);
-        CheckUnitKeys(ir, {"object", "id", "position", "rotation", "layer", "radius"});
+        CheckUnitKeys(ir, {"object", "id", "position", "rotation", "layer", "radius", "trigger"});
         content::UnitIntroDesc in;
         in.name = b->m_name;
         const std::string object = ir.Text("object", "", true);
@@ -249,6 +251,28 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
             in.intro.rotation[k] = rot[k];
         }
         in.intro.radialDistance = ir.Float("radius", 0.0f);
+        if (const SourceLine* trigger = b->Find("trigger"))
+        {
+            // trigger box <half x> <half y> <half z> | trigger sphere <radius>
+            content::TriggerDataDesc t;
+            const bool box = !trigger->m_values.empty() && trigger->m_values[0] == "box";
+            const bool sphere = !trigger->m_values.empty() && trigger->m_values[0] == "sphere";
+            const size_t n = trigger->m_values.size();
+            if ((box && n != 4) || (sphere && n != 2) || (!box && !sphere))
+                ir.Error(trigger->m_line, "\"trigger\" is box <half x> <half y> <half z>, or sphere <radius>");
+            else if (box)
+            {
+                t.shape = content::TriggerDataDesc::kBox;
+                for (size_t k = 0; k < 3; ++k)
+                    ir.ToFloat(*trigger, 1 + k, t.halfExtents[k]);
+            }
+            else
+            {
+                t.shape = content::TriggerDataDesc::kSphere;
+                ir.ToFloat(*trigger, 1, t.radius);
+            }
+            in.dataBlock = content::TriggerIntroData(t);
+        }
         in.intro.streamLayer = -1;
         if (ir.Has("layer"))
         {
@@ -313,9 +337,12 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
             r.Error(0, lr.GetError());
     }
 
+    ReadUnitCells(file, r, d.name, d.cellGroup);
+
     for (const SourceBlock& b : file.GetBlocks())
         if (&b != &head && b.m_kind != "layer" && b.m_kind != "portal" && b.m_kind != "signal" &&
-            b.m_kind != "terraingroup" && b.m_kind != "intro" && b.m_kind != "lightgroup" && b.m_kind != "light")
+            b.m_kind != "terraingroup" && b.m_kind != "intro" && b.m_kind != "lightgroup" && b.m_kind != "light" &&
+            b.m_kind != "cell")
             r.Error(b.m_line, "unknown block kind \"" + b.m_kind + "\"");
     if (!r.Ok())
         error = r.GetError();

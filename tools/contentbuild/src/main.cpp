@@ -2,7 +2,7 @@
 // build runs each step when its sources or the tool change):
 //
 //   kivContentBuild texts     <out> <reference language> <language>...
-//   kivContentBuild objects   <out> <world> <texts> <object source>...
+//   kivContentBuild objects   <out> <world> <texts> <object source>... [--scripts <script source>...]
 //   kivContentBuild objectlist <out> <object source>...
 //   kivContentBuild scripts   <out> <script source>...
 //   kivContentBuild enums     <out> <enumeration source>...
@@ -90,7 +90,19 @@ bool RunStep(const std::string& step, const std::string& out, const std::vector<
             return false;
         if (step == "unitlist")
             return BuildUnitList(out, world, error);
-        return BuildObjects(out, world, std::vector<std::string>(args.begin() + 2, args.end()), error);
+        // Object sources, then the script sources whose classes they name.
+        std::vector<std::string> objects, scripts;
+        bool inScripts = false;
+        for (size_t i = 2; i < args.size(); ++i)
+        {
+            if (args[i] == "--scripts")
+                inScripts = true;
+            else
+                (inScripts ? scripts : objects).push_back(args[i]);
+        }
+        if (!ReadScriptIndex(scripts, world.m_scripts, error))
+            return false;
+        return BuildObjects(out, world, objects, error);
     }
     if (step == "objectlist")
         return BuildObjectList(out, args, error);

@@ -45,6 +45,59 @@ void PutVec(DataBlock& b, uint32_t at, const Vec3& v, float w)
     b.Put<float>(at + 12, w);
 }
 
+// A spline of straight segments: the 16-byte header, then the keys (64 bytes
+// for positions and scales, 32 for rotations), all on 16-byte boundaries.
+uint32_t WriteSpline(DataBlock& b, const std::vector<UnitSplineKeyDesc>& keys, bool rotation)
+{
+    const uint32_t n = uint32_t(keys.size());
+    const uint32_t keyBytes = rotation ? 32u : 64u;
+    const uint32_t at = b.AppendAligned(16 + n * keyBytes, 16);
+    b.Put<uint16_t>(at, uint16_t(n));
+    b.Put<float>(at + 4, keys.back().time);
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const uint32_t key = at + 16 + k * keyBytes;
+        const float t0 = keys[k].time;
+        const float tf = k + 1 < n ? keys[k + 1].time : t0;
+        const uint32_t timing = rotation ? 16u : 48u;
+        for (uint32_t c = 0; c < 4; ++c)
+            b.Put<float>(key + 4 * c, c < 3 || rotation ? keys[k].value[c] : 0.0f);
+        if (!rotation)
+            for (uint32_t c = 0; c < 3; ++c)
+            {
+                // Hermite tangents equal to the chords: straight, even segments.
+                const float out = k + 1 < n ? keys[k + 1].value[c] - keys[k].value[c] : 0.0f;
+                const float in = k > 0 ? keys[k].value[c] - keys[k - 1].value[c] : 0.0f;
+                b.Put<float>(key + 16 + 4 * c, out);
+                b.Put<float>(key + 32 + 4 * c, in);
+            }
+        b.Put<float>(key + timing, t0);
+        b.Put<float>(key + timing + 4, tf);
+        b.Put<float>(key + timing + 8, tf - t0);
+        b.Put<float>(key + timing + 12, tf != t0 ? 1.0f / (tf - t0) : 0.0f);
+    }
+    return at;
+}
+
+// An intro's spline data (type 17) and the intro's pointer at `pointerAt`.
+void WriteIntroSpline(DataBlock& b, uint32_t pointerAt, const UnitIntroSplineDesc& s)
+{
+    const uint32_t data = b.Append(24);
+    b.Put<uint32_t>(data, 17);
+    b.Point(pointerAt, data);
+    if (!s.positional.empty())
+        b.Point(data + 4, WriteSpline(b, s.positional, false));
+    if (!s.rotational.empty())
+        b.Point(data + 8, WriteSpline(b, s.rotational, true));
+    if (!s.scaling.empty())
+        b.Point(data + 12, WriteSpline(b, s.scaling, false));
+    b.Put<uint8_t>(data + 16, s.playMode);
+    b.Put<uint8_t>(data + 17, s.flags);
+    b.Put<int16_t>(data + 18, s.targetFrame);
+    b.Put<int16_t>(data + 20, s.clipStart);
+    b.Put<int16_t>(data + 22, s.clipEnd);
+}
+
 void PutBytes(DataBlock& b, uint32_t at, const void* data, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -107,6 +160,10 @@ UnitImage UnitSectionImage(const UnitDesc& d)
     b.Put<uint32_t>(U + 0, d.firstWord);
     b.Put<uint32_t>(U + 8, d.unitFlags);
     PutBytes(b, U + 20, d.fogColour, 3);
+    b.Put<int32_t>(U + 28, d.shadowSplitCount);
+    b.Put<uint8_t>(U + 32, d.splitsAbsolute ? 1 : 0);
+    for (uint32_t i = 0; i < 4; ++i)
+        b.Put<float>(U + 36 + 4 * i, d.splits[i]);
     b.Put<float>(U + 52, d.farDistance);
     b.Put<float>(U + 56, d.fogFar);
     b.Put<float>(U + 60, d.fogNear);
@@ -257,6 +314,8 @@ UnitImage UnitSectionImage(const UnitDesc& d)
             b.Point(table + 4 * i, at);
             if (!in.name.empty())
                 PutName(b, at + 84, in.name);
+            if (in.hasSpline)
+                WriteIntroSpline(b, at + 216, in.spline);
             if (!in.dependencies.empty())
             {
                 const uint32_t deps = b.Append(uint32_t(in.dependencies.size()) * 8);
@@ -264,6 +323,12 @@ UnitImage UnitSectionImage(const UnitDesc& d)
                     b.Put<int32_t>(deps + 8 * k + 4, in.dependencies[k]);
                 b.Put<uint32_t>(at + 204, uint32_t(in.dependencies.size()));
                 b.Point(at + 208, deps);
+            }
+            if (!in.dataBlock.empty())
+            {
+                const uint32_t data = b.Append(uint32_t(in.dataBlock.size()));
+                PutBytes(b, data, in.dataBlock.data(), in.dataBlock.size());
+                b.Point(at + 216, data);
             }
         }
     }
@@ -439,9 +504,78 @@ UnitImage UnitSectionImage(const UnitDesc& d)
         }
     }
 
+    if (!d.imfs.empty())
+    {
+        const uint32_t list = b.Append(uint32_t(d.imfs.size()) * 4);
+        b.Put<uint32_t>(W + 0, uint32_t(d.imfs.size()));
+        b.Point(W + 4, list);
+        for (uint32_t i = 0; i < d.imfs.size(); ++i)
+        {
+            const UnitImfDesc& m = d.imfs[i];
+            const uint32_t pad = uint32_t((16 - b.GetBytes().size() % 16) % 16);
+            if (pad)
+                b.Append(pad);
+            const uint32_t at = b.Append(192);
+            b.Point(list + 4 * i, at);
+            for (uint32_t k = 0; k < 4; ++k)
+                b.Put<float>(at + 20 * k, 1.0f); // the identity's diagonal
+            PutVec(b, at + 48, m.position, 1.0f);
+            if (!m.name.empty())
+                PutName(b, at + 68, m.name);
+            b.Put<uint32_t>(at + 76, m.modelId);
+            if (!m.imfFile.empty())
+                PutName(b, at + 80, m.imfFile);
+            b.Put<uint8_t>(at + 86, m.flags);
+            b.Put<uint32_t>(at + 136, uint32_t(m.overrides.size()));
+            if (!m.overrides.empty())
+            {
+                const uint32_t o = b.Append(uint32_t(m.overrides.size()) * 12);
+                b.Point(at + 140, o);
+                for (uint32_t k = 0; k < m.overrides.size(); ++k)
+                {
+                    b.Put<uint32_t>(o + 12 * k, m.overrides[k].source);
+                    b.Put<uint32_t>(o + 12 * k + 4, m.overrides[k].replacement);
+                    b.Put<int32_t>(o + 12 * k + 8, m.overrides[k].streamLayer);
+                }
+            }
+            b.Put<float>(at + 172, m.streamRadius);
+            b.Put<int32_t>(at + 176, m.streamLayer);
+            b.Put<uint32_t>(at + 184, i);
+        }
+    }
+
+    if (!d.noCellData)
+    {
+        const Bytes block = WriteCellGroup(d.cellGroup.cells.empty() ? DefaultUnitCellGroup(d.name, d.defaultCellHalfSize)
+                                                                     : d.cellGroup);
+        if (!block.empty())
+        {
+            // Its vectors are read as aligned records: the block starts on 16 bytes.
+            const uint32_t pad = uint32_t((16 - b.GetBytes().size() % 16) % 16);
+            if (pad)
+                b.Append(pad);
+            const uint32_t at = b.Append(uint32_t(block.size()));
+            PutBytes(b, at, block.data(), block.size());
+            b.Point(L + 28, at);
+            b.Put<uint32_t>(L + 32, uint32_t(block.size()));
+        }
+    }
+
     out.bytes = b.GetBytes();
     out.pointers = b.GetPointers();
     return out;
+}
+
+CellGroupDesc DefaultUnitCellGroup(const std::string& unitName, float halfSize)
+{
+    CellGroupDesc g;
+    g.unitName = unitName;
+    const CellVec4 centre{0, 0, 0, 0};
+    const CellVec4 half{halfSize, halfSize, halfSize, 0};
+    g.cells.push_back(MakeBoxCell(unitName, 1, centre, half));
+    g.numTopLevelCells = 1;
+    g.bsp = BuildBoxBSP({BoxDesc{centre, half}});
+    return g;
 }
 
 Bytes UnitDrmFromImage(const UnitImage& image, uint32_t sectionId)
@@ -458,6 +592,18 @@ Bytes UnitDrmFromImage(const UnitImage& image, uint32_t sectionId)
 Bytes UnitDrm(const UnitDesc& desc, uint32_t sectionId)
 {
     return UnitDrmFromImage(UnitSectionImage(desc), sectionId);
+}
+
+Bytes StreamGroupDrm(uint32_t sectionId, uint32_t records, int32_t declaredRecords)
+{
+    DataBlock b;
+    const uint32_t list = b.Append(4 + records * 16);
+    b.Put<uint32_t>(list, declaredRecords >= 0 ? uint32_t(declaredRecords) : records);
+    DrmBuilder drm;
+    drm.SetAligned(true);
+    drm.AddSection("group", {kUnitSectionType, sectionId, 1}, b.GetBytes());
+    drm.SetPrimary("group");
+    return drm.Build();
 }
 
 Bytes UnitList(const std::vector<std::string>& names, int32_t declared)

@@ -26,12 +26,9 @@ kiv::TraceLog& EventTraceLog()
     return s_log;
 }
 
-// The option's value, kept where every delivery can test it cheaply.
-bool s_eventLogOn = false;
-
 void OnEventLogChanged(kiv::Option<bool>* option)
 {
-    s_eventLogOn = option->Get();
+    g_eventLogOn = option->Get();
 }
 
 // Registered while static initialisers run, as every game option is.
@@ -45,15 +42,15 @@ struct EventLogRegistration
         EventLogFilterOption().SetHelp("Use this to only see this event in the log (only works if log is on)");
         EventLogFilterOption().SetFlags(2);
         EventTraceLog();
-        s_eventLogOn = EventLogOption().Get();
+        g_eventLogOn = EventLogOption().Get();
     }
 } s_eventLogRegistration;
 } // namespace
 
-bool EventLogWanted(const kiv::GlobalEnum& eventId)
+bool g_eventLogOn = false;
+
+bool EventLogWantedFiltered(const kiv::GlobalEnum& eventId)
 {
-    if (!s_eventLogOn)
-        return false;
     const char* filter = EventLogFilterOption().Get();
     if (!filter || !*filter)
         return true;

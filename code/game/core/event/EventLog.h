@@ -6,8 +6,15 @@
 
 #include "kivScript/GlobalEnum.h"
 
-// True when a line about `eventId` shall be written.
-bool EventLogWanted(const kiv::GlobalEnum& eventId);
+// The option "Events/Log" (every delivery tests it, so it is kept here).
+extern bool g_eventLogOn;
+// True when a line about `eventId` shall be written (the filter is read only
+// while the log is on).
+bool EventLogWantedFiltered(const kiv::GlobalEnum& eventId);
+inline bool EventLogWanted(const kiv::GlobalEnum& eventId)
+{
+    return g_eventLogOn && EventLogWantedFiltered(eventId);
+}
 // Writes one line on the "EventSystem" channel.
 void EventLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Switches the log (tests and the debug menu go through the options).

@@ -25,18 +25,6 @@ const ObjTypeRow kEventSysObjTypes[] = {
 };
 } // namespace
 
-kiv::uint32 GetSafePayloadSizeClass(kiv::uint32 size)
-{
-    kiv::uint32 sizeClass = 0;
-    kiv::uint32 rounded = 8;
-    while (rounded < size)
-    {
-        rounded <<= 1;
-        ++sizeClass;
-    }
-    return sizeClass;
-}
-
 EventSysObjMgr::EventSysObjMgr() : SystemObjMgr(kEventSysObjTypes)
 {
     for (kiv::uint32 i = kObjSafePayloadBlock8; i <= kObjSafePayloadBlock32768; ++i)

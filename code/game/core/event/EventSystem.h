@@ -135,6 +135,8 @@ private:
     EventEntry* FindOrCreateEntry(const kiv::GlobalEnum& eventId);
     void DestroyEntry(EventEntry* entry);
     void Deliver(EventListener* listener, const kiv::GlobalEnum& eventId, Msg* msg);
+    // The event log's line for a delivery (kept out of the delivery's path).
+    static void LogReceive(const EventListener* listener, const kiv::GlobalEnum& eventId) __attribute__((cold));
     void DeliverList(EventCallbackRecord* last, const kiv::GlobalEnum& eventId, Msg* msg, bool keyed);
     void SendMain(const kiv::GlobalEnum& eventId, Instance* instance, Msg* msg, kiv::uint64 senderValue);
     void DispatchPending();

@@ -7,10 +7,51 @@
 #include "core/event/EventLog.h"
 #include "core/event/EventMsg.h"
 #include "core/event/EventSysObjMgr.h"
+#include "core/object/ObjMgr.h"
 
+#include "kivScript/GlobalEnumDatabase.h"
 #include "kivSys/Assert.h"
 
 #include <cstring>
+
+namespace
+{
+// A payload block of size class `sizeEnum` from its pool, by its type.
+template <class Block>
+ISafePayloadBlock* CreatePayloadBlockOf(ObjMgr* pool, kiv::uint32 sizeEnum, void** data)
+{
+    Block* block = pool->CreateObjOf<Block>();
+    if (!block)
+        return nullptr;
+    block->m_typeIndex = kiv::uint16(sizeEnum);
+    *data = block->Block::GetData();
+    return block;
+}
+
+ISafePayloadBlock* CreatePayloadBlock(EventSysObjMgr* pools, kiv::uint32 sizeEnum, void** data)
+{
+    ObjMgr* pool = pools->GetPool(sizeEnum);
+    KIV_ASSERT_MSG(pool, "typeIndex < m_numTypes");
+    if (!pool)
+        return nullptr;
+    switch (sizeEnum)
+    {
+    case kObjSafePayloadBlock8: return CreatePayloadBlockOf<SafePayloadBlock8>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock16: return CreatePayloadBlockOf<SafePayloadBlock16>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock32: return CreatePayloadBlockOf<SafePayloadBlock32>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock64: return CreatePayloadBlockOf<SafePayloadBlock64>(pool, sizeEnum, data);
+    case kObjSafePayloadBlock128: return CreatePayloadBlockOf<SafePayloadBlock128>(pool, sizeEnum, data);
+    default: break;
+    }
+    // The large classes are rare: the pool's own create function.
+    ISafePayloadBlock* block = static_cast<ISafePayloadBlock*>(pool->CreateObj());
+    if (!block)
+        return nullptr;
+    block->m_typeIndex = kiv::uint16(sizeEnum);
+    *data = block->GetData();
+    return block;
+}
+} // namespace
 
 Msg* EventSystem::CreateMsg(kiv::int32 payloadSize)
 {
@@ -18,7 +59,10 @@ Msg* EventSystem::CreateMsg(kiv::int32 payloadSize)
     KIV_ASSERT_MSG(es, "s_instance != 0");
     if (!es)
         return nullptr;
-    Msg* msg = static_cast<Msg*>(es->m_objMgr->Create(EventSysObjMgr::kObjMsg, "msg"));
+    ObjMgr* msgPool = es->m_objMgr->GetPool(EventSysObjMgr::kObjMsg);
+    Msg* msg = msgPool ? msgPool->CreateObjOf<Msg>() : nullptr;
+    if (msg)
+        msg->m_typeIndex = EventSysObjMgr::kObjMsg;
     if (!msg || payloadSize <= 0)
         return msg;
     KIV_ASSERT_MSG(payloadSize <= kMaxSafePayloadSize, "safePayloadSize <= 32768");
@@ -26,12 +70,12 @@ Msg* EventSystem::CreateMsg(kiv::int32 payloadSize)
         return msg;
     const kiv::uint32 sizeEnum = GetSafePayloadSizeClass(kiv::uint32(payloadSize));
     KIV_ASSERT_MSG(sizeEnum <= kObjSafePayloadBlock32768, "sizeEnum <= kObjSafePayloadBlock32768");
-    ISafePayloadBlock* block = static_cast<ISafePayloadBlock*>(es->m_objMgr->Create(sizeEnum, "payload"));
-    if (block)
+    void* data = nullptr;
+    if (ISafePayloadBlock* block = CreatePayloadBlock(es->m_objMgr, sizeEnum, &data))
     {
         msg->m_payload = block;
         msg->m_payloadSize = kiv::uint32(payloadSize);
-        msg->m_payloadData = block->GetData();
+        msg->m_payloadData = data;
     }
     return msg;
 }
@@ -41,31 +85,34 @@ void EventSystem::ReleaseMsg(Msg* msg)
     EventSystem* es = s_instance;
     if (!msg || !es)
         return;
-    if (msg->m_payload && msg->m_payload->GetData())
+    if (msg->m_payload)
         es->m_objMgr->DestroyObj(msg->m_payload);
     es->m_objMgr->DestroyObj(msg);
 }
 
-void EventSystem::Deliver(EventListener* listener, const kiv::GlobalEnum& eventId, Msg* msg)
+void EventSystem::LogReceive(const EventListener* listener, const kiv::GlobalEnum& eventId)
+{
+    const char* name = eventId.GetValueString() ? eventId.GetValueString() : "";
+    const kiv::uint32 filter = listener->m_introUniqueIDFilter;
+    Instance* inst =
+        (filter && filter != kPlayersFilter && s_instanceAccess) ? s_instanceAccess->FindByIntroUniqueID(filter)
+                                                                 : nullptr;
+    if (filter == 0)
+        EventLogPrintf("'%s':%x Broadcast received\n", name, eventId.GetHash());
+    else if (inst)
+        EventLogPrintf("'%s':%x for Instance %s:%x received\n", name, eventId.GetHash(), s_instanceAccess->GetName(inst),
+                       filter);
+    else
+        EventLogPrintf("'%s':%x for unknown Instance(?) %i received\n", name, eventId.GetHash(), int(filter));
+}
+
+inline void EventSystem::Deliver(EventListener* listener, const kiv::GlobalEnum& eventId, Msg* msg)
 {
     ++m_stats.m_handlerCalls;
     if (++m_stats.m_currentHandleEventStack > kMaxNesting)
         KIV_ASSERTF(false, "There are currently %d event handlers on the stack", m_stats.m_currentHandleEventStack);
     if (EventLogWanted(eventId))
-    {
-        const char* name = eventId.GetValueString() ? eventId.GetValueString() : "";
-        const kiv::uint32 filter = listener->m_introUniqueIDFilter;
-        Instance* inst =
-            (filter && filter != kPlayersFilter && s_instanceAccess) ? s_instanceAccess->FindByIntroUniqueID(filter)
-                                                                     : nullptr;
-        if (filter == 0)
-            EventLogPrintf("'%s':%x Broadcast received\n", name, eventId.GetHash());
-        else if (inst)
-            EventLogPrintf("'%s':%x for Instance %s:%x received\n", name, eventId.GetHash(),
-                           s_instanceAccess->GetName(inst), filter);
-        else
-            EventLogPrintf("'%s':%x for unknown Instance(?) %i received\n", name, eventId.GetHash(), int(filter));
-    }
+        LogReceive(listener, eventId);
     if (listener->m_callback)
         listener->m_callback(listener, eventId, msg);
     else
@@ -110,7 +157,10 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, M
     KIV_ASSERT_MSG(msg, "msg");
     if (!msg)
         return;
-    if (!IsKnownEvent(eventId))
+    // (An event found known before, in the same design data, is known still.)
+    const kiv::uint32 known = m_knownEvents[eventId.GetHash() & (kKnownEventCacheSize - 1)];
+    const bool knownBefore = known == eventId.GetHash() && m_enumDatabase == kiv::GlobalEnumDatabase::Get();
+    if (!knownBefore && !IsKnownEvent(eventId))
     {
         KIV_ASSERTF(false,
                     "EventSystem Send: Event %s doesn't exist yet.  You must add to "
@@ -130,9 +180,12 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, M
     msg->m_introUniqueIDFilter = (instance && s_instanceAccess) ? s_instanceAccess->GetIntroUniqueID(instance) : 0;
     msg->m_senderValue = kiv::uint32(senderValue);
     // 5.
-    DeliverList(m_allEventsImmediate.m_last, eventId, msg, false);
-    // 6.
-    EventEntry* entry = FindEntry(hash);
+    if (m_allEventsImmediate.m_last)
+        DeliverList(m_allEventsImmediate.m_last, eventId, msg, false);
+    // 6. (The entry found last for this hash is tried first.)
+    EventEntry* entry = m_entryCache[hash & (kEntryCacheSize - 1)];
+    if (!entry || entry->m_eventId.GetHash() != hash)
+        entry = FindEntry(hash);
     if (!entry)
     {
         ReleaseMsg(msg);
@@ -187,7 +240,8 @@ void EventSystem::SendMain(const kiv::GlobalEnum& eventId, Instance* instance, M
         }
         // 9. Deferred listeners: the message now belongs to the entry's queue.
         // (A handler above may have destroyed the entry; look it up again.)
-        entry = FindEntry(hash);
+        EventEntry* again = m_entryCache[hash & (kEntryCacheSize - 1)];
+        entry = (again && again->m_eventId.GetHash() == hash) ? again : FindEntry(hash);
         if (entry && entry->m_deferred.m_last)
         {
             const kiv::uint8 q = kiv::uint8(entry->m_currentQueue ^ 1);
@@ -227,8 +281,10 @@ Msg* CreateMsgWithData(const void* data, kiv::int32 size)
 void EventSystem::SendEvent(const kiv::GlobalEnum& eventId, Instance* instance, const void* data,
                             kiv::int32 size, kiv::uint64 senderValue)
 {
+    // (A message exists only while the event system does: SendEventMain's
+    // own check is already made.)
     if (Msg* msg = CreateMsgWithData(data, size))
-        SendEventMain(eventId, instance, msg, senderValue);
+        s_instance->SendMain(eventId, instance, msg, senderValue);
 }
 
 void EventSystem::SendEventByName(const char* eventName, Instance* instance, const void* data,

@@ -63,4 +63,10 @@ typedef SafePayloadBlock<32768> SafePayloadBlock32768;
 
 // The size class of a payload of `size` bytes (1..32768): log2 of the size
 // rounded up to a power of two (at least 8), minus 3.
-kiv::uint32 GetSafePayloadSizeClass(kiv::uint32 size);
+inline kiv::uint32 GetSafePayloadSizeClass(kiv::uint32 size)
+{
+    if (size <= 8)
+        return 0;
+    // ceil(log2(size)) - 3
+    return kiv::uint32(32 - __builtin_clz(size - 1)) - 3;
+}

@@ -13,7 +13,7 @@ class ObjBase
 public:
     // Both flags, the type index and both links zero.
     ObjBase() : m_isUsed(0), m_isInDestroyList(0), m_typeIndex(0), m_next(nullptr), m_prev(nullptr) {}
-    virtual ~ObjBase();
+    virtual ~ObjBase() {}
     // Called when the record is taken into use (after it joined the used list).
     virtual void OnAlloc() {}
     // Called just before the record is destroyed.

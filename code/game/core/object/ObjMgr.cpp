@@ -25,7 +25,8 @@ ObjMgr::ObjMgr(const ObjTypeRow& row)
     : m_name(row.m_name), m_destroyList(nullptr), m_destroyCount(0), m_destroyCapacity(0), m_destroyPeak(0),
       m_quietPasses(0), m_needToDestroyAll(0),
       m_create(row.m_create),
-      m_free(row.m_free), m_destroyDelay(0), m_iterator(nullptr), m_blocks(nullptr)
+      m_free(row.m_free), m_destroyDelay(0), m_hasAllocHook(row.m_hasAllocHook), m_hasFreeHook(row.m_hasFreeHook),
+      m_iterator(nullptr), m_blocks(nullptr)
 {
     const kiv::uint32 align = row.m_alignment < 4 ? 4 : row.m_alignment;
     m_blocks = KIV_NEW(kiv::FixedAllocator, GetFreelistMemTag(), row.m_size, 0, ObjPoolGrowCount(row.m_size), align,
@@ -60,26 +61,8 @@ bool ObjMgr::ReserveDestroyList(kiv::uint32 capacity)
     return true;
 }
 
-ObjBase* ObjMgr::CreateObj()
+void ObjMgr::DestroyObjSlow(ObjBase* obj)
 {
-    ObjBase* obj = (m_create && m_blocks) ? m_create(m_blocks) : nullptr;
-    if (!obj)
-        return nullptr;
-    obj->m_isUsed = 1;
-    obj->m_isInDestroyList = 0;
-    obj->m_next = &m_tail;
-    obj->m_prev = m_tail.m_prev;
-    m_tail.m_prev->m_next = obj;
-    m_tail.m_prev = obj;
-    obj->OnAlloc();
-    return obj;
-}
-
-void ObjMgr::DestroyObj(ObjBase* obj)
-{
-    if (!obj)
-        return;
-    KIV_ASSERT_MSG(!obj->m_isInDestroyList && obj->m_isUsed, "!obj->m_isInDestroyList && obj->m_isUsed");
     if (obj->m_isInDestroyList)
     {
         kiv::DebugPrintf("In destroy list %x\n", unsigned(uintptr_t(obj)));
@@ -90,23 +73,20 @@ void ObjMgr::DestroyObj(ObjBase* obj)
         kiv::DebugPrintf("Tried to destroy a dyn obj not in use!!! -- %x\n", unsigned(uintptr_t(obj)));
         return;
     }
-    if (m_destroyCount == m_destroyCapacity &&
-        !ReserveDestroyList(m_destroyCapacity ? m_destroyCapacity * 2 : 16))
+    if (m_destroyCount == m_destroyCapacity && !ReserveDestroyList(m_destroyCapacity ? m_destroyCapacity * 2 : 16))
     {
         // No room to wait: destroyed at once rather than never.
         DestroyOne(obj);
         return;
     }
-    obj->m_isInDestroyList = 1;
-    m_destroyList[m_destroyCount++] = {m_destroyDelay, obj};
-    if (m_destroyCount > m_destroyPeak)
-        m_destroyPeak = m_destroyCount;
+    AppendDestroyEntry(obj);
 }
 
-void ObjMgr::DestroyOne(ObjBase* obj)
+inline void ObjMgr::DestroyOne(ObjBase* obj)
 {
     KIV_ASSERT_MSG(obj->m_isUsed, "obj->m_isUsed");
-    obj->OnFree();
+    if (m_hasFreeHook)
+        obj->OnFree();
     obj->m_prev->m_next = obj->m_next;
     obj->m_next->m_prev = obj->m_prev;
     obj->m_isUsed = 0;

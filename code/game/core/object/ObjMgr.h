@@ -12,6 +12,8 @@
 #include "core/object/ObjBase.h"
 #include "core/object/ObjTypeTable.h"
 
+#include "kivSys/Assert.h"
+
 
 class ObjMgr
 {
@@ -35,11 +37,48 @@ public:
 
     // Allocates a record, puts it at the end of the used list and calls
     // OnAlloc. Null when the allocation failed. The caller sets the type index.
-    ObjBase* CreateObj();
+    // (Inline with DestroyObj: every event message takes both twice.)
+    ObjBase* CreateObj()
+    {
+        ObjBase* obj = (m_create && m_blocks) ? m_create(m_blocks) : nullptr;
+        if (!obj)
+            return nullptr;
+        LinkNew(obj);
+        if (m_hasAllocHook)
+            obj->OnAlloc();
+        return obj;
+    }
+    // CreateObj for a pool known to hold records of type T (its row's create
+    // function is CreatePooledObj<T>): the same steps without the indirect calls.
+    template <class T>
+    T* CreateObjOf()
+    {
+        KIV_ASSERT_MSG(m_create == &CreatePooledObj<T>, "pool of another record type");
+        if (m_create != &CreatePooledObj<T> || !m_blocks)
+            return static_cast<T*>(CreateObj());
+        T* obj = static_cast<T*>(CreatePooledObj<T>(m_blocks));
+        if (!obj)
+            return nullptr;
+        LinkNew(obj);
+        if (ObjOverridesOnAlloc<T>())
+            obj->T::OnAlloc();
+        return obj;
+    }
     // Requests the record's destruction. A record already waiting prints
     // "In destroy list %x" and one not in use "Tried to destroy a dyn obj not in
     // use!!! -- %x"; both are then ignored.
-    void DestroyObj(ObjBase* obj);
+    void DestroyObj(ObjBase* obj)
+    {
+        if (!obj)
+            return;
+        KIV_ASSERT_MSG(!obj->m_isInDestroyList && obj->m_isUsed, "!obj->m_isInDestroyList && obj->m_isUsed");
+        if (obj->m_isInDestroyList || !obj->m_isUsed || m_destroyCount == m_destroyCapacity)
+        {
+            DestroyObjSlow(obj);
+            return;
+        }
+        AppendDestroyEntry(obj);
+    }
     // Carries out the due destructions, then a pending destroy-all request.
     void ProcessDestroyList();
     // Destroys every record on the used list now (waiting ones included).
@@ -69,6 +108,26 @@ private:
     };
 
     void DestroyOne(ObjBase* obj);
+    // DestroyObj's refusals and the growth of the destroy list.
+    void DestroyObjSlow(ObjBase* obj);
+    // Puts a record on the destroy list (room for it must exist).
+    void AppendDestroyEntry(ObjBase* obj)
+    {
+        obj->m_isInDestroyList = 1;
+        m_destroyList[m_destroyCount++] = {m_destroyDelay, obj};
+        if (m_destroyCount > m_destroyPeak)
+            m_destroyPeak = m_destroyCount;
+    }
+    // Marks a fresh record used and appends it to the used list.
+    void LinkNew(ObjBase* obj)
+    {
+        obj->m_isUsed = 1;
+        obj->m_isInDestroyList = 0;
+        obj->m_next = &m_tail;
+        obj->m_prev = m_tail.m_prev;
+        m_tail.m_prev->m_next = obj;
+        m_tail.m_prev = obj;
+    }
     // Resizes the destroy list's storage to `capacity` entries (>= its count);
     // false when that failed (the list keeps its storage).
     bool ReserveDestroyList(kiv::uint32 capacity);
@@ -92,6 +151,8 @@ private:
     ObjCreateFn m_create;
     ObjFreeFn m_free;
     kiv::int32 m_destroyDelay;
+    bool m_hasAllocHook;
+    bool m_hasFreeHook;
     ObjBase* m_iterator;
     kiv::FixedAllocator* m_blocks;
 };

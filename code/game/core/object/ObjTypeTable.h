@@ -15,6 +15,7 @@
 #include "kivSys/FixedAllocator.h"
 
 #include <new>
+#include <type_traits>
 
 class ObjBase;
 
@@ -29,6 +30,10 @@ struct ObjTypeRow
     const char* m_name;
     kiv::uint32 m_size;      // bytes of one record
     kiv::uint32 m_alignment; // alignment of one record
+    // Whether the type has an OnAlloc / OnFree of its own: ObjBase's are
+    // empty, so the pools skip the virtual call for types that keep them.
+    bool m_hasAllocHook;
+    bool m_hasFreeHook;
 };
 
 // The memory tag of every pooled record ("Freelist 2 Mem"), registered on first use.
@@ -37,7 +42,7 @@ kiv::uint32 GetFreelistMemTag();
 // The pool's own block allocator is called directly (not through the
 // allocator interface): records are created and released once per event.
 template <class T>
-ObjBase* CreatePooledObj(kiv::FixedAllocator* blocks)
+inline __attribute__((always_inline)) ObjBase* CreatePooledObj(kiv::FixedAllocator* blocks)
 {
     void* mem = blocks->kiv::FixedAllocator::Alloc(sizeof(T), GetFreelistMemTag());
     return mem ? new (mem) T() : nullptr;
@@ -50,5 +55,19 @@ void FreePooledObj(ObjBase* obj, kiv::FixedAllocator* blocks)
     blocks->kiv::FixedAllocator::Free(obj);
 }
 
-#define OBJ_TYPE_ROW(index, T) {(index), &CreatePooledObj<T>, &FreePooledObj<T>, #T, sizeof(T), alignof(T)}
-#define OBJ_TYPE_END() {-1, nullptr, nullptr, nullptr, 0, 0}
+// Whether T (or a base between it and ObjBase) overrides the hook.
+template <class T>
+constexpr bool ObjOverridesOnAlloc()
+{
+    return !std::is_same<decltype(&T::OnAlloc), void (ObjBase::*)()>::value;
+}
+template <class T>
+constexpr bool ObjOverridesOnFree()
+{
+    return !std::is_same<decltype(&T::OnFree), void (ObjBase::*)()>::value;
+}
+
+#define OBJ_TYPE_ROW(index, T)                                                                                        \
+    {(index), &CreatePooledObj<T>, &FreePooledObj<T>, #T, sizeof(T), alignof(T), ObjOverridesOnAlloc<T>(),            \
+     ObjOverridesOnFree<T>()}
+#define OBJ_TYPE_END() {-1, nullptr, nullptr, nullptr, 0, 0, false, false}

@@ -39,34 +39,6 @@ void SystemObjMgr::Update()
         pool->ProcessDestroyList();
 }
 
-ObjMgr* SystemObjMgr::GetPool(kiv::uint32 typeIndex) const
-{
-    return typeIndex < m_pools.size() ? m_pools[typeIndex] : nullptr;
-}
-
-ObjBase* SystemObjMgr::Create(kiv::uint32 typeIndex, const char* debugName)
-{
-    KIV_UNUSED(debugName);
-    ObjMgr* pool = GetPool(typeIndex);
-    KIV_ASSERT_MSG(pool, "typeIndex < m_numTypes");
-    if (!pool)
-        return nullptr;
-    ObjBase* obj = pool->CreateObj();
-    if (obj)
-        obj->m_typeIndex = kiv::uint16(typeIndex);
-    return obj;
-}
-
-void SystemObjMgr::DestroyObj(ObjBase* obj)
-{
-    if (!obj)
-        return;
-    ObjMgr* pool = GetPool(obj->m_typeIndex);
-    KIV_ASSERT_MSG(pool, "obj->m_typeIndex < m_numTypes");
-    if (pool)
-        pool->DestroyObj(obj);
-}
-
 ObjBase* SystemObjMgr::GetFirst(kiv::uint32 typeIndex)
 {
     ObjMgr* pool = GetPool(typeIndex);

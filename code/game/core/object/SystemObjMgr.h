@@ -7,12 +7,11 @@
 //
 // Main thread only.
 
+#include "core/object/ObjMgr.h"
 #include "core/object/ObjTypeTable.h"
 
 #include "kivSys/Array.h"
 
-class ObjBase;
-class ObjMgr;
 
 class SystemObjMgr
 {
@@ -34,9 +33,28 @@ public:
 
     // CreateObj on pool `typeIndex`, with the type index set; null for an
     // unknown type (asserted) or a failed allocation. The debug name is not kept.
-    ObjBase* Create(kiv::uint32 typeIndex, const char* debugName);
+    ObjBase* Create(kiv::uint32 typeIndex, const char* debugName)
+    {
+        (void)debugName;
+        ObjMgr* pool = GetPool(typeIndex);
+        KIV_ASSERT_MSG(pool, "typeIndex < m_numTypes");
+        if (!pool)
+            return nullptr;
+        ObjBase* obj = pool->CreateObj();
+        if (obj)
+            obj->m_typeIndex = kiv::uint16(typeIndex);
+        return obj;
+    }
     // Requests the destruction of `obj` in the pool of its type index.
-    void DestroyObj(ObjBase* obj);
+    void DestroyObj(ObjBase* obj)
+    {
+        if (!obj)
+            return;
+        ObjMgr* pool = GetPool(obj->m_typeIndex);
+        KIV_ASSERT_MSG(pool, "obj->m_typeIndex < m_numTypes");
+        if (pool)
+            pool->DestroyObj(obj);
+    }
 
     ObjBase* GetFirst(kiv::uint32 typeIndex);
     ObjBase* GetNext(kiv::uint32 typeIndex);
@@ -46,7 +64,7 @@ public:
     void PrintDestroyLists() const;
 
     // The pool of `typeIndex`, null when out of range.
-    ObjMgr* GetPool(kiv::uint32 typeIndex) const;
+    ObjMgr* GetPool(kiv::uint32 typeIndex) const { return typeIndex < m_numTypes ? m_pools[typeIndex] : nullptr; }
     kiv::uint32 GetNumTypes() const { return m_numTypes; }
     kiv::uint32 GetSerial() const { return m_serial; }
 

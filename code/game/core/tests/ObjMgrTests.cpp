@@ -19,6 +19,14 @@ public:
     int m_payload = 7;
 };
 
+// Takes ObjBase's empty hooks; derived from a type that has its own.
+class PlainObj : public ObjBase
+{
+};
+class DerivedCountedObj : public CountedObj
+{
+};
+
 const ObjTypeRow kTestTypes[] = {
     OBJ_TYPE_ROW(0, CountedObj),
     OBJ_TYPE_ROW(1, CountedObj),
@@ -167,3 +175,23 @@ TEST_F(ObjMgrTest, DestroyListStorageIsCutBackAfterTheBurst)
     EXPECT_EQ(0, pool->GetCount());
 }
 } // namespace
+
+// The pools skip only hooks a type does not have: records whose own OnAlloc
+// or OnFree (or a base's between them and ObjBase) must still see both calls.
+TEST_F(ObjMgrTest, OnlyTypesWithoutHooksOfTheirOwnSkipThem)
+{
+    const ObjTypeRow rows[] = {OBJ_TYPE_ROW(0, PlainObj), OBJ_TYPE_ROW(1, CountedObj), OBJ_TYPE_ROW(2, DerivedCountedObj)};
+    EXPECT_FALSE(rows[0].m_hasAllocHook || rows[0].m_hasFreeHook);
+    EXPECT_TRUE(rows[1].m_hasAllocHook && rows[1].m_hasFreeHook);
+    EXPECT_TRUE(rows[2].m_hasAllocHook && rows[2].m_hasFreeHook);
+    ObjMgr pool(rows[2]);
+    ObjBase* obj = pool.CreateObj();
+    CountedObj* typed = pool.CreateObjOf<DerivedCountedObj>();
+    ASSERT_TRUE(obj && typed);
+    EXPECT_EQ(2, s_objTestAllocs);
+    pool.DestroyObj(obj);
+    pool.DestroyObj(typed);
+    pool.ProcessDestroyList();
+    EXPECT_EQ(2, s_objTestFrees);
+    EXPECT_EQ(0, pool.GetCount());
+}

@@ -25,11 +25,6 @@ uint64 FileStats::GetTotalBytes() const
            m_counters[kBytesSkippedAtEnd];
 }
 
-uint32 GetFileMemTag()
-{
-    static const uint32 s_tag = Alloc::AddMemTag("kivFile/CD_LOADER");
-    return s_tag;
-}
 
 // --- FileUserBufferReceiver ---
 

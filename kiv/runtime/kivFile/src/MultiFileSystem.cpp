@@ -1,5 +1,6 @@
 #include "kivFile/MultiFileSystem.h"
 
+#include "kivFile/FileRegistrations.h"
 #include "kivFile/FileSystemStack.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
@@ -13,14 +14,6 @@ namespace kiv
 {
 namespace
 {
-TraceLog& MultiLog()
-{
-    // Off unless asked for: it writes a line for every access.
-    static TraceLog s_log("MultiFileSystem", &g_defaultLog, TraceLog::kOff);
-    return s_log;
-}
-const TraceLog& s_multiLogRegistered = MultiLog();
-
 class ScopedStackLock
 {
 public:
@@ -111,9 +104,9 @@ FileSystem* MultiFileSystem::FindSystem(const char* fileName)
         if (!fs->FileExists(fileName))
             continue;
         if (IsSuspendedBy(SUSPEND_ARCHIVES, 0))
-            TraceLogPrintf(MultiLog().GetIndex(), "Accessing '%s' \n", fileName);
+            TraceLogPrintf(FileTraceLogs::MultiFileSystem().GetIndex(), "Accessing '%s' \n", fileName);
         else
-            TraceLogPrintf(MultiLog().GetIndex(), "Accessing '%s' in '%s'\n", fileName, m_systems[i].m_name);
+            TraceLogPrintf(FileTraceLogs::MultiFileSystem().GetIndex(), "Accessing '%s' in '%s'\n", fileName, m_systems[i].m_name);
         if (i > 0 && m_systems[i].m_promote)
         {
             Entry moved = m_systems[i];

@@ -1,8 +1,10 @@
 #include "kivFile/ResolveDecompressor.h"
 
 #include "kivFile/FileEvents.h"
+#include "kivFile/FileRegistrations.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
+#include "kivSys/DebugTimer.h"
 #include "kivSys/TraceLog.h"
 
 #include <cstdarg>
@@ -59,6 +61,7 @@ void ResolveDecompressor::Receiver::RequestStarted(FileRequest* request, uint32 
 uint32 ResolveDecompressor::Receiver::ReceiveData(FileRequest* request, const void* data, uint32 bytes,
                                                   uint32 requestOffset, bool& lockData)
 {
+    DebugTimeScope time(FileTimers::DecompressorReceiver());
     if (!m_pRequest)
         m_pRequest = request;
     if (m_failed)
@@ -462,8 +465,16 @@ bool ResolveDecompressor::UpdateCancelled()
     return true;
 }
 
+void ResolveDecompressor::UpdateBelow()
+{
+    DebugTimeScope time(FileTimers::DecompressorFileSystem());
+    m_pNext->Update();
+}
+
 void ResolveDecompressor::Update()
 {
+    DebugTimeScope time(FileTimers::DecompressorUpdate());
+    FileTimers::DecompressorUpdateCount().AddCount(1);
     if (UpdateCancelled())
         return;
 
@@ -471,7 +482,7 @@ void ResolveDecompressor::Update()
     {
         if (!IsJobCompleteBlockSet(m_doneBlock))
         {
-            m_pNext->Update();
+            UpdateBelow();
             return;
         }
         EndPass();
@@ -483,9 +494,12 @@ void ResolveDecompressor::Update()
         m_state == kReadDone && m_fill == m_deliverStart)
         FinishActive(true);
 
-    m_pNext->Update();
+    UpdateBelow();
 
-    RunReader();
+    {
+        DebugTimeScope reader(FileTimers::DecompressorProcessBlocks());
+        RunReader();
+    }
     if (m_numJobs > 0 && !m_passRunning)
     {
         // Close the pass: a sync, then a job that marks it done.

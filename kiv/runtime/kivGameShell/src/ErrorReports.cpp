@@ -6,6 +6,7 @@
 #include "kivGameShell/PCGameShell.h"
 #include "kivGameShell/ShellGlobals.h"
 #include "kivLocale/LocalizationTable.h"
+#include "kivMulticore/JobSystem.h"
 #include "kivRender/pcshared/PCDeviceManager.h"
 #include "kivSound/SoundOutput.h"
 #include "kivSys/Assert.h"
@@ -144,6 +145,9 @@ int PCGameShell::ReportError(const char* text, int kind)
     const bool exclusive = deviceSettings.Fullscreen && deviceSettings.ExclusiveFullscreen;
     if (exclusive)
         ShowGameWindow(false);
+    // No worker starts a job while the report is up; after "Break" or "Debug"
+    // they stay held for the debugger.
+    JobSystem::HoldWorkers();
     if (kind == kAssertFatal)
     {
         if (ShowFailureDialog(text))
@@ -157,6 +161,7 @@ int PCGameShell::ReportError(const char* text, int kind)
     {
         if (exclusive)
             ShowGameWindow(true);
+        JobSystem::ReleaseWorkers();
         return answer == kAssertDialogIgnore ? kReportIgnore : kReportIgnoreForever;
     }
     TerminateAfterError();

@@ -6,7 +6,9 @@
 
 #include "kivSys/Assert.h"
 #include "kivSys/SetThreadName.h"
+#include "platform/AddressWait.h"
 #include "platform/Clock.h"
+#include "platform/EventWait.h"
 
 #include <new>
 
@@ -22,7 +24,7 @@ uint32 JobWorkerThread(void* argument);
 } // namespace
 
 JobSystemGlobals::JobSystemGlobals()
-    : m_shutdown(false), m_workerCount(1), m_chainList(nullptr), m_multicoreEnabled(false)
+    : m_shutdown(false), m_workerCount(1), m_chainList(nullptr), m_holdCount(0), m_multicoreEnabled(false)
 {
     m_lock.Initialize(unsigned(kJobLockSpinCount));
 }
@@ -54,6 +56,15 @@ uint32 JobWorkerThread(void* argument)
     {
         if (!g.m_signal.Take(g.m_shutdown) || g.m_shutdown.load(std::memory_order_acquire))
             return 1;
+        // Held: the element stays queued (a waiting owner may run it itself)
+        // until the workers are released.
+        for (uint32 hold = g.m_holdCount.load(std::memory_order_acquire); hold != 0;
+             hold = g.m_holdCount.load(std::memory_order_acquire))
+        {
+            if (g.m_shutdown.load(std::memory_order_acquire))
+                return 1;
+            platform::WaitOnWord(&g.m_holdCount, hold, platform::kInfinite);
+        }
 
         JobChainElem work;
         bool taken = false;
@@ -115,6 +126,7 @@ int Init(uint32 numThreads)
     JobSystemGlobals& g = GetJobSystemGlobals();
     g.m_workerCount = numThreads;
     g.m_shutdown.store(false);
+    g.m_holdCount.store(0);
     g.m_signal.Reset();
 
     TraceLogPrintf(MulticoreSettings::TraceLogId(), "Creating %d thread(s).\n", int(numThreads));
@@ -149,8 +161,9 @@ void Shutdown()
 
     g.m_shutdown.store(true);
     const int32 n = int32(g.m_workerCount);
-    // Every worker wakes, sees the flag and ends.
+    // Every worker wakes, sees the flag and ends (held ones too).
     g.m_signal.WakeAll();
+    platform::WakeOnWord(&g.m_holdCount, 0xFFFFFFFFu);
     TraceLogPrintf(MulticoreSettings::TraceLogId(), "Waiting for thread(s) to complete.\n");
     for (uint32 i = 0; i < g.m_workerCount; ++i)
         g.m_threads[i].Join();
@@ -165,6 +178,27 @@ void Shutdown()
     g.m_workerCount = 1;
     g.m_multicoreEnabled = false;
     g_jobSysIsInitialized = false;
+}
+
+void HoldWorkers()
+{
+    GetJobSystemGlobals().m_holdCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void ReleaseWorkers()
+{
+    JobSystemGlobals& g = GetJobSystemGlobals();
+    uint32 hold = g.m_holdCount.load(std::memory_order_acquire);
+    while (hold != 0 && !g.m_holdCount.compare_exchange_weak(hold, hold - 1, std::memory_order_acq_rel))
+    {
+    }
+    if (hold == 1)
+        platform::WakeOnWord(&g.m_holdCount, 0xFFFFFFFFu);
+}
+
+uint32 GetHoldCount()
+{
+    return GetJobSystemGlobals().m_holdCount.load(std::memory_order_acquire);
 }
 
 bool IsMulticoreEnabled()

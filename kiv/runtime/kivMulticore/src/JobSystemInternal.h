@@ -57,6 +57,8 @@ struct JobSystemGlobals
     // completion step, dispatch and stealing.
     platform::CriticalSection m_lock;
     JobChainImplWithThreads* m_chainList; // begun chains, newest first
+    // JobSystem::HoldWorkers count; workers sleep on it while it is above 0.
+    std::atomic<uint32> m_holdCount;
     bool m_multicoreEnabled;
 };
 

@@ -4,6 +4,7 @@
 #include "kivMulticore/JobChain.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/AllocGlobals.h"
+#include "platform/Thread.h"
 
 #include "testsupport/AssertRecorder.h"
 
@@ -165,6 +166,91 @@ TEST(JobSystem, ShutdownWithABegunChainIsReported)
     EXPECT_TRUE(asserts.Contains("g_chainList == 0"));
     EXPECT_TRUE(asserts.Contains("g_jobSysIsInitialized == true")) << "the chain ended after shut-down";
 #endif
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+struct HoldLog
+{
+    std::atomic<int> count{0};
+    std::atomic<int> onCaller{0};
+    uint32 caller = 0;
+
+    static void Entry(const Job* job)
+    {
+        HoldLog* log = reinterpret_cast<HoldLog*>(uintptr_t(job->m_slots[Job::kMaxInputSourcesAndUserData - 1].m_userData));
+        if (platform::GetCurrentThreadId() == log->caller)
+            ++log->onCaller;
+        ++log->count;
+    }
+    Job MakeJob()
+    {
+        Job job;
+        job.m_entry = &Entry;
+        job.AddUserData(uint64(reinterpret_cast<uintptr_t>(this)));
+        return job;
+    }
+};
+
+TEST(JobSystem, HeldWorkersStartNoJobUntilReleased)
+{
+    test::JobSystemScope system(2);
+    EXPECT_EQ(0u, JobSystem::GetHoldCount());
+    JobSystem::HoldWorkers();
+    JobSystem::HoldWorkers(); // holds nest
+
+    HoldLog workers;
+    workers.caller = platform::GetCurrentThreadId();
+    JobChain noStealing(true, JobChainOptions{false, false});
+    for (int i = 0; i < 3; ++i)
+        noStealing.AddJob(workers.MakeJob());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(0, workers.count.load());
+
+    // An owner waiting for its chain runs the jobs itself meanwhile.
+    HoldLog owner;
+    owner.caller = platform::GetCurrentThreadId();
+    JobChain stealing(true);
+    for (int i = 0; i < 3; ++i)
+        stealing.AddJob(owner.MakeJob());
+    stealing.WaitUntilDone();
+    EXPECT_EQ(3, owner.onCaller.load());
+
+    JobSystem::ReleaseWorkers();
+    EXPECT_EQ(1u, JobSystem::GetHoldCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(0, workers.count.load());
+    JobSystem::ReleaseWorkers();
+    JobSystem::ReleaseWorkers(); // not below 0
+    EXPECT_EQ(0u, JobSystem::GetHoldCount());
+    noStealing.WaitUntilDone();
+    EXPECT_EQ(3, workers.count.load());
+    EXPECT_EQ(0, workers.onCaller.load());
+}
+
+TEST(JobSystem, ShutdownEndsHeldWorkers)
+{
+    {
+        test::JobSystemScope system(2);
+        JobSystem::HoldWorkers();
+        HoldLog log;
+        JobChain chain(true);
+        chain.AddJob(log.MakeJob());
+        chain.WaitUntilDone(); // the owner ran it
+        EXPECT_EQ(1, log.count.load());
+    } // joins the held workers
+    // A new start-up begins with no hold.
+    test::JobSystemScope again(1);
+    EXPECT_EQ(0u, JobSystem::GetHoldCount());
+    HoldLog log;
+    JobChain chain(true, JobChainOptions{false, false});
+    chain.AddJob(log.MakeJob());
+    chain.WaitUntilDone();
+    EXPECT_EQ(1, log.count.load());
 }
 } // namespace
 } // namespace kiv

@@ -140,6 +140,11 @@ public:
         m_queued.push_back(component);
     }
     void SendEventToCopies(Instance* instance, uint32 eventId) override { m_rmc.push_back({instance, eventId}); }
+    void DestroyNetObject(uint32 h) override
+    {
+        m_objects.erase(h);
+        m_destroyedObjects.push_back(h);
+    }
     uint32 CreateComponentObject(uint32 componentClass, uint32 owner) override
     {
         const uint32 h = m_next++;
@@ -179,6 +184,7 @@ public:
     std::map<uint32, bool> m_duplicas;
     std::vector<ISavableComponent*> m_queued;
     std::vector<std::pair<Instance*, uint32>> m_rmc;
+    std::vector<uint32> m_destroyedObjects;
 };
 
 // The game's answers: one local player, teams by slot parity, capabilities

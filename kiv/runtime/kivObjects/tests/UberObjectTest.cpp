@@ -17,6 +17,7 @@
 #include "contentwriter/UberObjectWriter.h"
 #include "kivCollide/CollideComponent.h"
 #include "kivPhysics/PhysicsJoint.h"
+#include "kivSave/SaveInfo.h"
 
 namespace kiv
 {
@@ -109,6 +110,16 @@ protected:
         EXPECT_EQ(bytes.size(), writer.GetPosition());
         return bytes;
     }
+    // The restore message as the world's rebirth posts it: the saved bytes
+    // copied into the save area's scratch record.
+    static uint32 PostRestore(Instance* main, const std::vector<uint8>& saved)
+    {
+        SaveInfo::ScratchRecord* record = SaveInfo::ReserveScratch(uint32(saved.size()), saved.data());
+        const uint32 result = record ? Instance::Post(main, UberObjectComposite::kMsgRestore, uint32(uintptr_t(record)))
+                                     : 0;
+        SaveInfo::FreeScratch();
+        return result;
+    }
 };
 
 TEST_F(UberObjectTest, AThreeSectionObjectIsBuiltJoinedBrokenSavedAndRestored)
@@ -182,8 +193,7 @@ TEST_F(UberObjectTest, AThreeSectionObjectIsBuiltJoinedBrokenSavedAndRestored)
     ASSERT_NE(nullptr, again);
     UberObjectComposite* c2 = UberObjectComposite::GetComposite(again);
     ASSERT_NE(nullptr, c2);
-    UberObjectComposite::RestoreBlock block = {saved.data(), uint32(saved.size())};
-    EXPECT_EQ(1u, Instance::Post(again, UberObjectComposite::kMsgRestore, uint32(uintptr_t(&block))));
+    EXPECT_EQ(1u, PostRestore(again, saved));
     EXPECT_EQ(0x1234u, c2->m_stateWord);
     EXPECT_EQ(3u, c2->GetNumLiveJoints());
     EXPECT_EQ(nullptr, c2->FindLiveJoint(c2->GetJointRecord(1)));
@@ -198,6 +208,87 @@ TEST_F(UberObjectTest, AThreeSectionObjectIsBuiltJoinedBrokenSavedAndRestored)
     // The sections existed before the restore: they keep their ids, and the
     // id counter never falls back below any section id handed out.
     EXPECT_GE(InstanceManager::Get().GetUniqueIdCounter(), uint32(savedFirst + 3));
+}
+
+// Regression: the save query answered the bare bytes and the restore message
+// read {buffer, length}, while the instance save reads and the rebirth posts
+// the scratch record {size, data}: a restored door came back whole.
+TEST_F(UberObjectTest, TheSaveQueryAnswersTheScratchRecordTheRestoreMessageReads)
+{
+    Instance* main = BirthGate();
+    ASSERT_NE(nullptr, main);
+    UberObjectComposite* c = UberObjectComposite::GetComposite(main);
+    ASSERT_NE(nullptr, c);
+    c->m_stateWord = 0x5A5A;
+    Instance::Kill(c->GetPart(2));
+    InstanceManager::Get().RemoveQueuedInstances();
+    ASSERT_EQ(nullptr, c->GetPart(2));
+    std::vector<uint8> expected;
+    {
+        test::ScopedAssertRecorder asserts; // the leaf's 300 hit primitives pass the 256 a save keeps
+        expected = Save(c);
+    }
+
+    std::vector<uint8> saved;
+    {
+        test::ScopedAssertRecorder asserts;
+        const SaveInfo::ScratchRecord* answer = reinterpret_cast<const SaveInfo::ScratchRecord*>(
+            uintptr_t(Instance::Query(main, UberObjectComposite::kQuerySave)));
+        ASSERT_NE(nullptr, answer);
+        ASSERT_NE(nullptr, answer->data);
+        const uint8* bytes = static_cast<const uint8*>(answer->data);
+        saved.assign(bytes, bytes + answer->size);
+    }
+    SaveInfo::FreeScratch();
+    EXPECT_EQ(expected, saved);
+
+    Object* object = main->object;
+    Instance::QueueForRemoval(main);
+    InstanceManager::Get().RemoveQueuedInstances();
+    Instance* again = ComponentObjectSys::BirthInstance(nullptr, object, 0, nullptr, nullptr, 0, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, again);
+    UberObjectComposite* c2 = UberObjectComposite::GetComposite(again);
+    ASSERT_NE(nullptr, c2);
+    ASSERT_NE(nullptr, c2->GetPart(2));
+    EXPECT_EQ(1u, PostRestore(again, saved));
+    EXPECT_EQ(0x5A5Au, c2->m_stateWord);
+    InstanceManager::Get().RemoveQueuedInstances();
+    EXPECT_EQ(nullptr, c2->GetPart(2)) << "the section lost before the save is gone again";
+    EXPECT_NE(nullptr, c2->GetPart(1));
+}
+
+// Regression: a restore only made the saved joints, so a joint made again
+// since the birth (the object's script joins its sections when it starts)
+// that was broken when the save was made came back whole.
+TEST_F(UberObjectTest, ARestoreBreaksTheJointsTheSaveDoesNotHold)
+{
+    Instance* main = BirthGate();
+    ASSERT_NE(nullptr, main);
+    UberObjectComposite* c = UberObjectComposite::GetComposite(main);
+    ASSERT_NE(nullptr, c);
+    for (uint32 j = 0; j < 3; ++j)
+        ASSERT_TRUE(c->CreateJoint(c->GetJointRecord(j))) << j;
+    c->BreakJoint(c->GetJointRecord(2));
+    std::vector<uint8> saved;
+    {
+        test::ScopedAssertRecorder asserts; // the leaf's 300 hit primitives pass the 256 a save keeps
+        saved = Save(c);
+    }
+    Object* object = main->object;
+    Instance::QueueForRemoval(main);
+    InstanceManager::Get().RemoveQueuedInstances();
+
+    Instance* again = ComponentObjectSys::BirthInstance(nullptr, object, 0, nullptr, nullptr, 0, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, again);
+    UberObjectComposite* c2 = UberObjectComposite::GetComposite(again);
+    ASSERT_NE(nullptr, c2);
+    for (uint32 j = 0; j < 3; ++j)
+        ASSERT_TRUE(c2->CreateJoint(c2->GetJointRecord(j))) << j;
+    EXPECT_EQ(1u, PostRestore(again, saved));
+    EXPECT_NE(nullptr, c2->FindLiveJoint(c2->GetJointRecord(0)));
+    EXPECT_NE(nullptr, c2->FindLiveJoint(c2->GetJointRecord(1)));
+    EXPECT_EQ(nullptr, c2->FindLiveJoint(c2->GetJointRecord(2))) << "the joint broken in the save stays broken";
+    EXPECT_EQ(2u, c2->GetNumLiveJoints());
 }
 
 TEST_F(UberObjectTest, RemovingTheLastSectionTakesTheMainInstanceAlong)

@@ -1,6 +1,6 @@
 #include "kivScene/OcclusionTree.h"
 
-#include "kivRender/common/DebugDisplay.h"
+#include "kivRender/debug/DebugDisplay.h"
 #include "kivScene/SceneOptions.h"
 #include "kivScene/StaticOcclusionTree.h"
 #include "kivSys/Alloc.h"

@@ -8,7 +8,7 @@
 #include "kivScene/SceneOptions.h"
 #include "kivScene/SceneSharedTerrain.h"
 #include "kivScene/SceneDebugGeometry.h"
-#include "kivRender/common/DebugDisplay.h"
+#include "kivRender/debug/DebugDisplay.h"
 #include "kivScene/SceneTerrain.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/TraceLog.h"

@@ -4,7 +4,7 @@
 // volumes the displays build go to the render device's immediate draws.
 
 #include "kivRender/common/CommonRenderDevice.h"
-#include "kivRender/common/DebugDisplay.h"
+#include "kivRender/debug/DebugDisplay.h"
 #include "kivRender/culling/CullingShapes.h"
 #include "kivScene/CellData.h"
 #include "kivScene/OcclusionTree.h"

@@ -1,7 +1,7 @@
 #include "SceneTestSupport.h"
 
 #include "../../kivMulticore/tests/JobTestSupport.h"
-#include "kivRender/common/DebugDisplayQueue.h"
+#include "kivRender/debug/DebugDraw.h"
 #include "kivScene/SceneDebug.h"
 #include "kivSys/OptionManager.h"
 #include "kivScene/SceneDebugGeometry.h"
@@ -16,11 +16,12 @@ namespace kiv
 namespace
 {
 // Three corridor cells with terrain and a mesh, a few entities and a light,
-// drawn through a recording debug render.
+// drawn through the debug draw queue.
 struct OverviewLevel
 {
     explicit OverviewLevel(const char* cell1Name = nullptr) : block(Build(cell1Name)), scene(&device)
     {
+        draw.Clear();
         group = scene.AddCellGroup(block.Data(), block.Size());
         group->SetName("corridor");
         scene.GetDebug().SetDebugRender(&draw);
@@ -43,6 +44,7 @@ struct OverviewLevel
         for (SceneEntity* e : entities)
             e->Release();
         light->Release();
+        draw.Clear();
     }
     static content::Bytes Build(const char* cell1Name)
     {
@@ -61,10 +63,10 @@ struct OverviewLevel
     std::vector<std::string> Texts(DebugDisplay::TextKind kind) const
     {
         std::vector<std::string> out;
-        for (uint32 i = 0; i < draw.GetNumTexts(); ++i)
+        for (uint32 i = 0; i < draw.GetCount(); ++i)
         {
-            if (draw.GetText(i).m_kind == kind)
-                out.push_back(draw.GetText(i).m_text);
+            if (draw.Get(i).m_kind == DebugDraw::GetTextKind(kind))
+                out.push_back(draw.Get(i).m_text);
         }
         return out;
     }
@@ -75,7 +77,7 @@ struct OverviewLevel
     CommonRenderDevice device;
     Scene scene;
     SceneCellGroup* group = nullptr;
-    DebugDisplayQueue draw;
+    DebugDraw& draw = *DebugDraw::GetInstance();
     test::BoxDrawable drawable;
     std::vector<SceneEntity*> entities;
     SceneLight* light = nullptr;
@@ -85,8 +87,7 @@ TEST(SceneDebugOverview, EveryDisplayIsOffByDefault)
 {
     OverviewLevel level;
     level.Render();
-    EXPECT_EQ(0u, level.draw.GetNumRecords());
-    EXPECT_EQ(0u, level.draw.GetNumTexts());
+    EXPECT_EQ(0u, level.draw.GetCount());
     EXPECT_EQ(0u, level.device.GetNumPrimitiveTriangles());
 }
 
@@ -106,7 +107,7 @@ TEST(SceneDebugOverview, ActiveCellInfoListsTheCameraCellsOmniPortalsAndPortals)
     EXPECT_EQ("  opening0: cell1 (static, enabled)\n", lines[3]);
     EXPECT_EQ("  <name unknown>: Unloaded Cell (dynamic,disabled)\n", lines[4]);
     // A forced camera group marks the line, and the lists stay away.
-    level.draw.Flush();
+    level.draw.Clear();
     test::ScopedOption<bool> cells("kivScene/Cells and Portals/Draw list of cells", true);
     level.scene.SetForcedCameraCellGroup(level.group);
     level.Render();
@@ -153,7 +154,7 @@ TEST(SceneDebugOverview, FinalTreeListsElevenCellsAroundTheChosenOne)
     ASSERT_EQ(5u, lines.size());
     EXPECT_EQ("  Global Cellgroup::__global\n", lines[0]);
     EXPECT_EQ("> corridor::cell1 <\n", lines[3]);
-    EXPECT_GT(level.draw.CountRecords(DebugDisplayQueue::kCodeLine), 0u);
+    EXPECT_GT(level.draw.CountOf(DebugPrimitive::kLine), 0u);
 }
 
 TEST(SceneDebugOverview, CapturedOcclusionVolumeIsTakenOnRequest)
@@ -199,7 +200,7 @@ TEST(SceneDebugOverview, SelectorsStayInRangeAndDescribeTheirObjects)
         level.Render();
         EXPECT_EQ(-1, SceneOptions::DebugSpecificLight());
     }
-    level.draw.Flush();
+    level.draw.Clear();
     test::ScopedOption<int> entity("kivScene/Lights and Entities/Debug specific entity", 1);
     level.Render();
     const std::vector<std::string> lines = level.Texts(DebugDisplay::kTextWindow);
@@ -232,19 +233,19 @@ TEST(SceneDebugOverview, EntityAndTerrainShapes)
         level.Render();
     }
     // Three boxes of 12 triangles, three names.
-    EXPECT_EQ(36u, level.draw.CountRecords(DebugDisplayQueue::kCodeTriangle));
+    EXPECT_EQ(36u, level.draw.CountOf(DebugPrimitive::kTriangle));
     const std::vector<std::string> names = level.Texts(DebugDisplay::kText3D);
     ASSERT_EQ(3u, names.size());
     EXPECT_EQ("first (0)", names[0]);
-    level.draw.Flush();
+    level.draw.Clear();
     {
         test::ScopedOption<bool> terrain("kivScene/Lights and Entities/Draw terrain volumes", true);
         test::ScopedOption<bool> imf("kivScene/Lights and Entities/Draw terrain (IMF only) names", true);
         level.Render();
     }
     // floor0, the exterior's and the IMF's terrain: a solid and a wire box each; the IMF's name.
-    EXPECT_EQ(36u, level.draw.CountRecords(DebugDisplayQueue::kCodeTriangle));
-    EXPECT_EQ(36u, level.draw.CountRecords(DebugDisplayQueue::kCodeLine));
+    EXPECT_EQ(36u, level.draw.CountOf(DebugPrimitive::kTriangle));
+    EXPECT_EQ(36u, level.draw.CountOf(DebugPrimitive::kLine));
     ASSERT_EQ(1u, level.Texts(DebugDisplay::kText3D).size());
     EXPECT_EQ("imf12", level.Texts(DebugDisplay::kText3D)[0]);
 }

@@ -66,37 +66,37 @@ ThreadSafeMemHeapAllocator::~ThreadSafeMemHeapAllocator()
 
 void* ThreadSafeMemHeapAllocator::Alloc(uint32 size, uint32 tag)
 {
-    platform::ScopedCriticalSection lock(m_outerSection);
+    platform::ScopedSpinLock lock(m_outerSection);
     return GameHeapAllocator::Alloc(size, tag);
 }
 
 void ThreadSafeMemHeapAllocator::Free(void* ptr)
 {
-    platform::ScopedCriticalSection lock(m_outerSection);
+    platform::ScopedSpinLock lock(m_outerSection);
     GameHeapAllocator::Free(ptr);
 }
 
 bool ThreadSafeMemHeapAllocator::IsEmpty() const
 {
-    platform::ScopedCriticalSection lock(m_outerSection);
+    platform::ScopedSpinLock lock(m_outerSection);
     return GameHeapAllocator::IsEmpty();
 }
 
 void* ThreadSafeMemHeapAllocator::AllocEx(uint32 size, uint32 tag)
 {
-    platform::ScopedCriticalSection lock(m_outerSection);
+    platform::ScopedSpinLock lock(m_outerSection);
     return GameHeapAllocator::AllocEx(size, tag);
 }
 
 void* ThreadSafeMemHeapAllocator::AllocAligned(uint32 alignment, uint32 size, uint32 tag)
 {
-    platform::ScopedCriticalSection lock(m_outerSection);
+    platform::ScopedSpinLock lock(m_outerSection);
     return GameHeapAllocator::AllocAligned(alignment, size, tag);
 }
 
 void* ThreadSafeMemHeapAllocator::Realloc(void* ptr, uint32 size)
 {
-    platform::ScopedCriticalSection lock(m_outerSection);
+    platform::ScopedSpinLock lock(m_outerSection);
     return GameHeapAllocator::Realloc(ptr, size);
 }
 } // namespace kiv

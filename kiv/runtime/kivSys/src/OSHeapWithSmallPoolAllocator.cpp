@@ -86,6 +86,9 @@ OSHeapWithSmallPoolAllocator::OSHeapWithSmallPoolAllocator(uint32 sizeHint, cons
     , m_poolReported()
     , m_smallHeapReported(0)
 {
+    // Small requests belong to the pools: freed OS-heap blocks are not kept
+    // for them.
+    DropFreeCache();
     for (uint32 j = 0; j < kPoolCount; ++j)
     {
         KIV_ASSERT(s_smallBlocks[j] == 0);
@@ -200,7 +203,7 @@ void* OSHeapWithSmallPoolAllocator::AllocSmall(uint32 size, uint32 tag)
 void* OSHeapWithSmallPoolAllocator::AllocEx(uint32 size, uint32 tag)
 {
     {
-        platform::ScopedCriticalSection lock(m_criticalSection);
+        platform::ScopedSpinLock lock(m_criticalSection);
         if (!m_poolsStarted)
             StartPools();
         if (m_poolsReady && size <= kSmallHeapMaxRequest)
@@ -218,7 +221,7 @@ void* OSHeapWithSmallPoolAllocator::AllocAligned(uint32 alignment, uint32 size, 
     if (alignment <= 16)
         return Alloc(size, tag);
     {
-        platform::ScopedCriticalSection lock(m_criticalSection);
+        platform::ScopedSpinLock lock(m_criticalSection);
         if (!m_poolsStarted)
             StartPools();
         if (m_poolsReady && size <= kSmallHeapMaxRequest && SmallHeap())
@@ -243,7 +246,7 @@ void OSHeapWithSmallPoolAllocator::Free(void* ptr)
     if (!ptr)
         return;
     {
-        platform::ScopedCriticalSection lock(m_criticalSection);
+        platform::ScopedSpinLock lock(m_criticalSection);
         OptionalTimeScope timer(s_freeTimer);
         int pool = FindPool(ptr);
         if (pool >= 0)
@@ -284,7 +287,7 @@ void* OSHeapWithSmallPoolAllocator::Realloc(void* ptr, uint32 size)
 {
     if (!ptr)
         return Alloc(size, 0);
-    platform::ScopedCriticalSection lock(m_criticalSection);
+    platform::ScopedSpinLock lock(m_criticalSection);
     int pool = FindPool(ptr);
     if (pool >= 0)
     {

@@ -2,7 +2,9 @@
 #include "kivWorld/IMFInstanceHelper.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/StreamUnitSOA.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivRender/common/CommonRenderDevice.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneCellGroup.h"
 #include "kivWorld/unit/LevelData.h"
 
 #include "kivRender/RenderModelInstance.h"
@@ -21,7 +23,7 @@ CollisionMesh s_mesh = {};
 const ImfData::CollisionMeshRef kMeshes[2] = {{&s_mesh, -1, {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}},
                                               {&s_mesh, 7, {0.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 2.0f}}};
 const ImfData::LodRange kLods[2] = {{0.0f, 10.0f, 100.0f, 200.0f, -1}, {0.0f, 0.0f, 50.0f, 60.0f, -1}};
-ImfData s_imf = {IMFType_ObjectDrawable, "rock", 2, kMeshes, 2, kLods};
+ImfData s_imf = {IMFType_ModelInstance, "rock", 2, kMeshes, 2, kLods};
 
 const ImfData* Lookup(uint32 id)
 {
@@ -54,8 +56,8 @@ protected:
         m_soa.numImfs = 3;
         m_soa.imfHasCollisionMesh = m_bits;
         m_unit.pSOA = &m_soa;
-        m_unit.pCellGroup = &m_group;
-        m_group.SetTranslation(Vector3(100.0f, 0.0f, 0.0f, 0.0f));
+        m_unit.pCellGroup = m_scene.GetCellGroup(0);
+        m_unit.pCellGroup->Relocate(Vector3(100.0f, 0.0f, 0.0f, 0.0f));
     }
     void TearDown() override
     {
@@ -72,7 +74,8 @@ protected:
     StreamUnit m_unit = {};
     StreamUnitSOA m_soa;
     uint32 m_bits[1] = {0};
-    UnitCellGroup m_group{nullptr};
+    CommonRenderDevice m_device;
+    Scene m_scene{&m_device};
 };
 
 TEST_F(IMFInstanceHelperTest, MeshInstancesFollowTheirBitAndMoveWithTheUnit)
@@ -149,7 +152,7 @@ TEST_F(IMFInstanceHelperTest, LodFadesInAndOut)
     EXPECT_FLOAT_EQ(-0.5f, IMFInstanceHelper::GetNestedLodFade(&r, &m_unit, &leaving, 0));
     EXPECT_EQ(0.0f, IMFInstanceHelper::GetNestedLodFade(&r, &m_unit, &gone, 0));
     EXPECT_FLOAT_EQ(1.0f, IMFInstanceHelper::GetNestedLodFade(&r, &m_unit, nullptr, 0));
-    EXPECT_EQ(uint32(IMFType_ObjectDrawable), IMFInstanceHelper::GetStaticImfType(&r));
+    EXPECT_EQ(uint32(IMFType_ModelInstance), IMFInstanceHelper::GetStaticImfType(&r));
     r.flags = IMFInstanceHelper::kNoImfData;
     EXPECT_EQ(uint32(IMFType_None), IMFInstanceHelper::GetStaticImfType(&r));
     EXPECT_EQ(nullptr, IMFInstanceHelper::GetImf(&r));

@@ -1,7 +1,9 @@
 #include "WorldFixture.h"
 
 #include "kivWorld/SaveGame.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/scene/CellGroupUserData.h"
+#include "kivRender/common/CommonRenderDevice.h"
+#include "kivScene/SceneLight.h"
 #include "kivWorld/light/DynamicLight.h"
 #include "kivWorld/light/WorldLightManager.h"
 #include "kivWorld/unit/LevelData.h"
@@ -180,13 +182,13 @@ TEST_F(LightTest, DistanceFadeDimsBetweenNearAndFar)
     Lights().AddLight(&l, false);
     // m = min(30, 10) = 10: far = 110, near = 90.
     Lights().UpdateLights(Vector3(100.0f, 0.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(l.sceneLight->enabled);
-    EXPECT_FLOAT_EQ(0.5f, l.sceneLight->intensity);
+    EXPECT_TRUE(l.sceneLight->IsEnabled());
+    EXPECT_FLOAT_EQ(0.5f, l.sceneLight->GetRenderLight()->m_intensity);
     Lights().UpdateLights(Vector3(111.0f, 0.0f, 0.0f, 0.0f));
-    EXPECT_FALSE(l.sceneLight->enabled);
+    EXPECT_FALSE(l.sceneLight->IsEnabled());
     l.distanceFadeInverted = 1;
     Lights().UpdateLights(Vector3(111.0f, 0.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(l.sceneLight->enabled);
+    EXPECT_TRUE(l.sceneLight->IsEnabled());
     Lights().RemoveLight(l.id);
 }
 
@@ -221,22 +223,22 @@ TEST_F(LightTest, AUnitsSunFadesOutWithItsGroupAndIsDropped)
     ASSERT_NE(-1, sun.id);
     m.Update(0.1f);
     m.UpdateLights(Vector3());
-    ASSERT_EQ(sun.sceneLight, b->pCellGroup->m_sunLightProps.sceneLight);
+    ASSERT_EQ(sun.sceneLight, b->pCellGroupUserData->m_sunLightProps.sceneLight);
     m.SelectSunLight(1);
     EXPECT_EQ(sun.sceneLight, m.GetCurrentSun());
-    EXPECT_TRUE(sun.sceneLight->isSun);
+    EXPECT_TRUE(sun.sceneLight->IsEnabled());
 
     m.SetGlobalLightGroupEnabled(3, false, 1.0f);
     m.Update(0.25f);
-    EXPECT_EQ(nullptr, b->pCellGroup->m_sunLightProps.sceneLight);
-    EXPECT_EQ(sun.sceneLight, b->pCellGroup->m_sunLightPropsOutgoing.sceneLight);
+    EXPECT_EQ(nullptr, b->pCellGroupUserData->m_sunLightProps.sceneLight);
+    EXPECT_EQ(sun.sceneLight, b->pCellGroupUserData->m_sunLightPropsOutgoing.sceneLight);
     m.UpdateLights(Vector3());
-    EXPECT_FLOAT_EQ(0.75f, b->pCellGroup->m_sunLightPropsOutgoing.fade);
+    EXPECT_FLOAT_EQ(0.75f, b->pCellGroupUserData->m_sunLightPropsOutgoing.fade);
     m.Update(1.0f);
-    EXPECT_EQ(nullptr, b->pCellGroup->m_sunLightPropsOutgoing.sceneLight);
+    EXPECT_EQ(nullptr, b->pCellGroupUserData->m_sunLightPropsOutgoing.sceneLight);
     m.SelectSunLight(1);
     EXPECT_EQ(nullptr, m.GetCurrentSun());
-    EXPECT_FALSE(sun.sceneLight->enabled);
+    EXPECT_FALSE(sun.sceneLight->IsEnabled());
 }
 
 TEST_F(LightTest, UnitGroupsAndTheLightsALayerAdds)
@@ -251,11 +253,11 @@ TEST_F(LightTest, UnitGroupsAndTheLightsALayerAdds)
     m.Update(0.1f);
     m.UpdateLights(Vector3());
     LightInstance& lamp = UnitLight("b", 1);
-    EXPECT_FLOAT_EQ(0.4f, lamp.sceneLight->intensity);
+    EXPECT_FLOAT_EQ(0.4f, lamp.sceneLight->GetRenderLight()->m_intensity);
     m.EnableUnitLightGroup(hall, false, 0.0f);
     m.Update(0.1f);
     m.UpdateLights(Vector3());
-    EXPECT_FALSE(lamp.sceneLight->enabled);
+    EXPECT_FALSE(lamp.sceneLight->IsEnabled());
 
     m.OnStreamLayerLights(b, 2, true);
     EXPECT_NE(-1, UnitLight("b", 2).id);
@@ -407,6 +409,35 @@ TEST_F(DynamicLightTest, FadesLifetimesAndOneLightPerOwner)
     Light3d::UpdateAll(1);
     EXPECT_EQ(1u, Light3d::GetNumLive());
     EXPECT_EQ(nullptr, Light3d::FindByOwner(other, -1));
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+TEST_F(DynamicLightTest, LookupsBySerialAndOwnerNumberAndThePoolReset)
+{
+    Instance* a = Owner();
+    Instance* b = Owner();
+    Light3d* la = Light3d::Create(a, Light3d::kAttachOwnerPosition, 5, -1, false, nullptr);
+    Light3d* lb = Light3d::Create(b, Light3d::kAttachOwnerPosition, 5, -1, false, nullptr);
+    ASSERT_TRUE(la && lb);
+    la->effectLightNumber = 3;
+    EXPECT_EQ(la, Light3d::FindBySerial(la->serial));
+    EXPECT_EQ(lb, Light3d::FindBySerial(lb->serial));
+    EXPECT_EQ(nullptr, Light3d::FindBySerial(lb->serial + 100));
+    EXPECT_EQ(la, Light3d::FindByOwner(a, -1));
+    EXPECT_EQ(la, Light3d::FindByOwner(a, 3));
+    EXPECT_EQ(nullptr, Light3d::FindByOwner(a, 4));
+    EXPECT_EQ(nullptr, Light3d::FindByOwner(nullptr, -1));
+    const uint32 registered = Lights().GetNumRegistered();
+    Light3d::ResetPool();
+    EXPECT_EQ(0u, Light3d::GetNumLive());
+    EXPECT_EQ(nullptr, Light3d::FindBySerial(la->serial));
+    // The registered lights stay as they are.
+    EXPECT_EQ(registered, Lights().GetNumRegistered());
 }
 } // namespace
 } // namespace kiv

@@ -1,7 +1,7 @@
 #include "WorldFixture.h"
 
 #include "kivWorld/RelocatablePosition.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivScene/SceneLight.h"
 #include "kivWorld/light/WorldLightManager.h"
 #include "kivWorld/unit/LevelData.h"
 #include "kivWorld/unit/WorldData.h"
@@ -58,7 +58,7 @@ TEST_F(RelocationTest, MovingTheWorldMovesEveryRelocatablePositionAndTheUnits)
     ASSERT_FLOAT_EQ(100.0f, ub->level->terrain->signalTerrainGroup->position.x);
     LightInstance& light = ua->level->worldData->lights[0];
     ASSERT_NE(nullptr, light.sceneLight);
-    const float lightBefore = light.sceneLight->transform[12];
+    const float lightBefore = light.sceneLight->GetTransform().GetRow(3).x;
 
     // b becomes the origin: everything moves by -100 along x.
     STREAM_RequestWorldRelocation(1);
@@ -77,7 +77,7 @@ TEST_F(RelocationTest, MovingTheWorldMovesEveryRelocatablePositionAndTheUnits)
     Instance* crate = InstanceManager::Get().FindByIntroUniqueID(1000);
     ASSERT_NE(nullptr, crate);
     EXPECT_FLOAT_EQ(10.0f - 100.0f, crate->position.x);
-    EXPECT_FLOAT_EQ(lightBefore - 100.0f, light.sceneLight->transform[12]);
+    EXPECT_FLOAT_EQ(lightBefore - 100.0f, light.sceneLight->GetTransform().GetRow(3).x);
     // The portal's facing is a direction: it does not move.
     EXPECT_FLOAT_EQ(0.0f, ua->level->terrain->streamPortals[0].facing.x);
     copy.reset();

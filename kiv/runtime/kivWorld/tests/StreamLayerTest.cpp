@@ -3,9 +3,13 @@
 #include "kivWorld/StreamLayerBits.h"
 #include "kivWorld/unit/UnitData.h"
 
+#include "kivRender/debug/DebugRender.h"
 #include "kivSave/SavedBlock.h"
+#include "kivSys/OptionManager.h"
 #include "testsupport/AssertRecorder.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace kiv
@@ -239,4 +243,101 @@ TEST_F(StreamLayerTest, WaitsForLayersThatAreNotSetToLoadFailAtOnce)
     EXPECT_TRUE(Manager()->QueryStreamWaitResults(0, 99, true));
     EXPECT_FALSE(Manager()->QueryStreamWaitResults(7, 0, false));
 }
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// The rows the state display drew (their texts), in order.
+std::vector<std::string> DrawnRows()
+{
+    std::vector<std::string> rows;
+    DebugRender* r = DebugRender::GetInstance();
+    for (uint32 i = 0; i < r->GetCount(); ++i)
+        if (r->Get(i).m_kind == DebugScreenItem::kText && std::strstr(r->Get(i).m_text, ": layer "))
+            rows.push_back(r->Get(i).m_text);
+    return rows;
+}
+
+TEST_F(StreamLayerTest, TheStateDisplayFiltersRowsAndItsSelectionWrapsAndTakesThePendingAction)
+{
+    LayeredLevel();
+    StreamUnit* a = LoadA();
+    ASSERT_TRUE(WaitLoaded("b"));
+    StreamFocus::GetInstance().SetCurrentUnit(a->StreamUnitID);
+    Manager()->ExecuteBatchedActions();
+    Frames([&] { return StreamLayerManager::IsStreamLayerLoadReady(a, 1); });
+    struct Case
+    {
+        int filter;
+        const char* expectedLayers; // layers of unit a drawn, in order
+    } const kCases[] = {{0, "-1 0 1 2 "}, {1, "-1 0 "}, {3, "-1 0 1 "}, {4, "2 "}, {5, "1 "}};
+    StreamLayerManager::SetShowStreamLayerState(true);
+    auto* filter = static_cast<Option<int>*>(OptionManager::Get()->FindOptionByName("Streaming/StreamLayer display filter"));
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(3, filter->Get());
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.filter);
+        filter->Set(c.filter);
+        DebugRender::GetInstance()->Clear();
+        StreamLayerManager::DrawStreamLayerState();
+        std::string layers;
+        for (const std::string& row : DrawnRows())
+            if (row.rfind("unit a ", 0) == 0)
+                layers += std::to_string(std::atoi(row.c_str() + row.find("layer ") + 6)) + " ";
+        EXPECT_EQ(c.expectedLayers, layers);
+    }
+
+    // A debug action while the selection is hidden does nothing and is forgotten.
+    filter->Set(0);
+    OptionManager::Get()->FindOptionByName("Streaming/StreamLayer Debug: Activate")->SetFromString(nullptr, "-x",
+                                                                                             kOptionSourceLive);
+    EXPECT_EQ(int32(StreamLayerManager::kActivate), StreamLayerManager::GetDebugPendingAction());
+    const uint32 batch = Manager()->GetBatchCount();
+    StreamLayerManager::DrawStreamLayerState();
+    EXPECT_EQ(int32(StreamLayerManager::kNone), StreamLayerManager::GetDebugPendingAction());
+    EXPECT_EQ(batch, Manager()->GetBatchCount());
+
+    // Select previous from row 0 wraps to the last row at the next drawing.
+    OptionManager::Get()->FindOptionByName("Streaming/StreamLayer Debug: Select previous")->SetFromString(nullptr, "-x",
+                                                                                                    kOptionSourceLive);
+    EXPECT_TRUE(StreamLayerManager::IsDebugSelectionVisible());
+    DebugRender::GetInstance()->Clear();
+    StreamLayerManager::DrawStreamLayerState();
+    const int32 rows = int32(DrawnRows().size());
+    EXPECT_EQ(rows - 1, StreamLayerManager::GetDebugSelectedRow());
+    // Select next beyond the last row wraps to 0 and drops a pending action.
+    OptionManager::Get()->FindOptionByName("Streaming/StreamLayer Debug: Select next")->SetFromString(nullptr, "-x",
+                                                                                                kOptionSourceLive);
+    OptionManager::Get()->FindOptionByName("Streaming/StreamLayer Debug: Hide")->SetFromString(nullptr, "-x",
+                                                                                         kOptionSourceLive);
+    StreamLayerManager::DrawStreamLayerState();
+    EXPECT_EQ(0, StreamLayerManager::GetDebugSelectedRow());
+    EXPECT_EQ(int32(StreamLayerManager::kNone), StreamLayerManager::GetDebugPendingAction());
+    EXPECT_EQ(batch, Manager()->GetBatchCount());
+    StreamLayerManager::SetShowStreamLayerState(false);
+    EXPECT_EQ(0, filter->Get());
+}
+
+TEST_F(StreamLayerTest, ActivationCommandsSwitchEveryLayerOfEveryLoadedUnit)
+{
+    LayeredLevel();
+    StreamUnit* a = LoadA();
+    ASSERT_TRUE(WaitLoaded("b"));
+    OptionManager::Get()->FindOptionByName("Streaming/StreamLayer Activation: ALL")->SetFromString(nullptr, "-x",
+                                                                                             kOptionSourceLive);
+    Manager()->ExecuteBatchedActions();
+    for (int32 layer = -1; layer < 3; ++layer)
+        EXPECT_TRUE(StreamLayerManager::IsStreamLayerActive(a, layer)) << layer;
+    OptionManager::Get()->FindOptionByName("Streaming/StreamLayer Activation: NONE")->SetFromString(nullptr, "-x",
+                                                                                              kOptionSourceLive);
+    Manager()->ExecuteBatchedActions();
+    for (int32 layer = 0; layer < 3; ++layer)
+        EXPECT_FALSE(StreamLayerManager::IsStreamLayerActive(a, layer)) << layer;
+    test::ScopedTraceCapture trace;
+    StreamLayerManager::DumpStreamLayerData();
+}
+} // namespace
 } // namespace kiv

@@ -1,6 +1,8 @@
 #include "WorldFixture.h"
 
-#include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/IntroLookup.h"
+#include "kivWorld/scene/CellGroupUserData.h"
+#include "kivScene/ScenePortal.h"
 #include "kivWorld/unit/LevelData.h"
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/UnitDataCheck.h"
@@ -63,8 +65,10 @@ TEST_F(StreamLoadTest, LevelLoadLoadsTheMainUnitAndJoinsItsNeighbourOnce)
     EXPECT_FLOAT_EQ(100.0f, b->GetTranslation().x);
     EXPECT_FLOAT_EQ(100.0f, b->level->worldData->m_ppIntros[0]->position[0]);
     EXPECT_EQ(0u, SceneLayer::GetNumPendingBindings());
-    ASSERT_EQ(1u, b->pCellGroup->m_portals.size());
-    EXPECT_TRUE(b->pCellGroup->m_portals[0].enabled);
+    ASSERT_EQ(1u, b->pCellGroupUserData->m_portals.size());
+    ASSERT_NE(nullptr, b->pCellGroupUserData->m_portals[0]);
+    EXPECT_TRUE(b->pCellGroupUserData->m_portals[0]->IsOpen());
+    EXPECT_NE(nullptr, b->pCellGroupUserData->m_portals[0]->GetTarget());
 
     // Exactly one request for b: a second level load of "a" asks for nothing.
     uint32 present = 0;
@@ -309,4 +313,73 @@ TEST_F(StreamLoadTest, UnitLoadStateListsThePresentUnits)
     EXPECT_STREQ("b", b->Entries()[1].name);
     EXPECT_EQ(1, b->Entries()[1].loading);
 }
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+// A large unit's intros were all queued in one frame, however long that took,
+// before any budget was looked at.
+TEST_F(StreamLoadTest, ALargeUnitsIntrosAreQueuedOverFramesWithinTheBudget)
+{
+    WriteUnitList({"a", "b"});
+    content::UnitDesc a = ChainUnit("a", 0, {{1, "b", 10, 20, 100.0f}});
+    for (uint32 i = 0; i < 400; ++i)
+        a.intros.push_back(CrateIntro(1000 + i, float(i % 20), float(i / 20)));
+    WriteUnit(a);
+    WriteUnit(ChainUnit("b", 1, {{0, "a", 20, 10, 0.0f}}));
+    STREAM_Init(true);
+    StreamUnit* unit = STREAM_LevelLoadAndInit("a", false);
+    ASSERT_NE(nullptr, unit);
+    ASSERT_TRUE(unit->used & StreamUnit::kIntrosPending);
+    uint32 frames = 0;
+    while ((unit->used & StreamUnit::kIntrosPending) && frames < 1000)
+    {
+        STREAM_PollLoadQueue();
+        STREAM_ProcessIntroductions(1); // one microsecond: about one intro a frame
+        ++frames;
+    }
+    EXPECT_GT(frames, 1u) << "the queueing pass was split over frames";
+    EXPECT_FALSE(unit->used & StreamUnit::kIntrosPending);
+    ASSERT_TRUE(Frames([this] { return CountInstancesInUnit(0) == 400; }));
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class IntroFindTest : public test::WorldFixture
+{
+};
+
+TEST_F(IntroFindTest, IntrosAreFoundInLoadedUnitsOnly)
+{
+    TwoUnitLevel(3, 2);
+    ASSERT_NE(nullptr, STREAM_LevelLoadAndInit("a", false));
+    ASSERT_TRUE(WaitLoaded("b"));
+    StreamUnit* a = StreamUnit::FindByName("a");
+    StreamUnit* b = StreamUnit::FindByName("b");
+    ASSERT_TRUE(a && b);
+    int32 unitId = -1;
+    Intro* intro = IntroFind::FindIntro(2001, &unitId);
+    ASSERT_NE(nullptr, intro);
+    EXPECT_EQ(2001u, intro->uniqueId);
+    EXPECT_EQ(1, unitId);
+    EXPECT_EQ(intro, IntroFind::FindIntroInUnit(1, 2001));
+    EXPECT_EQ(intro, IntroFind::FindIntroBrutoForce(b->level, 2001));
+    EXPECT_EQ(nullptr, IntroFind::FindIntroInUnit(0, 2001));
+    EXPECT_EQ(nullptr, IntroFind::FindIntro(4242, &unitId));
+    EXPECT_EQ(0, unitId);
+    EXPECT_EQ(nullptr, IntroFind::FindIntroInLevel(nullptr, 1000));
+    Intro* first = IntroFind::FindIntroByObject(a->level, test::kCrateObject, 0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1000u, first->uniqueId);
+    EXPECT_EQ(nullptr, IntroFind::FindIntroByObject(a->level, test::kCrateObject + 1, 0));
+    // The units carry no placed records of intros.
+    EXPECT_EQ(nullptr, IntroFind::FindIntroRecordInAnyUnit(9999));
+}
+} // namespace
 } // namespace kiv

@@ -124,7 +124,13 @@ protected:
     {
         i->position = i->oldPosition = at;
         i->rotation = i->oldRotation = rotation;
-        TransformBuild::BuildTransforms(i);
+        Frame(i);
+        Frame(i);
+    }
+    // One frame of the transform build: the other pool becomes the current one.
+    static void Frame(Instance* i)
+    {
+        i->GetTransformComponent()->SwapPools();
         TransformBuild::BuildTransforms(i);
     }
     // One frame's move.
@@ -133,11 +139,7 @@ protected:
         i->oldPosition = i->position;
         i->oldRotation = i->rotation;
         i->position = to;
-        // As a frame does: last frame's matrices become the previous pool
-        // before this frame's are built.
-        if (TransformComponent* tc = i->GetTransformComponent())
-            tc->CopyCurrentToPrevious();
-        TransformBuild::BuildTransforms(i);
+        Frame(i);
     }
     static Vector3 V(float x, float y, float z) { return Vector3(x, y, z, 0.0f); }
     Object* m_crate = nullptr;

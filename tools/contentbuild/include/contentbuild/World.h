@@ -11,6 +11,8 @@
 
 #include "contentbuild/Texts.h"
 
+#include <map>
+
 namespace kiv
 {
 namespace contentbuild
@@ -25,6 +27,9 @@ struct WorldInfo
     std::string m_benchmarkUnit;
     std::string m_benchmarkLayer;
     LanguageTexts m_texts;
+    // Script classes objects may name: type name -> {resource id of its
+    // script section, the resource file (script source) that holds it}.
+    std::map<std::string, std::pair<uint32_t, std::string>> m_scripts;
 
     // The unit's id, or -1.
     int32_t UnitId(const std::string& unit) const;

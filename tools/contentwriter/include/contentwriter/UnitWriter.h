@@ -8,6 +8,7 @@
 // offsets, as every content writer does.
 #pragma once
 
+#include "contentwriter/CellGroupWriter.h"
 #include "contentwriter/DrmBuilder.h"
 #include "contentwriter/IntroWriter.h"
 
@@ -93,6 +94,26 @@ struct TerrainGroupSettingsDesc
     uint32_t cellRefFlag = 0;
 };
 
+// One key of an intro's spline: its time (frames) and its value (a position
+// or scale in x, y, z; a rotation as the quaternion x, y, z, w).
+struct UnitSplineKeyDesc
+{
+    float time = 0.0f;
+    float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The splines an intro carries (its intro data) and how they start playing.
+// Keys are joined by straight segments.
+struct UnitIntroSplineDesc
+{
+    std::vector<UnitSplineKeyDesc> positional, rotational, scaling; // each empty or with 1+ keys
+    uint8_t playMode = 0;  // low 4 bits: 1, 2, 4 or 8
+    uint8_t flags = 0;     // bit 0 reverse, bit 1 play to the target frame, bit 2 clip
+    int16_t targetFrame = 0;
+    int16_t clipStart = 0;
+    int16_t clipEnd = -1;
+};
+
 struct UnitIntroDesc
 {
     IntroDesc intro;
@@ -100,6 +121,11 @@ struct UnitIntroDesc
     uint32_t flags = 0;                 // the u32 flag word at 124 (ORed over the IntroDesc flag bytes)
     std::vector<int32_t> dependencies;  // intro indices (-1: a bad dependency)
     Vec3 scale{1.0f, 1.0f, 1.0f};
+    // The intro's data (pointer at 216): a data block (its type word first)
+    // or a spline; at most one of the two.
+    Bytes dataBlock;
+    bool hasSpline = false;
+    UnitIntroSplineDesc spline;
 };
 
 struct UnitStreamLayerDesc
@@ -148,6 +174,26 @@ struct UnitGraphicsRecordDesc
     uint8_t ambient[3] = {0, 0, 0};
 };
 
+// A placed model (IMF reference, 192 bytes). The references of one stream
+// layer must follow each other.
+struct UnitImfDesc
+{
+    std::string name;
+    Vec3 position;
+    uint32_t modelId = 0;      // non-zero: a model instance
+    std::string imfFile;       // non-empty: a streamed IMF
+    uint8_t flags = 0;         // bit 0 force embedded
+    int32_t streamLayer = -1;
+    float streamRadius = 0.0f;
+    struct Override
+    {
+        uint32_t source = 0;      // material id, 0 = every material
+        uint32_t replacement = 0; // an opaque word
+        int32_t streamLayer = -1;
+    };
+    std::vector<Override> overrides;
+};
+
 struct UnitStreamLayerSetDesc
 {
     std::string name;
@@ -165,6 +211,9 @@ struct UnitDesc
     uint32_t unitFlags = 0;
     uint8_t fogColour[3] = {0, 0, 0};
     float farDistance = 1000.0f, fogFar = 0.0f, fogNear = 10.0f;
+    int32_t shadowSplitCount = 0;       // unit data +28
+    bool splitsAbsolute = false;        // +32
+    float splits[4] = {0, 0, 0, 0};     // +36
     uint16_t terrainFlags = 1; // bit 0: the terrain is movable (its level block is saved)
 
     std::vector<UnitPortalDesc> portals;
@@ -186,7 +235,17 @@ struct UnitDesc
     std::vector<std::string> localStates;    // names (their graphs are opaque words)
     bool worldStateGraph = false;
     std::vector<std::pair<uint16_t, float>> blendTable; // unit id, distance
+    std::vector<UnitImfDesc> imfs;
+    // The unit's scene cells (level record +28/+32). Without cells the unit
+    // gets one cell named after it over a box of half size `defaultCellHalfSize`
+    // around the origin; `noCellData` writes none.
+    CellGroupDesc cellGroup;
+    float defaultCellHalfSize = 100000.0f;
+    bool noCellData = false;
 };
+
+// The default scene cells of a unit: one box cell named after the unit.
+CellGroupDesc DefaultUnitCellGroup(const std::string& unitName, float halfSize);
 
 // The unit's ".drm": one generic section with id `sectionId`, the primary.
 Bytes UnitDrm(const UnitDesc& desc, uint32_t sectionId);
@@ -233,6 +292,12 @@ struct RunnableDesc
 };
 // A runnable ".drm" ("Design\Runnables\<name>.drm").
 Bytes RunnableDrm(const RunnableDesc& desc, uint32_t sectionId);
+
+// A stream group's ".drm" (the group's name with ".drm", in the data root): one
+// generic section holding its stream data, a count and that many 16-byte
+// terrain records (`records` of them, with no terrain objects);
+// `declaredRecords` >= 0 declares another count (damaged files).
+Bytes StreamGroupDrm(uint32_t sectionId, uint32_t records, int32_t declaredRecords = -1);
 
 // A zone ".drm": one generic section whose first word is `firstWord`.
 Bytes ZoneDrm(uint32_t sectionId, uint32_t firstWord);

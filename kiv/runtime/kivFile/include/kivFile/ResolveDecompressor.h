@@ -134,6 +134,8 @@ private:
     // The bytes the reader has consumed that may be reported to the layer below:
     // whole 16-byte units, everything at the end of the file, or a skip.
     uint32 Reportable() const;
+    // The layer below's Update, timed.
+    void UpdateBelow();
     // Update's cancellation step; true when it handled the Update.
     bool UpdateCancelled();
     // Logs `format`, ends the job pass and fails the active request.

@@ -2,6 +2,7 @@
 #include "MSFileSystemInternal.h"
 
 #include "kivFile/FileEvents.h"
+#include "kivFile/FileRegistrations.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugPrintf.h"
@@ -15,23 +16,6 @@ namespace kiv
 {
 namespace
 {
-// Debug times of the name lookups, which touch the disk synchronously.
-DebugTimeRecord& FileOpenTime()
-{
-    static DebugTimeRecord s_record("kivFile", "fileOpen");
-    return s_record;
-}
-DebugTimeRecord& FileExistsTime()
-{
-    static DebugTimeRecord s_record("kivFile", "fileExists");
-    return s_record;
-}
-DebugTimeRecord& FileSizeTime()
-{
-    static DebugTimeRecord s_record("kivFile", "fileSize");
-    return s_record;
-}
-
 bool NameFits(const char* path)
 {
     // Names of outside data may be long: refuse them instead of cutting them.
@@ -67,7 +51,7 @@ File* MSFileSystem::OpenFile(const char* fileName)
 {
     if (!KIV_VERIFY(fileName != nullptr))
         return nullptr;
-    DebugTimeScope time(FileOpenTime());
+    DebugTimeScope time(FileTimers::FileOpen()); // a lookup that touches the disk
     char path[512];
     MSFileSource* source = ResolveName(fileName, path, sizeof(path));
     if (!NameFits(path))
@@ -96,7 +80,7 @@ bool MSFileSystem::FileExists(const char* fileName)
 {
     if (!fileName)
         return false;
-    DebugTimeScope time(FileExistsTime());
+    DebugTimeScope time(FileTimers::FileExists());
     char path[512];
     MSFileSource* source = ResolveName(fileName, path, sizeof(path));
     return source && source->Exists(path);
@@ -106,7 +90,7 @@ uint32 MSFileSystem::GetFileSize(const char* fileName)
 {
     if (!fileName)
         return 0;
-    DebugTimeScope time(FileSizeTime());
+    DebugTimeScope time(FileTimers::FileSize());
     char path[512];
     MSFileSource* source = ResolveName(fileName, path, sizeof(path));
     return source ? source->GetSize(path) : 0;

@@ -34,6 +34,15 @@ int Init(uint32 numThreads);
 // every chain must have ended (asserted).
 void Shutdown();
 
+// Holding the workers (the shell's error dialogs): while the hold count is
+// above 0 no worker starts a further job (one already running finishes); a
+// thread waiting for its chain still runs that chain's jobs itself. Holds nest:
+// HoldWorkers raises the count, ReleaseWorkers lowers it (not below 0) and the
+// workers go on once it is back at 0. A start-up begins with no hold.
+void HoldWorkers();
+void ReleaseWorkers();
+uint32 GetHoldCount();
+
 // True between a successful threaded start-up and Shutdown.
 bool IsMulticoreEnabled();
 // Workers running (1 when chains run inline).

@@ -129,6 +129,13 @@ public:
                                        const NetBirthParams* net);
     static void UberInit(Instance* instance, const void* scriptData);
     static void ProcessInstance(Instance* instance, const MessageParams& frame);
+    // Physics on and off. Enable gives an instance with physical data a rigid
+    // body when the data ask for one (flag byte bit 1) and the caller allows
+    // it, else none; Disable takes the rigid body away; Refresh enables again
+    // as the physical data ask. Nothing without physical data.
+    static void EnablePhysicalComponent(Instance* instance, bool allowRigidBody);
+    static void DisablePhysicalComponent(Instance* instance);
+    static void RefreshPhysicalComponent(Instance* instance);
     // Registers families 2 (uber object) and 3 (component object).
     static void RegisterFamilies();
 
@@ -136,6 +143,10 @@ public:
     // the kinds whose step runs without data). Answers the component or null.
     typedef void* (*CreateFunc)(Instance* instance, const void* data);
     static void SetCreator(uint32 slotOrStep, CreateFunc create);
+    // Runs the script step's creator for `instance` (nothing when none is
+    // registered): the uber-object init starts the main instance's script
+    // once its sections exist.
+    static void StartScript(Instance* instance);
     // Observer of every creation step that ran (tests, statistics).
     typedef void (*CreationObserver)(Instance* instance, uint32 slotOrStep, void* component);
     static void SetCreationObserver(CreationObserver observer);

@@ -17,6 +17,7 @@
 namespace kiv
 {
 struct NetBirthParams;
+struct IntroSplineData;
 class BallisticComponent;
 class CollideComponent;
 class HierarchyComponent;
@@ -247,19 +248,106 @@ public:
     // A family record tagged 0xB00B of family 2 or 3.
     static bool IsComponentBuilt(const kiv::Object* object);
     static void CreateSplineComponent(Instance* instance);
+    // The spline data of the instance's intro data block (type 17), or null.
+    static const kiv::IntroSplineData* GetIntroSplineData(const Instance* instance);
+    // The spline component's set-up at birth: from the instance's saved spline
+    // state, else from its intro's spline data; a physical object or an
+    // instance without spline data keeps it disabled.
+    static void SetupSpline(Instance* instance);
+    // After the object's initialisation: the splines' pose written into the instance.
+    static void ApplySplineAfterInit(Instance* instance);
     // The development build's notice of a new instance to the PC tool.
     static void AnnounceToTool(Instance* instance);
+
+    // QueryWithArg: Query with the query argument set for the call's duration.
+    static uint64 QueryWithArg(Instance* instance, uint32 queryId, uint32 argument);
+    static uint32 GetQueryArg();
+    // Where the default answers 6, 7, 11 and 229 put their records (the
+    // world's message data; null until the world installs it: answer 0).
+    typedef void* (*MessageDataAllocator)(uint32 size);
+    static void SetMessageDataAllocator(MessageDataAllocator allocator);
+
+    // Type tests: the object id, or (use script) the script object's type or
+    // one it derives from, as the script system answers (none installed: no).
+    struct TypeFilter
+    {
+        uint16 m_objectId;
+        int32 m_scriptType;
+        bool m_useScript;
+    };
+    typedef bool (*ScriptTypeTest)(const void* scriptObject, int32 scriptType);
+    static void SetScriptTypeTest(ScriptTypeTest test);
+    static bool IsOfType(const Instance* instance, uint32 objectId, int32 scriptType, bool useScript);
+    // True at the first filter IsOfType accepts; for a null instance at the
+    // first filter whose object id is 0.
+    static bool IsOfAnyType(const Instance* instance, const TypeFilter* filters, uint32 count);
+    // Posts to every live instance but `excluded` whose class answer (query 1)
+    // shares a bit with `classMask`.
+    static void Broadcast(Instance* excluded, uint32 classMask, uint32 messageId, uint32 data);
+    // Only kMsgActionPuppetMode, to instances whose object data's first flag
+    // word has bit 4 or bit 22; any other id reaches nobody.
+    static void BroadcastSpecial(uint32 messageId, uint32 data);
+    // Once per instance (flag 0x0010); the animated component halts / resumes.
+    static void HaltAnimation(Instance* instance, int32 mode);
+    static void ResumeAnimation(Instance* instance, int32 mode);
+
+    // Moves the instance through the world's position setter (`update`: the
+    // move carries its history along); without one the position is set.
+    typedef void (*PositionSetter)(Instance* instance, const kiv::Vector3& position, bool update);
+    static void SetPositionSetter(PositionSetter setter);
+    static void SetPosition(Instance* instance, const kiv::Vector3& position);
+    static void SetPositionNoUpdate(Instance* instance, const kiv::Vector3& position);
+
+    // Small services of the instance.
+    static kiv::UserDataComponent* GetOrCreateUserDataComponent(Instance* instance);
+    // Rotation := `rotation`; a rigid body's awake state is kept.
+    static void SetRotation(Instance* instance, const kiv::Vector3& rotation);
+    // The rotation matrix of `rotation` with `position` as translation.
+    static void ComputeMatrix(const Instance* instance, kiv::Matrix& out);
+    // Hidden by the hide message: the drawable's hidden flag, collide bit 3,
+    // and object data bit 4 of the first flag word or collide bit 1.
+    static bool IsHidden(const Instance* instance);
+    // The hide message (kMsgActionHide) only: data not 0 hides, 0 shows;
+    // answers 0 for it and kPostRemoved for any other id (not handled).
+    static uint32 HandleVisibilityMessage(Instance* instance, uint32 messageId, uint32 data);
+    // The network object's id, 0 when none or no longer valid.
+    static uint32 GetNetObject(const Instance* instance);
+    // Destroys the network object (when still valid); netHandle := 0.
+    static void DestroyNetObject(Instance* instance);
+    // False for a network handle that no longer names an object; otherwise
+    // the rigid body is awake (a body that is not sleeping).
+    static bool IsBodyAwake(Instance* instance, int32 mode);
+    // The rigid body's velocity, else the root's motion over the last frame.
+    static void GetLinearVelocity(Instance* instance, kiv::Vector3& out);
+    // The segment of the current model whose matrix translation is nearest to
+    // `point` (the first of equals); -1 when the model has none.
+    static int32 FindNearestSegment(Instance* instance, const kiv::Vector3& point, bool useSkinCount);
+    // The world position of the first marker `markerId` over the object's
+    // models (model order, then marker order); false when none has it.
+    static bool GetMarkerPosition(Instance* instance, kiv::Vector3& out, int32 markerId);
+    // Detaches every hierarchy child and requests its removal (`clearFlag`:
+    // its object component's bit 2 cleared first).
+    static void RemoveChildren(Instance* instance, bool clearFlag);
 
     // Messages and query ids the instance code itself sends or answers.
     enum : uint32
     {
         kMsgReactivate = 0x22484EF1,
+        kMsgDeactivate = 0xE3252958,
         kMsgBirthed = 0xF5567E5F,
         kMsgIntroduced = 0x5F60D387,
         kMsgControlSaveData = 0x8DBA43B4,
         kMsgActionHide = 0x3EC04619,
+        kMsgActionPuppetMode = 0xAD255309,
+        kMsgControlUnlink = 0x4952177C,
         kQueryClassMask = 1,
+        kQueryPosition = 6,
+        kQueryRotation = 7,
+        kQueryWorldMatrix = 11,
+        kQueryAnimation = 17,
+        kQueryAnimationFrame = 18,
         kQuerySave = 23,
+        kQueryZeroVector = 229,
         kPostRemoved = 0xFFFF,
     };
 };

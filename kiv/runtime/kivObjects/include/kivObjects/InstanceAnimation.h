@@ -85,6 +85,30 @@ public:
         KIV_UNUSED(query);
         KIV_UNUSED(user);
     }
+    // The animated component stops / goes on (Instance::HaltAnimation).
+    virtual void HaltAnimated(Instance* instance, int32 mode)
+    {
+        KIV_UNUSED(instance);
+        KIV_UNUSED(mode);
+    }
+    virtual void ResumeAnimated(Instance* instance, int32 mode)
+    {
+        KIV_UNUSED(instance);
+        KIV_UNUSED(mode);
+    }
+    // The current animation and frame of an animation section.
+    virtual uint32 GetSectionAnimation(const Instance* instance, uint32 section) const
+    {
+        KIV_UNUSED(instance);
+        KIV_UNUSED(section);
+        return 0;
+    }
+    virtual uint32 GetSectionFrame(const Instance* instance, uint32 section) const
+    {
+        KIV_UNUSED(instance);
+        KIV_UNUSED(section);
+        return 0;
+    }
     // The animation job chain of this frame's builds.
     virtual void StartJobChain() {}
 

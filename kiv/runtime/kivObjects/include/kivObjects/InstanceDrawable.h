@@ -103,6 +103,8 @@ public:
     bool IsInScene() const { return (m_sceneFlags & kSceneEntity) != 0; }
     uint8 GetSceneFlags() const { return m_sceneFlags; }
     uint8 GetFlags() const { return m_flags; }
+    // The per-frame marks (requested, drawn) cleared for the next frame.
+    void ClearFrameFlags() { m_flags &= uint8(~(kRequested | kDrawn)); }
     void SetHidden(bool hidden);
     // Draw groups of the models (0..63) shown or hidden; a group outside that
     // range is always shown. A change marks the appearance dirty.

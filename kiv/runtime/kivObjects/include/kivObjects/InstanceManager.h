@@ -114,6 +114,9 @@ public:
     // The NPC movement step run for NPC instances the pass processes.
     typedef void (*NpcStep)(Instance* instance, const kiv::MessageParams& frame);
     void SetNpcStep(NpcStep step) { m_npcStep = step; }
+    // The per-frame display pass: the display function of every live instance
+    // in list order whose animation is not halted and that is not deactivated.
+    void DisplayInstances(const kiv::MessageParams& frame);
     // Runs the objects' collide / additional-animation functions of the
     // instances that the pass listed, then empties the lists.
     void ProcessAdditionalCollide(const kiv::MessageParams& frame);

@@ -250,12 +250,16 @@ public:
         uint8 m_secondaryActive;
         uint8 m_primaryActive;
     };
-    // The restore message's payload (the message's data word points at it).
+    // The restore message's payload (the message's data word points at it):
+    // the save system's scratch record {length, buffer}, the same record the
+    // save query answers.
     struct RestoreBlock
     {
-        const void* m_buffer;
         uint32 m_length;
+        const void* m_buffer;
+        uint32 m_unused[2];
     };
+    static_assert(sizeof(RestoreBlock) == 16, "the save system's scratch record");
 
     UberObjectComposite(Instance* mainInstance, bool deferSections);
     ~UberObjectComposite();
@@ -339,6 +343,9 @@ public:
 private:
     const uint8* Prop() const;
     const uint8* SectionRecord(int32 index) const;
+    // The restore's end of the joint list: live joints of this composite that
+    // the saved list does not hold are broken.
+    void BreakJointsNotListed(const kiv::Array<const uint8*>& listed);
     Instance* CreateSectionInstance(const uint8* record, int32 index);
     LiveJoint* FindJointForSet(const uint8* record, const uint8* set, uint32 countAt, uint32 pointerAt, uint32 size);
     bool CreateGeneric(const uint8* record, int32 jointIndex, Instance* i0, Instance* i1, Instance* overrideInstance,

@@ -124,9 +124,7 @@ uint32 AnimGraphUnitTest::InitObject(Instance* instance, const MessageParams* pa
         KIV_ASSERT_MSG(data, "data");
         if (data)
         {
-            if (!instance->m_userDataComponent)
-                instance->m_userDataComponent = KIV_NEW(UserDataComponent, RecordTag(), instance);
-            if (instance->m_userDataComponent)
+            if (Instance::GetOrCreateUserDataComponent(instance))
                 instance->m_userDataComponent->SetExtraData(data);
             data->m_byteFlag = 0;
         }

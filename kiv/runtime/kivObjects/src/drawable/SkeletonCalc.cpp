@@ -3,8 +3,11 @@
 #include "kivObjects/Object.h"
 
 #include "kivMulticore/Job.h"
+#include "kivMulticore/JobHarness.h"
 #include "kivRender/RenderModelInstance.h"
 #include "kivSys/Assert.h"
+
+#include <cstdint>
 
 namespace kiv
 {
@@ -16,14 +19,59 @@ bool SkeletonLimitsHold(const Matrix* curr, uint32 numBones, const uint8* segmen
            numSegments >= 2 && numSegments <= RenderMatrixState::kMaxBones;
 }
 
-void SkeletonJobEntry(const Job* job)
+// The worker side of "CalcSkeletonJob": input 0 is the parameter record; the
+// caches follow in the order the set-up added them, each only when its pointer
+// in the record is set (a missing second set moves the segments up a slot).
+class JobHarness_CalcSkeletonJob : public JobHarness
 {
-    SkeletonJobInput* data =
-        static_cast<SkeletonJobInput*>(const_cast<void*>(job->m_slots[0].m_input.m_buffer));
-    KIV_ASSERT_MSG(data->m_pCurrMatrices != nullptr, "pCurrMatrices != 0");
-    KIV_ASSERT_MSG(data->m_pSegments != nullptr, "pSegments != 0");
-    CalcSkeleton(data->m_pCurrMatrices, data->m_pPrevMatrices, data->m_numMatrices, data->m_pSegments,
-                 data->m_numSegments, data->m_pMatrixState);
+public:
+    explicit JobHarness_CalcSkeletonJob(const Job& job) : JobHarness(job) {}
+    void Run() override
+    {
+        uint32 n = 0;
+        KIV_ASSERT_MSG(n < m_data.m_inputCount, "n < m_data.m_inputCount");
+        if (n >= m_data.m_inputCount)
+            return;
+        const SkeletonJobInput* params = static_cast<const SkeletonJobInput*>(m_data.m_slots[0].m_input.m_buffer);
+        const Matrix* curr = nullptr;
+        const Matrix* prev = nullptr;
+        const uint8* segments = nullptr;
+        if (m_data.m_cacheCount == 0)
+        {
+            // The set-up named no caches (buffers not 16-byte aligned).
+            curr = params->m_pCurrMatrices;
+            prev = params->m_pPrevMatrices;
+            segments = params->m_pSegments;
+        }
+        else
+        {
+            if (params->m_pCurrMatrices)
+                curr = static_cast<const Matrix*>(NextCache(n));
+            if (params->m_pPrevMatrices)
+                prev = static_cast<const Matrix*>(NextCache(n));
+            if (params->m_pSegments)
+                segments = static_cast<const uint8*>(NextCache(n));
+        }
+        KIV_ASSERT_MSG(curr != nullptr, "pCurrMatrices != 0");
+        KIV_ASSERT_MSG(segments != nullptr, "pSegments != 0");
+        CalcSkeleton(curr, prev, params->m_numMatrices, segments, params->m_numSegments, params->m_pMatrixState);
+    }
+
+private:
+    const void* NextCache(uint32& n) const
+    {
+        KIV_ASSERT_MSG(n < m_data.m_cacheCount, "n < m_data.m_cacheCount");
+        if (n >= m_data.m_cacheCount)
+            return nullptr;
+        return m_data.m_cacheSources[n++].m_buffer;
+    }
+};
+
+KIV_JOB_ENTRY(CalcSkeletonJob)
+
+bool IsAligned16(const void* p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & 15u) == 0;
 }
 
 // -(absolute pivot) carried through the segment's world matrix.
@@ -86,7 +134,20 @@ bool InitCalcSkeletonJob(Job& job, SkeletonJobInput* data)
         return false;
     }
     job.AddInput(data, sizeof(SkeletonJobInput));
-    job.m_entry = &SkeletonJobEntry;
+    // The caches the worker reads, in this order. The job system takes only
+    // 16-byte aligned caches; object data does not promise that for segment
+    // records, so a job whose buffers are not all aligned names none and the
+    // worker reads the record's own pointers (the workers share memory).
+    const bool aligned = IsAligned16(data->m_pCurrMatrices) && IsAligned16(data->m_pPrevMatrices) &&
+                         IsAligned16(data->m_pSegments);
+    if (aligned)
+    {
+        job.AddCache(data->m_pCurrMatrices, data->m_numMatrices * sizeof(Matrix));
+        if (data->m_pPrevMatrices)
+            job.AddCache(data->m_pPrevMatrices, data->m_numMatrices * sizeof(Matrix));
+        job.AddCache(data->m_pSegments, data->m_numSegments * objdata::kSegmentBytes);
+    }
+    job.m_entry = &CalcSkeletonJob_Entry;
     job.m_stackSize = kSkeletonJobStackSize;
     return true;
 }

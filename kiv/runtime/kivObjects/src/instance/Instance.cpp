@@ -15,8 +15,13 @@
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectComponent.h"
 
+#include "kivObjects/GameEvents.h"
+#include "kivObjects/InstanceAnimation.h"
+
 #include "kivCollide/CollideComponent.h"
+#include "kivSave/SaveInfo.h"
 #include "kivSys/Assert.h"
+#include "kivSys/TraceLog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -225,21 +230,72 @@ uint32 Instance::Post(Instance* instance, uint32 messageId, uint32 data)
     return oc->m_family.m_message(instance, messageId, data);
 }
 
+namespace
+{
+Instance::MessageDataAllocator s_messageData = nullptr;
+
+// A record of `size` bytes in the world's message data holding `bytes`, as a
+// query answer (0 when the world has none to give).
+uint64 AnswerRecord(const void* bytes, uint32 size)
+{
+    void* record = s_messageData ? s_messageData(size) : nullptr;
+    if (!record)
+        return 0;
+    std::memcpy(record, bytes, size);
+    return uint64(uintptr_t(record));
+}
+} // namespace
+
+void Instance::SetMessageDataAllocator(MessageDataAllocator allocator)
+{
+    s_messageData = allocator;
+}
+
 uint64 Instance::DefaultQuery(Instance* instance, uint32 queryId)
 {
     switch (queryId)
     {
     case kQueryClassMask:
         return 0x80000000u;
+    case kQueryPosition:
+    case kQueryRotation:
+    {
+        if (!instance)
+            return 0;
+        const Vector3& v = queryId == kQueryPosition ? instance->position : instance->rotation;
+        const float xyz[3] = {v.x, v.y, v.z};
+        return AnswerRecord(xyz, sizeof(xyz));
+    }
+    case kQueryWorldMatrix:
+    {
+        const TransformComponent* tc = instance ? instance->GetTransformComponent() : nullptr;
+        const Matrix* matrix = tc && tc->HasMatrices() ? tc->GetRootSlot() : nullptr;
+        KIV_ASSERT_MSG(matrix, "pMatrix");
+        return matrix ? AnswerRecord(matrix, sizeof(Matrix)) : 0;
+    }
+    case kQueryAnimation:
+        return instance ? IInstanceAnimation::Get()->GetSectionAnimation(instance, 0) : 0;
+    case kQueryAnimationFrame:
+        return instance ? IInstanceAnimation::Get()->GetSectionFrame(instance, 0) : 0;
     case kQuerySave:
     {
-        // Objects that keep no state of their own save nothing.
-        KIV_UNUSED(instance);
-        return 0;
+        // Objects flagged to keep a small state save 8 bytes; the others nothing.
+        const ObjectComponent* oc = instance ? instance->GetObjectComponent() : nullptr;
+        if (!oc || !(oc->m_flags & ObjectComponent::kFlag8))
+            return 0;
+        SaveInfo::ScratchRecord* record = SaveInfo::ReserveScratch(8);
+        TraceLogPrintf(SaveLog().GetIndex(), "Small saving for instance %s%d\n", objdata::NameOf(instance->object),
+                       int(instance->objectSubID));
+        return uint64(uintptr_t(record));
     }
     case 120:
     case 383:
         return 0xFFFFFFFFu;
+    case kQueryZeroVector:
+    {
+        const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        return AnswerRecord(zero, sizeof(zero));
+    }
     default:
         return 0;
     }
@@ -251,7 +307,7 @@ void Instance::Activate(Instance* instance, bool sendEvent)
         return;
     instance->flags &= uint16(~kFlagDeactivated);
     if (sendEvent)
-        Post(instance, kMsgReactivate, 0);
+        IGameEvents::Get()->SendInstanceEventById(instance, kMsgReactivate, 0);
     if (FlammableComponent* fc = FlammableComponentManager::GetComponent(instance))
         fc->m_enabled = 1;
     if (CollideComponent* cc = instance->GetCollideComponent())
@@ -267,7 +323,7 @@ void Instance::Deactivate(Instance* instance, bool sendEvent)
     if (!instance || (instance->flags & kFlagDeactivated))
         return;
     if (sendEvent)
-        Post(instance, 0xE3252958u, 0);
+        IGameEvents::Get()->SendInstanceEventById(instance, kMsgDeactivate, 0);
     instance->flags |= kFlagDeactivated;
     if (FlammableComponent* fc = FlammableComponentManager::GetComponent(instance))
         fc->m_enabled = 0;
@@ -321,6 +377,15 @@ void Instance::Kill(Instance* instance)
     {
         oc->m_flags &= ~uint32(ObjectComponent::kKilledClear);
         oc->m_flags |= ObjectComponent::kKilled;
+    }
+    // The instance it was attached to need not stay active for it any more,
+    // unless that object keeps the flag itself.
+    const HierarchyComponent* hc = instance->GetHierarchyComponent();
+    if (Instance* attachedTo = hc ? InstanceManager::Get().FindByIntroUniqueID(hc->m_attachedIntroId) : nullptr)
+    {
+        ObjectComponent* aoc = attachedTo->GetObjectComponent();
+        if (aoc && !(objdata::Flags1Of(attachedTo->object) & objdata::kF1KeepLinkFlag))
+            aoc->m_flags &= ~uint32(ObjectComponent::kLinkFlag);
     }
     QueueForRemoval(instance);
 }

@@ -9,6 +9,8 @@
 #include "kivObjects/ComponentObjectSys.h"
 #include "kivObjects/Intro.h"
 #include "kivObjects/IntroComponent.h"
+#include "kivObjects/InstanceToolLink.h"
+#include "kivObjects/NetManager.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectComponent.h"
 #include "kivObjects/ObjectManager.h"
@@ -23,6 +25,7 @@
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugTimer.h"
+#include "kivSys/GUIComm.h"
 #include "kivSys/Option.h"
 #include "kivSys/TraceLog.h"
 
@@ -296,7 +299,7 @@ void InstanceManager::ReleaseComponents(Instance* instance, bool keepSaveRecord,
     if (instance->object)
         ObjectManager::RemoveReference(instance->object);
     instance->object = nullptr;
-    instance->netHandle = 0;
+    Instance::DestroyNetObject(instance);
     if (leaveRemovalSet)
         UnqueueRemoval(instance);
     RemoveInstance(instance->handle);
@@ -312,6 +315,15 @@ void InstanceManager::RemoveInstance(InstanceHandle handle)
         KIV_ASSERTF(false, "InstanceManager::RemoveInstance(): Instance with id %i doesn't exist!", int(handle.m_index));
         return;
     }
+    INetManager::Log("InstanceManager::RemoveInstance", __LINE__, "Remove Instance %s", instance->name);
+#if KIV_DEVELOPMENT
+    // The level editor forgets the instance (sub-kind 1: gone).
+    if (GUIComm* link = GUIComm::GetConnected())
+    {
+        const uint32 body[2] = {handle.m_index, handle.m_uniqueId};
+        link->SendMessage(InstanceToolLink::kMsgInstance, 1, uint16(sizeof(body)), body);
+    }
+#endif
     UnqueueRemoval(instance);
     instance->birthSerial = 0;
     instance->handle = InstanceHandle();
@@ -586,7 +598,12 @@ void InstanceManager::ProcessOne(Instance* instance, ObjectComponent* oc, Transf
         else
         {
             SplineComponent* spline = static_cast<SplineComponent*>(instance->m_splineComponent);
-            if (spline && spline->IsActive())
+            if (spline && spline->HasMultiSpline())
+            {
+                if (spline->IsUpdating())
+                    spline->Update();
+            }
+            else if (spline && spline->IsActive())
                 spline->Advance(frame.m_frameTime);
             if (oc->m_family.m_process && !(instance->flags & Instance::kFlagAnimationHalted))
             {
@@ -640,4 +657,17 @@ void InstanceManager::ProcessAdditionalAnim(const MessageParams& frame)
             oc->m_family.m_additionalAnim(instance, &frame);
     }
     m_numAdditionalAnim = 0;
+}
+
+void InstanceManager::DisplayInstances(const MessageParams& frame)
+{
+    for (Instance* instance = GetFirst(); instance; instance = GetNext(instance))
+    {
+        const ObjectComponent* oc = instance->GetObjectComponent();
+        if (!oc || !oc->m_family.m_display || (instance->flags & Instance::kFlagAnimationHalted))
+            continue;
+        KIV_ASSERT_MSG(oc->QueryInitFunctionCalled(), "objComp->QueryInitFunctionCalled()");
+        if (!(instance->flags & Instance::kFlagDeactivated))
+            oc->m_family.m_display(instance, &frame);
+    }
 }

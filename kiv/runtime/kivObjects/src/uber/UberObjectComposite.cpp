@@ -13,10 +13,12 @@
 #include "kivAnim/TransformComponent.h"
 #include "kivCollide/CollideComponent.h"
 #include "kivPhysics/PhysicsJoint.h"
+#include "kivSave/SaveInfo.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/TraceLog.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -34,9 +36,7 @@ uint32 UberTag()
 
 UserDataComponent* UserDataOf(Instance* instance)
 {
-    if (!instance->m_userDataComponent)
-        instance->m_userDataComponent = KIV_NEW(UserDataComponent, UberTag(), instance);
-    return instance->m_userDataComponent;
+    return Instance::GetOrCreateUserDataComponent(instance);
 }
 
 uint32 FamilyInitUber(Instance* instance, const MessageParams* params);
@@ -52,10 +52,11 @@ uint32 SectionProcess(Instance* instance, const MessageParams* params)
         s->Process();
     return 0;
 }
-
-// The counting pass of a save measures; the writing pass fills this buffer.
-Array<uint8> s_saveScratch(kMemTagMisc);
 } // namespace
+
+static_assert(offsetof(UberObjectComposite::RestoreBlock, m_length) == offsetof(SaveInfo::ScratchRecord, size) &&
+                  offsetof(UberObjectComposite::RestoreBlock, m_buffer) == offsetof(SaveInfo::ScratchRecord, data),
+              "the restore message reads the save system's scratch record");
 
 UberObjectComposite::JointEventObserver UberObjectComposite::s_jointObserver;
 
@@ -388,15 +389,16 @@ uint64 FamilyQueryUber(Instance* instance, uint32 queryId)
     {
         if (!c)
             return 0;
+        // The save system reads the answer as its scratch record {size, data}.
         SaveWriter counter;
         c->SaveState(counter);
-        s_saveScratch.clear();
-        for (uint32 i = 0; i < counter.GetPosition(); ++i)
-            s_saveScratch.push_back(0);
-        SaveWriter writer(s_saveScratch.begin(), s_saveScratch.size());
+        SaveInfo::ScratchRecord* record = SaveInfo::ReserveScratch(counter.GetPosition());
+        if (!record)
+            return 0;
+        SaveWriter writer(static_cast<uint8*>(record->data), record->size);
         const bool success = c->SaveState(writer);
         KIV_ASSERT_MSG(success, "success && \"UberObjectComposite SaveState failed!\"");
-        return success ? uint64(uintptr_t(s_saveScratch.begin())) : 0;
+        return success ? uint64(uintptr_t(record)) : 0;
     }
     default:
         return Instance::DefaultQuery(instance, queryId);
@@ -477,5 +479,9 @@ void kiv::ComponentObjectSys::UberInit(Instance* instance, const void* scriptDat
     // The composite marks its main instance (0x100) when it is built; an
     // object whose composite could not be built keeps no such mark.
     if (UberObjectComposite* c = UberObjectComposite::GetComposite(instance))
+    {
         c->CreateSections();
+        // Then the main instance's script, which may address the sections.
+        ComponentObjectSys::StartScript(instance);
+    }
 }

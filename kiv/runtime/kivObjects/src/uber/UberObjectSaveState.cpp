@@ -174,6 +174,32 @@ bool UberObjectComposite::SaveState(SaveWriter& w)
     return joints;
 }
 
+void UberObjectComposite::BreakJointsNotListed(const Array<const uint8*>& listed)
+{
+    // A joint made since the object's birth (by its script, say) that the
+    // save does not list was broken when the save was made: it goes, so the
+    // restored object is the saved one. Joints made by others (external) stay.
+    for (uint32 guard = m_joints.size() + 1; guard > 0; --guard)
+    {
+        const uint8* unlisted = nullptr;
+        for (uint32 i = 0; i < m_joints.size() && !unlisted; ++i)
+        {
+            const LiveJoint& j = m_joints[i];
+            bool found = j.m_external != 0;
+            for (uint32 k = 0; k < listed.size() && !found; ++k)
+                found = listed[k] == j.m_record;
+            if (!found)
+                unlisted = j.m_record;
+        }
+        if (!unlisted)
+            return;
+        const uint32 before = m_joints.size();
+        BreakJoint(unlisted);
+        if (m_joints.size() == before)
+            return; // nothing went: stop rather than spin
+    }
+}
+
 bool UberObjectComposite::RestoreState(SaveReader& r)
 {
     KIV_ASSERT_MSG(m_instance != nullptr, "m_instance != 0");
@@ -214,6 +240,7 @@ bool UberObjectComposite::RestoreState(SaveReader& r)
     uint16 entries;
     if (!r.Read(entries))
         return false;
+    Array<const uint8*> listed(kMemTagMisc);
     for (uint32 e = 0; e < entries; ++e)
     {
         uint16 jointIndex, limit, motor, profile, watches;
@@ -231,6 +258,7 @@ bool UberObjectComposite::RestoreState(SaveReader& r)
         };
         if (record)
         {
+            listed.push_back(record);
             CreateJoint(record);
             if (const uint8* l = setAt(limit, uberprop::kLimitCount, uberprop::kLimits, uberprop::kLimitBytes))
                 SetJointLimits(record, l);
@@ -250,6 +278,7 @@ bool UberObjectComposite::RestoreState(SaveReader& r)
                 WatchJointRange(kind, section, record, rangeRecord, true);
         }
     }
+    BreakJointsNotListed(listed);
     for (uint32 i = 0; i < m_joints.size(); ++i)
     {
         LiveJoint& j = m_joints[i];

@@ -94,13 +94,50 @@ void CommonRenderDevice::CastModelShadow(RenderModelInstance* instance, RenderLi
     m_lastModelShadowLights = numLights;
 }
 
-void CommonRenderDevice::DrawPrimitive(const Matrix&, const void*, const void* vertices, uint32 numTriangles,
-                                       uint32 flags, float)
+void CommonRenderDevice::DrawPrimitive(const Matrix& world, const void* material, const void* vertices,
+                                       uint32 numTriangles, uint32 flags, float depthBias)
 {
     if (!vertices)
         return;
     m_numPrimitiveTriangles += numTriangles;
     m_lastPrimitiveFlags = flags;
+    ++m_numPrimitiveDraws;
+    m_lastPrimitiveCount = numTriangles;
+    m_lastPrimitiveDepth = depthBias;
+    m_lastPrimitiveVertices = vertices;
+    m_lastPrimitiveTexture = material;
+    m_lastPrimitiveMatrix = world;
+}
+
+void CommonRenderDevice::DrawImmediate(const Matrix& world, const void* texture, const void* vertices, uint32 count,
+                                       uint32 flags, float depth, const void*, uint32)
+{
+    if (!vertices)
+        return;
+    ++m_numImmediateDraws;
+    m_lastPrimitiveFlags = flags;
+    m_lastPrimitiveCount = count;
+    m_lastPrimitiveDepth = depth;
+    m_lastPrimitiveVertices = vertices;
+    m_lastPrimitiveTexture = texture;
+    m_lastPrimitiveMatrix = world;
+}
+
+void CommonRenderDevice::SetState(uint32 v0, uint32, uint32, uint32, uint32, int32, uint32 v6)
+{
+    m_lastStateWord = v0 | ((v6 & 1u) << 31);
+}
+
+void CommonRenderDevice::DrawVertexBuffer(const Matrix& world, const void* buffer, uint32 count, uint32 flags,
+                                          float depth)
+{
+    if (!buffer)
+        return;
+    ++m_numVertexBufferDraws;
+    m_lastPrimitiveFlags = flags;
+    m_lastPrimitiveCount = count;
+    m_lastPrimitiveDepth = depth;
+    m_lastPrimitiveMatrix = world;
 }
 
 void CommonRenderDevice::DrawLines(const Matrix&, const void* vertices, uint32 numLines, uint32 flags, float)
@@ -118,5 +155,20 @@ void CommonRenderDevice::ClearRecord()
     m_draws.clear();
     m_lightRecord.clear();
     m_numSetLighting = 0;
+}
+
+void CommonRenderDevice::SetShadowSplits(int32 count, float d0, float d1, float d2, float d3)
+{
+    m_shadowSplitCount = count < 0 ? 0 : (count > 4 ? 4 : count);
+    const float in[4] = {d0, d1, d2, d3};
+    float previous = 0.0f;
+    for (int32 i = 0; i < 4; ++i)
+    {
+        float d = (m_shadowSplitCount > 0 && i >= m_shadowSplitCount) ? m_shadowSplits[m_shadowSplitCount - 1] : in[i];
+        if (d < previous)
+            d = previous;
+        m_shadowSplits[i] = d;
+        previous = d;
+    }
 }
 } // namespace kiv

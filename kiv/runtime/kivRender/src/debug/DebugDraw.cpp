@@ -6,21 +6,6 @@
 
 namespace kiv
 {
-namespace
-{
-uint8 ToByte(float v)
-{
-    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    return uint8(c * 255.0f + 0.5f);
-}
-} // namespace
-
-uint32 PackDebugColour(float red, float green, float blue, float alpha)
-{
-    return (uint32(ToByte(alpha)) << 24) | (uint32(ToByte(red)) << 16) | (uint32(ToByte(green)) << 8) |
-           uint32(ToByte(blue));
-}
-
 DebugDraw* DebugDraw::GetInstance()
 {
     static DebugDraw s_draw;
@@ -44,7 +29,7 @@ DebugPrimitive* DebugDraw::Add(uint8 kind, uint32 colour)
     p->m_kind = kind;
     p->m_colour = colour;
     p->m_orientation = Matrix();
-    p->m_a = p->m_b = Vector3();
+    p->m_a = p->m_b = p->m_c = Vector3();
     p->m_size = 0.0f;
     p->m_text[0] = 0;
     return p;
@@ -127,6 +112,64 @@ void DebugDraw::DrawTextf(const Vector3& position, uint32 colour, const char* fo
     DrawText(position, colour, text);
 }
 
+void DebugDraw::DrawLine(const Vector3& a, const Vector3& b, const DebugColour& colour)
+{
+    DrawLine(a, b, PackDebugColour(colour));
+}
+
+void DebugDraw::DrawTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const DebugColour& colour)
+{
+    if (DebugPrimitive* p = Add(DebugPrimitive::kTriangle, PackDebugColour(colour)))
+    {
+        p->m_a = a;
+        p->m_b = b;
+        p->m_c = c;
+    }
+}
+
+void DebugDraw::DrawSphere(const Vector3& centre, float radius, const DebugColour& colour)
+{
+    DrawSphere(centre, radius, PackDebugColour(colour));
+}
+
+void DebugDraw::DrawSpotVolume(const Vector3& a, const Vector3& b, float farRadius, float nearRadius,
+                               const DebugColour& colour)
+{
+    if (DebugPrimitive* p = Add(DebugPrimitive::kSpotVolume, PackDebugColour(colour)))
+    {
+        p->m_a = a;
+        p->m_b = b;
+        p->m_size = farRadius;
+        p->m_c = Vector3(nearRadius, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+uint8 DebugDraw::GetTextKind(TextKind kind)
+{
+    switch (kind)
+    {
+    case kTextWindow:
+        return DebugPrimitive::kTextWindow;
+    case kTextPixels:
+        return DebugPrimitive::kTextPixels;
+    default:
+        return DebugPrimitive::kText;
+    }
+}
+
+void DebugDraw::AddText(TextKind kind, float x, float y, float z, const DebugColour& colour, const char* text)
+{
+    if (DebugPrimitive* p = Add(GetTextKind(kind), PackDebugColour(colour)))
+    {
+        p->m_a = Vector3(x, y, z, 0.0f);
+        // Cut to the record's text; a longer line is expected here (the
+        // display formats up to its own buffer).
+        const size_t n = text ? strnlen(text, DebugPrimitive::kMaxTextChars) : 0;
+        std::memcpy(p->m_text, text ? text : "", n);
+        p->m_text[n] = 0;
+    }
+}
+
 void DebugDraw::SetView(const Vector3& eye, float farDistance)
 {
     m_eye = eye;
@@ -155,7 +198,10 @@ const DebugPrimitive* DebugDraw::FindText(const char* text) const
 {
     for (uint32 i = 0; text && i < m_count; ++i)
     {
-        if (m_items[i].m_kind == DebugPrimitive::kText && std::strstr(m_items[i].m_text, text))
+        const uint8 kind = m_items[i].m_kind;
+        const bool isText = kind == DebugPrimitive::kText || kind == DebugPrimitive::kTextWindow ||
+                            kind == DebugPrimitive::kTextPixels;
+        if (isText && std::strstr(m_items[i].m_text, text))
             return &m_items[i];
     }
     return nullptr;

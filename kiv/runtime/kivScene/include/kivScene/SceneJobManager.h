@@ -88,8 +88,22 @@ public:
     // The last write of a job.
     static void SignalDone(SceneJobNode* node) { node->m_done.store(1, std::memory_order_release); }
 
+    // Time spent inside the jobs' work, on any thread, summed over every
+    // manager while measuring is on (off by default: two clock reads per job).
+    // What a view spends outside it is its main-thread-only share.
+    static void SetMeasureJobTime(bool on) { s_measureJobTime.store(on, std::memory_order_relaxed); }
+    static uint64 GetJobTicks() { return s_jobTicks.load(std::memory_order_relaxed); }
+    static void ResetJobTicks() { s_jobTicks.store(0, std::memory_order_relaxed); }
+
 private:
     static void RunnerEntry(const Job* job);
+    // Runs a claimed job (timed when measuring) and counts it finished.
+    void Run(SceneJobNode* node);
+    static std::atomic<bool> s_measureJobTime;
+    static std::atomic<uint64> s_jobTicks;
+    // A runner that found the list empty: true when a job is published before
+    // long, false when none is or the batch is closing.
+    bool LingerForWork() const;
     JobChain& GetChain();
     // Waits for the chain's jobs and closes it; the list of waiting jobs starts over.
     void EndChain();
@@ -123,6 +137,8 @@ private:
     std::atomic<uint32> m_runByRunners;
     uint8 m_padBeforeRunners[64 - 3 * sizeof(uint32)];
     std::atomic<int32> m_runners;
-    uint8 m_padAfterRunners[64 - sizeof(int32)];
+    // Set while a batch closes: lingering runners leave.
+    std::atomic<bool> m_closing;
+    uint8 m_padAfterRunners[64 - sizeof(int32) - sizeof(bool)];
 };
 } // namespace kiv

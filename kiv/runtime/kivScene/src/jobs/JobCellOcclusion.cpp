@@ -2,10 +2,14 @@
 // are flattened into the scene heap and its entities (by sub-cell) and lights
 // are tested against them on the workers. A cell whose work fits one job gets
 // one job, which flattens the trees itself; the trees of a cell split over
-// several jobs are flattened before the jobs start. Each job writes a count and one
-// result word per visible item: the top three bits give the kind (000 a light of
-// the cell, 010 an entity of a sub-cell with the sub-cell in bits 20..28 and
-// the entity's position in bits 0..19).
+// several jobs are flattened before the jobs start. The trees hold the whole
+// view (its side, far and clip planes as nodes, its near and far limits), so an
+// item is visible when any of them sees it. A cell that uses its sub-cells
+// hands each slice with its sub-cell's box: a box that a tree sees whole shows
+// every entity filed in it, without testing them one by one. Each job writes a
+// count and one result word per visible item: the top three bits give the kind
+// (000 a light of the cell, 010 an entity of a sub-cell with the sub-cell in
+// bits 20..28 and the entity's position in bits 0..19).
 
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
@@ -35,10 +39,14 @@ enum : uint32
 
 struct CellJobEntry
 {
+    Vector3 m_boxCentre;  // the sub-cell's box (when the input classifies entries)
+    Vector3 m_boxHalfExtents;
     SceneEntity* const* m_entities;  // a slice of the sub-cell's list
     uint32 m_count;
     uint32 m_code;  // kind, sub-cell index and first entity index
+    uint32 m_pad;
 };
+static_assert(sizeof(CellJobEntry) % 16 == 0, "entries are whole 16-byte blocks");
 
 struct CellJobInput
 {
@@ -56,21 +64,28 @@ struct CellJobInput
     uint32* m_output;  // count, then the words
     uint32 m_numTrees;
     const SceneJobContext* m_context;
-    const Vector3* m_viewPlanes;  // the view frustum (outward planes): the trees leave its
-    uint32 m_numViewPlanes;       // non-eye planes (near, far, clip) to this test
     const OcclusionTree* const* m_flattenFrom;  // when set, the job first flattens these into m_trees
-    uint32 m_pad[3];
+    uint32 m_classifyEntries;  // the entries' boxes are the cell's sub-cells
 };
 static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
-// Inside the view frustum and visible in any of the cell's view trees.
+// Visible in any of the cell's view trees.
 bool CellJobVisible(const CellJobInput* in, const BasicCullingVolume& volume)
 {
-    if (!VolumeInPlanes(volume, in->m_viewPlanes, in->m_numViewPlanes))
-        return false;
     for (uint32 t = 0; t < in->m_numTrees; ++t)
     {
         if (in->m_trees[t]->IsVisible(volume))
+            return true;
+    }
+    return false;
+}
+
+// A box that one of the trees sees whole.
+bool CellJobBoxWhollyVisible(const CellJobInput* in, const Vector3& centre, const Vector3& halfExtents)
+{
+    for (uint32 t = 0; t < in->m_numTrees; ++t)
+    {
+        if (in->m_trees[t]->ClassifyBox(centre, halfExtents) == 2)
             return true;
     }
     return false;
@@ -89,12 +104,17 @@ void JobOcclTreeIntersections_Entry(const void* input)
     for (uint32 e = 0; e < in->m_numEntries; ++e)
     {
         const CellJobEntry& entry = in->m_entries[e];
+        // Every entity filed in the sub-cell meets its box: a box seen whole
+        // shows them all. One only partly seen (or hidden: an entity may reach
+        // beyond the box) has its entities tested one by one.
+        const bool whole =
+            in->m_classifyEntries && CellJobBoxWhollyVisible(in, entry.m_boxCentre, entry.m_boxHalfExtents);
         for (uint32 i = 0; i < entry.m_count; ++i)
         {
             if (i + 1 < entry.m_count)
                 __builtin_prefetch(entry.m_entities[i + 1]);
             const SceneEntity* e = entry.m_entities[i];
-            if (e->TestLodDistance(*in->m_context) && CellJobVisible(in, e->GetBoundingVolume()))
+            if (e->TestLodDistance(*in->m_context) && (whole || CellJobVisible(in, e->GetBoundingVolume())))
                 out[1 + n++] = entry.m_code + i;
         }
     }
@@ -132,6 +152,9 @@ void Scene::KickCellJobs(SceneCell* cell)
 
     const uint32 limit = uint32(SceneOptions::IntersectionTestsPerJob());
     const uint32 numSubCells = SceneOptions::DisableSubCells() ? 1 : cell->GetNumSubCells();
+    // A cell that uses its sub-cells classifies their boxes first; otherwise
+    // the cell counts as one sub-cell whose box says nothing.
+    const bool classify = !SceneOptions::DisableSubCells() && cell->HasBounds();
     uint32 remaining = cell->GetLights().size();
     for (uint32 s = 0; s < numSubCells; ++s)
         remaining += cell->GetSubCell(s)->GetNumEntities();
@@ -167,8 +190,7 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_numTrees = numTrees;
         in->m_flattenFrom = single ? sources : nullptr;
         in->m_context = &m_jobContext;
-        in->m_viewPlanes = m_viewPlanes;
-        in->m_numViewPlanes = m_numViewPlanes + 1;
+        in->m_classifyEntries = classify ? 1u : 0u;
         in->m_cell = cell;
         in->m_entries = entries;
         in->m_numEntries = numEntries;
@@ -195,7 +217,12 @@ void Scene::KickCellJobs(SceneCell* cell)
         {
             const uint32 take = (count - first) < (quota - work) ? (count - first) : (quota - work);
             // A slice of the sub-cell's own list: nothing changes it while the view's jobs run.
-            entries[numEntries++] = CellJobEntry{sub->m_entities.data() + first, take, kResultEntity | (s << 20) | first};
+            CellJobEntry& entry = entries[numEntries++];
+            entry.m_boxCentre = sub->m_centre;
+            entry.m_boxHalfExtents = sub->m_halfExtents;
+            entry.m_entities = sub->m_entities.data() + first;
+            entry.m_count = take;
+            entry.m_code = kResultEntity | (s << 20) | first;
             work += take;
             first += take;
             if (!single && (work >= quota || numEntries == maxEntries))

@@ -20,6 +20,11 @@ namespace
 // gives its processor away once: the scene's jobs take microseconds, so a wait
 // that long means a runner lost its processor.
 const uint32 kSpinsBeforeYield = 16384;
+// Pauses a runner that found the list empty waits for the next job before it
+// leaves (some tens of microseconds): a view publishes its jobs a few
+// microseconds apart, and a runner that stays needs no new job-system job, so
+// the adding thread neither kicks one nor waits for a worker to take it.
+const uint32 kRunnerLingerSpins = 2048;
 
 inline void SpinPause()
 {
@@ -29,10 +34,13 @@ inline void SpinPause()
 }
 } // namespace
 
+std::atomic<bool> SceneJobManager::s_measureJobTime(false);
+std::atomic<uint64> SceneJobManager::s_jobTicks(0);
+
 SceneJobManager::SceneJobManager(Scene* scene)
     : m_pScene(scene), m_pChain(nullptr), m_head(nullptr), m_tail(nullptr), m_count(0), m_totalJobs(0),
       m_numChunks(0), m_maxRunners(0), m_totalRunByRunners(0), m_published(0), m_claimed(0), m_finished(0),
-      m_runByRunners(0), m_runners(0)
+      m_runByRunners(0), m_runners(0), m_closing(false)
 {
     memset(m_chunks, 0, sizeof(m_chunks));
 }
@@ -59,7 +67,10 @@ void SceneJobManager::EndChain()
 {
     if (!m_pChain)
         return;
+    // Runners waiting for more work leave at once.
+    m_closing.store(true);
     WaitUntilDone();
+    m_closing.store(false);
     m_pChain->~JobChain();
     m_pChain = nullptr;
     m_totalRunByRunners += m_runByRunners.load();
@@ -89,14 +100,41 @@ SceneJobNode* SceneJobManager::Claim()
     }
 }
 
+void SceneJobManager::Run(SceneJobNode* node)
+{
+    if (s_measureJobTime.load(std::memory_order_relaxed))
+    {
+        const uint64 start = platform::ReadPerformanceCounter();
+        node->m_entry(node->m_input);
+        s_jobTicks.fetch_add(platform::ReadPerformanceCounter() - start, std::memory_order_relaxed);
+    }
+    else
+    {
+        node->m_entry(node->m_input);
+    }
+    m_finished.fetch_add(1, std::memory_order_release);
+}
+
 bool SceneJobManager::RunOne()
 {
     SceneJobNode* node = Claim();
     if (!node)
         return false;
-    node->m_entry(node->m_input);
-    m_finished.fetch_add(1, std::memory_order_release);
+    Run(node);
     return true;
+}
+
+bool SceneJobManager::LingerForWork() const
+{
+    for (uint32 i = 0; i < kRunnerLingerSpins; ++i)
+    {
+        if (m_closing.load(std::memory_order_relaxed))
+            return false;
+        if (m_claimed.load(std::memory_order_relaxed) < m_published.load(std::memory_order_acquire))
+            return true;
+        SpinPause();
+    }
+    return false;
 }
 
 void SceneJobManager::RunnerEntry(const Job* job)
@@ -107,11 +145,17 @@ void SceneJobManager::RunnerEntry(const Job* job)
     for (;;)
     {
         uint32 ran = 0;
-        while (SceneJobNode* node = self->Claim())
+        for (;;)
         {
-            node->m_entry(node->m_input);
-            self->m_finished.fetch_add(1, std::memory_order_release);
-            ++ran;
+            while (SceneJobNode* node = self->Claim())
+            {
+                self->Run(node);
+                ++ran;
+            }
+            // Still counted as running while it waits, so no runner is kicked for
+            // the jobs it will take.
+            if (!self->LingerForWork())
+                break;
         }
         self->m_runByRunners.fetch_add(ran, std::memory_order_relaxed);
         // Leaving: a job published from here on sees one runner fewer and

@@ -1,13 +1,15 @@
 #pragma once
-// kiv::ISavableComponent and kiv::ComponentArray: the small part of the
-// component object system that script components use. The component system
-// proper lives above the script machine; it takes these over in place.
+// kiv::ComponentArray: the small part of the component object system that
+// script components use (with kiv::ISavableComponent, their base). The
+// component system proper lives above the script machine; it takes this over
+// in place.
 //
 // A ComponentArray holds up to N components of one type in place, one per
 // instance slot, each entry with the id of its owning instance and the links
 // of the array's used list. Misuse is reported on the default trace log and
 // changes nothing. Main thread only.
 
+#include "kivScript/ISavableComponent.h"
 #include "kivSys/DebugPrintf.h"
 #include "kivSys/Types.h"
 
@@ -16,18 +18,6 @@
 
 namespace kiv
 {
-// Base of components that the save system can store. Save, Restore and
-// CreateDM are the component system's; the base versions do nothing.
-class ISavableComponent
-{
-public:
-    ISavableComponent() {}
-    virtual ~ISavableComponent() {}
-    virtual void Save() {}
-    virtual void Restore() {}
-    virtual void CreateDM() {}
-};
-
 template <class T, uint32 N>
 class ComponentArray
 {

@@ -25,6 +25,6 @@ public:
     void* Realloc(void* ptr, uint32 size) override;
 
 private:
-    mutable platform::CriticalSection m_outerSection;
+    mutable platform::SpinLock m_outerSection;
 };
 } // namespace kiv

@@ -1,55 +1,48 @@
 #pragma once
-// The cell stream prediction's list of predicted stream groups and the two
-// hooks that keep it and the stream focus's cached cells honest: CSPCallback
-// (a streaming callback: a unit's scene data going clears the cached cells
-// in it and drops the predictions of it) and CSPSceneNotifier (a scene
-// refresh dumps the stream groups predicted in the refreshed cell group and
-// clears every cached cell). The command "kivScene/StreamGroups/Dump
-// streamgroups NOW" clears the cached cells and dumps every prediction.
-// Main thread only.
+// Cell stream prediction: from the scene cells the stream focus points stand
+// in, which stream groups must be resident: the groups of the focus cells and
+// of the cells beyond their portals, or, with "kivScene/StreamGroups/Use
+// radial streaming", of every cell within "Radial streaming distance" of the
+// focus positions (and of the cells within it beyond their portals). It keeps
+// the list of the groups it requested, requests new ones and dumps those no
+// longer predicted. In portal mode the work runs only when a focus cell
+// changed. Its streaming callback and refresh notifier keep the list in step
+// when units and groups come and go. Main thread only.
 
-#include "kivWorld/SceneLayer.h"
+#include "kivMath/Vector3.h"
+#include "kivSys/Types.h"
 
 namespace kiv
 {
+class SceneCell;
+class SceneCellGroup;
+struct CellStreamGroup;
+
 namespace CellStreamPrediction
 {
-enum
-{
-    kMaxEntries = 64,
-};
-struct Entry
-{
-    void* m_group;       // the stream group
-    void* m_sceneObject; // the cell group it was predicted in
-    uint8 m_state;
-};
-bool Add(void* group, void* sceneObject, uint8 state);
-uint32 GetCount();
-const Entry& Get(uint32 index);
-// Dumps entry `index`'s stream group (every streaming callback is told)
-// unless dumping is switched off, and takes it out of the list.
-void DumpStreamGroup(uint32 index);
-void Clear();
-// Every focus point's cached cell and flag cleared.
-void ClearFocusCaches();
-// Start-up and shut-down: the callback registered with the scene layer, the
-// notifier linked into its list.
-void RegisterHooks();
-void UnregisterHooks();
+// Registers the streaming callback and the refresh notifier (the scene layer
+// calls them when it makes and destroys the scene).
+void Install();
+void Uninstall();
+
+void UpdateCellStreamPrediction();
+// Runs one update and then keeps the prediction suspended.
+void PredictCellStreamGroupsOnce();
+bool IsSuspended();
+void SetSuspended(bool suspended);
+// True when every requested group has arrived.
+bool AreAllStreamGroupsLoaded();
+
+// An unnamed group is ignored; one already listed is marked used.
+void RequestStreamGroup(CellStreamGroup* group, SceneCellGroup* owner);
+void PredictFromCell(SceneCell* cell);
+void PredictRadial(SceneCell* cell, const Vector3& position);
+void MarkStreamGroupsUsed(SceneCell* cell);
+// Every focus point loses its cell and every resident group is dumped.
+void DumpStreamGroupsNow();
+
+uint32 GetNumResident();
+CellStreamGroup* GetResident(uint32 index);
+bool IsResidentLoaded(uint32 index);
 } // namespace CellStreamPrediction
-
-class CSPCallback : public StreamingCallback
-{
-public:
-    void OnUnitDumped(StreamUnit* unit) override;
-};
-
-class CSPSceneNotifier : public ISceneRefreshNotifier
-{
-public:
-    ~CSPSceneNotifier() override;
-    void BeforeRefresh(StreamUnit* unit, UnitCellGroup* oldGroup) override;
-    void AfterRefresh(StreamUnit* unit, UnitCellGroup* newGroup) override;
-};
 } // namespace kiv

@@ -20,9 +20,9 @@ struct StreamUnit;
 enum ImfType : uint32
 {
     IMFType_None = 0,
-    IMFType_HierarchyTreeInstance = 1, // an IMF tree instance of the unit's scene side
-    IMFType_ObjectDrawable = 2,
-    IMFType_ModelInstance = 3,
+    IMFType_TerrainInstance = 1,       // shared terrain of the unit's scene side
+    IMFType_ModelInstance = 2,         // a model instance drawn as an entity of its own
+    IMFType_HierarchyTreeInstance = 3, // batched into an IMF tree
 };
 
 // What the helper reads of an IMF: its type and name, its collision meshes

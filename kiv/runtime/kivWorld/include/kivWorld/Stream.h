@@ -93,7 +93,11 @@ void STREAM_ProcessFocusChange();
 void STREAM_MoveIntoNewStreamUnit(int32 unitId, bool argument);
 // Budget in microseconds for the intro manager; true when work was done or is pending.
 bool STREAM_ProcessIntroductions(uint32 budgetMicroseconds);
+// Queues every intro of the unit at once (its spread-out pass starts over).
 bool STREAM_QueueUnitIntros(StreamUnit* unit);
+// The unit's intros are to be queued (again) from its first one; the frames'
+// introduction steps queue them within the intro budget.
+void STREAM_RequestUnitIntros(StreamUnit* unit);
 bool STREAM_IntroDependenciesPending(const WorldData* worldData, const Intro* intro);
 bool STREAM_ReintroduceSavedBlock(SavedBlock* block, StreamUnit* unit, const Vector3& translation);
 bool STREAM_IntroIgnoresStreamGroups(StreamUnit* unit, uint32 introUniqueId);

@@ -148,6 +148,18 @@ public:
     // Set verification and the debug state display.
     bool VerifyStreamLayerSets();
     int32 GetLastReportedUnit() const { return m_lastReportedUnit; }
+    // The debug list of layers (when "Streaming/Show StreamLayer State" is on):
+    // a row per layer of every loaded unit that the display filter keeps; the
+    // selected row takes the pending debug action. Called by the verification.
+    static void DrawStreamLayerState();
+    // The handler of the game's "Streaming/ShowLoadedStreamLayers": the state
+    // display on with filter 3 ("All loaded"), or off with filter 0.
+    static void SetShowStreamLayerState(bool show);
+    // Every layer of every loaded unit to the game log.
+    static void DumpStreamLayerData();
+    static int32 GetDebugSelectedRow();
+    static bool IsDebugSelectionVisible();
+    static int32 GetDebugPendingAction();
 
 private:
     StreamLayerManager();

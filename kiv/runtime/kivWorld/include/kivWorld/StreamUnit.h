@@ -13,8 +13,9 @@ namespace kiv
 {
 class ResolveObject;
 class StreamLayerBits;
+class CellGroupUserData;
+class SceneCellGroup;
 class StreamUnitSOA;
-class UnitCellGroup;
 struct GraphicsData;
 struct LevelData;
 struct TerrainGroup;
@@ -61,7 +62,8 @@ struct StreamUnit
     float blendWeight;
     uint32 lastTouched;
     void* m_scriptObject;
-    UnitCellGroup* pCellGroup;
+    SceneCellGroup* pCellGroup;            // the unit's group in the scene (null for an overlay)
+    CellGroupUserData* pCellGroupUserData;
     StreamUnit* pCoreUnit;
     uint32 actionGraphs;
     StreamLayerBits* activeStreamLayers;
@@ -90,6 +92,10 @@ struct StreamUnit
     static StreamUnit* FindPresentByName(const char* name);
     static StreamUnit* FindByLevel(const LevelData* level);
     static bool IsLevelPresent(const LevelData* level) { return FindByLevel(level) != nullptr; }
+    // The loaded unit whose world data is `worldData`; the loaded unit whose
+    // file holds the address `record`.
+    static StreamUnit* FindByWorldData(const void* worldData);
+    static StreamUnit* FindOwnerOfRecord(const void* record);
     static bool IsPresent(int32 unitId);
     static bool IsOverlayLoaded(int32 unitId);
     // Marks the in-use unit `unitId` as wanted in the current generation.

@@ -1,4 +1,5 @@
 #include "kivWorld/InstanceMaster.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/CrossReference.h"
 #include "kivWorld/InstanceSave.h"
@@ -35,8 +36,7 @@ namespace
 {
 Option<bool>& MasterOption()
 {
-    static Option<bool> s_option("Instance/Use Master Instance Functions", false);
-    return s_option;
+    return WorldOptions::UseMasterInstanceFunctions();
 }
 
 TraceLog& BirthLog()

@@ -1,4 +1,5 @@
 #include "kivWorld/IntroRemoval.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/InstanceSave.h"
 #include "kivWorld/IntroManager.h"
@@ -35,18 +36,15 @@ Array<RemoveProcess>& Processes()
 
 Option<bool>& ForceIncremental()
 {
-    static Option<bool> s_option("Experimental/Instance Remove Process: Force Incremental", true);
-    return s_option;
+    return WorldOptions::RemoveForceIncremental();
 }
 Option<bool>& ForceImmediate()
 {
-    static Option<bool> s_option("Experimental/Instance Remove Process: Force Immediate", false);
-    return s_option;
+    return WorldOptions::RemoveForceImmediate();
 }
 Option<bool>& ForceIncrementalOnExcluded()
 {
-    static Option<bool> s_option("Experimental/Instance Remove Process: Force Incremental On Excluded Objects", false);
-    return s_option;
+    return WorldOptions::RemoveForceIncrementalOnExcluded();
 }
 
 const uint32 kExcludedObjectFlag = 0x4000000;

@@ -1,6 +1,9 @@
 // What one stream-layer action does to a loaded unit: assets, terrain groups,
 // unit lights, graphics data, reserved memory and spawned instances.
 #include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
+
+#include "layers/StreamLayerOptions.h"
 
 #include "kivWorld/IntroRemoval.h"
 #include "kivWorld/Stream.h"
@@ -27,12 +30,6 @@ StreamLayerManager::UnitLightHook StreamLayerManager::s_unitLightHook = nullptr;
 
 namespace
 {
-Option<bool>& AllocateReservedRamOption()
-{
-    static Option<bool> s_option("Streaming/Allocate StreamLayer Reserved Ram", true);
-    return s_option;
-}
-
 uint32 ReservedRamTag()
 {
     static const uint32 s_tag = Alloc::AddMemTag("Streaming/StreamLayerManager Reserved Allocations");
@@ -89,12 +86,14 @@ void StreamLayerManager::SetStreamLayer(StreamUnit* unit, int32 layer, bool acti
     {
         if (unit->activeStreamLayers->Test(layer))
             return;
-        unit->used |= StreamUnit::kIntrosPending;
+        STREAM_RequestUnitIntros(unit);
         IntroRemoval::RemoveProcessFlush(uint32(unit->StreamUnitID), layer);
         unit->activeStreamLayers->Set(layer);
         SetStreamLayerTerrainGroups(unit, layer, true);
         UpdateStreamLayerUnitLights(unit, layer, true, true);
         LoadStreamLayerAssets(unit, layer);
+        ImfStreamingManager::AddStreamLayerImfs(unit, layer);
+        ImfStreamingManager::ActivateStreamLayerImfs(unit, layer, true);
         bool exists = false;
         const bool ready = IsLayerResourceReady(unit, layer, &exists);
         if (ready)
@@ -113,6 +112,7 @@ void StreamLayerManager::SetStreamLayer(StreamUnit* unit, int32 layer, bool acti
             UnloadStreamLayerAssets(unit, layer, false);
         SetStreamLayerTerrainGroups(unit, layer, false);
         UpdateStreamLayerUnitLights(unit, layer, false, true);
+        ImfStreamingManager::ActivateStreamLayerImfs(unit, layer, false);
         IntroRemoval::RemoveProcessBegin(uint32(unit->StreamUnitID), layer, false, true);
     }
     FinishSetStreamLayer(unit);
@@ -198,6 +198,7 @@ void StreamLayerManager::UnloadStreamLayerAssets(StreamUnit* unit, int32 layer, 
         }
     }
     FreeReservedRam(unit, layer);
+    ImfStreamingManager::RemoveStreamLayerImfs(unit, layer, false);
     IntroRemoval::RemoveProcessFlush(uint32(unit->StreamUnitID), layer);
     STREAM_DumpLevelObjects(unit, layer);
     if (!force)
@@ -272,7 +273,7 @@ void StreamLayerManager::UpdateStreamLayerUnitLights(StreamUnit* unit, int32 lay
 void StreamLayerManager::AllocateReservedRam(StreamUnit* unit, int32 layer)
 {
     StreamLayerRecord* rec = LayerRecord(unit, layer);
-    if (!rec || !AllocateReservedRamOption().Get() || rec->reservedRam <= 0 || rec->reservedRamChunks)
+    if (!rec || !streamlayer::AllocateReservedRamOption().Get() || rec->reservedRam <= 0 || rec->reservedRamChunks)
         return;
     const uint32 size = uint32(rec->reservedRam);
     const uint32 full = size / kReservedChunkBytes;

@@ -1,4 +1,7 @@
 #include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
+
+#include "layers/StreamLayerOptions.h"
 
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
@@ -35,17 +38,6 @@ TraceLog& LayerLog()
     return s_log;
 }
 
-Option<const char*>& LayerNameToActivate()
-{
-    static Option<const char*> s_option("Streaming/StreamLayer name to activate", "");
-    return s_option;
-}
-
-Option<const char*>& LayerNameToDeactivate()
-{
-    static Option<const char*> s_option("Streaming/StreamLayer name to deactivate", "");
-    return s_option;
-}
 } // namespace
 
 StreamLayerManager::StreamLayerManager()
@@ -65,8 +57,8 @@ void StreamLayerManager::Create()
     s_instance = new (mem) StreamLayerManager();
     s_instance->Reset();
     // Make sure the options exist before anything reads them.
-    LayerNameToActivate();
-    LayerNameToDeactivate();
+    streamlayer::LayerNameToActivate();
+    streamlayer::LayerNameToDeactivate();
 }
 
 void StreamLayerManager::Destroy()
@@ -366,8 +358,8 @@ void StreamLayerManager::InitActiveStreamLayers(StreamUnit* unit, bool isReset)
         state->active.Set(-1);
         state->loadReady.Set(-1);
         state->loaded.Set(-1);
-        const char* toActivate = LayerNameToActivate().Get();
-        const char* toDeactivate = LayerNameToDeactivate().Get();
+        const char* toActivate = streamlayer::LayerNameToActivate().Get();
+        const char* toDeactivate = streamlayer::LayerNameToDeactivate().Get();
         for (int32 i = 0; i < numLayers; ++i)
         {
             const StreamLayerRecord& rec = d->streamLayers[i];
@@ -469,6 +461,13 @@ void StreamLayerManager::InitActiveStreamLayers(StreamUnit* unit, bool isReset)
             WorldGameLog(1, "InitActiveStreamLayers not active %s:%s", unit->name, GetStreamLayerName(unit, i));
         }
     }
+    // The unit's placed models of the base layer and of its active layers.
+    for (int32 layer = -1; layer < GetStreamLayerCount(unit); ++layer)
+        if (layer == -1 || unit->activeStreamLayers->Test(layer))
+        {
+            ImfStreamingManager::AddStreamLayerImfs(unit, layer);
+            ImfStreamingManager::ActivateStreamLayerImfs(unit, layer, true);
+        }
     WorldGameLog(1, "InitActiveStreamLayers ended for %s", unit->name);
     EndImfQueue();
 }

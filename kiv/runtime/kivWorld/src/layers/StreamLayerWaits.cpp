@@ -2,6 +2,8 @@
 // check of the loaded layers against the focus unit's stream-layer sets.
 #include "kivWorld/StreamLayerManager.h"
 
+#include "layers/StreamLayerOptions.h"
+
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
@@ -26,17 +28,6 @@ TraceLog& WaitLog()
 {
     static TraceLog s_log("StreamLayerWaits", &g_defaultLog, TraceLog::kInherit);
     return s_log;
-}
-
-Option<bool>& StrictSetVerification()
-{
-    static Option<bool> s_option("Streaming/Strict StreamLayer Set Verification", true);
-    return s_option;
-}
-Option<bool>& SetAssertOption()
-{
-    static Option<bool> s_option("Streaming/StreamLayer Set Assert", false);
-    return s_option;
 }
 
 // Blocks until `done` holds; false when the wait was given up (the program
@@ -231,7 +222,7 @@ void StreamLayerManager::ProcessLocalState(StreamUnit* unit, const void* checkpo
 bool StreamLayerManager::VerifyStreamLayerSets()
 {
     StreamUnit* focus = StreamUnit::FindLoaded(StreamFocus::GetInstance().m_currentUnitId);
-    const bool strict = StrictSetVerification().Get();
+    const bool strict = streamlayer::StrictSetVerification().Get();
     SetPair pairs[kMaxSetPairs];
     uint32 n = 0;
     StreamUnit* table = StreamUnit::Table();
@@ -254,6 +245,7 @@ bool StreamLayerManager::VerifyStreamLayerSets()
         return false;
     const UnitData* d = focus->level ? focus->level->unitData : nullptr;
     bool fits = !d || d->numStreamLayerSets <= 0;
+    const StreamLayerSet* fitting = nullptr;
     for (int32 i = 0; d && !fits && i < d->numStreamLayerSets; ++i)
     {
         const StreamLayerSet& set = d->streamLayerSets[i];
@@ -266,16 +258,21 @@ bool StreamLayerManager::VerifyStreamLayerSets()
             all = found;
         }
         fits = all;
+        if (fits)
+            fitting = &set;
     }
     if (fits)
     {
+        if (fitting)
+            streamlayer::OnSetFits(focus, fitting->name);
         m_lastReportedUnit = -1;
+        streamlayer::AfterVerify();
         return true;
     }
     if (focus->StreamUnitID != m_lastReportedUnit)
     {
         m_lastReportedUnit = focus->StreamUnitID;
-        if (SetAssertOption().Get())
+        if (streamlayer::SetAssertOption().Get())
             KIV_ASSERTF(false, "Loaded Streamlayers not consistent with any of the StreamLayerSets from %s", focus->name);
         TraceLogPrintf(WaitLog().GetIndex(), "Loaded Streamlayers not consistent with any of the StreamLayerSets from  %s \n",
                        focus->name);
@@ -288,6 +285,7 @@ bool StreamLayerManager::VerifyStreamLayerSets()
                            IsStreamLayerActive(u, pairs[p].layer) ? "true " : "false");
         }
     }
+    streamlayer::AfterVerify();
     return false;
 }
 } // namespace kiv

@@ -2,7 +2,8 @@
 #include "kivWorld/light/DynamicLight.h"
 
 #include "kivWorld/StreamUnit.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivRender/common/CommonRenderDevice.h"
+#include "kivScene/SceneLight.h"
 #include "kivWorld/light/WorldLightManager.h"
 
 #include "kivObjects/Instance.h"
@@ -186,16 +187,22 @@ bool Light3d::Update(Light3d* e, int32 frameTime)
                        "light->m_pStreamUnit && light->m_pStreamUnit->pCellGroup");
     }
     light->intensity = e->baseIntensity * factor;
-    if (SceneLightState* s = light->sceneLight)
+    if (SceneLight* s = light->sceneLight)
     {
         if (e->flags & kRangeChanged)
         {
-            s->range = light->range;
+            s->SetRange(light->range);
             e->flags &= uint8(~kRangeChanged);
         }
-        std::memcpy(s->transform, light->world, sizeof(s->transform));
-        s->cellGroup = light->streamUnit ? light->streamUnit->pCellGroup : nullptr;
-        s->intensity = light->intensity;
+        Matrix m;
+        for (int r = 0; r < 4; ++r)
+            m.Row(r) = Vector3(light->world[4 * r], light->world[4 * r + 1], light->world[4 * r + 2],
+                               light->world[4 * r + 3]);
+        s->SetTransform(m);
+        if (light->streamUnit && light->streamUnit->pCellGroup)
+            s->SetCellGroup(light->streamUnit->pCellGroup);
+        if (RenderLight* r = s->GetRenderLight())
+            r->m_intensity = light->intensity;
     }
     else
         lm->UpdateLight(e->lightId);
@@ -254,5 +261,20 @@ Light3d* Light3d::FindByOwner(const Instance* owner, int16 number)
         if (s_pool[i].owner == h && (number == -1 || s_pool[i].effectLightNumber == number))
             return &s_pool[i];
     return nullptr;
+}
+
+Light3d* Light3d::FindBySerial(int32 serial)
+{
+    for (uint32 i = 0; i < s_live; ++i)
+        if ((s_pool[i].flags & kAlive) && s_pool[i].serial == serial)
+            return &s_pool[i];
+    return nullptr;
+}
+
+void Light3d::ResetPool()
+{
+    s_live = 0;
+    for (uint32 i = 0; i < kPoolSize; ++i)
+        s_pool[i].flags &= uint8(~(kAlive | kRangeChanged));
 }
 } // namespace kiv

@@ -1,10 +1,12 @@
 // The light registry: ids, scene lights, notifiers and converters, the
 // per-frame light update and the units' suns.
 #include "kivWorld/light/WorldLightManager.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamUnit.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/SceneLayer.h"
+#include "kivWorld/scene/CellGroupUserData.h"
 #include "kivWorld/unit/LevelData.h"
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/WorldData.h"
@@ -16,9 +18,12 @@
 
 #include "LightOptions.h"
 
+#include "kivRender/common/CommonRenderDevice.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneLight.h"
+
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace kiv
 {
@@ -39,9 +44,48 @@ bool IsDirectional(const LightInstance* l)
     return l->type == LightInstance::kTypeDirectional;
 }
 
-UnitCellGroup* CellGroupOf(const LightInstance* l)
+SceneCellGroup* CellGroupOf(const LightInstance* l)
 {
     return l->streamUnit ? l->streamUnit->pCellGroup : nullptr;
+}
+
+// The user data that keeps the unit's sun (an overlay's is its core unit's).
+CellGroupUserData* SunDataOf(const LightInstance* l)
+{
+    const StreamUnit* u = l->streamUnit;
+    if (u && u->pCoreUnit)
+        u = u->pCoreUnit;
+    return u ? u->pCellGroupUserData : nullptr;
+}
+
+int32 SceneLightTypeOf(uint32 type)
+{
+    switch (type)
+    {
+    case LightInstance::kTypeSpot:
+        return SceneLight::kCone;
+    case LightInstance::kTypeDirectional:
+        return SceneLight::kDirectional;
+    default:
+        return SceneLight::kPoint;
+    }
+}
+
+Matrix MatrixOf(const float* m)
+{
+    Matrix out;
+    for (int r = 0; r < 4; ++r)
+        out.Row(r) = Vector3(m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]);
+    return out;
+}
+
+void SetColourAndIntensity(SceneLight* s, const float* colour, float intensity)
+{
+    if (RenderLight* r = s ? s->GetRenderLight() : nullptr)
+    {
+        std::memcpy(r->m_colour, colour, sizeof(r->m_colour));
+        r->m_intensity = intensity;
+    }
 }
 
 UnitLightGroupRef RefOf(const LightInstance* l)
@@ -60,23 +104,19 @@ bool VisibleInMode(const LightInstance* l, bool cinematic)
 
 Option<bool>& LightDistanceCullingOffOption()
 {
-    static Option<bool> s_option("kivRender/Lighting/Disable Light Distance Culling", false);
-    return s_option;
+    return WorldOptions::DisableLightDistanceCulling();
 }
 Option<bool>& SunInterpolationOffOption()
 {
-    static Option<bool> s_option("kivScene/Lights and Entities/Disable Sun Interpolation", false);
-    return s_option;
+    return WorldOptions::DisableSunInterpolation();
 }
 Option<bool>& LightSaveAllowedOption()
 {
-    static Option<bool> s_option("kivSave/Lights/Allow Lighting State Save und Restore", true);
-    return s_option;
+    return WorldOptions::AllowLightSaveRestore();
 }
 Option<bool>& LightSaveDebugOption()
 {
-    static Option<bool> s_option("kivSave/Lights/Debug Lighting State Save und Restore", false);
-    return s_option;
+    return WorldOptions::DebugLightSaveRestore();
 }
 TraceLog& LightManagerLog()
 {
@@ -337,52 +377,56 @@ void WorldLightManager::RemoveLight(int32 id)
 
 void WorldLightManager::CreateSceneLight(LightInstance* light)
 {
-    void* memory = KIV_ALLOC(Alloc::GetDefaultAllocator(), sizeof(SceneLightState), LightTag());
-    if (!memory)
+    Scene* scene = SceneLayer::GetScene();
+    if (!scene)
         return;
-    SceneLightState* s = new (memory) SceneLightState();
-    std::memset(s, 0, sizeof(*s));
-    s->enabled = !IsDirectional(light);
-    s->type = light->type;
-    s->range = light->range;
-    s->intensity = light->intensity;
+    SceneLight* s = scene->CreateLight(SceneLightTypeOf(light->type), light->range);
+    if (!s)
+        return;
+    s->SetEnabled(!IsDirectional(light));
+    float colour[4];
     for (uint32 i = 0; i < 3; ++i)
-        s->colour[i] = float(light->colour[i]) / 255.0f;
-    s->colour[3] = 1.0f;
-    std::memcpy(s->transform, light->world, sizeof(s->transform));
+        colour[i] = float(light->colour[i]) / 255.0f;
+    colour[3] = 1.0f;
+    SetColourAndIntensity(s, colour, light->intensity);
+    s->SetTransform(MatrixOf(light->world));
     for (ILightConverter* c = m_pFirstConverter; c; c = c->m_pNext)
         c->ConvertSceneLight(s, light);
     light->sceneLight = s;
     ApplySceneLightProperties(light, CellGroupOf(light));
 }
 
-void WorldLightManager::ApplySceneLightProperties(LightInstance* light, UnitCellGroup* cellGroup)
+void WorldLightManager::ApplySceneLightProperties(LightInstance* light, SceneCellGroup* cellGroup)
 {
-    SceneLightState* s = light ? light->sceneLight : nullptr;
+    SceneLight* s = light ? light->sceneLight : nullptr;
     KIV_ASSERT_MSG(s, "pLight");
     if (!s)
         return;
     light->localComputed = 0;
     bool shadows = light->RenderByte(LightInstance::kCastsShadows) != 0 && light->type != LightInstance::kTypePoint;
     uint8 maskBytes[2] = {light->RenderByte(LightInstance::kLightMask), light->RenderByte(LightInstance::kLightMask + 1)};
-    s->lightMask = BuildLightMask(maskBytes, light->visibility);
+    uint32 lightMask = BuildLightMask(maskBytes, light->visibility);
     maskBytes[0] = light->RenderByte(LightInstance::kShadowMask);
     maskBytes[1] = light->RenderByte(LightInstance::kShadowMask + 1);
-    s->shadowMask = BuildLightMask(maskBytes, light->visibility);
+    const uint32 shadowMask = BuildLightMask(maskBytes, light->visibility);
     if ((light->category == 2 || light->category == 5) && LightNetworkedGame())
     {
-        s->lightMask = 8;
+        lightMask = 8;
         shadows = false;
     }
-    s->castsShadows = shadows;
-    s->range = (light->type == LightInstance::kTypeFixedRange && light->distanceFade)
-                   ? light->fadeStart + light->fadeLength
-                   : light->range;
-    s->name = light->name;
-    s->cellGroup = (light->globalCell || IsDirectional(light)) ? nullptr : cellGroup;
-    s->updateMode = (light->keepInCellGroup || shadows) ? 2 : 0;
-    if (light->parented)
-        s->updateMode = 2;
+    s->SetLightMask(lightMask);
+    s->SetShadowMask(shadowMask);
+    s->SetCastShadows(shadows);
+    s->SetRange((light->type == LightInstance::kTypeFixedRange && light->distanceFade)
+                    ? light->fadeStart + light->fadeLength
+                    : light->range);
+    s->SetName(light->name ? light->name : "");
+    SceneCellGroup* group = (light->globalCell || IsDirectional(light)) ? nullptr : cellGroup;
+    if (!group && s->GetScene())
+        group = s->GetScene()->GetCellGroup(0); // the global cell group
+    s->SetCellGroup(group);
+    s->SetUpdateMode((light->keepInCellGroup || shadows || light->parented) ? SceneEntity::kDynamic
+                                                                            : SceneEntity::kStatic);
 }
 
 void WorldLightManager::UpdateLight(int32 id)
@@ -404,20 +448,18 @@ void WorldLightManager::UpdateLight(int32 id)
         CreateSceneLight(l);
         return;
     }
-    SceneLightState* s = l->sceneLight;
-    const bool enabled = s->enabled;
-    const bool sun = s->isSun;
-    s->type = l->type;
-    s->range = l->range;
-    s->intensity = l->intensity;
+    SceneLight* s = l->sceneLight;
+    const bool enabled = s->IsEnabled();
+    float colour[4];
     for (uint32 i = 0; i < 3; ++i)
-        s->colour[i] = float(l->colour[i]) / 255.0f;
-    std::memcpy(s->transform, l->world, sizeof(s->transform));
+        colour[i] = float(l->colour[i]) / 255.0f;
+    colour[3] = 1.0f;
+    SetColourAndIntensity(s, colour, l->intensity);
+    s->SetTransform(MatrixOf(l->world));
     for (ILightConverter* c = m_pFirstConverter; c; c = c->m_pNext)
         c->ConvertSceneLight(s, l);
     ApplySceneLightProperties(l, CellGroupOf(l));
-    s->enabled = enabled;
-    s->isSun = sun;
+    s->SetEnabled(enabled);
 }
 
 void WorldLightManager::MoveLight(LightInstance* light, const Vector3& delta)
@@ -429,20 +471,21 @@ void WorldLightManager::MoveLight(LightInstance* light, const Vector3& delta)
             return;
     if (light->sceneLight && !IsDirectional(light))
     {
-        light->sceneLight->transform[12] += delta.x;
-        light->sceneLight->transform[13] += delta.y;
-        light->sceneLight->transform[14] += delta.z;
+        Matrix m = light->sceneLight->GetTransform();
+        const Vector3 p = m.GetRow(3);
+        m.Row(3) = Vector3(p.x + delta.x, p.y + delta.y, p.z + delta.z, p.w);
+        light->sceneLight->SetTransform(m);
     }
 }
 
 void WorldLightManager::DestroySceneLight(LightInstance* light)
 {
-    SceneLightState* s = light ? light->sceneLight : nullptr;
+    SceneLight* s = light ? light->sceneLight : nullptr;
     if (!s)
         return;
     if (m_currentSun == s)
         m_currentSun = nullptr;
-    if (UnitCellGroup* g = CellGroupOf(light))
+    if (CellGroupUserData* g = SunDataOf(light))
     {
         if (g->m_sunLightProps.sceneLight == s)
             g->m_sunLightProps = SunLightProps();
@@ -450,8 +493,7 @@ void WorldLightManager::DestroySceneLight(LightInstance* light)
             g->m_sunLightPropsOutgoing = SunLightProps();
     }
     light->sceneLight = nullptr;
-    s->~SceneLightState();
-    Alloc::GetDefaultAllocator()->Free(s);
+    s->Release();
 }
 
 void WorldLightManager::ResetAllLightDefaults()
@@ -629,9 +671,9 @@ bool WorldLightManager::GetSunLightProps(StreamUnit* unit, SunLightProps* out, b
         unit = unit->pCoreUnit;
     KIV_ASSERT_MSG(unit, "pUnit");
     KIV_ASSERT_MSG(!unit || unit->pCellGroup, "pUnit->pCellGroup");
-    if (!unit || !unit->pCellGroup || !out)
+    if (!unit || !unit->pCellGroupUserData || !out)
         return false;
-    const UnitCellGroup* g = unit->pCellGroup;
+    const CellGroupUserData* g = unit->pCellGroupUserData;
     if (g->m_sunLightProps.sceneLight)
     {
         *out = g->m_sunLightProps;
@@ -651,15 +693,15 @@ bool WorldLightManager::GetOutgoingSunLightProps(StreamUnit* unit, SunLightProps
         unit = unit->pCoreUnit;
     KIV_ASSERT_MSG(unit, "pUnit");
     KIV_ASSERT_MSG(!unit || unit->pCellGroup, "pUnit->pCellGroup");
-    if (!unit || !unit->pCellGroup || !out || !unit->pCellGroup->m_sunLightPropsOutgoing.sceneLight)
+    if (!unit || !unit->pCellGroupUserData || !out || !unit->pCellGroupUserData->m_sunLightPropsOutgoing.sceneLight)
         return false;
-    *out = unit->pCellGroup->m_sunLightPropsOutgoing;
+    *out = unit->pCellGroupUserData->m_sunLightPropsOutgoing;
     return true;
 }
 
 bool WorldLightManager::IsLightOn(const LightInstance* l) const
 {
-    if (const UnitCellGroup* g = CellGroupOf(l))
+    if (const CellGroupUserData* g = SunDataOf(l))
         if (g->m_hidden)
             return false;
     if (l->disabled)
@@ -715,7 +757,7 @@ void WorldLightManager::UpdateLights(const Vector3& view)
     for (uint32 id = 0; id < m_lights.size(); ++id)
     {
         LightInstance* l = m_lights[id].instance;
-        SceneLightState* s = l ? l->sceneLight : nullptr;
+        SceneLight* s = l ? l->sceneLight : nullptr;
         if (!s)
             continue;
         bool on = IsLightOn(l);
@@ -723,8 +765,9 @@ void WorldLightManager::UpdateLights(const Vector3& view)
         if (!IsDirectional(l))
         {
             if (on && l->RenderByte(LightInstance::kRefreshSetting))
-                ++s->settingRefreshes;
-            s->enabled = on;
+                if (RenderLight* r = s->GetRenderLight())
+                    ++r->m_shadowRefreshes;
+            s->SetEnabled(on);
         }
         if (!on)
             continue;
@@ -738,7 +781,7 @@ void WorldLightManager::UpdateLights(const Vector3& view)
         if (!(rangeScale > 0.0f && rangeScale <= 1.0f))
         {
             KIV_ASSERTF(false, "CONTENT ISSUE with LightId %d:%s m_rangeScale(%.4f) must be in (0, 1].  %.4f and %.4f, %.4f",
-                        int(id), s->name ? s->name : "None", double(rangeScale), double(globalRange),
+                        int(id), l->name ? l->name : "None", double(rangeScale), double(globalRange),
                         double(l->rangeScale), double(unitRange));
             rangeScale = rangeScale > 1.0f ? 1.0f : (rangeScale < 1e-05f ? 1e-05f : rangeScale);
         }
@@ -750,7 +793,7 @@ void WorldLightManager::UpdateLights(const Vector3& view)
             colour[i] = float(l->colour[i]) / 255.0f * m_colourScale[scaleIndex][i];
         colour[3] = 1.0f;
 
-        UnitCellGroup* g = CellGroupOf(l);
+        CellGroupUserData* g = SunDataOf(l);
         if (g && !g->m_sunLightProps.sceneLight && g->m_sunLightPropsOutgoing.sceneLight != s && IsDirectional(l))
         {
             g->m_sunLightProps.sceneLight = s;
@@ -770,12 +813,11 @@ void WorldLightManager::UpdateLights(const Vector3& view)
         }
         else
         {
-            std::memcpy(s->colour, colour, sizeof(colour));
-            s->intensity = intensity;
+            SetColourAndIntensity(s, colour, intensity);
             if (l->type != LightInstance::kTypeFixedRange)
             {
                 KIV_ASSERT_MSG(range <= l->range, "newRange <= pSceneLight->GetRange()");
-                s->range = range;
+                s->SetRange(range);
             }
         }
     }
@@ -788,9 +830,9 @@ bool WorldLightManager::IsGroupFadingOutForLight(const LightInstance* l) const
 
 void WorldLightManager::UpdateSunLights(StreamUnit* unit, bool cinematic)
 {
-    if (unit->pCoreUnit || !unit->pCellGroup)
+    if (unit->pCoreUnit || !unit->pCellGroupUserData)
         return;
-    UnitCellGroup* g = unit->pCellGroup;
+    CellGroupUserData* g = unit->pCellGroupUserData;
     const bool hasActive = g->m_sunLightProps.sceneLight != nullptr;
     const bool hasOutgoing = g->m_sunLightPropsOutgoing.sceneLight != nullptr;
     if (!hasActive && !hasOutgoing)
@@ -844,31 +886,25 @@ void WorldLightManager::SelectSunLight(int32 unitId)
     if (unit && unit->pCoreUnit)
         unit = unit->pCoreUnit;
     // Without an interpolation between suns, the unit's active sun is the sun.
-    SceneLightState* sun = nullptr;
-    if (unit && unit->pCellGroup)
+    SceneLight* sun = nullptr;
+    if (unit && unit->pCellGroupUserData)
     {
-        const SunLightProps& p = unit->pCellGroup->m_sunLightProps;
+        const SunLightProps& p = unit->pCellGroupUserData->m_sunLightProps;
         sun = p.sceneLight;
         if (sun && p.light)
         {
-            std::memcpy(sun->colour, p.colour, sizeof(p.colour));
-            sun->intensity = p.intensity;
-            std::memcpy(sun->transform, p.light->world, sizeof(sun->transform));
-            sun->transform[12] = sun->transform[13] = sun->transform[14] = 0.0f;
+            SetColourAndIntensity(sun, p.colour, p.intensity);
+            Matrix m = MatrixOf(p.light->world);
+            m.Row(3) = Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+            sun->SetTransform(m);
         }
     }
     if (sun == m_currentSun)
         return;
     if (m_currentSun)
-    {
-        m_currentSun->enabled = false;
-        m_currentSun->isSun = false;
-    }
+        m_currentSun->SetEnabled(false);
     if (sun)
-    {
-        sun->enabled = true;
-        sun->isSun = true;
-    }
+        sun->SetEnabled(true);
     m_currentSun = sun;
 }
 } // namespace kiv

@@ -25,6 +25,12 @@ uint64 s_allocatedSum = 0;
 uint32 s_refused = 0;
 State::PausedQuery s_paused = nullptr;
 
+// The instances' default query answers (positions, matrices) go into the ring.
+struct RingForInstanceAnswers
+{
+    RingForInstanceAnswers() { Instance::SetMessageDataAllocator(&State::Allocate); }
+} s_ringForInstanceAnswers;
+
 TraceLog& RingLog()
 {
     static TraceLog s_log("MessageRing", &g_defaultLog, TraceLog::kInherit);

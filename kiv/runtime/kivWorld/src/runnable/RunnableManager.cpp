@@ -1,6 +1,7 @@
 // The runnable manager: the current runnable's name, its file, and its
 // application to the main unit of a level.
 #include "kivWorld/RunnableManager.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/Stream.h"
 #include "kivWorld/unit/LevelData.h"
@@ -33,8 +34,7 @@ RunnableManager::ObjectVariantMap s_variantMap = nullptr;
 
 Option<const char*>& RunnableOption()
 {
-    static Option<const char*> s_option("World State/Runnable", "");
-    return s_option;
+    return WorldOptions::Runnable();
 }
 
 TraceLog& RunnableLog()

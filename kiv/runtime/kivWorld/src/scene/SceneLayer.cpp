@@ -4,39 +4,40 @@
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/StreamUnitSOA.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivWorld/WorldOptions.h"
 #include "kivWorld/light/WorldLightManager.h"
-#include "kivWorld/unit/UnitData.h"
+#include "kivWorld/scene/CellGroupUserData.h"
+#include "kivWorld/unit/LevelData.h"
 #include "kivWorld/unit/WorldData.h"
 
+#include "scene/SceneLayerInternal.h"
+
+#include "kivRender/common/CommonRenderDevice.h"
+#include "kivRender/common/RenderDeviceGlobal.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/SceneCellGroup.h"
+#include "kivScene/SceneLight.h"
+#include "kivScene/SceneManager.h"
+#include "kivScene/SceneVolumes.h"
 #include "kivSys/Alloc.h"
-#include "kivSys/Array.h"
 #include "kivSys/Assert.h"
+#include "kivSys/ProfileSpan.h"
 #include "kivSys/TraceLog.h"
 
 namespace kiv
 {
 namespace
 {
-struct PendingPortal
-{
-    StreamUnit* from;
-    uint32 portal;
-};
-
-bool s_scene = false;
+Scene* s_pGlobalScene = nullptr;
+CommonRenderDevice* s_pOwnDevice = nullptr;
+SceneLight* s_pDebugLight = nullptr;
 StreamingCallback* s_callbacks[SceneLayer::kMaxStreamingCallbacks];
 uint32 s_numCallbacks = 0;
 ISceneRefreshNotifier* s_pFirstSceneNotifier = nullptr;
 ISceneRefreshNotifier* s_pLastSceneNotifier = nullptr;
 bool s_staticLightDirty = false;
 Vector3 s_worldOffset;
-// Portals whose far side is known, waiting for both units to stream in.
-Array<PendingPortal>& PendingPortals()
-{
-    static Array<PendingPortal> s_pending;
-    return s_pending;
-}
 
 uint32 SceneLayerTag()
 {
@@ -44,19 +45,12 @@ uint32 SceneLayerTag()
     return s_tag;
 }
 
-void DropPendingOf(StreamUnit* unit)
+void ForwardStreamLayerLights(StreamUnit* unit, int32 layer, bool activate)
 {
-    for (uint32 i = 0; i < PendingPortals().size();)
-    {
-        if (PendingPortals()[i].from == unit)
-        {
-            PendingPortals()[i] = PendingPortals().back();
-            PendingPortals().pop_back();
-        }
-        else
-            ++i;
-    }
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        lights->OnStreamLayerLights(unit, layer, activate);
 }
+
 } // namespace
 
 ISceneRefreshNotifier::~ISceneRefreshNotifier()
@@ -65,38 +59,78 @@ ISceneRefreshNotifier::~ISceneRefreshNotifier()
                    "!m_pPrev && !m_pNext && s_pFirstSceneNotifier != this");
 }
 
-namespace
-{
-void ForwardStreamLayerLights(StreamUnit* unit, int32 layer, bool activate)
-{
-    if (WorldLightManager* lights = WorldLightManager::Get())
-        lights->OnStreamLayerLights(unit, layer, activate);
-}
-} // namespace
-
 void SceneLayer::CreateScene(int32 imfStreamingMode)
 {
-    KIV_UNUSED(imfStreamingMode);
-    s_scene = true;
+    KIV_ASSERT_MSG(!s_pGlobalScene, "s_pGlobalScene == 0");
+    if (s_pGlobalScene)
+        return;
+    if (!SceneManager::Get())
+        SceneManager::Create();
+    CommonRenderDevice* device = GetRenderDevice();
+    if (!device)
+    {
+        // A headless world (tools, tests) draws into a recording device of its own.
+        s_pOwnDevice = KIV_NEW(CommonRenderDevice, SceneLayerTag());
+        device = s_pOwnDevice;
+    }
+    s_pGlobalScene = SceneManager::Get()->CreateScene(device, 0, 1);
     WorldLightManager::Create();
     StreamLayerManager::SetUnitLightHook(&ForwardStreamLayerLights);
+    if (s_pGlobalScene)
+    {
+        s_pDebugLight = s_pGlobalScene->CreateLight(SceneLight::kPoint, 10000.0f);
+        if (s_pDebugLight)
+        {
+            s_pDebugLight->SetName("SceneLayer::s_pDebugLight");
+            s_pDebugLight->SetEnabled(false);
+            if (RenderLight* r = s_pDebugLight->GetRenderLight())
+            {
+                r->m_intensity = 1.0f;
+                r->m_colour[0] = r->m_colour[1] = r->m_colour[2] = r->m_colour[3] = 1.0f;
+            }
+        }
+    }
+    scenelayer::CreateImfStreaming(imfStreamingMode);
+    scenelayer::OnSceneCreated();
     s_staticLightDirty = false;
     s_worldOffset = Vector3();
 }
 
 void SceneLayer::DestroyScene()
 {
+    scenelayer::OnSceneDestroying();
+    scenelayer::DestroyImfStreaming();
     StreamLayerManager::SetUnitLightHook(nullptr);
     WorldLightManager::Destroy();
-    KIV_ASSERT_MSG(s_scene, "s_pGlobalScene != 0");
-    s_scene = false;
+    KIV_ASSERT_MSG(s_pGlobalScene, "s_pGlobalScene != 0");
+    if (s_pDebugLight)
+        s_pDebugLight->Release();
+    s_pDebugLight = nullptr;
+    scenelayer::ClearPortalState();
+    if (s_pGlobalScene)
+        KIV_DELETE(s_pGlobalScene);
+    s_pGlobalScene = nullptr;
     s_numCallbacks = 0;
-    PendingPortals().clear();
+    if (SceneManager::Get() && SceneManager::Get()->GetNumScenes() == 0)
+        SceneManager::Destroy();
+    if (s_pOwnDevice)
+        KIV_DELETE(s_pOwnDevice);
+    s_pOwnDevice = nullptr;
 }
 
 bool SceneLayer::HasScene()
 {
-    return s_scene;
+    return s_pGlobalScene != nullptr;
+}
+
+Scene* SceneLayer::GetScene()
+{
+    return s_pGlobalScene;
+}
+
+SceneLight* SceneLayer::GetDebugLight()
+{
+    return s_pDebugLight;
 }
 
 void SceneLayer::RegisterStreamingCallback(StreamingCallback* callback)
@@ -122,6 +156,11 @@ void SceneLayer::UnregisterStreamingCallback(StreamingCallback* callback)
 uint32 SceneLayer::GetNumStreamingCallbacks()
 {
     return s_numCallbacks;
+}
+
+StreamingCallback* SceneLayer::GetStreamingCallback(uint32 index)
+{
+    return index < s_numCallbacks ? s_callbacks[index] : nullptr;
 }
 
 void SceneLayer::AddSceneRefreshNotifier(ISceneRefreshNotifier* n)
@@ -154,31 +193,49 @@ void SceneLayer::RemoveSceneRefreshNotifier(ISceneRefreshNotifier* n)
     n->m_pNext = n->m_pPrev = nullptr;
 }
 
-void SceneLayer::RemoveSceneRefreshNotifierIfLinked(ISceneRefreshNotifier* n)
+ISceneRefreshNotifier* scenelayer::FirstRefreshNotifier()
 {
-    if (n && (n->m_pNext || n->m_pPrev || s_pFirstSceneNotifier == n))
-        RemoveSceneRefreshNotifier(n);
+    return s_pFirstSceneNotifier;
 }
 
-void SceneLayer::NotifyStreamGroupDumped(void* group)
+void scenelayer::CallUnitLoaded(StreamUnit* unit)
+{
+    for (uint32 i = 0; i < s_numCallbacks; ++i)
+        s_callbacks[i]->OnUnitLoaded(unit);
+}
+
+void scenelayer::CallUnitDumped(StreamUnit* unit)
+{
+    for (uint32 i = 0; i < s_numCallbacks; ++i)
+        s_callbacks[i]->OnUnitDumped(unit);
+}
+
+void scenelayer::CallStreamGroupLoaded(CellStreamGroup* group)
+{
+    for (uint32 i = 0; i < s_numCallbacks; ++i)
+        s_callbacks[i]->OnStreamGroupLoaded(group);
+}
+
+void scenelayer::CallStreamGroupDumped(CellStreamGroup* group)
 {
     for (uint32 i = 0; i < s_numCallbacks; ++i)
         s_callbacks[i]->OnStreamGroupDumped(group);
 }
 
-const SignalRecord* SceneLayer::FindPortalSignal(const StreamUnit* unit, uint32 portalIndex)
+CellGroupUserData* SceneLayer::GetUserData(const StreamUnit* unit)
 {
-    if (!unit || !unit->level || !unit->level->terrain || !unit->level->worldData)
+    return unit ? unit->pCellGroupUserData : nullptr;
+}
+
+SceneCell* SceneLayer::FindCellInRadius(SceneCellGroup* group, const Vector3& point, float radius)
+{
+    if (!group)
         return nullptr;
-    const Terrain* t = unit->level->terrain;
-    if (portalIndex >= t->numStreamPortals)
-        return nullptr;
-    const int16 id = t->streamPortals[portalIndex].signalID;
-    const WorldData* w = unit->level->worldData;
-    for (uint32 i = 0; i < w->numSignals; ++i)
-        if (w->signals[i].signalID == id)
-            return &w->signals[i];
-    return nullptr;
+    if (SceneCell* cell = group->FindCell(point))
+        return cell;
+    SceneCell* cells[1];
+    const uint32 n = group->GetCellsInVolume(MakeSphereVolume(point, radius), cells, 1);
+    return n ? cells[0] : nullptr;
 }
 
 void SceneLayer::PreStreamIn(StreamUnit* unit)
@@ -186,82 +243,102 @@ void SceneLayer::PreStreamIn(StreamUnit* unit)
     if (!unit || unit->pCellGroup)
         return;
     s_staticLightDirty = true;
+    if (s_pGlobalScene && !WorldOptions::DisableFlushSchedule().Get())
+        s_pGlobalScene->ScheduleFlush();
     TraceLogPrintf(StreamLog().GetIndex(), "PreStreamIn(%s)\n", unit->name);
-    if (!unit->pCoreUnit)
+    if (!unit->pCoreUnit && s_pGlobalScene && unit->level)
     {
-        UnitCellGroup* group = KIV_NEW(UnitCellGroup, SceneLayerTag(), unit);
-        if (group)
+        LevelData* level = unit->level;
+        SceneCellGroup* group = nullptr;
+        if (level->cellData && level->cellDataBytes)
+            group = s_pGlobalScene->AddCellGroup(level->cellData, level->cellDataBytes);
+        if (!group)
+            TraceLogPrintf(StreamLog().GetIndex(), "PreStreamIn(%s): no cell group (cell data missing or refused)\n",
+                           unit->name);
+        else
         {
-            const Float4& o = unit->level->worldOffset;
-            group->SetTranslation(Vector3(-o.x, -o.y, -o.z, 0.0f));
+            CellGroupUserData* data = KIV_NEW(CellGroupUserData, SceneLayerTag(), unit);
+            if (data)
+                data->AddRef();
+            unit->pCellGroupUserData = data;
+            const Float4& o = level->worldOffset;
+            group->Relocate(Vector3(-o.x, -o.y, -o.z, 0.0f));
             group->SetName(unit->name);
-            const uint32 n = unit->level->terrain ? unit->level->terrain->numStreamPortals : 0;
-            for (uint32 i = 0; i < n; ++i)
-            {
-                const SignalRecord* s = FindPortalSignal(unit, i);
-                UnitCellGroup::PortalSlot slot = {s && !(s->flags & SignalRecord::kFlagDisabled), false,
-                                                  s && (s->flags & SignalRecord::kFlagCrossUnit), nullptr};
-                group->m_portals.push_back(slot);
-            }
+            unit->pCellGroup = group;
+            if (data)
+                scenelayer::CreateStreamPortals(unit, data);
         }
-        unit->pCellGroup = group;
     }
-    s_worldOffset = Vector3();
     if (WorldLightManager* lights = WorldLightManager::Get())
-        if (unit->pCellGroup)
+        if (unit->pCellGroup || unit->pCoreUnit)
             lights->OnUnitStreamIn(unit);
+    s_worldOffset = Vector3();
 }
 
 void SceneLayer::PostStreamIn(StreamUnit* unit)
 {
+    ProfileSpan::Enter("PostStreamIn: %s", unit->name);
     TraceLogPrintf(StreamLog().GetIndex(), "PostStreamIn(%s)\n", unit->name);
     if (unit->pCellGroup && !unit->pCoreUnit)
     {
-        unit->pCellGroup->SetBound();
+        if (unit->level && unit->level->terrain)
+        {
+            // A water group's surface link in freshly loaded data is stale.
+            Terrain* t = unit->level->terrain;
+            for (uint32 i = 0; i < t->numTerrainGroups; ++i)
+                if (TerrainGroup* g = t->terrainGroups[i])
+                    if (g->settings && (g->settings->waterFlags & 1u))
+                        g->settings->waterSurface = nullptr;
+        }
+        if (unit->pCellGroupUserData)
+            unit->pCellGroupUserData->SetBound();
         ResolvePendingBindings();
     }
-    for (uint32 i = 0; i < s_numCallbacks; ++i)
-        s_callbacks[i]->OnUnitLoaded(unit);
-    if (unit->pCellGroup && !unit->pCoreUnit)
-        unit->pCellGroup->SetComplete();
+    scenelayer::CallUnitLoaded(unit);
+    if (WorldOptions::StreamAllStreamGroups().Get())
+        LoadAllStreamGroups(unit);
+    ProfileSpan::Leave();
 }
 
 void SceneLayer::StreamOut(StreamUnit* unit)
 {
     TraceLogPrintf(StreamLog().GetIndex(), "StreamOut(%s)\n", unit->name);
-    if (!unit->level)
+    if (!s_pGlobalScene || !unit->level)
         return;
-    if (unit->pCellGroup && !unit->pCoreUnit)
+    ProfileSpan::Enter("StreamOut: %s", unit->name);
+    if (unit->pCellGroup && !unit->pCoreUnit && unit->level->terrain)
     {
-        DropPendingOf(unit);
-        // Portals of other units into this one lose their far side.
-        StreamUnit* table = StreamUnit::Table();
-        for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
-        {
-            UnitCellGroup* g = table[s].pCellGroup;
-            if (!g || &table[s] == unit || table[s].pCoreUnit)
-                continue;
-            for (UnitCellGroup::PortalSlot& slot : g->m_portals)
-                if (slot.other == unit)
-                {
-                    slot.other = nullptr;
-                    slot.enabled = false;
-                }
-        }
+        Terrain* t = unit->level->terrain;
+        for (uint32 i = 0; i < t->numTerrainGroups; ++i)
+            if (TerrainGroup* g = t->terrainGroups[i])
+                if (g->settings && g->settings->waterSurface)
+                    scenelayer::ReleaseWaterSurface(g);
     }
     if (WorldLightManager* lights = WorldLightManager::Get())
         lights->OnUnitStreamOut(unit);
-    for (uint32 i = 0; i < s_numCallbacks; ++i)
-        s_callbacks[i]->OnUnitDumped(unit);
     if (unit->pCellGroup && !unit->pCoreUnit)
-        KIV_DELETE(unit->pCellGroup);
+    {
+        scenelayer::DropPortalStateOf(unit);
+        scenelayer::DumpStreamGroupsOf(unit);
+    }
+    scenelayer::CallUnitDumped(unit);
+    if (unit->pCellGroup && !unit->pCoreUnit)
+    {
+        scenelayer::ReleaseUnitPortals(unit);
+        scenelayer::ReleaseEntitiesOfGroup(unit->pCellGroup);
+        s_pGlobalScene->RemoveCellGroup(unit->pCellGroup);
+        if (unit->pCellGroupUserData)
+            unit->pCellGroupUserData->Release();
+    }
     unit->pCellGroup = nullptr;
+    unit->pCellGroupUserData = nullptr;
     if (unit->pSOA)
     {
         unit->pSOA->ReleaseArrays();
         KIV_DELETE(unit->pSOA);
         unit->pSOA = nullptr;
     }
+    ProfileSpan::Leave();
 }
 
 StreamUnit* SceneLayer::StreamUnitDataDumped(StreamUnit* unit)
@@ -274,12 +351,13 @@ StreamUnit* SceneLayer::StreamUnitDataDumped(StreamUnit* unit)
 
 void SceneLayer::RelocateUnit(StreamUnit* unit, const Vector3& requested)
 {
-    UnitCellGroup* group = unit->pCoreUnit ? unit->pCoreUnit->pCellGroup : unit->pCellGroup;
+    SceneCellGroup* group = unit->pCoreUnit ? unit->pCoreUnit->pCellGroup : unit->pCellGroup;
+    CellGroupUserData* data = unit->pCoreUnit ? unit->pCoreUnit->pCellGroupUserData : unit->pCellGroupUserData;
     KIV_ASSERT_MSG(group, "pCellGroup");
     if (!group)
         return;
     Vector3 offset = requested;
-    if (group->IsBound())
+    if (data && data->IsBound())
     {
         // A bound group already moved with the whole scene by the world offset.
         if (offset.x == s_worldOffset.x && offset.y == s_worldOffset.y && offset.z == s_worldOffset.z)
@@ -291,100 +369,31 @@ void SceneLayer::RelocateUnit(StreamUnit* unit, const Vector3& requested)
     {
         TraceLogPrintf(StreamLog().GetIndex(), "RelocateUnit (%s, (%g, %g, %g))\n", unit->name, double(offset.x),
                        double(offset.y), double(offset.z));
-        const Vector3 origin = group->Move(offset);
+        group->Relocate(offset);
+        const Vector3 origin = group->GetOffset();
         TraceLogPrintf(StreamLog().GetIndex(), "New location: (%g, %g, %g)\n", double(origin.x), double(origin.y),
                        double(origin.z));
     }
     if (WorldLightManager* lights = WorldLightManager::Get())
         lights->MoveUnitLights(unit, offset);
+    scenelayer::RelocateUnitImfDrawables(unit, offset);
 }
 
 void SceneLayer::RelocateWorld(const Vector3& offset)
 {
     TraceLogPrintf(StreamLog().GetIndex(), "RelocateWorld (%g, %g, %g)\n", double(offset.x), double(offset.y),
                    double(offset.z));
-    // The whole scene moves: every unit's cell group and every light in it.
-    StreamUnit* table = StreamUnit::Table();
-    for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
-        if (table[s].pCellGroup && !table[s].pCoreUnit)
-            table[s].pCellGroup->Move(offset);
-    if (WorldLightManager* lights = WorldLightManager::Get())
-        lights->MoveAllLights(offset);
+    // The whole scene moves: every unit's cell group and every light and entity in it.
+    if (s_pGlobalScene)
+        s_pGlobalScene->Relocate(offset);
     s_worldOffset = offset;
     s_staticLightDirty = true;
 }
 
-void SceneLayer::BindPortal(StreamUnit* fromUnit, uint32 portalIndex, StreamUnit* toUnit)
+LightInstance* SceneLayer::GetUnitLight(StreamUnit* unit, uint32 index)
 {
-    TraceLogPrintf(StreamLog().GetIndex(), "Binding portal %s/%u to %s\n", fromUnit->name, portalIndex, toUnit->name);
-    const SignalRecord* signal = FindPortalSignal(fromUnit, portalIndex);
-    if (signal && (signal->flags & SignalRecord::kFlagDisabled))
-        return;
-    KIV_ASSERT_MSG(fromUnit->pCellGroup && toUnit->pCellGroup, "pFromUnit->pCellGroup && pToUnit->pCellGroup");
-    if (!fromUnit->pCellGroup || !toUnit->pCellGroup || portalIndex >= fromUnit->pCellGroup->m_portals.size())
-        return;
-    UnitCellGroup::PortalSlot& slot = fromUnit->pCellGroup->m_portals[portalIndex];
-    if (!slot.exists)
-        return;
-    if (slot.other == toUnit && slot.enabled)
-        return;
-    slot.other = toUnit;
-    for (const PendingPortal& p : PendingPortals())
-        if (p.from == fromUnit && p.portal == portalIndex)
-            return;
-    PendingPortals().push_back({fromUnit, portalIndex});
-}
-
-void SceneLayer::ResolvePendingBindings()
-{
-    for (uint32 i = 0; i < PendingPortals().size();)
-    {
-        const PendingPortal p = PendingPortals()[i];
-        UnitCellGroup* from = p.from->pCellGroup;
-        UnitCellGroup::PortalSlot* slot = from && p.portal < from->m_portals.size() ? &from->m_portals[p.portal] : nullptr;
-        StreamUnit* to = slot ? slot->other : nullptr;
-        if (slot && to && to->pCellGroup && from->IsBound() && to->pCellGroup->IsBound())
-        {
-            TraceLogPrintf(StreamLog().GetIndex(), "Binding %s to %s\n", p.from->name, to->name);
-            slot->enabled = true;
-            PendingPortals()[i] = PendingPortals().back();
-            PendingPortals().pop_back();
-            continue;
-        }
-        ++i;
-    }
-}
-
-uint32 SceneLayer::GetNumPendingBindings()
-{
-    return PendingPortals().size();
-}
-
-void SceneLayer::SetStreamSignalEnabled(StreamUnit* unit, const SignalRecord* signal, bool enable)
-{
-    if (!signal || (signal->flags & SignalRecord::kFlagDisabled))
-        return;
-    UnitCellGroup* g = unit ? unit->pCellGroup : nullptr;
-    const bool known = g && signal->portalIndex >= 0 && uint32(signal->portalIndex) < g->m_portals.size();
-    KIV_ASSERTF(known, "No stream signal \"%s\" found in unit %s", signal->name ? signal->name : "",
-                unit ? unit->name : "");
-    if (!known)
-        return;
-    UnitCellGroup::PortalSlot& slot = g->m_portals[uint32(signal->portalIndex)];
-    slot.enabled = enable && slot.other != nullptr;
-}
-
-bool SceneLayer::IsStreamSignalEnabled(StreamUnit* unit, const SignalRecord* signal)
-{
-    if (!signal || (signal->flags & SignalRecord::kFlagDisabled))
-        return false;
-    UnitCellGroup* g = unit ? unit->pCellGroup : nullptr;
-    const bool known = g && signal->portalIndex >= 0 && uint32(signal->portalIndex) < g->m_portals.size();
-    KIV_ASSERTF(known, "No stream signal \"%s\" found in unit %s", signal->name ? signal->name : "",
-                unit ? unit->name : "");
-    if (!known)
-        return false;
-    return g->m_portals[uint32(signal->portalIndex)].enabled;
+    const WorldData* w = unit && unit->level ? unit->level->worldData : nullptr;
+    return w && index < w->numLights ? &w->lights[index] : nullptr;
 }
 
 Vector3 SceneLayer::GetWorldOffset()
@@ -397,12 +406,15 @@ bool SceneLayer::IsStaticLightDirty()
     return s_staticLightDirty;
 }
 
-void SceneLayer::Process()
+void SceneLayer::SetStaticLightDirty()
 {
-    if (s_staticLightDirty)
-    {
-        TraceLogPrintf(StreamLog().GetIndex(), "Flush Static Light Data\n");
-        s_staticLightDirty = false;
-    }
+    s_staticLightDirty = true;
+}
+
+bool scenelayer::TakeStaticLightDirty()
+{
+    const bool was = s_staticLightDirty;
+    s_staticLightDirty = false;
+    return was;
 }
 } // namespace kiv

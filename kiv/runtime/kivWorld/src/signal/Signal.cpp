@@ -1,5 +1,6 @@
 // Signal crossings and stream portals.
 #include "kivWorld/Signal.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/InstanceSave.h"
 #include "kivWorld/Stream.h"
@@ -33,14 +34,12 @@ SignalPlayerQuery s_deadPlayer = nullptr;
 
 Option<bool>& ShowSignalCross()
 {
-    static Option<bool> s_option("Debug Draw/Show Signal Cross", false);
-    return s_option;
+    return WorldOptions::ShowSignalCross();
 }
 
 Option<bool>& PrintSignalChecks()
 {
-    static Option<bool> s_option("Streaming/Print Stream Signal Collision Checks", false);
-    return s_option;
+    return WorldOptions::PrintStreamSignalChecks();
 }
 
 bool IsPlayer(const Instance* i)

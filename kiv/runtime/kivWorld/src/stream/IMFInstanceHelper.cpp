@@ -3,10 +3,10 @@
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/StreamUnitSOA.h"
-#include "kivWorld/UnitCellGroup.h"
 #include "kivWorld/unit/LevelData.h"
 
 #include "kivRender/RenderModelInstance.h"
+#include "kivScene/SceneCellGroup.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/Assert.h"
 #include "kivSys/Option.h"
@@ -118,7 +118,7 @@ uint32 IMFInstanceHelper::GetStaticImfType(const ImfRef* ref)
 
 Vector3 IMFInstanceHelper::GetStreamUnitTranslation(const StreamUnit* unit)
 {
-    return unit && unit->pCellGroup ? unit->pCellGroup->GetTranslation() : Vector3();
+    return unit && unit->pCellGroup ? unit->pCellGroup->GetOffset() : Vector3();
 }
 
 void IMFInstanceHelper::GetWorldTransform(Matrix& out, const ImfRef* ref, const StreamUnit* unit, bool useSecond,

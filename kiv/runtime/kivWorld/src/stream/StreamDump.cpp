@@ -264,6 +264,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save)
             for (uint32 m = 0; m < t->terrainGroups[g]->numCollisionMeshes; ++m)
                 CollisionScene::RemoveMesh(t->terrainGroups[g]->collisionMeshes[m]);
     }
+    SceneLayer::RemoveAllImfs(unit);
     SceneLayer::StreamOut(unit);
     IGameNotifier::GetInstance()->OnUnitDumpEnd(unit->level);
     s_dumping = false;

@@ -1,7 +1,7 @@
 #include "kivWorld/StreamFocus.h"
 
 #include "kivWorld/StreamUnit.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivScene/SceneCellGroup.h"
 
 #include "kivObjects/Intro.h"
 #include "kivSys/Assert.h"
@@ -84,7 +84,7 @@ void StreamFocus::Update()
             KIV_ASSERTF(false, "Focus point%u streamunit is not streamed in", i);
             continue;
         }
-        void* cell = unit->pCellGroup ? unit->pCellGroup->FindCellAt(p.position) : nullptr;
+        SceneCell* cell = unit->pCellGroup ? unit->pCellGroup->FindCell(p.position) : nullptr;
         if (cell && cell != p.cell)
             p.cellChanged = 1;
         p.unitChanged = p.previousUnitId != p.unitId ? 1 : 0;

@@ -2,6 +2,8 @@
 // initialisation of a unit, the joining of neighbours through their portals,
 // and the blocking waits.
 #include "kivWorld/Stream.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/InstanceSave.h"
 #include "kivWorld/RunnableManager.h"
@@ -26,8 +28,11 @@
 #include "kivSys/Assert.h"
 #include "kivSys/DebugTimer.h"
 #include "kivSys/GUIComm.h"
+#include "kivAnim/SplineComponent.h"
 #include "kivSys/TraceLog.h"
 #include "platform/Clock.h"
+
+#include "../scene/SceneLayerInternal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -391,6 +396,7 @@ void InitUnit(StreamUnit* u, StreamUnit* fromUnit, bool isMainLevel)
     }
 
     InitStep(u, 16, "placed model trees");
+    ImfStreamingManager::AddModelInstanceImfTreesAfterUnitLoad(u);
     InitStep(u, 17, "unit settings");
     u->fogNear = unit->fogNear;
     u->fogFar = unit->fogFar;
@@ -593,6 +599,11 @@ void STREAM_DestroyObjectStreaming();
 
 void STREAM_Init(bool resetTable)
 {
+    WorldOptions::LinkRegistrations();
+    // Spline playback steps by the game loop's time step, as the scene does.
+    SplineComponent::Hooks splineHooks = SplineComponent::GetHooks();
+    splineHooks.frameStep = &scenelayer::FrameTimeStep;
+    SplineComponent::SetHooks(splineHooks);
     TraceLogPrintf(StreamLog().GetIndex(), "STREAM_Init\n");
     if (!UnitList::IsLoaded())
     {

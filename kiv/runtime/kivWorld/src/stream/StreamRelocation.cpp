@@ -1,6 +1,7 @@
 // World relocation: one unit, or the whole world, moved by an offset, with
 // every module that keeps world positions told.
 #include "kivWorld/Stream.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/IntroManager.h"
 #include "kivWorld/RelocatablePosition.h"
@@ -29,8 +30,7 @@ int32 s_relocationUnit = 0;
 
 Option<float>& RelocationOffsetOption()
 {
-    static Option<float> s_option("Streaming/Relocation offset", 0.0f);
-    return s_option;
+    return WorldOptions::RelocationOffset();
 }
 
 const float kOffsetEpsilon = 0.000061035156f; // 2^-14

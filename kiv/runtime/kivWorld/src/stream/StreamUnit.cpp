@@ -1,7 +1,9 @@
 #include "kivWorld/StreamUnit.h"
 
+#include "kivWorld/unit/UnitDataCheck.h"
+
 #include "kivWorld/Stream.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivScene/SceneCellGroup.h"
 #include "kivWorld/unit/UnitData.h"
 
 #include "kivFile/FileSystemStack.h"
@@ -161,6 +163,33 @@ StreamUnit* StreamUnit::FindByLevel(const LevelData* level)
     return nullptr;
 }
 
+StreamUnit* StreamUnit::FindByWorldData(const void* worldData)
+{
+    if (!worldData)
+        return nullptr;
+    for (StreamUnit& u : s_units)
+        if (u.IsLoaded() && u.level && u.level->worldData == worldData)
+            return &u;
+    return nullptr;
+}
+
+StreamUnit* StreamUnit::FindOwnerOfRecord(const void* record)
+{
+    if (!record)
+        return nullptr;
+    const uint8* at = static_cast<const uint8*>(record);
+    for (StreamUnit& u : s_units)
+    {
+        if (!u.IsLoaded() || !u.level)
+            continue;
+        const uint8* start = reinterpret_cast<const uint8*>(u.level);
+        const uint32 bytes = GetPrimaryResourceBytes(u.resolveObj);
+        if (at >= start && at < start + bytes)
+            return &u;
+    }
+    return nullptr;
+}
+
 bool StreamUnit::IsPresent(int32 unitId)
 {
     for (StreamUnit& u : s_units)
@@ -197,10 +226,10 @@ bool StreamUnit::HasTranslation() const
 Vector3 StreamUnit::GetTranslation() const
 {
     KIV_ASSERT_MSG(HasTranslation(), "HasTranslation()");
-    const UnitCellGroup* g = pCoreUnit ? pCoreUnit->pCellGroup : pCellGroup;
+    const SceneCellGroup* g = pCoreUnit ? pCoreUnit->pCellGroup : pCellGroup;
     if (!g)
         g = pCellGroup;
-    return g ? g->GetTranslation() : Vector3();
+    return g ? g->GetOffset() : Vector3();
 }
 
 TerrainGroup* StreamUnit::FindTerrainGroupByIndex(int32 attachIndex) const
@@ -363,8 +392,4 @@ const char* UnitList::GetName(int32 id)
     return n ? n : "";
 }
 
-void UnitCellGroup::SetName(const char* name)
-{
-    std::snprintf(m_name, sizeof(m_name), "%s", name ? name : "");
-}
 } // namespace kiv

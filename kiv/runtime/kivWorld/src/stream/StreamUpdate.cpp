@@ -1,6 +1,8 @@
 // The per-frame streaming decisions: the focus change, the queueing of the
 // intros of loaded units and of their saved instances.
 #include "kivWorld/Stream.h"
+#include "kivWorld/scene/ImfStreamingManager.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/IntroManager.h"
 #include "kivWorld/IntroRemoval.h"
@@ -9,7 +11,9 @@
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
 #include "kivWorld/StreamUnitSOA.h"
-#include "kivWorld/UnitCellGroup.h"
+#include "kivScene/CellData.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/SceneCellGroup.h"
 #include "kivWorld/WorkBudget.h"
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/WorldData.h"
@@ -22,6 +26,7 @@
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/Intro.h"
 #include "kivSave/SaveInfo.h"
+#include "kivSys/Array.h"
 #include "kivSys/Assert.h"
 #include "kivSys/DebugTimer.h"
 #include "kivSys/Option.h"
@@ -30,6 +35,7 @@
 #include "kivSys/TraceLog.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace kiv
@@ -38,28 +44,23 @@ namespace
 {
 Option<bool>& IntroduceUponStreamGroupLoad()
 {
-    static Option<bool> s_option("Streaming/Introduce Instances Upon StreamGroup Load", false);
-    return s_option;
+    return WorldOptions::IntroduceUponStreamGroupLoad();
 }
 Option<bool>& DebugIntroDependencies()
 {
-    static Option<bool> s_option("Streaming/Debug Intro Dependencies", false);
-    return s_option;
+    return WorldOptions::DebugIntroDependencies();
 }
 Option<bool>& DebugWorldRelocation()
 {
-    static Option<bool> s_option("Streaming/Debug World Relocation", false);
-    return s_option;
+    return WorldOptions::DebugWorldRelocation();
 }
 Option<bool>& RecenterWorld()
 {
-    static Option<bool> s_option("Streaming/Recenter World On Main StreamUnit", false);
-    return s_option;
+    return WorldOptions::RecenterWorldOnMainUnit();
 }
 Option<int>& RemoveProcessTimeout()
 {
-    static Option<int> s_option("Experimental/Instance Remove Process: Timeout (mSec)", 4);
-    return s_option;
+    return WorldOptions::RemoveProcessTimeout();
 }
 DebugTimeRecord& RelocateFocusTimer()
 {
@@ -83,12 +84,43 @@ TraceLog& DependencyLog()
     return s_log;
 }
 
+// The intro instance blocks of the working save area, sorted by intro unique
+// id: one walk of the area per queueing pass instead of one per intro.
+struct SavedIntroIndex
+{
+    struct Entry
+    {
+        uint32 uniqueId;
+        const SavedIntroInstanceBlock* block;
+    };
+    Array<Entry> entries;
+
+    void Build(SaveInfo* save)
+    {
+        entries.clear();
+        for (SavedBlock* b = save ? save->First() : nullptr; b; b = save->Next(b))
+            if (b->GetKind() == SAVED_ID_INSTANCE_WITH_INTRO)
+            {
+                const SavedIntroInstanceBlock* i = reinterpret_cast<const SavedIntroInstanceBlock*>(b);
+                entries.push_back({i->introUniqueId, i});
+            }
+        // The first block of an id in area order wins, as a walk of the area finds it.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.uniqueId < b.uniqueId; });
+    }
+    const SavedIntroInstanceBlock* Find(uint32 uniqueId) const
+    {
+        const Entry* e = std::lower_bound(entries.begin(), entries.end(), uniqueId,
+                                          [](const Entry& a, uint32 id) { return a.uniqueId < id; });
+        return e != entries.end() && e->uniqueId == uniqueId ? e->block : nullptr;
+    }
+};
+
 // Queues one intro, or its saved instance when the save area holds one.
-void QueueIntroOrSaved(Intro* in, int32 unitId)
+void QueueIntroOrSaved(Intro* in, int32 unitId, const SavedIntroIndex& index)
 {
     SaveInfo* save = SaveInfo::GetWorking();
-    const SavedIntroInstanceBlock* saved =
-        save ? reinterpret_cast<const SavedIntroInstanceBlock*>(save->FindIntroInstanceBlock(in->uniqueId)) : nullptr;
+    const SavedIntroInstanceBlock* saved = save ? index.Find(in->uniqueId) : nullptr;
     if (saved)
     {
         if (int32(saved->homeUnit) == unitId)
@@ -103,11 +135,27 @@ void QueueIntroOrSaved(Intro* in, int32 unitId)
     IntroManager::Get().QueueIntro(in, uint32(unitId));
 }
 
-void QueueLayerIntros(StreamUnit* unit)
+// Where each slot's queueing pass stands (a pass of a large unit is spread
+// over frames by the intro budget).
+uint32 s_queueCursor[StreamUnit::kMaxUnits];
+
+// True when the pass reached the unit's last intro.
+bool QueueLayerIntros(StreamUnit* unit, const WorkBudget* budget)
 {
     const WorldData* w = unit->level->worldData;
-    for (uint32 i = 0; i < w->m_introCount; ++i)
+    SavedIntroIndex index;
+    index.Build(SaveInfo::GetWorking());
+    uint32& cursor = s_queueCursor[unit->GetSlot()];
+    if (cursor > w->m_introCount)
+        cursor = 0;
+    for (uint32 i = cursor; i < w->m_introCount; ++i)
     {
+        // At least one intro per frame, so a spent budget still makes progress.
+        if (budget && i > cursor && budget->IsSpent())
+        {
+            cursor = i;
+            return false;
+        }
         Intro* in = w->m_ppIntros[i];
         const uint32 f = introflags::Word(in);
         if (in->IsIntroduced() || (f & (introflags::kNotLoadedWithUnit | introflags::kExcludedFromQueue)))
@@ -116,8 +164,10 @@ void QueueLayerIntros(StreamUnit* unit)
             continue;
         if (STREAM_IntroDependenciesPending(w, in))
             continue;
-        QueueIntroOrSaved(in, unit->StreamUnitID);
+        QueueIntroOrSaved(in, unit->StreamUnitID, index);
     }
+    cursor = 0;
+    return true;
 }
 } // namespace
 
@@ -125,6 +175,21 @@ void STREAM_ProcessFocusChange()
 {
     DebugTimeScope timer(RelocateFocusTimer());
     StreamFocus& focus = StreamFocus::GetInstance();
+    // Radial streaming of the units' streamed placed models around the focus points.
+    if (ImfStreamingManager* imfs = ImfStreamingManager::Get())
+        if (imfs->GetMode() == ImfStreamingManager::kModeRadial)
+        {
+            Vector3 positions[StreamFocus::kMaxFocusPoints];
+            for (uint32 i = 0; i < focus.m_numActiveFocusPoints; ++i)
+                positions[i] = focus.m_points[i].position;
+            StreamUnit* table = StreamUnit::Table();
+            for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
+                if (table[s].IsLoaded())
+                {
+                    imfs->StreamInRadialImfs(&table[s], positions, focus.m_numActiveFocusPoints);
+                    imfs->StreamOutRadialImfs(&table[s], positions, focus.m_numActiveFocusPoints);
+                }
+        }
     bool anyChanged = false;
     for (uint32 i = 0; i < focus.m_numActiveFocusPoints; ++i)
         anyChanged = anyChanged || focus.m_points[i].unitChanged;
@@ -248,7 +313,10 @@ bool STREAM_ProcessIntroductions(uint32 budgetMicroseconds)
         StreamUnit& u = table[s];
         if (!u.IsLoaded() || !((u.used & StreamUnit::kIntrosPending) || IntroduceUponStreamGroupLoad().Get()))
             continue;
-        if (STREAM_QueueUnitIntros(&u))
+        if (!u.level || (u.pCoreUnit && u.isOverlay))
+            continue;
+        DebugTimeScope queueTimer(InstancesQueueTimer());
+        if (QueueLayerIntros(&u, &budget))
             u.used &= uint8(~StreamUnit::kIntrosPending);
         if (budget.IsSpent())
         {
@@ -271,8 +339,17 @@ bool STREAM_QueueUnitIntros(StreamUnit* unit)
         return false;
     if (unit->pCoreUnit && unit->isOverlay)
         return false;
-    QueueLayerIntros(unit);
+    s_queueCursor[unit->GetSlot()] = 0;
+    QueueLayerIntros(unit, nullptr);
     return true;
+}
+
+void STREAM_RequestUnitIntros(StreamUnit* unit)
+{
+    if (!unit)
+        return;
+    unit->used |= StreamUnit::kIntrosPending;
+    s_queueCursor[unit->GetSlot()] = 0;
 }
 
 bool STREAM_IntroDependenciesPending(const WorldData* w, const Intro* intro)
@@ -373,8 +450,13 @@ bool STREAM_IntroIgnoresStreamGroups(StreamUnit* unit, uint32 introUniqueId)
         return true;
     if (introflags::Word(intro) & introflags::kWithUnit)
         return true;
-    return !unit->pCellGroup || !unit->pCellGroup->FindCellAt(Vector3(intro->position[0], intro->position[1],
-                                                                      intro->position[2], 0.0f));
+    // An intro outside the unit's cells, or in a cell without a named stream
+    // group, comes with its unit.
+    const SceneCell* cell = unit->pCellGroup ? unit->pCellGroup->FindCell(Vector3(intro->position[0], intro->position[1],
+                                                                                    intro->position[2], 0.0f))
+                                             : nullptr;
+    const CellStreamGroup* group = cell ? cell->GetStreamGroup() : nullptr;
+    return !group || !group->name;
 }
 
 bool STREAM_AreAllStreamsLoadedAndIntrosReady(bool includeDumping)

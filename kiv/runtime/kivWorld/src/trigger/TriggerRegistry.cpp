@@ -1,6 +1,7 @@
 // The trigger registries: planes, volumes and regions, explicit tracking,
 // tracked instances and script types, trigger groups.
 #include "kivWorld/trigger/TriggerManager.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/trigger/TriggerObjects.h"
 
@@ -34,20 +35,17 @@ TraceLog& Log()
 
 Option<bool>& LogPlayers()
 {
-    static Option<bool> s_option("Trigger/Log Player Triggers", false);
-    return s_option;
+    return WorldOptions::LogPlayerTriggers();
 }
 
 Option<bool>& LogInstances()
 {
-    static Option<bool> s_option("Trigger/Log Instance Triggers", false);
-    return s_option;
+    return WorldOptions::LogInstanceTriggers();
 }
 
 Option<bool>& SkewTrips()
 {
-    static Option<bool> s_option("Trigger/Skew cheating player triggers volumes and planes", false);
-    return s_option;
+    return WorldOptions::SkewCheatingPlayerTrips();
 }
 
 float HeightOf(const Instance* instance)
@@ -613,6 +611,11 @@ bool TriggerManager::GetRegion(uint32* regionHash, Instance* instance)
 void TriggerManager::SetPlayers(ITriggerPlayers* players)
 {
     Get().players = players;
+}
+
+ITriggerPlayers* TriggerManager::GetPlayers()
+{
+    return Get().players;
 }
 
 void TriggerManager::SetScriptTypeQuery(ScriptTypeQuery query)

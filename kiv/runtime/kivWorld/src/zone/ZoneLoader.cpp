@@ -1,5 +1,6 @@
 // The zone loader's record, options and callback.
 #include "kivWorld/ZoneLoader.h"
+#include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/Stream.h"
 
@@ -26,8 +27,7 @@ TraceLog& ZoneLog()
 
 Option<const char*>& ZoneName()
 {
-    static Option<const char*> s_option("Zone/Name", "");
-    return s_option;
+    return WorldOptions::ZoneName();
 }
 
 void LoadCommand(CommandOption*)

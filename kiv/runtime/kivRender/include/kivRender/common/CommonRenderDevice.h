@@ -26,6 +26,11 @@ struct RenderLight
     bool m_shadowFade = false;
     float m_shadowFadeNear = 0.0f;
     float m_shadowFadeFar = 0.0f;
+    // What the world's light manager sets each frame: colour (0..1, alpha
+    // last), intensity, and how often the light's shadow was refreshed.
+    float m_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_intensity = 1.0f;
+    uint32 m_shadowRefreshes = 0;
 };
 
 // One draw as the device received it, with the lighting set for it.
@@ -78,6 +83,21 @@ public:
     void DrawPrimitive(const Matrix& world, const void* material, const void* vertices, uint32 numTriangles,
                        uint32 flags, float depthBias);
     void DrawLines(const Matrix& world, const void* vertices, uint32 numLines, uint32 flags, float depthBias);
+    // The draw with the device's default vertex declaration (32-byte vertices),
+    // a state call of seven values (the last six to the state object), and a
+    // prepared vertex buffer: recorded like the draws above.
+    void DrawImmediate(const Matrix& world, const void* texture, const void* vertices, uint32 count, uint32 flags,
+                       float depth, const void* extra, uint32 value);
+    void SetState(uint32 v0, uint32 v1, uint32 v2, uint32 v3, uint32 v4, int32 v5, uint32 v6);
+    void DrawVertexBuffer(const Matrix& world, const void* buffer, uint32 count, uint32 flags, float depth);
+    uint32 GetNumPrimitiveDraws() const { return m_numPrimitiveDraws; }
+    uint32 GetLastPrimitiveCount() const { return m_lastPrimitiveCount; }
+    float GetLastPrimitiveDepth() const { return m_lastPrimitiveDepth; }
+    const void* GetLastPrimitiveVertices() const { return m_lastPrimitiveVertices; }
+    const void* GetLastPrimitiveTexture() const { return m_lastPrimitiveTexture; }
+    const Matrix& GetLastPrimitiveMatrix() const { return m_lastPrimitiveMatrix; }
+    uint32 GetNumImmediateDraws() const { return m_numImmediateDraws; }
+    uint32 GetNumVertexBufferDraws() const { return m_numVertexBufferDraws; }
     uint32 GetNumPrimitiveTriangles() const { return m_numPrimitiveTriangles; }
     uint32 GetNumPrimitiveLines() const { return m_numPrimitiveLines; }
     uint32 GetLastPrimitiveFlags() const { return m_lastPrimitiveFlags; }
@@ -87,6 +107,13 @@ public:
                      uint32 numShadowLights, uint32 regionMask, bool clip);
     // Draws with the lighting set last, then forgets it.
     void Draw(IDrawable* drawable, const Matrix& transform, const DrawParams& params);
+
+    // The shadow map splits: the count (at most 4) and four distances, each
+    // raised to at least 0 and at least the one before; the distances beyond
+    // the count repeat the last counted one.
+    void SetShadowSplits(int32 count, float d0, float d1, float d2, float d3);
+    int32 GetShadowSplitCount() const { return m_shadowSplitCount; }
+    float GetShadowSplit(uint32 i) const { return i < 4 ? m_shadowSplits[i] : 0.0f; }
 
     // The record.
     void SetRecording(bool on) { m_recording = on; }
@@ -111,5 +138,16 @@ private:
     uint32 m_numPrimitiveLines = 0;
     uint32 m_lastPrimitiveFlags = 0;
     uint32 m_lastModelShadowLights = 0;
+    int32 m_shadowSplitCount = 0;
+    uint32 m_numPrimitiveDraws = 0;
+    uint32 m_lastPrimitiveCount = 0;
+    float m_lastPrimitiveDepth = 0.0f;
+    const void* m_lastPrimitiveVertices = nullptr;
+    const void* m_lastPrimitiveTexture = nullptr;
+    Matrix m_lastPrimitiveMatrix;
+    uint32 m_numImmediateDraws = 0;
+    uint32 m_numVertexBufferDraws = 0;
+    uint32 m_lastStateWord = 0;
+    float m_shadowSplits[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 } // namespace kiv

@@ -1,15 +1,19 @@
 #pragma once
-// kiv::DebugDraw: the development build's world-space debug drawing (lines,
-// boxes, spheres, oriented markers, axes and texts at world positions). Until
+// kiv::DebugDraw: the development build's one debug draw queue. Any code queues
+// world-space lines, triangles, boxes, spheres, spot volumes, oriented markers,
+// axes and arcs, and texts at world positions, at pixel positions or printed in
+// the default text window, either with packed colours or through the
+// kiv::DebugDisplay interface (DebugDisplay.h) with four-float colours. Until
 // the renderer has a debug pass, a frame's drawings are kept in a fixed record
 // that the debug pass (and tests) read and then clear; drawings beyond the
 // record's capacity are dropped and counted. The view set by the game camera
 // decides which spheres are worth drawing (IsSphereVisible).
 //
-// Colours are packed 0xAARRGGBB words. Texts are cut to kMaxTextChars.
-// Main thread only.
+// Colours are packed 0xAARRGGBB words (PackDebugColour). Texts are cut to
+// kMaxTextChars. Main thread only.
 
 #include "kivMath/Matrix.h"
+#include "kivRender/debug/DebugDisplay.h"
 #include "kivSys/Types.h"
 
 namespace kiv
@@ -25,21 +29,26 @@ struct DebugPrimitive
         kText = 5,   // m_a position, m_text
         kAxes = 6,   // m_orientation, m_size length
         kArc = 7,    // m_a centre, m_b (start angle, end angle, radius) in radians
+        kTriangle = 8,    // m_a, m_b, m_c
+        kSpotVolume = 9,  // m_a apex, m_b end of the axis, m_size far radius, m_c.x near radius
+        kTextWindow = 10, // m_text, printed at the default text window's cursor
+        kTextPixels = 11, // m_a (x, y) pixels, m_text
     };
     enum
     {
-        kMaxTextChars = 63,
+        kMaxTextChars = 127,
     };
     Matrix m_orientation;
     Vector3 m_a;
     Vector3 m_b;
+    Vector3 m_c;
     float m_size;
     uint32 m_colour;
     uint8 m_kind;
     char m_text[kMaxTextChars + 1];
 };
 
-class DebugDraw
+class DebugDraw : public DebugDisplay
 {
 public:
     enum
@@ -61,6 +70,13 @@ public:
     void DrawArc(const Matrix& frame, float radius, float startAngle, float endAngle, uint32 colour);
     void DrawText(const Vector3& position, uint32 colour, const char* text);
     void DrawTextf(const Vector3& position, uint32 colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+    // The debug display's shapes, recorded with their colour packed.
+    void DrawLine(const Vector3& a, const Vector3& b, const DebugColour& colour) override;
+    void DrawTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const DebugColour& colour) override;
+    void DrawSphere(const Vector3& centre, float radius, const DebugColour& colour) override;
+    void DrawSpotVolume(const Vector3& a, const Vector3& b, float farRadius, float nearRadius,
+                        const DebugColour& colour) override;
 
     // The view the drawings are seen from: spheres farther than `farDistance`
     // (plus their radius) from `eye` are not worth drawing. Without a view
@@ -89,9 +105,14 @@ public:
     uint32 GetDropped() const { return m_dropped; }
     // How many recorded drawings are of `kind` (tests, statistics).
     uint32 CountOf(uint8 kind) const;
-    // The first recorded text containing `text`, or null.
+    // The first recorded text of any kind containing `text`, or null.
     const DebugPrimitive* FindText(const char* text) const;
+    // The primitive kind that records texts of `kind`.
+    static uint8 GetTextKind(TextKind kind);
     void Clear();
+
+protected:
+    void AddText(TextKind kind, float x, float y, float z, const DebugColour& colour, const char* text) override;
 
 private:
     DebugDraw();
@@ -107,7 +128,4 @@ private:
     float m_textScale[2];
     uint8 m_textAlpha;
 };
-
-// Packs 0..1 colour components into 0xAARRGGBB.
-uint32 PackDebugColour(float red, float green, float blue, float alpha);
 } // namespace kiv

@@ -65,6 +65,11 @@ struct Light3d
     static Light3d* GetLive(uint32 index);
     // The live light of an owner (the effect light number -1 matches any).
     static Light3d* FindByOwner(const Instance* owner, int16 effectLightNumber);
+    // The first live light with the serial number, or null.
+    static Light3d* FindBySerial(int32 serial);
+    // Empties the pool: no live light, bits 0 and 1 of every entry's flags
+    // cleared; the lights registered for the entries are left as they are.
+    static void ResetPool();
 
     // How the owner is seen: its fade (0..4096) and hidden state (null: 0 and visible).
     typedef int32 (*OwnerFadeQuery)(const Instance* owner);

@@ -13,7 +13,7 @@
 
 namespace kiv
 {
-struct SceneLightState;
+class SceneLight;
 struct StreamUnit;
 
 struct LightInstance
@@ -38,7 +38,7 @@ struct LightInstance
     uint8 pad129[3];
     const char* name;       // 132
     int32 id;               // 136 (-1 while not registered)
-    SceneLightState* sceneLight; // 140
+    SceneLight* sceneLight; // 140 the light in the scene (null while not in it)
     StreamUnit* streamUnit; // 144
     uint8 keepInCellGroup;  // 148
     uint8 pad149;
@@ -115,31 +115,11 @@ static_assert(offsetof(LightInstance, type) == 196 && offsetof(LightInstance, co
 static_assert(offsetof(LightInstance, attenuation) == 283 && offsetof(LightInstance, defaultIntensity) == 784,
               "light record layout");
 
-// The least scene light of a registered light: what the scene's light
-// (enable, colour, intensity, range, transform, masks, cell group) would
-// receive. Owned by the light manager.
-struct SceneLightState
-{
-    bool enabled;
-    bool isSun;           // switched on as the scene's sun
-    bool castsShadows;
-    int32 updateMode;
-    float colour[4];
-    float intensity;
-    float range;
-    float transform[16];
-    uint32 lightMask;
-    uint32 shadowMask;
-    void* cellGroup;      // the unit's cell group, or null for the global cell group
-    const char* name;
-    uint32 type;
-    uint32 settingRefreshes; // refreshes of the setting at 656
-};
 
 // A unit's sun: the active one and the one fading out (in its cell group).
 struct SunLightProps
 {
-    SceneLightState* sceneLight = nullptr;
+    SceneLight* sceneLight = nullptr;
     LightInstance* light = nullptr;
     float colour[4] = {0, 0, 0, 1};
     float intensity = 0.0f;

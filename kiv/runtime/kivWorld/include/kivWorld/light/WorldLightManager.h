@@ -21,7 +21,8 @@ namespace kiv
 struct StreamUnit;
 struct SavedBlock;
 struct UnitLightGroup;
-class UnitCellGroup;
+class SceneCellGroup;
+class SceneLight;
 
 // Listener of the light registry. Must be removed before it dies.
 class ILightNotifier
@@ -60,7 +61,7 @@ public:
     ILightConverter() : m_pPrev(nullptr), m_pNext(nullptr) {}
     virtual ~ILightConverter();
     virtual void ConvertLight(LightInstance* light, const void* source) = 0;
-    virtual void ConvertSceneLight(SceneLightState* descriptor, const LightInstance* light) = 0;
+    virtual void ConvertSceneLight(SceneLight* sceneLight, const LightInstance* light) = 0;
 
     ILightConverter* m_pPrev;
     ILightConverter* m_pNext;
@@ -142,7 +143,7 @@ public:
     void UpdateLight(int32 id);
     void MoveLight(LightInstance* light, const Vector3& delta);
     void DestroySceneLight(LightInstance* light);
-    void ApplySceneLightProperties(LightInstance* light, UnitCellGroup* cellGroup);
+    void ApplySceneLightProperties(LightInstance* light, SceneCellGroup* cellGroup);
     void ResetAllLightDefaults();
     void SetColourScale(uint32 index, const float* rgba);
     uint32 GetNumRegistered() const;
@@ -169,7 +170,7 @@ public:
     // --- Sun
     bool GetSunLightProps(StreamUnit* unit, SunLightProps* out, bool fallBackToOutgoing) const;
     bool GetOutgoingSunLightProps(StreamUnit* unit, SunLightProps* out) const;
-    SceneLightState* GetCurrentSun() const { return m_currentSun; }
+    SceneLight* GetCurrentSun() const { return m_currentSun; }
 
     // --- Per frame
     void Update(float dt);
@@ -259,6 +260,6 @@ private:
     float m_colourScale[2][4];
     GlobalLightGroup m_globalGroups[kNumGlobalGroups];
     Array<UnitGroupState> m_unitGroups; // newest last
-    SceneLightState* m_currentSun;
+    SceneLight* m_currentSun;
 };
 } // namespace kiv

@@ -140,6 +140,7 @@ public:
 
     // --- The game's side
     static void SetPlayers(ITriggerPlayers* players);
+    static ITriggerPlayers* GetPlayers();
     // The script type test: the instance has a script object whose type is
     // or derives from the type id (null: none has).
     typedef bool (*ScriptTypeQuery)(Instance* instance, uint32 typeId);

@@ -129,7 +129,9 @@ struct LevelData
     uint32 version;        // +16 kVersion
     uint32 toolId;         // +20 reported to the PC tool
     int32 unitId;          // +24
-    uint32 reserved28[4];
+    void* cellData;        // +28 the scene's cell-group block of the unit (kivScene/CellData.h)
+    uint32 cellDataBytes;  // +32 its size; the block lies inside the unit file
+    uint32 reserved36[2];
     UnitData* unitData;    // +44
     WorldData* worldData;  // +48
     uint32 reserved52[3];
@@ -142,6 +144,7 @@ struct LevelData
     };
 };
 static_assert(sizeof(LevelData) == 96, "level record");
+static_assert(offsetof(LevelData, cellData) == 28 && offsetof(LevelData, cellDataBytes) == 32, "cell data of a unit");
 static_assert(offsetof(LevelData, version) == 16 && offsetof(LevelData, unitData) == 44 &&
                   offsetof(LevelData, worldOffset) == 64,
               "level record fields");

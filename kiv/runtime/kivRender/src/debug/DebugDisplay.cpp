@@ -1,6 +1,4 @@
-#include "kivRender/common/DebugDisplayQueue.h"
-
-#include "kivSys/Alloc.h"
+#include "kivRender/debug/DebugDisplay.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -13,23 +11,17 @@ namespace
 {
 const uint32 kDebugTextChars = 2048;
 
-// Each text keeps a copy until the flush.
-const char* CopyDebugText(const char* text)
+uint32 DebugColourByte(float v)
 {
-    const size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(KIV_ALLOC(Alloc::GetDefaultAllocator(), uint32(n), kMemTagDebug));
-    if (copy)
-        memcpy(copy, text, n);
-    return copy;
+    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return uint32(c * 255.0f);
 }
 } // namespace
 
-DebugDisplayQueue* DebugDisplayQueue::s_instance = nullptr;
-
-uint32 PackDebugColour(const DebugColour& c)
+uint32 PackDebugColour(float red, float green, float blue, float alpha)
 {
-    return (uint32(c.a * 255.0f) & 0xFF) << 24 | (uint32(c.r * 255.0f) & 0xFF) << 16 |
-           (uint32(c.g * 255.0f) & 0xFF) << 8 | (uint32(c.b * 255.0f) & 0xFF);
+    return DebugColourByte(alpha) << 24 | DebugColourByte(red) << 16 | DebugColourByte(green) << 8 |
+           DebugColourByte(blue);
 }
 
 void DebugDisplay::Print(const char* format, ...)
@@ -80,59 +72,6 @@ void DebugDisplay::DrawText3D(const Vector3& position, const DebugColour& colour
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     AddText(kText3D, position.x, position.y, position.z, colour, text);
-}
-
-DebugDisplayQueue* DebugDisplayQueue::Create()
-{
-    KIV_ASSERT_MSG(s_instance == nullptr, "s_instance == 0");
-    if (!s_instance)
-        s_instance = KIV_NEW(DebugDisplayQueue, kMemTagDebug);
-    return s_instance;
-}
-
-void DebugDisplayQueue::Destroy()
-{
-    KIV_ASSERT_MSG(s_instance != nullptr, "s_instance != 0");
-    KIV_DELETE(s_instance);
-    s_instance = nullptr;
-}
-
-DebugDisplayQueue* DebugDisplayQueue::GetInstance()
-{
-    KIV_ASSERT_MSG(s_instance != nullptr, "s_instance != 0");
-    return s_instance;
-}
-
-DebugDisplayQueue::~DebugDisplayQueue()
-{
-    Flush();
-}
-
-void DebugDisplayQueue::AddText(TextKind kind, float x, float y, float z, const DebugColour& colour, const char* text)
-{
-    if (const char* copy = CopyDebugText(text))
-        m_texts.push_back(Text{kind, x, y, z, colour, copy});
-}
-
-void DebugDisplayQueue::DrawLine(const Vector3& a, const Vector3& b, const DebugColour& colour)
-{
-    m_records.push_back(Record{kCodeLine, {a, b, Vector3()}, 0.0f, 0.0f, colour});
-}
-
-void DebugDisplayQueue::DrawTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const DebugColour& colour)
-{
-    m_records.push_back(Record{kCodeTriangle, {a, b, c}, 0.0f, 0.0f, colour});
-}
-
-void DebugDisplayQueue::DrawSphere(const Vector3& centre, float radius, const DebugColour& colour)
-{
-    m_records.push_back(Record{kCodeSphere, {centre, Vector3(), Vector3()}, radius, 0.0f, colour});
-}
-
-void DebugDisplayQueue::DrawSpotVolume(const Vector3& a, const Vector3& b, float farRadius, float nearRadius,
-                               const DebugColour& colour)
-{
-    m_records.push_back(Record{kCodeSpotVolume, {a, b, Vector3()}, farRadius, nearRadius, colour});
 }
 
 void DebugDisplay::DrawBox(const Matrix& matrix, const DebugColour& colour, const Vector3& extents)
@@ -195,21 +134,4 @@ void DebugDisplay::DrawCapsule(const Matrix& frame, const DebugColour& colour, f
     }
 }
 
-uint32 DebugDisplayQueue::Flush()
-{
-    const uint32 n = m_records.size();
-    m_records.clear();
-    for (const Text& t : m_texts)
-        KIV_FREE(Alloc::GetDefaultAllocator(), const_cast<char*>(t.m_text));
-    m_texts.clear();
-    return n;
-}
-
-uint32 DebugDisplayQueue::CountRecords(uint32 code) const
-{
-    uint32 n = 0;
-    for (const Record& r : m_records)
-        n += r.m_code == code;
-    return n;
-}
 } // namespace kiv

@@ -1,8 +1,9 @@
 #pragma once
-// kiv::DebugDisplay: what debug displays draw through in the development build:
-// text in the default text window (printed lines at its cursor), at pixel
-// positions and at world positions, and world-space lines, triangles, spheres
-// and spot volumes. kiv::DebugDisplayQueue (DebugDisplayQueue.h) is the engine's implementation.
+// kiv::DebugDisplay: the interface of the debug draw queue, through which
+// debug displays draw in the development build: text in the default text
+// window (printed lines at its cursor), at pixel positions and at world
+// positions, and world-space lines, triangles, spheres and spot volumes.
+// kiv::DebugDraw (DebugDraw.h) is its one implementation.
 
 #include "kivMath/Matrix.h"
 
@@ -14,8 +15,10 @@ struct DebugColour
     float r, g, b, a;
 };
 
-// alpha << 24 | red << 16 | green << 8 | blue, each component x 255 truncated.
-uint32 PackDebugColour(const DebugColour& c);
+// alpha << 24 | red << 16 | green << 8 | blue, each component clamped to 0..1
+// and x 255 truncated.
+uint32 PackDebugColour(float red, float green, float blue, float alpha);
+inline uint32 PackDebugColour(const DebugColour& c) { return PackDebugColour(c.r, c.g, c.b, c.a); }
 
 class DebugDisplay
 {

@@ -1,5 +1,0 @@
-#include "core/object/ObjBase.h"
-
-ObjBase::~ObjBase()
-{
-}
