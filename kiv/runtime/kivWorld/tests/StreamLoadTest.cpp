@@ -177,6 +177,28 @@ TEST_F(StreamLoadTest, WaitsEndWhenAFileIsMissingOrTheProgramQuits)
     EXPECT_TRUE(STREAM_WaitForUnit(a));
 }
 
+// Regression: a unit whose file another file had loaded first waited for ever
+// for a call the loader never makes to a sharer of a loaded file.
+TEST_F(StreamLoadTest, AUnitWhoseFileIsAlreadyInForAnotherFileIsRefused)
+{
+    TwoUnitLevel();
+    content::DrmBuilder holder;
+    holder.AddLoadFirst("a");
+    holder.AddSection("s", {content::kUnitSectionType, 900, 1}, content::Bytes(16, 0));
+    ResolveObject* held = Resolve::Load(Write("holder", holder.Build()).c_str());
+    Resolve::WaitForLoad(held);
+    test::ScopedTraceCapture trace;
+    StreamLog().SetEnabled(TraceLog::kOn);
+    EXPECT_EQ(nullptr, STREAM_LevelLoadAndInit("a", false));
+    StreamLog().SetEnabled(TraceLog::kInherit);
+    EXPECT_NE(std::string::npos, trace.Text().find("Unit a refused: its file was already loaded for another file"));
+    Resolve::ReleaseHandle(held);
+    STREAM_ClearLastLevelName();
+    StreamUnit* a = STREAM_LevelLoadAndInit("a", false);
+    ASSERT_NE(nullptr, a);
+    EXPECT_TRUE(a->IsLoaded());
+}
+
 TEST_F(StreamLoadTest, APortalWithoutItsCounterpartRefusesTheStreamedUnit)
 {
     WriteUnitList({"a", "b"});
