@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds what is needed and runs the game (the development program) on the
 # sample world:
-#   ./run.sh              launcher, game window, then the game in the world's
-#                         start unit "unit_a" until the window is closed or Ctrl-C
+#   ./run.sh              launcher, game window, the start movie "intro", then
+#                         the game in the world's start unit "unit_a" until the
+#                         window is closed or Ctrl-C
 #   ./run.sh <unit> ...   the same in another unit of the world ("unit_b")
 #   ./run.sh -benchmark   plays the benchmark unit unattended, writes the results
 #                         file, prints where, and exits
@@ -15,9 +16,12 @@ root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/setup.sh"
 "$root/tools/build.sh" release MIPO_win32_release kivContent
 export KIV_GAMEROOT="$root/build/release/gamedata"
-# Without a unit on the command line the game starts in the world's start unit.
+# Without a unit on the command line the game starts in the world's start
+# unit; it plays the world's start movie first (not for the benchmark; a
+# "-Movie=<name>" of the caller's own comes later and wins).
 unit=unit_a
+movie=-Movie=intro
 for arg in "$@"; do
-  case "$arg" in -benchmark) unit= ;; -*) ;; *) unit= ;; esac
+  case "$arg" in -benchmark) unit= movie= ;; -*) ;; *) unit= ;; esac
 done
-exec "$root/build/release/code/game/MIPO_win32_release" $unit "$@"
+exec "$root/build/release/code/game/MIPO_win32_release" $movie $unit "$@"

@@ -5,6 +5,9 @@
 // second; "x_zlib" is the speed-up over the one-thread reference (run first).
 // Goal (shipping build): x_zlib >= 3 through the stack with 4 or more workers
 // (a job pass holds at most 4 jobs of 256 KiB: 4 is the ceiling).
+// BM_ZlibOnFourThreads is what the machine gives four plain threads sharing the
+// blocks, no job system and no file system: on a machine that others load too,
+// its x_zlib is the ceiling the stack's figure is to be read against.
 #include "kivFile/DecompressJobs.h"
 #include "kivFile/MSFileSystem.h"
 #include "kivFile/ResolveDecompressor.h"
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -127,6 +131,36 @@ void BM_ZlibUncompressOneThread(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.m_decodedSize));
 }
 BENCHMARK(BM_ZlibUncompressOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZlibOnFourThreads(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const size_t kThreads = 4;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        std::vector<std::thread> threads;
+        std::vector<int> failed(kThreads, 0);
+        for (size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&f, &failed, t, kThreads] {
+                Bytes out(kBlockSize);
+                for (size_t b = t; b < f.m_blocks.size(); b += kThreads)
+                {
+                    uLongf size = kBlockSize;
+                    if (uncompress(out.data(), &size, f.m_blocks[b].data(), uLong(f.m_blocks[b].size())) != Z_OK)
+                        failed[t] = 1;
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (int bad : failed)
+            if (bad)
+                state.SkipWithError("uncompress failed");
+    }
+    ReportSpeedUp(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.m_decodedSize));
+}
+BENCHMARK(BM_ZlibOnFourThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CDRMThroughTheStack(benchmark::State& state)
 {

@@ -5,6 +5,9 @@
 // lit draw) on all workers, with the portal steps as jobs (N = 1) or on the main
 // thread (N = 0); the same views on one worker are timed first in the same run:
 // "speedup" = one-worker time / all-workers time (goal: >= 0.6 x workers).
+// Before both, the views run without workers with the jobs' work timed:
+// "serial_us" is split into "job_us" and "main_only_us", and "ceiling" = one-worker
+// time / main-only time bounds what any number of workers can give.
 // BM_SceneViewVsBruteForce: the scene's view against testing every entity's box
 // against the six frustum planes; "ratio" = brute-force time / scene time, with
 // "culled" the share of entities the cells and portals cull.
@@ -14,11 +17,13 @@
 #include "kivRender/common/CommonRenderDevice.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneEntity.h"
+#include "kivScene/SceneJobManager.h"
 #include "kivScene/SceneLight.h"
 #include "kivScene/SceneVolumes.h"
 #include "kivSys/Option.h"
 #include "kivSys/OptionManager.h"
 #include "kivSys/SystemClock.h"
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 
 #include <benchmark/benchmark.h>
@@ -140,6 +145,17 @@ void BM_SceneViewAllWorkers(benchmark::State& state)
         kiv::OptionManager::Get()->FindOptionByName("kivScene/Cells and Portals/Parallel portal traversal"));
     const bool wasParallel = parallel->Get();
     parallel->Set(state.range(0) != 0);
+    // Without workers every job runs on the main thread: the time spent in the
+    // jobs' work against the rest of the view (the main-thread-only work, which
+    // no worker count shortens) gives the speed-up's ceiling.
+    SecondsPerView(*level.scene, 4);
+    kiv::SceneJobManager::ResetJobTicks();
+    kiv::SceneJobManager::SetMeasureJobTime(true);
+    const double serial = SecondsPerView(*level.scene, 40);
+    kiv::SceneJobManager::SetMeasureJobTime(false);
+    const double jobs =
+        double(kiv::SceneJobManager::GetJobTicks()) / double(platform::GetPerformanceFrequency()) / 40.0;
+    const double mainOnly = serial > jobs ? serial - jobs : 0.0;
     kiv::JobSystem::Init(1);
     SecondsPerView(*level.scene, 4);
     const double oneWorker = SecondsPerView(*level.scene, 40);
@@ -156,6 +172,11 @@ void BM_SceneViewAllWorkers(benchmark::State& state)
     state.counters["workers"] = workers;
     state.counters["speedup"] = oneWorker / allWorkers;
     state.counters["goal"] = 0.6 * workers;
+    state.counters["serial_us"] = serial * 1e6;
+    state.counters["job_us"] = jobs * 1e6;
+    state.counters["main_only_us"] = mainOnly * 1e6;
+    // The best all-workers time is the main-thread-only work.
+    state.counters["ceiling"] = mainOnly > 0.0 ? oneWorker / mainOnly : 0.0;
     state.counters["visible"] = double(level.scene->GetVisibleEntities().size());
     state.counters["cells"] = double(level.scene->GetVisibleCells().size());
     parallel->Set(wasParallel);

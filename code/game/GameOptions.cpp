@@ -2,6 +2,7 @@
 
 #include "GameTracker.h"
 
+#include "kivObjects/ComponentDebugDisplay.h"
 #include "kivSys/OptionManager.h"
 
 #include <cstring>
@@ -333,7 +334,11 @@ KIV_GAME_OPTION(RecordGameMetrics, bool, "GameMetrics/Record Game Metrics", fals
 KIV_GAME_OPTION(EnableDPadOptions, bool, "Debug/Enable D-Pad Options", false)
 KIV_GAME_OPTION(UseMatchmaking, bool, "Network/Session/UseMatchmaking", false)
 KIV_GAME_OPTION(NetworkGameMode, int, "Network/GameMode", 3)
-KIV_GAME_OPTION(ComponentDebug, int, "Stats Menu/Component Debug", 0)
+// The component debug display's own option (kivObjects).
+kiv::Option<int>& ComponentDebug()
+{
+    return kiv::ComponentDebugDisplay::ModeOption();
+}
 KIV_GAME_OPTION(Difficulty, int, "Debug/Difficulty", -1)
 KIV_GAME_OPTION(TimeMult, float, "Timers/TimeMult", 1.0f)
 KIV_GAME_OPTION(BuildIdDisplay, bool, "Debug/Build ID display", false)

@@ -1,7 +1,8 @@
 // The program itself on the built sample world, in both forms: a copy of the
 // world in a temporary root folder, the program started headless on it in
-// the courtyard, ended the way a user ends it (Ctrl-C) once the game plays,
-// and its exit checked: 0, the log closed, no leak report.
+// the courtyard (the archive form after the start movie), ended the way a
+// user ends it (Ctrl-C) once the game plays, and its exit checked: 0, the log
+// closed, no leak report, no assertion.
 #include "BootSupport.h"
 
 namespace kiv
@@ -20,6 +21,11 @@ TEST_P(BootTest, StartsOnTheWorldAndEndsCleanlyOnInterrupt)
     ASSERT_FALSE(world.Dir().empty());
     std::vector<std::string> args = FormArgs(GetParam());
     args.push_back("unit_a");
+    // The archive form starts with the world's start movie as ./run.sh does
+    // (its two seconds play in full); the loose form boots straight in.
+    const bool movie = GetParam() == Form::kArchive;
+    if (movie)
+        args.push_back("-Movie=intro");
     const BootResult r = Boot(world.Dir(), args, kPlayingMarker, SIGINT);
     ASSERT_TRUE(r.m_sawMarker) << r.m_output;
     ASSERT_TRUE(WIFEXITED(r.m_status)) << r.m_output;
@@ -30,6 +36,10 @@ TEST_P(BootTest, StartsOnTheWorldAndEndsCleanlyOnInterrupt)
     EXPECT_EQ(std::string::npos, r.m_output.find("Memory leak")) << r.m_output;
     EXPECT_NE(std::string::npos, r.m_output.find("Loaded unit: unit_b")) << "the hall streams in with the level";
     EXPECT_EQ(std::string::npos, r.m_output.find("break the layout")) << r.m_output;
+    // Regression: the start-up asserted on an option registered twice and on
+    // door joints whose frame marker the door's model did not have.
+    EXPECT_EQ(std::string::npos, r.m_output.find("Assertion Failed")) << r.m_output;
+    EXPECT_EQ(movie, r.m_output.find("Playing movie \"movies\\intro.bik\"") != std::string::npos) << r.m_output;
 #if !KIV_FINAL
     // The development build reports what it loaded and its allocations at exit.
     EXPECT_NE(std::string::npos, r.m_output.find(texts)) << r.m_output;

@@ -40,6 +40,7 @@
 #include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
+#include "kivWorld/trigger/TriggerManager.h"
 #include "testsupport/AssertRecorder.h"
 #include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT
@@ -164,8 +165,8 @@ struct Scenario : UpdateLoopCallback
             m_step = kIntoTrigger;
             break;
         case kIntoTrigger:
-            // ... and into it: the next frame's trigger pass raises the
-            // trigger script's event, whose game globals open the door.
+            // ... and into it: the trigger pass raises the trigger script's
+            // event, whose game globals open the door.
             MoveCrate(Vector3(35.0f, 0.0f, 1.0f, 0.0f));
             m_step = kOpenDoor;
             break;

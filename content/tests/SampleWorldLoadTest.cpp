@@ -30,6 +30,9 @@
 #include "kivWorld/InstanceMaster.h"
 #include "kivWorld/IntroManager.h"
 #include "kivWorld/SceneLayer.h"
+#include "kivScene/Scene.h"
+#include "kivScene/SceneCell.h"
+#include "kivScene/ScenePortal.h"
 #include "kivWorld/Stream.h"
 #include "kivWorld/StreamLayerManager.h"
 #include "kivWorld/StreamUnit.h"
@@ -418,6 +421,36 @@ TEST_P(SampleWorldLoadTest, UnitsStreamInJoinAndIntroduceTheirIntros)
     };
     EXPECT_TRUE(frames([&] { return inUnit(1) == 5 && inUnit(2) == 2; }))
         << "a: " << inUnit(1) << " b: " << inUnit(2);
+
+    // Their scene cells: the courtyard's yard (four sub-cells) and gate half,
+    // the hall (two sub-cells, 40 units east with its unit); the gate's portal
+    // into the hall is bound now that both units are in, and the wall beside
+    // the gate is an occluder.
+    Scene* scene = SceneLayer::GetScene();
+    ASSERT_NE(nullptr, scene);
+    const struct
+    {
+        uint16 id;
+        const char* name;
+        float x;
+        uint32 subCells;
+        uint32 portals;
+    } kCells[] = {{101, "yard", 5.0f, 4, 1}, {102, "gate", 30.0f, 1, 2}, {201, "hall", 50.0f, 2, 1}};
+    for (const auto& c : kCells)
+    {
+        SCOPED_TRACE(c.name);
+        SceneCell* cell = scene->GetCell(c.id);
+        ASSERT_NE(nullptr, cell);
+        EXPECT_STREQ(c.name, cell->GetName());
+        EXPECT_EQ(cell, scene->FindCell(Vector3(c.x, 0.0f, 1.0f, 0.0f)));
+        EXPECT_EQ(c.subCells, cell->GetNumSubCells());
+        EXPECT_EQ(c.portals, cell->GetNumStaticPortals());
+    }
+    ScenePortalRecord* intoHall = scene->GetCell(102)->GetStaticPortal(1);
+    ASSERT_NE(nullptr, intoHall);
+    EXPECT_EQ(scene->GetCell(201), intoHall->m_pTarget);
+    EXPECT_EQ(scene->GetCell(102), scene->GetCell(101)->GetStaticPortal(0)->m_pTarget);
+    EXPECT_TRUE(scene->IsOccluderEnabled(901));
 
     STREAM_Shutdown();
     IntroManager::Get().Clear();

@@ -3,6 +3,8 @@
 #include "GameTracker.h"
 #include "GameloopDisplay.h"
 
+#include "kivRender/common/RenderFrame.h"
+
 namespace
 {
 GameRender* s_gameRender = nullptr;
@@ -27,9 +29,12 @@ void GameRender::Release()
 void GameRender::FinishFrame()
 {
     ++m_finishedFrames;
+    // The device's frame: started, the game's drawing, ended and presented.
+    kiv::RenderFrame::Begin();
 #if KIV_DEVELOPMENT
     GAMELOOP_DebugDrawPass(&gameTrackerX);
 #endif
+    kiv::RenderFrame::End(0);
 }
 
 void GameRender::RenderSceneLayerFrame()

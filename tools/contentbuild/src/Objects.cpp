@@ -277,7 +277,7 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
     std::string scriptFile;
     {
         SourceReader r(file, head);
-        CheckKeys(r, {"id", "family", "radius", "flags", "model", "script"});
+        CheckKeys(r, {"id", "family", "radius", "flags", "model", "marker", "script"});
         const int64_t family = r.Int("family", 3, false, 0, 4);
         if (family == 1)
             r.Error(0, "family 1 does not exist (0, 2, 3, 4)");
@@ -289,6 +289,7 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
             if (r.Expect(*flags, 2) && r.ToInt(*flags, 0, a, 0, UINT32_MAX) && r.ToInt(*flags, 1, b, 0, UINT32_MAX))
                 w.SetFlags(uint32_t(a), uint32_t(b));
         }
+        std::vector<content::ObjectModelDesc> modelDescs;
         for (const SourceLine* line : head.FindAll("model"))
         {
             int64_t bones = 0, segments = 0;
@@ -297,9 +298,28 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
             content::ObjectModelDesc m;
             m.bones = uint32_t(bones);
             m.segments = uint32_t(segments);
-            w.AddModel(m);
-            ++models;
+            modelDescs.push_back(m);
         }
+        for (const SourceLine* line : head.FindAll("marker"))
+        {
+            // marker <model> <x> <y> <z>: a frame on the model's first segment.
+            int64_t model = 0;
+            if (modelDescs.empty())
+            {
+                r.Error(line->m_line, "a marker needs a model of the object");
+                break;
+            }
+            if (!r.Expect(*line, 4) || !r.ToInt(*line, 0, model, 0, int64_t(modelDescs.size()) - 1))
+                break;
+            content::MarkerDesc marker;
+            for (int i = 0; i < 3; ++i)
+                if (!r.ToFloat(*line, 1 + i, marker.position[i]))
+                    break;
+            modelDescs[size_t(model)].markers.push_back(marker);
+        }
+        for (const content::ObjectModelDesc& m : modelDescs)
+            w.AddModel(m);
+        models = uint32_t(modelDescs.size());
         if (r.Has("script"))
         {
             // The object type's script class: its script data names the

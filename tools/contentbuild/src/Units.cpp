@@ -1,6 +1,7 @@
 #include "contentbuild/Units.h"
 
 #include "contentbuild/Objects.h"
+#include "UnitCells.h"
 
 #include "contentwriter/TriggerDataWriter.h"
 #include "contentwriter/UnitWriter.h"
@@ -336,9 +337,12 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
             r.Error(0, lr.GetError());
     }
 
+    ReadUnitCells(file, r, d.name, d.cellGroup);
+
     for (const SourceBlock& b : file.GetBlocks())
         if (&b != &head && b.m_kind != "layer" && b.m_kind != "portal" && b.m_kind != "signal" &&
-            b.m_kind != "terraingroup" && b.m_kind != "intro" && b.m_kind != "lightgroup" && b.m_kind != "light")
+            b.m_kind != "terraingroup" && b.m_kind != "intro" && b.m_kind != "lightgroup" && b.m_kind != "light" &&
+            b.m_kind != "cell")
             r.Error(b.m_line, "unknown block kind \"" + b.m_kind + "\"");
     if (!r.Ok())
         error = r.GetError();

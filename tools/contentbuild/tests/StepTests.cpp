@@ -6,6 +6,7 @@
 #include "contentbuild/Objects.h"
 #include "contentbuild/Scripts.h"
 #include "contentbuild/SmallSteps.h"
+#include "contentbuild/Units.h"
 
 #include "contentwriter/DrmImage.h"
 
@@ -111,7 +112,10 @@ TEST_F(ContentStepTest, ObjectMistakesAreReportedWithTheirPlace)
     } const kCases[] = {
         {"crate.txt", "[object crate]\n", "crate.txt:1: [object crate] \"id\" is missing"},
         {"crate.txt", "[object crate]\nid 70000\n", "crate.txt:2: [object crate] \"id\" needs a whole number from 1 to 65535"},
-        {"crate.txt", "[object crate]\nid 2\ncolour red\n", "crate.txt:3: [object crate] unknown key \"colour\" (id, family, radius, flags, model, script)"},
+        {"crate.txt", "[object crate]\nid 2\ncolour red\n", "crate.txt:3: [object crate] unknown key \"colour\" (id, family, radius, flags, model, marker, script)"},
+        {"crate.txt", "[object crate]\nid 2\nmarker 0 0 0 0\n", "crate.txt:3: [object crate] a marker needs a model of the object"},
+        {"crate.txt", "[object crate]\nid 2\nmodel 1 1\nmarker 1 0 0 0\n", "crate.txt:4: [object crate] \"marker\" needs a whole number from 0 to 0"},
+        {"crate.txt", "[object crate]\nid 2\nmodel 1 1\nmarker 0 0 0\n", "crate.txt:4: [object crate] \"marker\" takes 4 values"},
         {"crate.txt", "[object crate]\nid 2\n[drawable]\n", "crate.txt:3: [drawable] a drawable needs a model of the object"},
         {"crate.txt", "[object crate]\nid 2\n[health]\nhitpoints 5\nstate dead\n", "crate.txt:5: [health] \"state\" takes at least 2 values"},
         {"crate.txt", "[object crate]\nid 2\n[sparkle]\n", "crate.txt:3: [sparkle] unknown block kind (drawable, health, damage, flammable, physical, component, uber, section, gamemode)"},
@@ -127,6 +131,33 @@ TEST_F(ContentStepTest, ObjectMistakesAreReportedWithTheirPlace)
         SCOPED_TRACE(c.text);
         std::string error;
         EXPECT_FALSE(BuildObjects(m_dir + "/out", World(), {Source(c.file, c.text)}, error));
+        const std::string want = c.error;
+        ASSERT_GE(error.size(), want.size()) << error;
+        EXPECT_EQ(want, error.substr(error.size() - want.size())) << error;
+    }
+}
+
+TEST_F(ContentStepTest, UnitCellMistakesAreReportedWithTheirPlace)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error; // the end of the message
+    } const kCases[] = {
+        {"[unit a]\n[cell]\nid 1\ncentre 0 0 0\nhalf 1 1 1\n", "a.txt:2: [unit a] [cell] blocks need names of their own"},
+        {"[unit a]\n[cell c]\ncentre 0 0 0\nhalf 1 1 1\n", "a.txt:2: [cell c] \"id\" is missing"},
+        {"[unit a]\n[cell c]\nid 5\ncentre 0 0 0\nhalf 1 1 1\n[cell d]\nid 5\ncentre 4 0 0\nhalf 1 1 1\n", "a.txt:6: [cell d] cell id 5 is used twice in the unit"},
+        {"[unit a]\n[cell c]\nid 1\ncentre 0 0 0\nhalf 1 1 1\nportal nowhere x 1 0 0 1 +\n", "a.txt:6: [cell c] unknown cell \"nowhere\""},
+        {"[unit a]\n[cell c]\nid 1\ncentre 0 0 0\nhalf 1 1 1\nportal b::hall w 1 0 0 1 +\n", "a.txt:6: [cell c] \"portal\" takes an axis x, y or z, not \"w\""},
+        {"[unit a]\n[cell c]\nid 1\ncentre 0 0 0\nhalf 1 1 1\nportal b::hall x 1 0 0 1 up\n", "a.txt:6: [cell c] a portal faces + or - along its axis"},
+        {"[unit a]\n[cell c]\nid 1\ncentre 0 0 0\nhalf 1 1 1\noccluder 9 wall x 1 0 1\n", "a.txt:6: [cell c] \"occluder\" takes 8 values"},
+        {"[unit a]\n[cell c]\nid 1\ncentre 0 0 0\nhalf 1 1 1\ngrid 4 0 0\n", "a.txt:6: [cell c] \"grid\" needs a whole number from 0 to 3"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(BuildUnits(m_dir + "/out", World(), {}, {Source("a.txt", c.text)}, m_dir + "/units.txt", error));
         const std::string want = c.error;
         ASSERT_GE(error.size(), want.size()) << error;
         EXPECT_EQ(want, error.substr(error.size() - want.size())) << error;

@@ -45,6 +45,59 @@ void PutVec(DataBlock& b, uint32_t at, const Vec3& v, float w)
     b.Put<float>(at + 12, w);
 }
 
+// A spline of straight segments: the 16-byte header, then the keys (64 bytes
+// for positions and scales, 32 for rotations), all on 16-byte boundaries.
+uint32_t WriteSpline(DataBlock& b, const std::vector<UnitSplineKeyDesc>& keys, bool rotation)
+{
+    const uint32_t n = uint32_t(keys.size());
+    const uint32_t keyBytes = rotation ? 32u : 64u;
+    const uint32_t at = b.AppendAligned(16 + n * keyBytes, 16);
+    b.Put<uint16_t>(at, uint16_t(n));
+    b.Put<float>(at + 4, keys.back().time);
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const uint32_t key = at + 16 + k * keyBytes;
+        const float t0 = keys[k].time;
+        const float tf = k + 1 < n ? keys[k + 1].time : t0;
+        const uint32_t timing = rotation ? 16u : 48u;
+        for (uint32_t c = 0; c < 4; ++c)
+            b.Put<float>(key + 4 * c, c < 3 || rotation ? keys[k].value[c] : 0.0f);
+        if (!rotation)
+            for (uint32_t c = 0; c < 3; ++c)
+            {
+                // Hermite tangents equal to the chords: straight, even segments.
+                const float out = k + 1 < n ? keys[k + 1].value[c] - keys[k].value[c] : 0.0f;
+                const float in = k > 0 ? keys[k].value[c] - keys[k - 1].value[c] : 0.0f;
+                b.Put<float>(key + 16 + 4 * c, out);
+                b.Put<float>(key + 32 + 4 * c, in);
+            }
+        b.Put<float>(key + timing, t0);
+        b.Put<float>(key + timing + 4, tf);
+        b.Put<float>(key + timing + 8, tf - t0);
+        b.Put<float>(key + timing + 12, tf != t0 ? 1.0f / (tf - t0) : 0.0f);
+    }
+    return at;
+}
+
+// An intro's spline data (type 17) and the intro's pointer at `pointerAt`.
+void WriteIntroSpline(DataBlock& b, uint32_t pointerAt, const UnitIntroSplineDesc& s)
+{
+    const uint32_t data = b.Append(24);
+    b.Put<uint32_t>(data, 17);
+    b.Point(pointerAt, data);
+    if (!s.positional.empty())
+        b.Point(data + 4, WriteSpline(b, s.positional, false));
+    if (!s.rotational.empty())
+        b.Point(data + 8, WriteSpline(b, s.rotational, true));
+    if (!s.scaling.empty())
+        b.Point(data + 12, WriteSpline(b, s.scaling, false));
+    b.Put<uint8_t>(data + 16, s.playMode);
+    b.Put<uint8_t>(data + 17, s.flags);
+    b.Put<int16_t>(data + 18, s.targetFrame);
+    b.Put<int16_t>(data + 20, s.clipStart);
+    b.Put<int16_t>(data + 22, s.clipEnd);
+}
+
 void PutBytes(DataBlock& b, uint32_t at, const void* data, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -261,6 +314,8 @@ UnitImage UnitSectionImage(const UnitDesc& d)
             b.Point(table + 4 * i, at);
             if (!in.name.empty())
                 PutName(b, at + 84, in.name);
+            if (in.hasSpline)
+                WriteIntroSpline(b, at + 216, in.spline);
             if (!in.dependencies.empty())
             {
                 const uint32_t deps = b.Append(uint32_t(in.dependencies.size()) * 8);

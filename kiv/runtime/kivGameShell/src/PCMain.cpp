@@ -510,7 +510,13 @@ int PCMain(int argc, char** argv)
             ok = IPCDeviceManagerPtr()->CreateDevice(GetGameWindow(), shell->deviceSettings);
         }
         if (ok)
+        {
+            // Presents with v-sync keep the pace of the display the window is on.
+            const uint32 refreshHz = GetGameWindowRefreshRate();
+            IPCDeviceManagerPtr()->SetDisplayRefreshRate(refreshHz);
+            DebugPrintf("display refresh rate: %u Hz\n", refreshHz);
             break;
+        }
         DestroyGameWindow();
         ShowStartupMessage(LocalizationTable::GetFixedString(12));
         if (RunGraphicsSettingsDialog(nullptr, shell->deviceSettings))

@@ -7,6 +7,7 @@
 #include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/Object.h"
 #include "kivObjects/ObjectComponent.h"
+#include "kivObjects/RigidbodyComponentManager.h"
 #include "kivObjects/TransformBuild.h"
 #include "kivObjects/UserDataComponent.h"
 
@@ -228,6 +229,30 @@ TEST_F(InstanceServicesTest, DeactivationAndActivationSendTheirEvents)
     EXPECT_EQ(2u, s_posts.size());
 }
 
+std::vector<bool> s_positionUpdates;
+void RecordPositionSet(Instance* instance, const Vector3& position, bool update)
+{
+    instance->position = position;
+    s_positionUpdates.push_back(update);
+}
+
+TEST_F(InstanceServicesTest, PositionsAreSetThroughTheWorldsSetter)
+{
+    Instance* i = Make();
+    ASSERT_TRUE(i);
+    Instance::PositionSetter saved = nullptr;
+    Instance::SetPositionSetter(nullptr);
+    Instance::SetPosition(i, Vector3(1.0f, 2.0f, 3.0f, 0.0f));
+    EXPECT_EQ(2.0f, i->position.y);
+    s_positionUpdates.clear();
+    Instance::SetPositionSetter(&RecordPositionSet);
+    Instance::SetPosition(i, Vector3(4.0f, 5.0f, 6.0f, 0.0f));
+    Instance::SetPositionNoUpdate(i, Vector3(7.0f, 8.0f, 9.0f, 0.0f));
+    EXPECT_EQ(8.0f, i->position.y);
+    EXPECT_EQ((std::vector<bool>{true, false}), s_positionUpdates);
+    Instance::SetPositionSetter(saved);
+}
+
 TEST_F(InstanceServicesTest, AnimationHaltsOnceAndResumes)
 {
     Instance* i = Make();
@@ -270,6 +295,28 @@ TEST_F(InstanceServicesTest, SegmentsAndMarkersAreFoundInTheCurrentPool)
     Matrix m;
     Instance::ComputeMatrix(i, m);
     EXPECT_EQ(10.0f, m.GetTranslation().x);
+}
+
+TEST_F(InstanceServicesTest, PhysicsSwitchesTheRigidBodyAsThePhysicalDataAsk)
+{
+    Instance* body = BirthObject([](content::ObjectWriter& w) {
+        w.AddModel({});
+        w.AddComponent("PhysicalComponent", content::Bytes{2, 0, 0, 0, 0, 0, 0, 0});
+    });
+    Instance* fixed = Make(); // physical data without the rigid-body bit
+    ASSERT_TRUE(body && fixed);
+    EXPECT_TRUE(RigidbodyComponentManager::GetComponent(body));
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(fixed));
+    ComponentObjectSys::DisablePhysicalComponent(body);
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(body));
+    ComponentObjectSys::EnablePhysicalComponent(body, false);
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(body));
+    ComponentObjectSys::RefreshPhysicalComponent(body);
+    EXPECT_TRUE(RigidbodyComponentManager::GetComponent(body));
+    ComponentObjectSys::EnablePhysicalComponent(fixed, true);
+    EXPECT_FALSE(RigidbodyComponentManager::GetComponent(fixed));
+    EXPECT_TRUE(Instance::IsBodyAwake(body, 0));
+    EXPECT_FALSE(Instance::IsBodyAwake(fixed, 0));
 }
 
 // A released instance's network object was never destroyed: the session kept it.

@@ -23,6 +23,7 @@
 #include "kivRender/culling/CullingFrustum.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -130,12 +131,39 @@ void Scene::RemoveCellGroup(SceneCellGroup* group)
         if (m_cellGroups[i] == group)
         {
             m_cellGroups.erase(m_cellGroups.begin() + i);
+            DetachFromRemovedGroup(group);
             if (ISceneMutationListener* listener = m_debug.GetMutationListener())
                 listener->OnCellGroupRemoved(group, i);
             break;
         }
     }
     KIV_DELETE(group);
+}
+
+void Scene::DetachFromRemovedGroup(SceneCellGroup* group)
+{
+    // Entities and lights still naming the group would keep a pointer to freed
+    // memory: each is reported, then placed without a group.
+    for (uint32 i = 0; i < m_entities.size(); ++i)
+    {
+        SceneEntity* e = m_entities[i];
+        if (e->GetCellGroup() != group)
+            continue;
+        TraceLogPrintf(GetSceneLogId(),
+                       "Warning: Entity %d \"%s\" is referencing CellGroup \"%s\" on unit dump - A crash might be imminent\n",
+                       int(i), e->GetName(), group->GetName());
+        e->SetCellGroup(nullptr);
+    }
+    for (uint32 i = 0; i < m_lights.size(); ++i)
+    {
+        SceneLight* l = m_lights[i];
+        if (l->GetCellGroup() != group)
+            continue;
+        TraceLogPrintf(GetSceneLogId(),
+                       "Warning: Light %d \"%s\" is referencing CellGroup \"%s\" on unit dump - A crash might be imminent\n",
+                       int(i), l->GetName(), group->GetName());
+        l->SetCellGroup(nullptr);
+    }
 }
 
 SceneCellGroup* Scene::GetCellGroup(uint32 index) const
@@ -509,21 +537,125 @@ void Scene::RenderPartition(const CameraViewParams& view)
     m_partitionActive = false;
 }
 
-void Scene::DumpEntities(bool verbose)
+namespace
+{
+// Appends to a fixed line buffer, cutting what does not fit.
+void DumpAppendf(char* line, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void DumpAppendf(char* line, size_t size, const char* format, ...)
+{
+    const size_t used = strlen(line);
+    if (used + 1 >= size)
+        return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line + used, size - used, format, args);
+    va_end(args);
+}
+} // namespace
+
+void Scene::DumpEntities(bool verbose, bool onlyInView)
 {
     static const char* const kMoveStates[] = {"Static", "PosStatic", "Dynamic"};
+    // The lighting-flag bits a drawable description names.
+    static const struct
+    {
+        uint32 bit;
+        const char* tag;
+    } kLightingTags[] = {{0, "sc/"},  {1, "sr/"},  {5, "irr/"},      {6, "lit/"},
+                         {7, "SH/"},  {8, "SH/"},  {9, "CustomSH/"}, {10, "SHOnce/"}};
     for (uint32 i = 0; i < m_entities.size(); ++i)
     {
         const SceneEntity* e = m_entities[i];
+        IDrawable* drawable = e->GetDrawable();
+        if (onlyInView && (!drawable || !e->IsEnabled() ||
+                           !VolumeInPlanes(e->GetBoundingVolume(), m_viewPlanes, m_numViewPlanes + 1)))
+            continue;
+        char description[256] = "";
+        if (drawable)
+        {
+            // The drawable's first word is its table of virtual operations. The
+            // drawables here carry no render mask of their own: it reads 0.
+            uint32 table = 0;
+            memcpy(&table, static_cast<const void*>(drawable), sizeof(table));
+            snprintf(description, sizeof(description), "drawable/vtab: %x/%x rendermask: 0x%x lightmask: 0x%x (",
+                     uint32(uintptr_t(drawable)), table, 0u, e->GetLightMask());
+            const uint32 flags = drawable->GetLightingFlags();
+            for (const auto& t : kLightingTags)
+            {
+                if (flags & (1u << t.bit))
+                    DumpAppendf(description, sizeof(description), "%s", t.tag);
+            }
+            // The closing bracket replaces the last "/" (or follows the "(").
+            const size_t n = strlen(description);
+            if (description[n - 1] == '/')
+                description[n - 1] = ')';
+            else
+                DumpAppendf(description, sizeof(description), ")");
+        }
         const int32 mode = e->GetUpdateMode();
-        const char* state = mode >= 0 && mode <= 2 ? kMoveStates[mode] : "?";
+        char line[1024] = "";
+        DumpAppendf(line, sizeof(line), "(%d (%s): %s  MoveState: %s  Flags: %x  %s", int(i),
+                    e->IsEnabled() ? "enabled" : "disabled", e->GetName(),
+                    mode >= 0 && mode <= 2 ? kMoveStates[mode] : "?", e->GetFlags(), description);
         if (verbose)
-            TraceLogPrintf(GetSceneLogId(), "%4u %s %s %s flags 0x%x light mask 0x%x sub-cells %u\n", i, e->GetName(),
-                           e->IsEnabled() ? "enabled" : "disabled", state, e->GetFlags(), e->GetLightMask(),
-                           e->GetSubCells().size());
-        else
-            TraceLogPrintf(GetSceneLogId(), "%4u %s %s %s\n", i, e->GetName(), e->IsEnabled() ? "enabled" : "disabled",
-                           state);
+        {
+            DumpAppendf(line, sizeof(line), "\n");
+            const BasicCullingVolume& v = e->GetBoundingVolume();
+            switch (v.GetType())
+            {
+            case CullingVolumeType::Sphere:
+            {
+                const Vector3& s = v.Get<CullingSphere>().m_sphere;
+                DumpAppendf(line, sizeof(line), "        - Bounds: Sphere at (%.1f,%.1f,%.1f) radius %1.f.\n", s.x, s.y,
+                            s.z, s.w);
+                break;
+            }
+            case CullingVolumeType::Cone:
+            case CullingVolumeType::PreparedCone:
+                DumpAppendf(line, sizeof(line), "        - Bounds: Cone\n");
+                break;
+            case CullingVolumeType::Cylinder:
+            case CullingVolumeType::PreparedCylinder:
+                DumpAppendf(line, sizeof(line), "        - Bounds: Capsule\n");
+                break;
+            case CullingVolumeType::Box:
+            {
+                // Rows 0-2 are the box's axes scaled by its half extents.
+                const Matrix& b = v.Get<CullingBox>().m_box;
+                const Vector3 c = b.GetRow(3);
+                DumpAppendf(line, sizeof(line), "        - Bounds (OBB): Box at (%.1f,%.1f,%.1f) +- (%.1f,%.1f,%.1f).\n",
+                            c.x, c.y, c.z, b.GetRow(0).Length3(), b.GetRow(1).Length3(), b.GetRow(2).Length3());
+                break;
+            }
+            case CullingVolumeType::Empty:
+                DumpAppendf(line, sizeof(line), "        - Bounds: Nothing\n");
+                break;
+            case CullingVolumeType::Infinite:
+                DumpAppendf(line, sizeof(line), "        - Bounds: Everything\n");
+                break;
+            default:
+                break;
+            }
+            DumpAppendf(line, sizeof(line), "        - Cells: ");
+            uint32 listed = 0;
+            const Array<SceneSubCell*>& subCells = e->GetSubCells();
+            for (uint32 s = 0; s < subCells.size(); ++s)
+            {
+                const SceneCell* cell = subCells[s]->m_pOwner;
+                bool seen = false;
+                for (uint32 k = 0; k < s && !seen; ++k)
+                    seen = subCells[k]->m_pOwner == cell;
+                if (seen || !cell)
+                    continue;
+                const SceneCellGroup* group = cell->GetCellGroup();
+                DumpAppendf(line, sizeof(line), "%s%s:%s", listed ? ", " : "", group ? group->GetName() : "",
+                            cell->GetName());
+                ++listed;
+            }
+            if (!listed)
+                DumpAppendf(line, sizeof(line), " None.");
+        }
+        TraceLogPrintf(GetSceneLogId(), "%s\n", line);
     }
 }
 

@@ -158,7 +158,7 @@ float SceneEntity::GetLodDistance(const SceneJobContext& context) const
     float d = m_lodToBounds && m_volume.GetType() != CullingVolumeType::Empty
                   ? m_volume.GetDistanceSquaredFromPoint(context.m_eye)
                   : Vector3(p.x - context.m_eye.x, p.y - context.m_eye.y, p.z - context.m_eye.z, 0).Length3();
-    d = d * context.m_lodScale * m_lodScale + m_lodBias;
+    d = (d + context.m_lodBias) * context.m_lodScale * m_lodScale + m_lodBias;
     return d < 0.0f ? 0.0f : d;
 }
 

@@ -23,6 +23,8 @@
 #include "SceneTraversal.h"
 #include "kivScene/SceneTimers.h"
 #include "kivSys/DebugTimer.h"
+#include "kivSys/Option.h"
+#include "kivSys/OptionManager.h"
 #include "SceneTrace.h"
 
 #include <algorithm>
@@ -59,6 +61,25 @@ Vector3 OutwardPlaneThroughEye(const Vector3& eye, const Vector3& a, const Vecto
         n = n * -1.0f;
     n.w = Dot3Scalar(n, eye);
     return n;
+}
+} // namespace
+
+// The renderer's global LOD bias, found by name: the option is the renderer's
+// (registered by whichever module draws levels of detail), so the scene reads
+// it without owning it. 0 when nothing registered it.
+namespace
+{
+float SceneGlobalLodBias()
+{
+    static OptionBase* s_option = nullptr;
+    static bool s_lookedUp = false;
+    if (!s_lookedUp)
+    {
+        OptionBase* option = OptionManager::Get()->FindOptionByName("kivRender/LOD/Global LOD Bias");
+        s_option = option && option->GetType() == kOptionTypeFloat ? option : nullptr;
+        s_lookedUp = true;
+    }
+    return s_option ? static_cast<Option<float>*>(s_option)->Get() : 0.0f;
 }
 } // namespace
 
@@ -101,6 +122,7 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     {
         m_subCellsDisabled = SceneOptions::DisableSubCells();
         FlushLights(true);
+        RefreshEntities();
     }
     DebugTimeScope total(SceneTimers::Total());
     m_isInRender = true;
@@ -135,6 +157,12 @@ void Scene::Render(const CameraViewParams& view, SceneCell* const* cells, uint32
     m_pForcedCells = nullptr;
     m_numForcedCells = 0;
     m_isInRender = false;
+}
+
+void Scene::RefreshEntities()
+{
+    for (SceneEntity* e : m_entities)
+        e->UpdateBounds();
 }
 
 void Scene::CompactQueuedRenders(QueuedRender* pendingBefore)
@@ -213,6 +241,7 @@ void Scene::ProcessView()
     m_jobContext.m_forward = m_view.m_camera.GetRow(2);
     m_jobContext.m_frame = m_frame;
     m_jobContext.m_lodScale = m_view.m_lodScale;
+    m_jobContext.m_lodBias = SceneGlobalLodBias();
     m_jobContext.m_regionMask = m_regionMask;
     m_jobContext.m_regionValue = m_regionValue;
     // Static lights whose shadows fade with distance measure from this eye

@@ -231,3 +231,50 @@ TEST(SceneJobManager, CompletionsMayQueueFurtherJobsDuringTheDrain)
     EXPECT_EQ(0u, manager.GetCount());
 }
 } // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+struct SleepingInput
+{
+    SceneJobNode* m_node;
+};
+
+void SleepingEntry(const void* input)
+{
+    platform::SleepMilliseconds(2);
+    SceneJobManager::SignalDone(static_cast<const SleepingInput*>(input)->m_node);
+}
+
+void IgnoreCallback(Scene*, void* const*) {}
+
+TEST(SceneJobManager, JobTimeIsSummedOnlyWhileMeasuring)
+{
+    SceneJobManager manager(nullptr);
+    SceneJobNode nodes[2];
+    SleepingInput inputs[2] = {{&nodes[0]}, {&nodes[1]}};
+    for (bool measure : {false, true})
+    {
+        SCOPED_TRACE(measure);
+        SceneJobManager::ResetJobTicks();
+        SceneJobManager::SetMeasureJobTime(measure);
+        for (uint32 i = 0; i < 2; ++i)
+        {
+            nodes[i].m_callback = &IgnoreCallback;
+            manager.AddJob(&SleepingEntry, &inputs[i], 0x1000, &nodes[i]);
+        }
+        manager.Drain();
+        SceneJobManager::SetMeasureJobTime(false);
+        // Two jobs of at least 2 ms each.
+        const double seconds =
+            double(SceneJobManager::GetJobTicks()) / double(platform::GetPerformanceFrequency());
+        if (measure)
+            EXPECT_GE(seconds, 0.004);
+        else
+            EXPECT_EQ(0u, SceneJobManager::GetJobTicks());
+    }
+    SceneJobManager::ResetJobTicks();
+}
+} // namespace
+} // namespace kiv

@@ -111,6 +111,45 @@ namespace kiv
 {
 namespace
 {
+// Regression: entities lit by irradiance alone were reported lit by the
+// lights' entity jobs (and made those lights count as reaching the view).
+TEST(SceneLight, OnlyEntitiesLitByLightsAreLitByThem)
+{
+    class FlagsDrawable : public test::BoxDrawable
+    {
+    public:
+        explicit FlagsDrawable(uint32 flags) : m_flags(flags) {}
+        uint32 GetLightingFlags() const override { return m_flags; }
+        uint32 m_flags;
+    };
+    struct Case
+    {
+        uint32 flags;
+        size_t lights;
+    } kCases[] = {{kLightingLit, 1}, {kLightingIrradiance, 0}, {kLightingLit | kLightingIrradiance, 0}, {0, 0}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.flags);
+        LightLevel level;
+        FlagsDrawable drawable(c.flags);
+        SceneEntity* e = level.scene.CreateEntity();
+        e->SetDrawable(&drawable);
+        e->SetTransform(test::Translation(0, 0, 0));
+        for (bool dynamic : {false, true})
+        {
+            SCOPED_TRACE(dynamic);
+            SceneLight* light = level.AddLight(-1, 4.0f, true);
+            if (dynamic)
+                light->SetUpdateMode(SceneEntity::kDynamic);
+            level.scene.Render(test::MakeView(Vector3(-7, 0, 0, 0), 1), nullptr, 0);
+            ASSERT_EQ(1u, level.scene.GetVisibleEntities().size());
+            EXPECT_EQ(c.lights, e->m_viewLights.size());
+            light->Release();
+        }
+        e->Release();
+    }
+}
+
 TEST(SceneLight, ConeLightsLightAlongTheirAxis)
 {
     LightLevel level;
@@ -311,6 +350,30 @@ TEST(SceneLight, TreesNarrowALightThroughPortalsAndOccluders)
         for (SceneEntity* e : entities)
             e->Release();
     }
+}
+// Regression: a caster that the light's trees do not see (behind an occluder
+// from the light) was dropped with the lit entities, though it lies in the
+// light's shadow volume and casts its shadow (static lights take casters from
+// their jobs while they are made dynamic).
+TEST(SceneLight, CastersTheTreesHideStillCast)
+{
+    test::ScopedOption<bool> dynamic("kivScene/Lights and Entities/Make lights dynamic", true);
+    TreeLevel level;
+    SceneEntity* hidden = level.Add("cell0low", 8, 0, -3);
+    hidden->SetCastsShadows(true);
+    SceneLight* light = level.scene.CreateLight(SceneLight::kPoint, 40.0f);
+    light->SetUpdateMode(SceneEntity::kStatic);
+    light->SetUsesTrees(true);
+    light->SetCastShadows(true);
+    light->SetTransform(test::Translation(30, 0, 0));
+    light->SetEnabled(true);
+    test::ScopedOption<bool> brute("kivScene/Cells and Portals/Disable portal culling (for view)", true);
+    level.scene.Render(test::MakeView(Vector3(-10, 0, 0, 0), 1, 1.5f), nullptr, 0);
+    EXPECT_TRUE(hidden->m_viewLights.empty());
+    ASSERT_EQ(1u, hidden->m_viewShadowLights.size());
+    EXPECT_EQ(light, hidden->m_viewShadowLights[0]);
+    hidden->Release();
+    light->Release();
 }
 } // namespace
 } // namespace kiv

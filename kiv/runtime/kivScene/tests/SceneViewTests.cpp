@@ -368,6 +368,40 @@ public:
     }
 };
 
+// The renderer's option, registered here as the module that draws levels of detail would.
+Option<float> s_testGlobalLodBias("kivRender/LOD/Global LOD Bias", 0.0f);
+
+TEST(SceneView, TheGlobalLodBiasMovesEveryDrawDistance)
+{
+    // Regression: the views' draw-distance tests left the renderer's global LOD bias out.
+    Corridor level;
+    RangedDrawable ranged;
+    SceneEntity* near = level.m_scene.CreateEntity();
+    near->SetName("near");
+    near->SetDrawable(&ranged);
+    near->SetTransform(test::Translation(15, 1, 1));
+    SceneEntity* far = level.m_scene.CreateEntity();
+    far->SetName("far");
+    far->SetDrawable(&ranged);
+    far->SetTransform(test::Translation(35, 1, 1));
+    struct Case
+    {
+        float bias;
+        bool nearSeen, farSeen;
+    } kCases[] = {{0.0f, true, false}, {15.0f, false, false}, {-15.0f, true, true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.bias);
+        test::ScopedOption<float> bias("kivRender/LOD/Global LOD Bias", c.bias);
+        level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+        const std::vector<std::string> names = test::Names(level.m_scene.GetVisibleEntities());
+        EXPECT_EQ(c.nearSeen, std::find(names.begin(), names.end(), "near") != names.end());
+        EXPECT_EQ(c.farSeen, std::find(names.begin(), names.end(), "far") != names.end());
+    }
+    near->Release();
+    far->Release();
+}
+
 TEST(SceneView, DrawDistanceAndRegionDecideVisibility)
 {
     Corridor level;
@@ -451,6 +485,116 @@ TEST(SceneView, DisabledCellsAreNotEntered)
     level.m_group->GetCell(2)->SetEnabled(true);
     level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
     EXPECT_EQ(7u, level.m_scene.GetVisibleCells().size());
+}
+
+TEST(SceneView, PortalsJustInFrontOfTheEyeAreUsedByTheJobOnly)
+{
+    // Regression: the traversal job skipped a portal exactly 0.0001 in front
+    // of the eye, which only the inline walk leaves out.
+    struct Case
+    {
+        bool parallel;
+        float distance;
+        bool seesCell1;
+    } kCases[] = {{false, 0.0001f, false}, {true, 0.0001f, true}, {false, 0.00009f, false}, {true, 0.00009f, false},
+                  {false, 0.0002f, true},  {true, 0.0002f, true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "parallel " << c.parallel << " distance " << c.distance);
+        test::ScopedOption<bool> parallel("kivScene/Cells and Portals/Parallel portal traversal", c.parallel);
+        Corridor level;
+        // The front test alone: a plane facing +z, `distance` below the eye (z = 0).
+        level.m_group->GetCell(0)->GetStaticPortal(0)->m_plane = Vector3(0, 0, 1, -c.distance);
+        level.m_scene.Render(test::MakeView(Vector3(10, 0, 0, 0), 1), nullptr, 0);
+        const std::vector<std::string> cells = test::Names(level.m_scene.GetVisibleCells());
+        EXPECT_EQ(c.seesCell1, std::find(cells.begin(), cells.end(), "cell1") != cells.end());
+    }
+}
+
+TEST(SceneView, EntityDumpLinesNameStateBoundsAndCells)
+{
+    Corridor level;
+    level.m_group->SetName("corridor");
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    {
+        test::ScopedTraceCapture trace;
+        level.m_scene.DumpEntities(true);
+        const std::string text = trace.Text();
+        // e0: the first entity, dynamic, a box of half size 0.5 at x = 10, lit by lights.
+        EXPECT_NE(std::string::npos, text.find("(0 (enabled): e0  MoveState: Dynamic  Flags: 0  drawable/vtab: "))
+            << text;
+        EXPECT_NE(std::string::npos, text.find("lightmask: 0xffffffff (lit)")) << text;
+        EXPECT_NE(std::string::npos, text.find("        - Bounds (OBB): Box at (10.0,0.0,0.0) +- (0.5,0.5,0.5).")) << text;
+        EXPECT_NE(std::string::npos, text.find("        - Cells: corridor:cell0")) << text;
+    }
+    {
+        // Only what the last view's frustum meets (the camera at x = 5 looks along +x).
+        test::ScopedTraceCapture trace;
+        level.m_scene.DumpEntities(false, true);
+        const std::string text = trace.Text();
+        EXPECT_NE(std::string::npos, text.find(": e0  MoveState")) << text;
+        EXPECT_EQ(std::string::npos, text.find("- Bounds")) << text;
+    }
+    {
+        test::ScopedTraceCapture trace;
+        level.m_scene.Render(test::MakeView(Vector3(15, 0, 0, 0), -1), nullptr, 0);
+        level.m_scene.DumpEntities(false, true);
+        EXPECT_EQ(std::string::npos, trace.Text().find(": e5  MoveState")) << trace.Text();
+    }
+}
+
+TEST(SceneView, RemovingAGroupDetachesWhatStillNamesIt)
+{
+    // Regression: entities and lights naming a removed group kept a pointer to
+    // the freed group (used by their next placement).
+    Corridor level;
+    level.m_group->SetName("corridor");
+    test::BoxDrawable drawable;
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("member");
+    e->SetDrawable(&drawable);
+    e->SetCellGroup(level.m_group);
+    e->SetTransform(test::Translation(30, 0, 0));
+    SceneLight* l = level.AddLight("lamp", 50, 0, 0, 10.0f);
+    l->SetCellGroup(level.m_group);
+    {
+        test::ScopedTraceCapture trace;
+        level.m_scene.RemoveCellGroup(level.m_group);
+        EXPECT_NE(std::string::npos,
+                  trace.Text().find("Warning: Entity 9 \"member\" is referencing CellGroup \"corridor\" on unit dump - "
+                                    "A crash might be imminent"))
+            << trace.Text();
+        EXPECT_NE(std::string::npos, trace.Text().find("Warning: Light 2 \"lamp\" is referencing CellGroup \"corridor\""))
+            << trace.Text();
+    }
+    EXPECT_EQ(nullptr, e->GetCellGroup());
+    EXPECT_EQ(nullptr, l->GetCellGroup());
+    // Moving them afterwards touches no freed group.
+    e->SetTransform(test::Translation(31, 0, 0));
+    l->SetTransform(test::Translation(51, 0, 0));
+    level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    e->Release();
+}
+
+TEST(SceneView, SwitchingSubCellsTakesTheDrawablesBoundsAgain)
+{
+    // Regression: a change of the sub-cell option re-placed the entities with
+    // the bounds they had, not their drawables' present ones.
+    Corridor level;
+    test::BoxDrawable drawable;
+    SceneEntity* e = level.m_scene.CreateEntity();
+    e->SetName("grows");
+    e->SetDrawable(&drawable);
+    e->SetTransform(test::Translation(30, 0, 0));
+    const Vector3 probe(30, 4, 0, 1);
+    EXPECT_GT(e->GetBoundingVolume().GetDistanceSquaredFromPoint(probe), 1.0f);
+    drawable.m_half = Vector3(1, 5, 1, 0);
+    {
+        test::ScopedOption<bool> off("kivScene/Cells and Portals/Disable subcells", true);
+        level.m_scene.Render(test::MakeView(Vector3(5, 0, 0, 0), 1), nullptr, 0);
+    }
+    EXPECT_EQ(0.0f, e->GetBoundingVolume().GetDistanceSquaredFromPoint(probe));
+    e->Release();
 }
 
 TEST(SceneView, FrustumCulledEntitiesNeedNoCell)

@@ -4,6 +4,7 @@
 #include "kivSys/GameHeapAllocator.h"
 
 #include "AllocInternal.h"
+#include "GameHeapFreeCache.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/Assert.h"
 #include "kivSys/Heap.h"
@@ -39,7 +40,40 @@ uint32 Offset(const Heap* heap, const void* blockStart)
 {
     return uint32(static_cast<const char*>(blockStart) - heap->GetHeapBase());
 }
+
+constexpr uint8 kNoFreeCache = 0xFF;
+
+// Constant-initialised: heaps are built by static initialisers.
+GameHeapFreeCache s_freeCaches[GameHeapFreeCache::kSlots];
 } // namespace
+
+uint32 GameHeapFreeCache::Claim(const void* owner)
+{
+    for (uint32 i = 0; i < kSlots; ++i)
+    {
+        const void* expected = nullptr;
+        if (s_freeCaches[i].m_owner.compare_exchange_strong(expected, owner, std::memory_order_acq_rel))
+            return i;
+    }
+    return kSlots;
+}
+
+void GameHeapFreeCache::Release(uint32 slot)
+{
+    GameHeapFreeCache& cache = s_freeCaches[slot];
+    for (uint32 c = 0; c < kClasses; ++c)
+    {
+        cache.m_heads[c] = nullptr;
+        cache.m_counts[c] = 0;
+    }
+    cache.m_cachedChunks = 0;
+    cache.m_owner.store(nullptr, std::memory_order_release);
+}
+
+GameHeapFreeCache& GameHeapFreeCache::At(uint32 slot)
+{
+    return s_freeCaches[slot];
+}
 
 GameHeapAllocator::GameHeapAllocator(const char* name, bool untracked)
     : HeapAllocator(name)
@@ -51,14 +85,57 @@ GameHeapAllocator::GameHeapAllocator(const char* name, bool untracked)
     , m_heap(nullptr)
     , m_untracked(untracked ? 1 : 0)
     , m_debugHeader(!untracked && Alloc::IsDebug() ? 1 : 0)
+    , m_freeCacheSlot(kNoFreeCache)
     , m_outOfMemoryHandler(nullptr)
 {
     m_criticalSection.Initialize();
+#if !KIV_SANITIZE
+    // Blocks with a debug header are filled and checked on every free, and the
+    // sanitizer build poisons freed chunks: neither keeps freed blocks. Nor does
+    // the untracked heap, which threads share for batches of mixed sizes: kept
+    // blocks there only stand in the way of merging.
+    if (!m_debugHeader && !m_untracked && m_headSize == 0 && m_overhead == 0)
+    {
+        const uint32 slot = GameHeapFreeCache::Claim(this);
+        if (slot < GameHeapFreeCache::kSlots)
+            m_freeCacheSlot = uint8(slot);
+    }
+#endif
 }
 
 GameHeapAllocator::~GameHeapAllocator()
 {
+    if (m_freeCacheSlot != kNoFreeCache)
+        GameHeapFreeCache::Release(m_freeCacheSlot);
     m_criticalSection.Delete();
+}
+
+void* GameHeapAllocator::TakeCached(uint32 nb, uint32 tag)
+{
+    void* mem = GameHeapFreeCache::At(m_freeCacheSlot).Pop(nb);
+    if (mem)
+    {
+        m_heap->SetUserBit(mem, tag == kMemTagAlloc);
+        ++m_blockCount;
+        m_bytesInUse += nb;
+    }
+    return mem;
+}
+
+bool GameHeapAllocator::IsCachedChunk(const void* mem) const
+{
+    return m_freeCacheSlot != kNoFreeCache &&
+           GameHeapFreeCache::At(m_freeCacheSlot).Holds(mem, m_heap->GetChunkSize(mem));
+}
+
+void GameHeapAllocator::FlushFreeCache()
+{
+    if (m_freeCacheSlot == kNoFreeCache)
+        return;
+    GameHeapFreeCache& cache = GameHeapFreeCache::At(m_freeCacheSlot);
+    for (uint32 c = 0; c < GameHeapFreeCache::kClasses && cache.m_cachedChunks; ++c)
+        while (void* mem = cache.Pop(c << 3))
+            m_heap->Free(mem);
 }
 
 bool GameHeapAllocator::IsDefaultHeap() const
@@ -98,7 +175,8 @@ bool GameHeapAllocator::InAddressSpace(const void* ptr) const
 
 bool GameHeapAllocator::IsValidBlock(const void* ptr) const
 {
-    return InAddressSpace(ptr) && m_heap->IsInUse(static_cast<const char*>(ptr) - m_headSize);
+    const char* mem = static_cast<const char*>(ptr) - m_headSize;
+    return InAddressSpace(ptr) && m_heap->IsInUse(mem) && !IsCachedChunk(mem);
 }
 
 uint32 GameHeapAllocator::GetSize(const void* ptr) const
@@ -127,7 +205,10 @@ bool GameHeapAllocator::IsEmpty() const
 
 void* GameHeapAllocator::GetNextBlock(void* iterator) const
 {
-    return m_heap->NextInUse(iterator);
+    void* next = m_heap->NextInUse(iterator);
+    while (next && IsCachedChunk(next))
+        next = m_heap->NextInUse(next);
+    return next;
 }
 
 void* GameHeapAllocator::GetBlockAddress(void* iterator) const
@@ -179,6 +260,16 @@ Heap* GameHeapAllocator::GetHeap() const
 void* GameHeapAllocator::AllocLocked(uint32 size, uint32 tag, uint32 alignment)
 {
     platform::ScopedSpinLock lock(m_criticalSection);
+    if (m_freeCacheSlot != kNoFreeCache && alignment == 0 && !g_traceFile && size < 0x7FFFFFFFu)
+    {
+        // A freed block of the same chunk size, kept whole.
+        const uint32 nb = m_heap->RequestToChunkSize(size);
+        if (nb <= GameHeapFreeCache::kMaxChunk)
+        {
+            if (void* mem = TakeCached(nb, tag))
+                return mem;
+        }
+    }
     TraceLockScope trace;
     if (trace.Get() && !m_untracked)
     {
@@ -192,6 +283,12 @@ void* GameHeapAllocator::AllocLocked(uint32 size, uint32 tag, uint32 alignment)
     if (request < size)
         return nullptr; // the overhead would wrap the size
     void* mem = alignment ? m_heap->Memalign(alignment, request) : m_heap->Malloc(request);
+    if (!mem && m_freeCacheSlot != kNoFreeCache && GameHeapFreeCache::At(m_freeCacheSlot).m_cachedChunks)
+    {
+        // Short of memory: the cached chunks go back, so they may merge.
+        FlushFreeCache();
+        mem = alignment ? m_heap->Memalign(alignment, request) : m_heap->Malloc(request);
+    }
     if (!mem)
         return nullptr;
     KIV_ASSERT_MSG(!alignment || !m_heap->IsUserBitSet(mem), "!m_heap->IsUserBitSet(ptr)");
@@ -263,8 +360,37 @@ void* GameHeapAllocator::RetryOutOfMemory(void* result, uint32 size, uint32 tag,
     return result;
 }
 
+void GameHeapAllocator::DropFreeCache()
+{
+    if (m_freeCacheSlot == kNoFreeCache)
+        return;
+    platform::ScopedSpinLock lock(m_criticalSection);
+    FlushFreeCache();
+    GameHeapFreeCache::Release(m_freeCacheSlot);
+    m_freeCacheSlot = kNoFreeCache;
+}
+
 void* GameHeapAllocator::Alloc(uint32 size, uint32 tag)
 {
+    if (m_freeCacheSlot != kNoFreeCache && !m_outOfMemoryHandler)
+    {
+        // The lock is held through AllocEx (it nests), so a miss costs no
+        // second exchange. Without a handler there is nothing to retry.
+        void* result;
+        {
+            platform::ScopedSpinLock lock(m_criticalSection);
+            const uint32 nb = size <= GameHeapFreeCache::kMaxChunk ? m_heap->RequestToChunkSize(size) : ~0u;
+            if (!g_traceFile && nb <= GameHeapFreeCache::kMaxChunk)
+            {
+                if (void* mem = TakeCached(nb, tag))
+                    return mem;
+            }
+            result = AllocEx(size, tag);
+        }
+        if (!result && IsDefaultHeap())
+            ReportOutOfMemory(size, tag, false);
+        return result;
+    }
     void* result = AllocEx(size, tag);
     if (m_outOfMemoryHandler && IsDefaultHeap())
         result = RetryOutOfMemory(result, size, tag, 0, false);
@@ -303,7 +429,7 @@ void GameHeapAllocator::Free(void* ptr)
         return;
     }
     void* mem = static_cast<char*>(ptr) - m_headSize;
-    if (!m_heap->IsInUse(mem))
+    if (!m_heap->IsInUse(mem) || IsCachedChunk(mem))
     {
         // Not a live block (a double free): handing it to the heap again would
         // corrupt the bins.
@@ -321,6 +447,9 @@ void GameHeapAllocator::Free(void* ptr)
     --m_blockCount;
     m_bytesInUse -= chunkSize;
     m_heap->SetUserBit(mem, false);
+    if (m_freeCacheSlot != kNoFreeCache && !g_traceFile && chunkSize <= GameHeapFreeCache::kMaxChunk &&
+        GameHeapFreeCache::At(m_freeCacheSlot).Push(mem, chunkSize))
+        return;
     if (UsesDebugHeader())
         mem = Alloc::ClearDebugHeader(ptr, GetSize(ptr));
     TraceLockScope trace;
@@ -334,7 +463,7 @@ bool GameHeapAllocator::IsOwnBlock(const void* ptr) const
     if (!ptr || !InAddressSpace(ptr))
         return false;
     const char* mem = static_cast<const char*>(ptr) - m_headSize;
-    return m_heap->IsInUse(mem) && m_heap->IsUserBitSet(mem);
+    return m_heap->IsInUse(mem) && m_heap->IsUserBitSet(mem) && !IsCachedChunk(mem);
 }
 
 void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
@@ -343,7 +472,7 @@ void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
         return Alloc(size, 0);
     platform::ScopedSpinLock lock(m_criticalSection);
     char* oldMem = static_cast<char*>(ptr) - m_headSize;
-    if (!InAddressSpace(ptr) || !m_heap->IsInUse(oldMem))
+    if (!InAddressSpace(ptr) || !m_heap->IsInUse(oldMem) || IsCachedChunk(oldMem))
     {
         KIV_ASSERT_MSG(false, "InAddressSpace(ptr)");
         return nullptr;
@@ -416,6 +545,8 @@ void* GameHeapAllocator::Realloc(void* ptr, uint32 size)
 
 void GameHeapAllocator::GetStatistics(HeapStatistics& out) const
 {
+    // The figures are the heap engine's: cached chunks are free ones there.
+    const_cast<GameHeapAllocator*>(this)->FlushFreeCache();
     m_heap->GetStatistics(out);
 }
 

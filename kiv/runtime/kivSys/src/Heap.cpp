@@ -756,20 +756,6 @@ void* Heap::Calloc(uint32 count, uint32 size)
     return mem;
 }
 
-KIV_ALLOC_NO_ASAN bool Heap::IsInUse(const void* mem) const
-{
-    const char* top = GetTop();
-    const char* c = static_cast<const char*>(mem) - 8;
-    if (m_sbrkBase == MoreCoreFailed() || c < m_sbrkBase || c >= top ||
-        ((reinterpret_cast<uintptr_t>(mem) + m_alignOffset) & (m_alignment - 1)) != 0)
-        return false;
-    const Chunk* p = reinterpret_cast<const Chunk*>(c);
-    uint32 size = ChunkSize(p);
-    if (size < kMinChunk || size > uint32(top - c))
-        return false;
-    return InUseBitAt(p, size);
-}
-
 KIV_ALLOC_NO_ASAN void* Heap::NextInUse(const void* mem) const
 {
     if (!m_firstBlock)

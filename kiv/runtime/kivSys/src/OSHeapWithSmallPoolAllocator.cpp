@@ -86,6 +86,9 @@ OSHeapWithSmallPoolAllocator::OSHeapWithSmallPoolAllocator(uint32 sizeHint, cons
     , m_poolReported()
     , m_smallHeapReported(0)
 {
+    // Small requests belong to the pools: freed OS-heap blocks are not kept
+    // for them.
+    DropFreeCache();
     for (uint32 j = 0; j < kPoolCount; ++j)
     {
         KIV_ASSERT(s_smallBlocks[j] == 0);

@@ -6,6 +6,7 @@
 #include "AllocTestSupport.h"
 #include "kivSys/Assert.h"
 #include "kivSys/CHeapAllocator.h"
+#include "kivSys/Heap.h"
 #include "kivSys/MemHeapAllocator.h"
 #include "kivSys/OSHeapAllocator.h"
 #include "kivSys/ThreadSafeMemHeapAllocator.h"
@@ -233,6 +234,16 @@ TEST(HeapAllocators, InfoAndSizes)
     EXPECT_FALSE(heap->IsValidBlock(p));
 }
 
+// A second free of `p`: reported where assertions are built, otherwise ignored.
+void FreeAgainExpectingAReport(HeapAllocator& heap, void* p)
+{
+    test::ScopedAssertRecorder asserts;
+    heap.Free(p);
+#if KIV_DEVELOPMENT
+    EXPECT_EQ(1u, asserts.Count());
+#endif
+}
+
 TEST(HeapAllocators, DoubleFreeAssertsAndLeavesTheHeapWhole)
 {
     constexpr uint32 kBlockSize = 64 * 1024;
@@ -242,16 +253,69 @@ TEST(HeapAllocators, DoubleFreeAssertsAndLeavesTheHeapWhole)
         void* a = KIV_ALLOC(&heap, 100, kMemTagMisc);
         void* b = KIV_ALLOC(&heap, 100, kMemTagMisc);
         heap.Free(a);
-        {
-            test::ScopedAssertRecorder asserts;
-            heap.Free(a);
-#if KIV_DEVELOPMENT
-            EXPECT_EQ(1u, asserts.Count());
-#endif
-        }
+        FreeAgainExpectingAReport(heap, a);
         EXPECT_EQ(1u, heap.GetBlockCount());
         heap.Free(b);
         EXPECT_TRUE(heap.IsEmpty());
+    }
+    Alloc::GetDefaultAllocator()->Free(block);
+}
+
+// Freed small blocks the allocator keeps for reuse are freed in all it shows:
+// counts, validity, iteration, statistics; a second free still asserts; a live
+// block whose first words look like a kept one is freed normally.
+TEST(HeapAllocators, KeptFreedBlocksCountAsFreed)
+{
+    constexpr uint32 kBlockSize = 64 * 1024;
+    void* block = KIV_ALLOC(Alloc::GetDefaultAllocator(), kBlockSize, kMemTagAlloc);
+    {
+        // Kept where blocks carry no debug header (the shipping build); the
+        // expectations hold either way.
+        MemHeapAllocator heap(block, kBlockSize, 16, "KeptFreed");
+        void* a = heap.Alloc(40, kMemTagMisc);
+        void* b = heap.Alloc(40, kMemTagMisc);
+        ASSERT_TRUE(a && b);
+        heap.Free(a);
+        EXPECT_EQ(1u, heap.GetBlockCount());
+        EXPECT_FALSE(heap.IsValidBlock(a));
+        EXPECT_TRUE(heap.IsValidBlock(b));
+        uint32 walked = 0;
+        for (void* it = heap.GetNextBlock(nullptr); it; it = heap.GetNextBlock(it))
+            walked += heap.GetBlockAddress(it) == a ? 100 : 1;
+        EXPECT_EQ(1u, walked);
+        FreeAgainExpectingAReport(heap, a);
+        EXPECT_EQ(1u, heap.GetBlockCount());
+
+        // The same size again: a whole block, counted once.
+        void* c = heap.Alloc(40, kMemTagMisc);
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(heap.IsValidBlock(c));
+        EXPECT_EQ(2u, heap.GetBlockCount());
+        EXPECT_GE(heap.GetSize(c), 40u);
+
+        // Data that mimic the kept-block mark (the chunk's address mixed with
+        // 0xF4EEC4C8) do not make a live block look freed.
+        uint32* words = static_cast<uint32*>(c);
+        words[0] = 0;
+        words[1] = uint32(reinterpret_cast<uintptr_t>(c)) ^ 0xF4EEC4C8u;
+        EXPECT_TRUE(heap.IsValidBlock(c));
+        {
+            test::ScopedAssertRecorder asserts;
+            heap.Free(c);
+            EXPECT_EQ(0u, asserts.Count());
+        }
+        EXPECT_EQ(1u, heap.GetBlockCount());
+
+        // The statistics show only live chunks.
+        heap.Free(b);
+        EXPECT_TRUE(heap.IsEmpty());
+        HeapStatistics stats;
+        heap.GetStatistics(stats);
+        uint32 inUse = 0;
+        for (uint32 i = 0; i < stats.m_inUseCount; ++i)
+            inUse += stats.m_inUse[i].m_count;
+        EXPECT_LE(inUse, 1u); // the heap's own sentinel at most
+        EXPECT_EQ(nullptr, heap.GetNextBlock(nullptr));
     }
     Alloc::GetDefaultAllocator()->Free(block);
 }

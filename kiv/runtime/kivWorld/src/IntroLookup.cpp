@@ -1,5 +1,9 @@
 #include "kivWorld/IntroLookup.h"
 
+#include "kivWorld/StreamUnit.h"
+#include "kivWorld/StreamUnitSOA.h"
+#include "kivWorld/unit/LevelData.h"
+#include "kivWorld/unit/WorldData.h"
 
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceManager.h"
@@ -13,6 +17,7 @@
 #include "kivSys/TraceLog.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace kiv
 {
@@ -92,5 +97,121 @@ void EventCommon::FreeIdLists()
     if (s_introList)
         IdMap::Destroy(s_introList);
     s_unitList = s_introList = nullptr;
+}
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+const WorldData* IntroWorldOf(const LevelData* level)
+{
+    return level ? level->worldData : nullptr;
+}
+
+uint32 PlacedRecordId(const PlacedRecord& r)
+{
+    uint32 id;
+    std::memcpy(&id, reinterpret_cast<const uint8*>(&r) + 88, 4);
+    return id;
+}
+
+PlacedRecord* PlacedRecordOf(const LevelData* level, uint32 uniqueId)
+{
+    const WorldData* w = IntroWorldOf(level);
+    for (uint32 i = 0; w && w->placedRecords && i < w->numPlacedRecords; ++i)
+        if (PlacedRecordId(w->placedRecords[i]) == uniqueId)
+            return &w->placedRecords[i];
+    return nullptr;
+}
+} // namespace
+
+Intro* IntroFind::FindIntroBrutoForce(const LevelData* level, uint32 uniqueId)
+{
+    const WorldData* w = IntroWorldOf(level);
+    for (uint32 i = 0; w && w->m_ppIntros && i < w->m_introCount; ++i)
+        if (w->m_ppIntros[i] && w->m_ppIntros[i]->uniqueId == uniqueId)
+            return w->m_ppIntros[i];
+    return nullptr;
+}
+
+Intro* IntroFind::FindIntroInLevel(const LevelData* level, uint32 uniqueId)
+{
+    if (!level)
+        return nullptr;
+    StreamUnit* unit = StreamUnit::FindLoaded(level->unitId);
+    KIV_ASSERT_MSG(unit, "pStreamUnit");
+    KIV_ASSERT_MSG(!unit || unit->level == level, "pStreamUnit->level == level");
+    Intro* found = unit && unit->level == level && unit->pSOA ? unit->pSOA->FindIntro(unit, uniqueId) : nullptr;
+#if KIV_DEVELOPMENT
+    KIV_ASSERT_MSG(!unit || unit->level != level || !unit->pSOA || found == FindIntroBrutoForce(level, uniqueId),
+                   "ret == FindIntroBrutoForce(level, introUniqueID)");
+#endif
+    // A 144-byte placed record is no intro (intros are 240 bytes): it is
+    // never answered here; FindIntroRecord finds those.
+    return found;
+}
+
+Intro* IntroFind::FindIntroInUnit(int32 unitId, uint32 uniqueId)
+{
+    return FindIntroInLevel(StreamUnit::FindLevelData(unitId), uniqueId);
+}
+
+Intro* IntroFind::FindIntro(uint32 uniqueId, int32* unitId)
+{
+    if (unitId)
+        *unitId = 0;
+    for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
+    {
+        StreamUnit* unit = StreamUnit::GetSlot(s);
+        if (!unit->IsLoaded() || !unit->level)
+            continue;
+        if (Intro* intro = FindIntroInLevel(unit->level, uniqueId))
+        {
+            if (unitId)
+                *unitId = unit->level->unitId;
+            return intro;
+        }
+    }
+    return nullptr;
+}
+
+Intro* IntroFind::FindIntroByObject(const LevelData* level, uint32 objectId, uint32 objectSubId)
+{
+    const WorldData* w = IntroWorldOf(level);
+    for (uint32 i = 0; w && w->m_ppIntros && i < w->m_introCount; ++i)
+    {
+        Intro* intro = w->m_ppIntros[i];
+        if (intro && intro->objectId == objectId && intro->objectSubId == objectSubId)
+            return intro;
+    }
+    return nullptr;
+}
+
+PlacedRecord* IntroFind::FindIntroRecord(StreamUnit* unit, uint32 uniqueId)
+{
+    const LevelData* level = unit ? unit->level : nullptr;
+    PlacedRecord* r = PlacedRecordOf(level, uniqueId);
+    KIV_ASSERT_MSG(r || !level || FindIntroBrutoForce(level, uniqueId) == nullptr,
+                   "FindIntroBrutoForce(pLevel, uniqueId) == 0");
+    return r;
+}
+
+PlacedRecord* IntroFind::FindIntroRecordInUnit(int32 unitId, uint32 uniqueId)
+{
+    StreamUnit* unit = StreamUnit::FindLoaded(unitId);
+    return unit ? FindIntroRecord(unit, uniqueId) : nullptr;
+}
+
+PlacedRecord* IntroFind::FindIntroRecordInAnyUnit(uint32 uniqueId)
+{
+    for (uint32 s = 0; s < StreamUnit::kMaxUnits; ++s)
+    {
+        StreamUnit* unit = StreamUnit::GetSlot(s);
+        if (unit->IsLoaded())
+            if (PlacedRecord* r = FindIntroRecord(unit, uniqueId))
+                return r;
+    }
+    return nullptr;
 }
 } // namespace kiv

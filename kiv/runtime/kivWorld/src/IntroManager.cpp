@@ -1,5 +1,8 @@
 #include "kivWorld/IntroManager.h"
 
+#include "kivWorld/StreamUnit.h"
+#include "kivWorld/StreamUnitSOA.h"
+
 #include "kivObjects/ComponentObjectSys.h"
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/Intro.h"
@@ -26,6 +29,23 @@ IntroManager& IntroManager::Get()
 {
     static IntroManager s_manager;
     return s_manager;
+}
+
+Intro* IntroManager::FindIntro(uint32 uniqueId, int32* unitId)
+{
+    for (uint32 slot = 0; slot < StreamUnit::kMaxUnits; ++slot)
+    {
+        StreamUnit* unit = StreamUnit::GetSlot(slot);
+        if (!unit || !unit->IsLoaded() || !unit->pSOA)
+            continue;
+        if (Intro* intro = unit->pSOA->FindIntro(unit, uniqueId))
+        {
+            if (unitId)
+                *unitId = unit->StreamUnitID;
+            return intro;
+        }
+    }
+    return nullptr;
 }
 
 IntroManager::IntroManager()

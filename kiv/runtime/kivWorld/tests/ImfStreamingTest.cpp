@@ -171,6 +171,24 @@ TEST_F(ImfStreamingTest, TreesBatchTheModelInstancesOfALayerPerCell)
     generation->Set(false);
 }
 
+TEST_F(ImfStreamingTest, AnObjectDrawableDrawsWithItsFadeAndFollowsItsReference)
+{
+    Level();
+    IMFObjectDrawable* statue = IMFObjectDrawable::FromRuntime(Ref(0)->runtime);
+    ASSERT_NE(nullptr, statue);
+    // Without a camera there is no distance: drawn at full fade.
+    RenderModelInstance::ResetDrawCount();
+    statue->Draw(statue->GetMatrix(), DrawParams{1, 0.0f});
+    EXPECT_EQ(1u, RenderModelInstance::GetDrawCount());
+    EXPECT_EQ(1.0f, statue->GetLastFade());
+    // An edit outside the transforms leaves it in place; one of the transform moves it.
+    Ref(0)->matrix[12] = 12.0f;
+    statue->OnReferenceChanged(140, 4);
+    EXPECT_FLOAT_EQ(10.0f, statue->GetMatrix().GetRow(3).x);
+    statue->OnReferenceChanged(48, 16);
+    EXPECT_FLOAT_EQ(12.0f, statue->GetMatrix().GetRow(3).x);
+}
+
 TEST(RMIDrawable, LightingFlagsDrawDistancesAndOnePreparationPerFrame)
 {
     SceneLayer::CreateScene(1);

@@ -1,5 +1,6 @@
 #include "WorldFixture.h"
 
+#include "kivWorld/IntroLookup.h"
 #include "kivWorld/scene/CellGroupUserData.h"
 #include "kivScene/ScenePortal.h"
 #include "kivWorld/unit/LevelData.h"
@@ -320,6 +321,43 @@ TEST_F(StreamLoadTest, ALargeUnitsIntrosAreQueuedOverFramesWithinTheBudget)
     EXPECT_GT(frames, 1u) << "the queueing pass was split over frames";
     EXPECT_FALSE(unit->used & StreamUnit::kIntrosPending);
     ASSERT_TRUE(Frames([this] { return CountInstancesInUnit(0) == 400; }));
+}
+} // namespace
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+class IntroFindTest : public test::WorldFixture
+{
+};
+
+TEST_F(IntroFindTest, IntrosAreFoundInLoadedUnitsOnly)
+{
+    TwoUnitLevel(3, 2);
+    ASSERT_NE(nullptr, STREAM_LevelLoadAndInit("a", false));
+    ASSERT_TRUE(WaitLoaded("b"));
+    StreamUnit* a = StreamUnit::FindByName("a");
+    StreamUnit* b = StreamUnit::FindByName("b");
+    ASSERT_TRUE(a && b);
+    int32 unitId = -1;
+    Intro* intro = IntroFind::FindIntro(2001, &unitId);
+    ASSERT_NE(nullptr, intro);
+    EXPECT_EQ(2001u, intro->uniqueId);
+    EXPECT_EQ(1, unitId);
+    EXPECT_EQ(intro, IntroFind::FindIntroInUnit(1, 2001));
+    EXPECT_EQ(intro, IntroFind::FindIntroBrutoForce(b->level, 2001));
+    EXPECT_EQ(nullptr, IntroFind::FindIntroInUnit(0, 2001));
+    EXPECT_EQ(nullptr, IntroFind::FindIntro(4242, &unitId));
+    EXPECT_EQ(0, unitId);
+    EXPECT_EQ(nullptr, IntroFind::FindIntroInLevel(nullptr, 1000));
+    Intro* first = IntroFind::FindIntroByObject(a->level, test::kCrateObject, 0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1000u, first->uniqueId);
+    EXPECT_EQ(nullptr, IntroFind::FindIntroByObject(a->level, test::kCrateObject + 1, 0));
+    // The units carry no placed records of intros.
+    EXPECT_EQ(nullptr, IntroFind::FindIntroRecordInAnyUnit(9999));
 }
 } // namespace
 } // namespace kiv

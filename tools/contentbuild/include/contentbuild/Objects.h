@@ -9,6 +9,8 @@
 //   radius 0.75
 //   flags 0 0                   the design data's two flag words
 //   model 1 1                   a model of 1 bone and 1 segment (repeatable)
+//   marker 0 0.5 0 1            a marker on model 0's first segment at (x y z)
+//                               (repeatable; joints take their frames from them)
 //   script Door                 (optional) the object's script class; the
 //                               resource file holding it loads first
 //

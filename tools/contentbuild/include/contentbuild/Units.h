@@ -27,6 +27,15 @@
 //   [lightgroup lamps]            enabled yes, intensity 1, range 1
 //   [light lamp_1]                position, type 0, range, intensity,
 //                                 colour r g b, group <light group>
+//   [cell yard]                   a scene cell: id (1-65535, unique in the
+//   id 101                        unit), its box (centre, half sizes), a
+//   centre 20 0 5                 sub-cell grid (bits per axis, 0-3);
+//   half 20 10 5                  portal <cell | unit::cell> <axis> <at> <c1>
+//   grid 1 1 0                    <c2> <half> <+|->: a square portal across
+//   portal unit_b::hall x 40 0 1.5 2 +   the axis; occluder <id> <name> <axis>
+//   occluder 900 wall x 30 -5 5 0 3      <at> <lo1> <hi1> <lo2> <hi2>. The
+//                                 unit's BSP is cooked over the cells' boxes;
+//                                 without cells the unit has one cell of its name.
 //
 // The unit list "objlist.dat" (data root; entry 0 unnamed), the signal, intro
 // and terrain-group id lists ("signal.ids", "introlst.ids" in the asset root,

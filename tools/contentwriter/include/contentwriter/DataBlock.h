@@ -28,6 +28,14 @@ public:
         m_bytes.resize(at + ((size + 3) & ~3u), 0);
         return at;
     }
+    // Appends `size` zero bytes starting on a multiple of `alignment` (a power
+    // of two) of the block; answers their offset.
+    uint32_t AppendAligned(uint32_t size, uint32_t alignment)
+    {
+        const uint32_t at = (uint32_t(m_bytes.size()) + alignment - 1) & ~(alignment - 1);
+        m_bytes.resize(at, 0);
+        return Append(size);
+    }
     uint32_t AppendText(const std::string& text)
     {
         const uint32_t at = Append(uint32_t(text.size()) + 1);

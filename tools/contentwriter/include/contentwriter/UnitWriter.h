@@ -94,6 +94,26 @@ struct TerrainGroupSettingsDesc
     uint32_t cellRefFlag = 0;
 };
 
+// One key of an intro's spline: its time (frames) and its value (a position
+// or scale in x, y, z; a rotation as the quaternion x, y, z, w).
+struct UnitSplineKeyDesc
+{
+    float time = 0.0f;
+    float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The splines an intro carries (its intro data) and how they start playing.
+// Keys are joined by straight segments.
+struct UnitIntroSplineDesc
+{
+    std::vector<UnitSplineKeyDesc> positional, rotational, scaling; // each empty or with 1+ keys
+    uint8_t playMode = 0;  // low 4 bits: 1, 2, 4 or 8
+    uint8_t flags = 0;     // bit 0 reverse, bit 1 play to the target frame, bit 2 clip
+    int16_t targetFrame = 0;
+    int16_t clipStart = 0;
+    int16_t clipEnd = -1;
+};
+
 struct UnitIntroDesc
 {
     IntroDesc intro;
@@ -101,7 +121,11 @@ struct UnitIntroDesc
     uint32_t flags = 0;                 // the u32 flag word at 124 (ORed over the IntroDesc flag bytes)
     std::vector<int32_t> dependencies;  // intro indices (-1: a bad dependency)
     Vec3 scale{1.0f, 1.0f, 1.0f};
-    Bytes dataBlock;                    // the intro data block (its type word first), or none
+    // The intro's data (pointer at 216): a data block (its type word first)
+    // or a spline; at most one of the two.
+    Bytes dataBlock;
+    bool hasSpline = false;
+    UnitIntroSplineDesc spline;
 };
 
 struct UnitStreamLayerDesc

@@ -80,6 +80,9 @@ void SaveWindowPlacement(DeviceSettings& settings);
 // 1.78; anything else stays as measured.
 float SnapMonitorAspectRatio(float ratio);
 SDL_Window* GetGameWindow();
+// The refresh rate of the display the window is on: 0 without a window or on
+// a headless driver, 60 when the display does not say.
+uint32 GetGameWindowRefreshRate();
 void SetGameWindowTitle(const char* title);
 void ShowGameWindow(bool show);
 void MinimizeGameWindow();

@@ -157,6 +157,17 @@ bool IsHeadlessVideo()
     return s_window.m_headless;
 }
 
+uint32 GetGameWindowRefreshRate()
+{
+    if (!s_window.m_window || s_window.m_headless)
+        return 0;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(s_window.m_window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return uint32(mode.refresh_rate);
+    return 60;
+}
+
 bool ClampPlacementToWorkArea(WindowPlacementRecord& p, const ScreenRect& area)
 {
     const WindowPlacementRecord before = p;

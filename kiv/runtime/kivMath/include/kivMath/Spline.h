@@ -210,6 +210,13 @@ struct MultiSpline
         return m_rotational ? m_rotational->EvaluateRotation(m_rotationalState.currKey, m_rotationalState.t) : Quat();
     }
 
+    // At the secondary (scaling) cursor (asserts "scaling"; zero vector when missing).
+    Vector3 GetScaling() const
+    {
+        KIV_ASSERT_MSG(m_secondary != nullptr, "scaling");
+        return m_secondary ? m_secondary->EvaluatePosition(m_secondaryState.currKey, m_secondaryState.t) : Vector3();
+    }
+
 private:
     void FollowPositional()
     {

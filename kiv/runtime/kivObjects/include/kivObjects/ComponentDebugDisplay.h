@@ -12,6 +12,9 @@
 
 namespace kiv
 {
+template <class T>
+class Option;
+
 namespace ComponentStoreRegistry
 {
 typedef uint32 (*CountFn)(const void* store);
@@ -37,6 +40,9 @@ void DrawCountAndMemory();
 void DrawUsageBar(float y, int32 used, int32 capacity);
 // The frame hook: draws what the option selects.
 void DrawForOption();
+// The int option "Stats Menu/Component Debug" (a Mode); one for the whole
+// program, the game's option list names it too.
+Option<int>& ModeOption();
 // Live counts of stores kept outside the registry (the FX system, the camera manager).
 typedef uint32 (*LiveCount)();
 void SetFxCount(LiveCount count);

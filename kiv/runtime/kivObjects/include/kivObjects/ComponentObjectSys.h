@@ -129,6 +129,13 @@ public:
                                        const NetBirthParams* net);
     static void UberInit(Instance* instance, const void* scriptData);
     static void ProcessInstance(Instance* instance, const MessageParams& frame);
+    // Physics on and off. Enable gives an instance with physical data a rigid
+    // body when the data ask for one (flag byte bit 1) and the caller allows
+    // it, else none; Disable takes the rigid body away; Refresh enables again
+    // as the physical data ask. Nothing without physical data.
+    static void EnablePhysicalComponent(Instance* instance, bool allowRigidBody);
+    static void DisablePhysicalComponent(Instance* instance);
+    static void RefreshPhysicalComponent(Instance* instance);
     // Registers families 2 (uber object) and 3 (component object).
     static void RegisterFamilies();
 

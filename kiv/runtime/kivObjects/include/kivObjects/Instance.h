@@ -17,6 +17,7 @@
 namespace kiv
 {
 struct NetBirthParams;
+struct IntroSplineData;
 class BallisticComponent;
 class CollideComponent;
 class HierarchyComponent;
@@ -247,6 +248,14 @@ public:
     // A family record tagged 0xB00B of family 2 or 3.
     static bool IsComponentBuilt(const kiv::Object* object);
     static void CreateSplineComponent(Instance* instance);
+    // The spline data of the instance's intro data block (type 17), or null.
+    static const kiv::IntroSplineData* GetIntroSplineData(const Instance* instance);
+    // The spline component's set-up at birth: from the instance's saved spline
+    // state, else from its intro's spline data; a physical object or an
+    // instance without spline data keeps it disabled.
+    static void SetupSpline(Instance* instance);
+    // After the object's initialisation: the splines' pose written into the instance.
+    static void ApplySplineAfterInit(Instance* instance);
     // The development build's notice of a new instance to the PC tool.
     static void AnnounceToTool(Instance* instance);
 
@@ -281,6 +290,13 @@ public:
     // Once per instance (flag 0x0010); the animated component halts / resumes.
     static void HaltAnimation(Instance* instance, int32 mode);
     static void ResumeAnimation(Instance* instance, int32 mode);
+
+    // Moves the instance through the world's position setter (`update`: the
+    // move carries its history along); without one the position is set.
+    typedef void (*PositionSetter)(Instance* instance, const kiv::Vector3& position, bool update);
+    static void SetPositionSetter(PositionSetter setter);
+    static void SetPosition(Instance* instance, const kiv::Vector3& position);
+    static void SetPositionNoUpdate(Instance* instance, const kiv::Vector3& position);
 
     // Small services of the instance.
     static kiv::UserDataComponent* GetOrCreateUserDataComponent(Instance* instance);

@@ -18,6 +18,10 @@ class PhysicsJoint;
 
 namespace InstanceDebugDisplay
 {
+// Registers the display's options ("Debug Draw/Instance Stats" and the rest)
+// when they are not yet: the world's option set-up calls it first, so each
+// name has one option whatever order the static initialisers run in.
+void RegisterOptions();
 enum Stat : int32
 {
     kStatNone = 0,

@@ -14,6 +14,8 @@ class Instance;
 
 namespace kiv
 {
+template <class T>
+class Option;
 struct InstanceUserData
 {
     InstanceUserData() : m_flags(0), m_handler(nullptr), m_float(0.0f) {}
@@ -31,6 +33,8 @@ public:
     // Replaces the extra data (the old block stays with its owner).
     void SetExtraData(InstanceUserData* block);
     InstanceUserData* GetExtraData() const { return m_extraData; }
+    // "Object/UserData Component Logging": reports replaced blocks.
+    static Option<bool>& LoggingOption();
 
     Instance* m_instance;
 

@@ -42,6 +42,15 @@ public:
 };
 InstanceNamedValueWorld s_namedValueWorld;
 
+// Physical data ask for a rigid body with bit 1 of their flag byte; an
+// instance that has one keeps it (a fixed body has none to make).
+void EnablePhysicalWith(Instance* instance, const uint8* physical, bool allowRigidBody)
+{
+    if ((*physical & RigidbodyComponentManager::kPhysicalRigidBody) && allowRigidBody &&
+        !RigidbodyComponentManager::GetComponent(instance))
+        RigidbodyComponentManager::Create(instance);
+}
+
 // The physical step: the collide component (also without physical data).
 void* CreatePhysical(Instance* instance, const void* data)
 {
@@ -50,10 +59,9 @@ void* CreatePhysical(Instance* instance, const void* data)
     if (!cc)
         cc = CoreComponents::Collides().Create(instance->handle);
     instance->SetTableEntry(Instance::kPosCollide, cc);
-    // Physical data ask for a rigid body with bit 1 of their flag byte.
-    if (data && (*static_cast<const uint8*>(data) & RigidbodyComponentManager::kPhysicalRigidBody) &&
-        !RigidbodyComponentManager::GetComponent(instance))
-        RigidbodyComponentManager::Create(instance);
+    if (data)
+        EnablePhysicalWith(instance, static_cast<const uint8*>(data),
+                           (*static_cast<const uint8*>(data) & RigidbodyComponentManager::kPhysicalRigidBody) != 0);
     // The hit primitives of the model the instance shows.
     const uint8* model = objdata::ModelOf(instance->object, 0);
     if (cc && model && objdata::ReadPtr(model, objdata::kModelHitPrims))
@@ -72,6 +80,34 @@ void* CreatePortable(Instance* instance, const void* data)
     return PortableComponentManager::CreateFromData(instance, data);
 }
 } // namespace
+
+namespace
+{
+const uint8* PhysicalDataOf(const Instance* instance)
+{
+    const ObjectComponent* oc = instance ? instance->GetObjectComponent() : nullptr;
+    return oc ? static_cast<const uint8*>(oc->m_componentData.m_data[ComponentObjectSys::kPhysical]) : nullptr;
+}
+} // namespace
+
+void ComponentObjectSys::EnablePhysicalComponent(Instance* instance, bool allowRigidBody)
+{
+    if (const uint8* physical = PhysicalDataOf(instance))
+        EnablePhysicalWith(instance, physical, allowRigidBody);
+}
+
+void ComponentObjectSys::DisablePhysicalComponent(Instance* instance)
+{
+    if (instance && RigidbodyComponentManager::GetComponent(instance))
+        RigidbodyComponentManager::Destroy(instance);
+}
+
+void ComponentObjectSys::RefreshPhysicalComponent(Instance* instance)
+{
+    const uint8* physical = PhysicalDataOf(instance);
+    if (physical)
+        EnablePhysicalComponent(instance, (*physical & RigidbodyComponentManager::kPhysicalRigidBody) != 0);
+}
 
 void ComponentKinds::BuildArrays()
 {

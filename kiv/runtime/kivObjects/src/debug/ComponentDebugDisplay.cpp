@@ -14,7 +14,9 @@ namespace kiv
 {
 namespace
 {
-Option<int> s_componentDebug("Stats Menu/Component Debug", 0);
+// Registered with the others at static initialisation (the game's options
+// name the same one).
+const bool s_componentDebugRegistered = (ComponentDebugDisplay::ModeOption(), true);
 
 struct Entry
 {
@@ -165,6 +167,12 @@ bool ComponentStoreRegistry::Read(const char* name, uint32& count, uint32& peak)
     return false;
 }
 
+Option<int>& ComponentDebugDisplay::ModeOption()
+{
+    static Option<int> s_option("Stats Menu/Component Debug", 0);
+    return s_option;
+}
+
 void ComponentDebugDisplay::SetFxCount(LiveCount count)
 {
     s_fxCount = count;
@@ -236,7 +244,7 @@ void ComponentDebugDisplay::DrawCountAndMemory()
 
 void ComponentDebugDisplay::DrawForOption()
 {
-    switch (s_componentDebug.Get())
+    switch (ModeOption().Get())
     {
     case kCountAndMemory:
         DrawCountAndMemory();

@@ -92,6 +92,15 @@ DisplayOptions& DisplayOptionsInstance()
     return s_options;
 }
 DisplayOptions& s_displayOptionsRegistered = DisplayOptionsInstance();
+} // namespace
+
+void InstanceDebugDisplay::RegisterOptions()
+{
+    DisplayOptionsInstance();
+}
+
+namespace
+{
 
 IGameView s_defaultView;
 IGameView* s_view = &s_defaultView;

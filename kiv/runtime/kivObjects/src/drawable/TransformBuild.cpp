@@ -97,6 +97,12 @@ void WriteRoot(Instance* instance, TransformComponent* tc, Matrix& root, bool an
         const Intro* intro = ic->m_intro;
         root.BuildRotationZYX(Vector3(intro->rotation[0], intro->rotation[1], intro->rotation[2], 0.0f));
     }
+    else if (spline && spline->HasOrientation())
+    {
+        // A rotational spline turns the instance.
+        root = spline->GetMatrix();
+        root.Row(3) = Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    }
     else if (hc && hc->GetParent() && animated)
     {
         root = Matrix();
@@ -280,7 +286,7 @@ bool TransformBuild::NeedsBuildTransforms(Instance* instance)
         }
     }
     const SplineComponent* spline = static_cast<const SplineComponent*>(instance->m_splineComponent);
-    if (spline && !(spline->m_flags & SplineComponent::kNamesPath))
+    if (spline && (!(spline->m_flags & SplineComponent::kNamesPath) || spline->IsUpdating()))
         return true;
     return IInstanceAnimation::Get()->HasRagdoll(instance);
 }

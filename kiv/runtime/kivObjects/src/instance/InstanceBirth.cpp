@@ -186,7 +186,7 @@ void Instance::InitComponents(Instance* instance, bool start)
 void Instance::CreateSplineComponent(Instance* instance)
 {
     const IntroComponent* ic = instance->GetIntroComponent();
-    const bool introSpline = false; // intros carry no spline of their own in this data
+    const bool introSpline = GetIntroSplineData(instance) != nullptr;
     const bool objectSpline = (objdata::Flags2Of(instance->object) & objdata::kF2NoSplineStart) != 0;
     if (!introSpline && !objectSpline)
         KIV_ASSERT_MSG(instance->GetComponent(kSplineComponent) == nullptr,
@@ -205,6 +205,7 @@ void Instance::CreateSplineComponent(Instance* instance)
         spline->m_flags |= SplineComponent::kAutoStart;
     spline->m_path = ic && ic->m_intro ? ic->m_intro->scriptData : nullptr;
     instance->m_splineComponent = spline;
+    SetupSpline(instance);
 }
 
 void Instance::AnnounceToTool(Instance* instance)

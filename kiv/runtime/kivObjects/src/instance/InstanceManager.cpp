@@ -598,7 +598,12 @@ void InstanceManager::ProcessOne(Instance* instance, ObjectComponent* oc, Transf
         else
         {
             SplineComponent* spline = static_cast<SplineComponent*>(instance->m_splineComponent);
-            if (spline && spline->IsActive())
+            if (spline && spline->HasMultiSpline())
+            {
+                if (spline->IsUpdating())
+                    spline->Update();
+            }
+            else if (spline && spline->IsActive())
                 spline->Advance(frame.m_frameTime);
             if (oc->m_family.m_process && !(instance->flags & Instance::kFlagAnimationHalted))
             {

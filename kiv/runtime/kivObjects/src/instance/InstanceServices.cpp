@@ -30,6 +30,17 @@ using namespace kiv;
 namespace
 {
 uint32 s_queryArg = 0;
+Instance::PositionSetter s_positionSetter = nullptr;
+
+void SetPositionThrough(Instance* instance, const Vector3& position, bool update)
+{
+    if (!instance)
+        return;
+    if (s_positionSetter)
+        s_positionSetter(instance, position, update);
+    else
+        instance->position = position;
+}
 
 uint32 UserDataTag()
 {
@@ -46,6 +57,21 @@ const uint8* CurrentModelOf(const Instance* instance)
     return objdata::ModelOf(instance->object, index);
 }
 } // namespace
+
+void Instance::SetPositionSetter(PositionSetter setter)
+{
+    s_positionSetter = setter;
+}
+
+void Instance::SetPosition(Instance* instance, const Vector3& position)
+{
+    SetPositionThrough(instance, position, true);
+}
+
+void Instance::SetPositionNoUpdate(Instance* instance, const Vector3& position)
+{
+    SetPositionThrough(instance, position, false);
+}
 
 uint64 Instance::QueryWithArg(Instance* instance, uint32 queryId, uint32 argument)
 {

@@ -1,5 +1,7 @@
 #include "kivObjects/InstanceState.h"
 
+#include "kivObjects/ComponentObjectSys.h"
+
 #include "kivObjects/Instance.h"
 #include "kivObjects/InstanceDrawable.h"
 #include "kivObjects/ObjectComponent.h"
@@ -59,7 +61,10 @@ bool InstanceState::Restore(Instance* instance, SaveReader& r)
     if (present)
     {
         if (!rb)
-            rb = RigidbodyComponentManager::Create(instance);
+        {
+            ComponentObjectSys::EnablePhysicalComponent(instance, true);
+            rb = RigidbodyComponentManager::GetComponent(instance);
+        }
         KIV_ASSERTF(rb, "Failed to restore rigidbody on %s", instance->GetName());
         Vector3 position;
         uint8 movable;
@@ -72,7 +77,10 @@ bool InstanceState::Restore(Instance* instance, SaveReader& r)
         }
     }
     else if (rb)
-        RigidbodyComponentManager::Destroy(instance);
+    {
+        ComponentObjectSys::DisablePhysicalComponent(instance);
+        ComponentObjectSys::EnablePhysicalComponent(instance, false);
+    }
     uint16 flags;
     if (!r.Read(flags))
         return false;

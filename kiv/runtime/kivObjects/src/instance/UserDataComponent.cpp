@@ -9,9 +9,16 @@ namespace kiv
 {
 namespace
 {
-Option<bool> s_userDataLogging("Object/UserData Component Logging", false);
+// Registered with the others at static initialisation.
+Option<bool>& s_userDataLogging = UserDataComponent::LoggingOption();
 TraceLog s_userDataLog("UserData", &g_defaultLog, TraceLog::kOn);
 } // namespace
+
+Option<bool>& UserDataComponent::LoggingOption()
+{
+    static Option<bool> s_option("Object/UserData Component Logging", false);
+    return s_option;
+}
 
 void UserDataComponent::SetExtraData(InstanceUserData* block)
 {

@@ -569,6 +569,9 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
             d ? reinterpret_cast<const ComponentListEntry*>(objdata::ReadPtr(d, objdata::kComponentList)) : nullptr;
         ResolveComponentData(oc->m_componentData, list ? count : 0, list, objdata::NameOf(object));
     }
+    // An intro that carries splines plays its instance along them.
+    if (Instance::GetIntroSplineData(instance) && !instance->m_splineComponent)
+        Instance::CreateSplineComponent(instance);
     InitComponents(instance, family == kFamilyComponentObject, family == kFamilyUberObject);
     instance->objectSubID = int16(intro->objectSubId);
     if (oc)

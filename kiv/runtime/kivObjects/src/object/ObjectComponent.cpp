@@ -62,6 +62,7 @@ bool ObjectComponent::Init()
     TransformBuild::BuildInitialMatrices(m_instance);
     if (m_family.m_init)
         m_family.m_init(m_instance, &none);
+    Instance::ApplySplineAfterInit(m_instance);
     const IntroComponent* ic = m_instance ? m_instance->GetIntroComponent() : nullptr;
     if (ic && ic->m_intro && (ic->m_intro->flagsB & Intro::kB_ClearObjectFlags))
         m_flags &= ~uint32(kFlag8 | kKeepSavedPosition);

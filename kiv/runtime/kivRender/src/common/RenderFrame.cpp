@@ -1,5 +1,7 @@
 #include "kivRender/common/RenderFrame.h"
 
+#include "kivRender/pcshared/PCDeviceManager.h"
+
 #include <cstring>
 
 namespace kiv
@@ -30,6 +32,8 @@ void RenderFrame::End(uint32 flags)
 {
     KIV_UNUSED(flags);
     ++s_frameRecord.m_numEnded;
+    if (IPCDeviceManager* manager = IPCDeviceManagerPtr())
+        manager->Present();
 }
 
 void RenderFrame::SetClearColor(uint8 red, uint8 green, uint8 blue)

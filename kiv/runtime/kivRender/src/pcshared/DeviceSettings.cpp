@@ -23,6 +23,7 @@ const SettingField kSettingFields[] = {
     {"FullscreenWidth", &DeviceSettings::FullscreenWidth},
     {"FullscreenHeight", &DeviceSettings::FullscreenHeight},
     {"AspectRatio", &DeviceSettings::AspectRatio},
+    {"VSyncMode", &DeviceSettings::VSyncMode},
 };
 } // namespace
 
@@ -51,6 +52,8 @@ bool DeviceSettings::ApplyFile(const char* path)
     FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
         return false;
+    // A benchmark runs without v-sync unless its file asks for it.
+    VSyncMode = 0;
     char line[256];
     while (std::fgets(line, sizeof(line), file))
     {

@@ -1,6 +1,8 @@
 #include "kivRender/pcshared/PCDeviceManager.h"
 
+#include "kivRender/pcshared/PresentPacer.h"
 #include "kivSys/Alloc.h"
+#include "kivSys/SystemClock.h"
 
 #include <cstdio>
 
@@ -36,11 +38,26 @@ public:
     const DeviceSettings& GetSettings() const override { return m_settings; }
     void ResizeDevice(int32, int32) override {}
     bool IsFlushDone() const override { return true; }
+    void SetDisplayRefreshRate(uint32 refreshHz) override { m_pacer.SetRefreshRate(refreshHz); }
+    void Present() override
+    {
+        // A device that presents with v-sync shows one frame per refresh; the
+        // benchmark measures the frames the program can make.
+        if (!m_hasDevice || m_settings.VSyncMode == 0 || m_settings.Benchmark)
+        {
+            m_pacer.Reset();
+            return;
+        }
+        const uint64 waitUs = m_pacer.NextWait(SystemClock::GetMicroseconds());
+        if (waitUs >= 1000)
+            SystemClock::Sleep(uint32(waitUs / 1000));
+    }
 
 private:
     int m_backEnd;
     bool m_hasDevice = false;
     DeviceSettings m_settings;
+    PresentPacer m_pacer;
 };
 
 // Fails its device once when asked to.

@@ -52,6 +52,9 @@ struct SceneJobContext
     uint32 m_regionMask = 0;
     uint32 m_regionValue = 0;
     float m_lodScale = 1.0f;
+    // Added to every distance the draw-distance test measures: the renderer's
+    // "kivRender/LOD/Global LOD Bias" (0 where no module registers it).
+    float m_lodBias = 0.0f;
 };
 
 class Scene
@@ -120,8 +123,11 @@ public:
     void SetForcedCameraCellGroup(SceneCellGroup* group) { m_pForcedCameraCellGroup = group; }
     // Renders a view clipped by its clip plane (which it must have).
     void RenderPartition(const CameraViewParams& view);
-    // One line per entity on the scene's trace channel: index, name, state, move state, flags.
-    void DumpEntities(bool verbose);
+    // One line per entity on the scene's trace channel: index, state, name,
+    // move state, flags and its drawable; `verbose` adds its bounds and cells.
+    // `onlyInView`: only enabled entities with a drawable that the last view's
+    // frustum meets.
+    void DumpEntities(bool verbose, bool onlyInView = false);
 
     // --- Queries
     // First cell, in the unit groups, that contains the position.
@@ -187,6 +193,9 @@ public:
                                       const void* material);
     // Moves everything: every entity, light and cell group.
     void Relocate(const Vector3& offset);
+    // Every entity takes its bounds and LOD data from its drawable again and
+    // refreshes its placement.
+    void RefreshEntities();
     // What the last view found (valid until the next Render).
     const Array<SceneCell*>& GetVisibleCells() const { return m_lastVisibleCells; }
     const Array<SceneEntity*>& GetVisibleEntities() const { return m_lastVisibleEntities; }
@@ -289,6 +298,9 @@ public:
     static void OnShadowTestingDone(Scene* scene, void* const* words);
 
 private:
+    // Reports every entity and light that still names a group being removed
+    // and places it without one.
+    void DetachFromRemovedGroup(SceneCellGroup* group);
     struct IdEntry
     {
         uint16 m_id;

@@ -88,8 +88,19 @@ public:
     // The last write of a job.
     static void SignalDone(SceneJobNode* node) { node->m_done.store(1, std::memory_order_release); }
 
+    // Time spent inside the jobs' work, on any thread, summed over every
+    // manager while measuring is on (off by default: two clock reads per job).
+    // What a view spends outside it is its main-thread-only share.
+    static void SetMeasureJobTime(bool on) { s_measureJobTime.store(on, std::memory_order_relaxed); }
+    static uint64 GetJobTicks() { return s_jobTicks.load(std::memory_order_relaxed); }
+    static void ResetJobTicks() { s_jobTicks.store(0, std::memory_order_relaxed); }
+
 private:
     static void RunnerEntry(const Job* job);
+    // Runs a claimed job (timed when measuring) and counts it finished.
+    void Run(SceneJobNode* node);
+    static std::atomic<bool> s_measureJobTime;
+    static std::atomic<uint64> s_jobTicks;
     // A runner that found the list empty: true when a job is published before
     // long, false when none is or the batch is closing.
     bool LingerForWork() const;

@@ -90,7 +90,9 @@ void Scene::KickPortalTraversalJob(SceneCell* cell, const Vector3& eye, SceneTra
             i < numStatic ? cell->GetStaticPortal(i) : &cell->GetDynamicPortal(i - numStatic)->m_portal;
         const bool eligible = p->m_inUse == 0 && p->m_open && p->m_pTarget && p->m_pTarget->IsEnabled() &&
                               !p->m_pTarget->m_excluded;
-        if (!eligible || PlaneDistance(p->m_plane, eye) <= 0.0001f || path.Contains(p->m_pTarget))
+        // The job takes a portal from 0.0001 in front of the eye on (the inline
+        // walk only beyond it); a distance that is not a number never passes.
+        if (!eligible || !(PlaneDistance(p->m_plane, eye) >= 0.0001f) || path.Contains(p->m_pTarget))
             continue;
         p->m_pTarget->ResetViewState();
         PortalJobGroup* last = numGroups ? &groups[numGroups - 1] : nullptr;

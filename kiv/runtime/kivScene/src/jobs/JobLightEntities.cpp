@@ -3,6 +3,7 @@
 // masks) and reports the lit ones; the completion hands them to the view's
 // entities' light lists.
 
+#include "kivRender/common/IDrawable.h"
 #include "kivRender/culling/CullingIntersection.h"
 #include "kivRender/culling/PackedConvexHull.h"
 #include "kivScene/OcclusionTree.h"
@@ -47,7 +48,9 @@ void JobFindDynamicEntities_Entry(const void* input)
         SceneEntity* e = in->m_entities[i];
         if (i + 1 < in->m_numEntities)
             __builtin_prefetch(in->m_entities[i + 1]);
-        const bool lit = (e->GetLightMask() & mask) != 0;
+        // Lit: its lighting class takes dynamic lights (lit, not by irradiance) and the masks match.
+        const bool lit = (e->GetLightingFlags() & (kLightingLit | kLightingIrradiance)) == kLightingLit &&
+                         (e->GetLightMask() & mask) != 0;
         const PackedConvexHull* hull = in->m_light->m_pViewShadowHull;
         const bool caster = shadowTest && e->CastsShadows() && (e->GetLightMask() & shadowMask) != 0 &&
                             (!hull || Intersects(*hull, e->GetBoundingVolume()));
@@ -56,16 +59,21 @@ void JobFindDynamicEntities_Entry(const void* input)
         // An entity of a sub-cell the light covers wholly needs no volume test.
         if (in->m_partial[i] && !VolumesMeet(volume, e->GetBoundingVolume()))
             continue;
-        if (in->m_partial[i] && in->m_numTrees)
+        // In a sub-cell the light reaches only partly through its trees, the
+        // entity is lit when one of them sees it; a caster in the shadow volume
+        // casts whatever the trees say.
+        bool litHere = lit;
+        if (lit && in->m_partial[i] && in->m_numTrees)
         {
             bool seen = false;
             for (uint32 t = 0; t < in->m_numTrees && !seen; ++t)
                 seen = in->m_trees[t]->IsVisible(e->GetBoundingVolume());
-            if (!seen)
-                continue;
+            litHere = seen;
         }
+        if (!litHere && !caster)
+            continue;
         in->m_output[n] = e;
-        in->m_outputFlags[n++] = uint8((lit ? 1 : 0) | (caster ? 2 : 0));
+        in->m_outputFlags[n++] = uint8((litHere ? 1 : 0) | (caster ? 2 : 0));
     }
     in->m_numOutput = n;
     SceneJobManager::SignalDone(in->m_node);

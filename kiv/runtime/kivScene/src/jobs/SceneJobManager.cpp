@@ -34,6 +34,9 @@ inline void SpinPause()
 }
 } // namespace
 
+std::atomic<bool> SceneJobManager::s_measureJobTime(false);
+std::atomic<uint64> SceneJobManager::s_jobTicks(0);
+
 SceneJobManager::SceneJobManager(Scene* scene)
     : m_pScene(scene), m_pChain(nullptr), m_head(nullptr), m_tail(nullptr), m_count(0), m_totalJobs(0),
       m_numChunks(0), m_maxRunners(0), m_totalRunByRunners(0), m_published(0), m_claimed(0), m_finished(0),
@@ -97,13 +100,27 @@ SceneJobNode* SceneJobManager::Claim()
     }
 }
 
+void SceneJobManager::Run(SceneJobNode* node)
+{
+    if (s_measureJobTime.load(std::memory_order_relaxed))
+    {
+        const uint64 start = platform::ReadPerformanceCounter();
+        node->m_entry(node->m_input);
+        s_jobTicks.fetch_add(platform::ReadPerformanceCounter() - start, std::memory_order_relaxed);
+    }
+    else
+    {
+        node->m_entry(node->m_input);
+    }
+    m_finished.fetch_add(1, std::memory_order_release);
+}
+
 bool SceneJobManager::RunOne()
 {
     SceneJobNode* node = Claim();
     if (!node)
         return false;
-    node->m_entry(node->m_input);
-    m_finished.fetch_add(1, std::memory_order_release);
+    Run(node);
     return true;
 }
 
@@ -132,8 +149,7 @@ void SceneJobManager::RunnerEntry(const Job* job)
         {
             while (SceneJobNode* node = self->Claim())
             {
-                node->m_entry(node->m_input);
-                self->m_finished.fetch_add(1, std::memory_order_release);
+                self->Run(node);
                 ++ran;
             }
             // Still counted as running while it waits, so no runner is kicked for

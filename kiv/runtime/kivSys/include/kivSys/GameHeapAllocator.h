@@ -7,6 +7,16 @@
 // report; every other heap returns null.
 //
 // Reads (GetSize, statistics, iteration) take no lock.
+//
+// Tracked heaps without debug headers (the shipping build) keep, while no
+// allocation trace is open, small freed blocks whole, two per chunk size, for
+// the next request of the same size (see GameHeapFreeCache.h): one size
+// allocated and freed over and over then costs a list pop and push under the
+// lock. More would keep chunks from merging in mixed use. Such a
+// block is freed in every respect the allocator shows (block and byte counts,
+// validity, iteration, a second free of it asserts); only the heap engine
+// below still holds it, until the allocator runs short of memory or its
+// statistics are taken.
 
 #include "kivSys/HeapAllocator.h"
 #include "platform/SpinLock.h"
@@ -82,6 +92,15 @@ protected:
     // handler keeps freeing some; returns the last result.
     void* RetryOutOfMemory(void* result, uint32 size, uint32 tag, uint32 alignment, bool lockedAligned);
     void ReportOutOfMemory(uint32 size, uint32 tag, bool aligned) const;
+    // Freed-block cache (with the lock held): a block of chunk size `nb`, or null.
+    void* TakeCached(uint32 nb, uint32 tag);
+    // True when the chunk of `mem` is one the cache holds.
+    bool IsCachedChunk(const void* mem) const;
+    // Hands every cached chunk back to the heap engine (lock held or quiet).
+    void FlushFreeCache();
+    // For a derived allocator that routes small requests elsewhere: keeps no
+    // freed blocks from here on.
+    void DropFreeCache();
 
     uint32 m_headSize;
     uint32 m_overhead;
@@ -93,6 +112,9 @@ protected:
     // Blocks carry the debug header: tracked, and a debug mode was set when the
     // allocator was built (the mode cannot change once an allocator exists).
     uint8 m_debugHeader;
+    // Slot of this allocator's freed-block cache; kNoFreeCache when it has none.
+    // (Fits the padding in front of the next member: the layout's size holds.)
+    uint8 m_freeCacheSlot;
     IOutOfMemoryHandler* m_outOfMemoryHandler;
     platform::SpinLock m_criticalSection; // see platform/SpinLock.h: heap operations are short
 };

@@ -75,8 +75,25 @@ public:
     bool Trim(uint32 pad);
 
     // True when mem is the user pointer of an in-use chunk (bounds-checked, so
-    // any pointer into the heap's range may be asked).
-    bool IsInUse(const void* mem) const;
+    // any pointer into the heap's range may be asked). Inline: every free asks
+    // it. Its reads of chunk words are the heap's own (the sanitizer build
+    // poisons them).
+#if KIV_SANITIZE
+    __attribute__((no_sanitize_address))
+#endif
+    bool IsInUse(const void* mem) const
+    {
+        const char* top = GetTop();
+        const char* c = static_cast<const char*>(mem) - 8;
+        if (m_sbrkBase == MoreCoreFailed() || c < m_sbrkBase || c >= top ||
+            ((reinterpret_cast<uintptr_t>(mem) + m_alignOffset) & (m_alignment - 1)) != 0)
+            return false;
+        // The chunk's size word, then the in-use bit in the next chunk's.
+        const uint32 size = reinterpret_cast<const uint32*>(c)[1] & ~3u;
+        if (size < kMinChunk || size > uint32(top - c))
+            return false;
+        return (reinterpret_cast<const uint32*>(c + size)[1] & 1u) != 0;
+    }
     // The next in-use chunk's user pointer after `mem` (null: the first after the
     // sentinel block); null at the top chunk.
     void* NextInUse(const void* mem) const;

@@ -18,6 +18,28 @@ Instance* FirstFromIntro(const Intro* intro);
 Instance* NextFromIntro(Instance* previous, const Intro* intro);
 } // namespace IntroInstances
 
+// Finding intros in the loaded units. A level's intro pointer list holds its
+// intros; its 144-byte placed records carry unique ids at the same place.
+struct LevelData;
+struct PlacedRecord;
+struct StreamUnit;
+namespace IntroFind
+{
+// The first intro of the level's pointer list with the id (a plain scan).
+Intro* FindIntroBrutoForce(const LevelData* level, uint32 uniqueId);
+// Through the loaded unit's sorted intro ids (placed records are no intros).
+Intro* FindIntroInLevel(const LevelData* level, uint32 uniqueId);
+Intro* FindIntroInUnit(int32 unitId, uint32 uniqueId);
+// The first loaded unit slot (in slot order) holding the id; its unit id to
+// `unitId` (0 when none).
+Intro* FindIntro(uint32 uniqueId, int32* unitId);
+Intro* FindIntroByObject(const LevelData* level, uint32 objectId, uint32 objectSubId);
+// The placed record of the id (of one unit, of a unit id, of any loaded unit).
+PlacedRecord* FindIntroRecord(StreamUnit* unit, uint32 uniqueId);
+PlacedRecord* FindIntroRecordInUnit(int32 unitId, uint32 uniqueId);
+PlacedRecord* FindIntroRecordInAnyUnit(uint32 uniqueId);
+} // namespace IntroFind
+
 namespace EventCommon
 {
 // The folder of the id lists (default: the loader's DRM root).

@@ -44,6 +44,10 @@ public:
 
     static IntroManager& Get();
 
+    // The intro with that unique id in any loaded unit (null when none);
+    // `unitId` (may be null) receives its unit's id.
+    static Intro* FindIntro(uint32 uniqueId, int32* unitId);
+
     // Queues a plain intro of a loading unit (an intro already introduced,
     // settled or queued is not queued again; radial intros go to the radial
     // queue) and requests its object.

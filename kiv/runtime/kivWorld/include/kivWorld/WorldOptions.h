@@ -47,6 +47,9 @@ Option<int>& MaxPersistentDrawables();     // "Debug Draw/Max Persistent Drawabl
 Option<bool>& MakeImfModelsDynamic();          // "kivScene/Make IMF models dynamic"
 Option<bool>& IdentifyImfObjectDrawable();     // "kivScene/IMF Tree/Identify IMFObjectDrawable"
 Option<bool>& ImfTreeImmediateFlush();         // "kivScene/IMF Tree/Process/Immediate Flush"
+Option<bool>& ImfTreeTraceMessages();          // "kivScene/IMF Tree/Trace/Trace Messages"
+Option<bool>& ImfTreeSlowProcessing();         // "kivScene/IMF Tree/Process/Use Slow Processing"
+Option<bool>& ImfTreeOneStatePerUpdate();      // "kivScene/IMF Tree/Process/Advance One State Per Update" (on)
 Option<bool>& ImfTreeProcessDuringSceneLayer(); // "kivScene/IMF Tree/Process/Process During SceneLayer Update"
 Option<int>& ImfTreeTimeoutDuringLoad();       // "kivScene/IMF Tree/Process/Process Timeout During Load" (25)
 Option<int>& ImfTreeTimeoutDuringPlay();       // "kivScene/IMF Tree/Process/Process Timeout During Play" (4)

@@ -19,6 +19,16 @@ void MovePool(Matrix* pool, uint32 count, const Vector3& delta)
         t = Vector3(t.x + delta.x, t.y + delta.y, t.z + delta.z, t.w);
     }
 }
+
+// The instances' own position setter moves them the world's way.
+void TeleportForInstance(Instance* instance, const Vector3& position, bool update)
+{
+    InstanceTeleport(instance, position, update);
+}
+struct InstancePositionSetterInstall
+{
+    InstancePositionSetterInstall() { Instance::SetPositionSetter(&TeleportForInstance); }
+} s_instancePositionSetterInstall;
 } // namespace
 
 void InstanceTranslate(Instance* instance, const Vector3& delta, bool full)

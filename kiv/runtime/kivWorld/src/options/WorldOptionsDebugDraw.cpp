@@ -4,6 +4,8 @@
 
 #include "options/WorldOptionSetup.h"
 
+#include "kivObjects/InstanceDebugDisplay.h"
+#include "kivSys/OptionBase.h"
 #include "kivSys/OptionManager.h"
 
 namespace kiv
@@ -30,67 +32,6 @@ const OptionValueName<int>* GeomFilterValues()
         {0, DebugString("None")},      {1, DebugString("Offensive")},         {2, DebugString("Defensive")},
         {3, DebugString("Proxy")},     {6, DebugString("Offensive Defensive")}, {4, DebugString("Offensive Enabled")},
         {5, DebugString("Offensive Defensive Enabled")}, {7, DebugString("Ragdoll")}};
-    return s_values;
-}
-
-const OptionValueName<int>* InstanceStatsValues()
-{
-    static const OptionValueName<int> s_values[] = {
-        {0, DebugString("None")},
-        {1, DebugString("Name")},
-        {2, DebugString("State")},
-        {3, DebugString("DistanceCamera")},
-        {4, DebugString("Faces")},
-        {5, DebugString("Vertices")},
-        {6, DebugString("Bones")},
-        {7, DebugString("Anim")},
-        {8, DebugString("Blend")},
-        {10, DebugString("PhysicsJoint Summary")},
-        {11, DebugString("State Short")},
-        {16, DebugString("Flammable")},
-        {12, DebugString("Position")},
-        {13, DebugString("PositionR")},
-        {14, DebugString("PositionR2")},
-        {15, DebugString("Birth Unit")},
-        {18, DebugString("Rotation")},
-        {19, DebugString("RotationR")},
-        {20, DebugString("RotationR2")},
-        {22, DebugString("PositionRotation")},
-        {23, DebugString("PositionRotationR")},
-        {24, DebugString("PositionRotationR2")},
-        {31, DebugString("DistanceSelfT to r local")},
-        {32, DebugString("DistanceSelfT to r2 local")},
-        {33, DebugString("DistanceSelfR to r2 local")},
-        {25, DebugString("DistancePlayerT to t")},
-        {26, DebugString("DistancePlayerT to t Local")},
-        {27, DebugString("DistancePlayerR to r")},
-        {28, DebugString("DistancePlayerR to r Local")},
-        {29, DebugString("DistancePlayerR2 to r2")},
-        {30, DebugString("DistancePlayerR2 to r2 Local")},
-        {17, DebugString("Active")},
-        {21, DebugString("AnimV2")}};
-    return s_values;
-}
-
-const OptionValueName<int>* StatsFilterValues()
-{
-    static const OptionValueName<int> s_values[] = {
-        {0, DebugString("None")},          {1, DebugString("Player")},
-        {2, DebugString("Enemy")},         {3, DebugString("Focus")},
-        {4, DebugString("Physics Objects")}, {5, DebugString("Invisible Objects")},
-        {6, DebugString("Characters")},    {7, DebugString("Characters and Corpses")},
-        {8, DebugString("Umbri and Scav")}, {9, DebugString("Animals")}};
-    return s_values;
-}
-
-const OptionValueName<int>* PhysicsStatsValues()
-{
-    static const OptionValueName<int> s_values[] = {
-        {0, DebugString("None")},          {1, DebugString("Position")},
-        {2, DebugString("Velocity")},      {3, DebugString("Motor Force")},
-        {4, DebugString("PhysicsJoint Positions")}, {5, DebugString("PhysicsJoint Summary")},
-        {6, DebugString("PhysicsJoint Error")}, {8, DebugString("Rank")},
-        {7, DebugString("Mass")}};
     return s_values;
 }
 
@@ -189,6 +130,17 @@ Option<int>& WorldOptions::MaxPersistentDrawables()
     return s_option;
 }
 
+namespace
+{
+// An option another module registered under `name`, when it has the type.
+template <class T>
+Option<T>* RegisteredOption(const char* name, OptionType type)
+{
+    OptionBase* o = OptionManager::Get()->FindOptionByName(name);
+    return o && o->GetType() == type ? static_cast<Option<T>*>(o) : nullptr;
+}
+} // namespace
+
 void WorldOptionSetup::RegisterDebugDrawUnit()
 {
     static Option<int> s_geometriesInfo("Debug Draw/Draw Geometries Info", 0);
@@ -197,32 +149,9 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     static Option<int> s_geomFilter("Debug Draw/Draw Geometries Geom Filter", 0);
     Describe(s_geomFilter, kF2, "Geometry Filtery By Geom");
     ListValues(s_geomFilter, GeomFilterValues(), 8, true);
-    // The instance display of the object module registers its own options
-    // under these names when it is linked in; one entry per name.
-    if (!OptionManager::Get()->FindOptionByName("Debug Draw/Instance Stats"))
-    {
-        static Option<int> s_instanceStats("Debug Draw/Instance Stats", 0);
-        Describe(s_instanceStats, kF2, "Instance Stats");
-        ListValues(s_instanceStats, InstanceStatsValues(), 33, true);
-        static Option<int> s_statsFilter("Debug Draw/Stats filter", 0);
-        Describe(s_statsFilter, kF2, "Filter the instances by object type");
-        ListValues(s_statsFilter, StatsFilterValues(), 10, true);
-        static Option<const char*> s_objectFilter("Debug Draw/Stats object name filter", "");
-        Describe(s_objectFilter, kF2, "Use this to filter instances by object name", "StatsTextFilter");
-        static Option<const char*> s_introFilter("Debug Draw/Stats intro name filter", "");
-        Describe(s_introFilter, kF2, "Use this to filter instances by intro name", "StatsIntroTextFilter");
-        static Option<bool> s_wildcards("Debug Draw/Stats filters use wildcards", false);
-        Describe(s_wildcards, kF2, "Use Wildcards in the intro name filter and the object name filter");
-        static Option<bool> s_includeInvisible("Debug Draw/Instance Stats Include Invisible", true);
-        Describe(s_includeInvisible, kF2, "Show the instance stats for instances that aren't visible too.");
-        static Option<bool> s_shortNames("Debug Draw/Instance Stats Short Names", false);
-        Describe(s_shortNames, kF2, "Show short names for the instances.");
-        static Option<int> s_physicsStats("Debug Draw/Instance Physics Stats", 0);
-        Describe(s_physicsStats, kF2, "Instance Physics Stats");
-        ListValues(s_physicsStats, PhysicsStatsValues(), 9, true);
-        static Option<bool> s_logAnimations("Debug Draw/Log Instance Animations", false);
-        Describe(s_logAnimations, kF2, "Log the animations and/or blends for objects displayed by Instance Stats");
-    }
+    // "Debug Draw/Instance Stats" and the other instance display options are
+    // registered by the object module's instance display, which reads them;
+    // DescribeInstanceDisplayOptions adds this module's names and flags.
     WorldOptions::DrawSignals();
     WorldOptions::DrawStreamSignals();
     WorldOptions::DrawTriggerNames();
@@ -297,5 +226,42 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     static Option<float> s_distanceCullRange("Debug Draw/Distance Cull Range", 4000.0f);
     // Unit DebugDrawPersistent.
     WorldOptions::MaxPersistentDrawables();
+}
+
+void WorldOptionSetup::DescribeInstanceDisplayOptions()
+{
+    struct Entry
+    {
+        const char* name;
+        const char* help; // set where the display gave none
+        const char* name2;
+    };
+    static const Entry kEntries[] = {
+        {"Debug Draw/Instance Names", nullptr, nullptr},
+        {"Debug Draw/Instance Stats", "Instance Stats", nullptr},
+        {"Debug Draw/Stats filter", nullptr, nullptr},
+        {"Debug Draw/Stats object name filter", nullptr, "StatsTextFilter"},
+        {"Debug Draw/Stats intro name filter", nullptr, "StatsIntroTextFilter"},
+        {"Debug Draw/Stats filters use wildcards", nullptr, nullptr},
+        {"Debug Draw/Instance Stats Include Invisible", nullptr, nullptr},
+        {"Debug Draw/Instance Stats Short Names", nullptr, nullptr},
+        {"Debug Draw/Instance Physics Stats", "Instance Physics Stats", nullptr},
+        {"Debug Draw/Log Instance Animations", nullptr, nullptr},
+    };
+    // The display's options exist once, whatever order the static
+    // initialisers ran in.
+    InstanceDebugDisplay::RegisterOptions();
+    OptionManager* manager = OptionManager::Get();
+    for (const Entry& e : kEntries)
+    {
+        OptionBase* o = manager ? manager->FindOptionByName(e.name) : nullptr;
+        if (!o)
+            continue;
+        if (e.help)
+            o->SetHelp(e.help);
+        if (e.name2 && !manager->FindOptionByName(e.name2))
+            o->AddName(e.name2);
+        o->SetFlags(kF2);
+    }
 }
 } // namespace kiv

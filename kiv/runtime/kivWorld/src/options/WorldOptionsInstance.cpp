@@ -4,6 +4,8 @@
 
 #include "options/WorldOptionSetup.h"
 
+#include "kivObjects/UserDataComponent.h"
+
 namespace kiv
 {
 namespace
@@ -40,6 +42,24 @@ Option<bool>& WorldOptions::MakeImfModelsDynamic()
 Option<bool>& WorldOptions::IdentifyImfObjectDrawable()
 {
     static Option<bool> s_option("kivScene/IMF Tree/Identify IMFObjectDrawable", false);
+    return s_option;
+}
+
+Option<bool>& WorldOptions::ImfTreeTraceMessages()
+{
+    static Option<bool> s_option("kivScene/IMF Tree/Trace/Trace Messages", false);
+    return s_option;
+}
+
+Option<bool>& WorldOptions::ImfTreeSlowProcessing()
+{
+    static Option<bool> s_option("kivScene/IMF Tree/Process/Use Slow Processing", false);
+    return s_option;
+}
+
+Option<bool>& WorldOptions::ImfTreeOneStatePerUpdate()
+{
+    static Option<bool> s_option("kivScene/IMF Tree/Process/Advance One State Per Update", true);
     return s_option;
 }
 
@@ -126,9 +146,9 @@ void WorldOptionSetup::RegisterInstanceUnits()
     WorldOptions::MakeImfModelsDynamic();
     WorldOptions::IdentifyImfObjectDrawable();
     // Unit IMFTreeProcess.
-    static Option<bool> s_slowProcessing("kivScene/IMF Tree/Process/Use Slow Processing", false);
+    WorldOptions::ImfTreeSlowProcessing();
     WorldOptions::ImfTreeImmediateFlush();
-    static Option<bool> s_oneState("kivScene/IMF Tree/Process/Advance One State Per Update", true);
+    WorldOptions::ImfTreeOneStatePerUpdate();
     WorldOptions::ImfTreeProcessDuringSceneLayer();
     WorldOptions::ImfTreeTimeoutDuringLoad();
     WorldOptions::ImfTreeTimeoutDuringPlay();
@@ -138,8 +158,8 @@ void WorldOptionSetup::RegisterInstanceUnits()
     // "Instance/No Process Function", "Experimental/Optimizations/Fast Instance
     // Rebuild" and "...kivAnim: Multicore Segment Transform Build" belong to the
     // instance pass of the object system, which registers them.
-    static Option<bool> s_userDataLogging("Object/UserData Component Logging", false);
-    Describe(s_userDataLogging, kF2, nullptr);
+    // "Object/UserData Component Logging" is the user-data component's own.
+    Describe(UserDataComponent::LoggingOption(), kF2, nullptr);
     WorldOptions::UseMasterInstanceFunctions();
     // Unit InstanceDrawable.
     WorldOptions::UseSkeletonCalculationJob();

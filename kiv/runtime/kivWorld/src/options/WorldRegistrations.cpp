@@ -257,6 +257,12 @@ void WorldOptions::SetChangeHook(WorldChangeHook hook, CommandHandler handler)
 
 bool WorldOptions::LinkRegistrations()
 {
+    static bool s_described = false;
+    if (!s_described)
+    {
+        s_described = true;
+        WorldOptionSetup::DescribeInstanceDisplayOptions();
+    }
     return s_worldModuleRegistered;
 }
 

@@ -18,6 +18,7 @@
 #include "kivObjects/ObjectComponent.h"
 #include "kivObjects/SaveStream.h"
 #include "kivObjects/StreamComponent.h"
+#include "kivAnim/SplineComponent.h"
 #include "kivSave/SaveInfo.h"
 #include "kivSys/Array.h"
 #include "kivSys/Assert.h"
@@ -177,7 +178,8 @@ InstanceSaveType GetInstanceSaveType(Instance* instance)
         save = true;
     if (!save)
     {
-        if (instance->m_splineComponent)
+        const SplineComponent* spline = static_cast<const SplineComponent*>(instance->m_splineComponent);
+        if (spline && !spline->IsDisabled())
             return kSaveSpline;
         if (Instance::Query(instance, kQueryMustSave) == 0)
             return kSaveNone;
@@ -319,11 +321,20 @@ bool SaveInstanceBlock(InstanceSaveType type, Instance* instance, const LevelDat
         return true;
     }
 
-    // Spline state only: without a spline component the block's payload stays as allocated.
+    // Spline state only: without splines the block's payload stays as allocated.
     SavedSplineBlock* b = reinterpret_cast<SavedSplineBlock*>(info->AllocBlock(SAVED_ID_INSTANCE_SPLINE, 20));
-    if (b)
-        b->introUniqueId = instance->introUniqueID;
-    return b != nullptr;
+    if (!b)
+        return false;
+    b->introUniqueId = instance->introUniqueID;
+    SplineComponent* spline = static_cast<SplineComponent*>(instance->m_splineComponent);
+    if (spline && spline->HasMultiSpline())
+    {
+        b->modeFlags = spline->RefreshModeFlags();
+        b->frame = uint16(spline->GetFrame());
+        b->clipStart = spline->m_clipStart;
+        b->clipEnd = spline->m_clipEnd;
+    }
+    return true;
 }
 
 bool SAVE_SaveInstance(Instance* instance, const LevelData* level)

@@ -151,6 +151,13 @@ public:
 class CSPSceneNotifier : public ISceneRefreshNotifier
 {
 public:
+    // A program that ends without destroying the scene leaves the notifier
+    // linked: it leaves the list on its own.
+    ~CSPSceneNotifier() override
+    {
+        if (s_installed)
+            SceneLayer::RemoveSceneRefreshNotifier(this);
+    }
     void BeforeRefresh(StreamUnit* unit, SceneCellGroup* oldGroup) override
     {
         KIV_UNUSED(unit);

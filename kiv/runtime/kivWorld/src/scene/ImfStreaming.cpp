@@ -7,6 +7,7 @@
 #include "kivWorld/StreamUnitSOA.h"
 #include "kivWorld/WorldOptions.h"
 #include "kivWorld/drawable/IMFObjectDrawable.h"
+#include "kivWorld/scene/IMFTreeProcess.h"
 #include "kivWorld/unit/LevelData.h"
 #include "kivWorld/unit/WorldData.h"
 
@@ -104,8 +105,7 @@ Option<bool>& TerrainGenerationUnitFix()
 }
 Option<bool>& TraceMessages()
 {
-    static Option<bool> s_option("kivScene/IMF Tree/Trace/Trace Messages", false);
-    return s_option;
+    return WorldOptions::ImfTreeTraceMessages();
 }
 Option<bool>& TraceLifetime()
 {
@@ -246,6 +246,81 @@ void TreeBuilt(StreamUnit* source, int32 layer, StreamUnit* destination, SceneCe
     e->destination = destination;
     e->imfCount = tree->imfs.size();
 }
+
+// What the IMF tree process asks of the unit's placed models, and where its
+// results go: model instances of the layer (not streamed, not embedded, not
+// yet instantiated) get a basic runtime instance and join the tree of their
+// cell; those that fit no cell lose it again and stay as they were.
+class ImfTreeListener : public IIMFTreeProcessListener
+{
+public:
+    void TreeBuilt(StreamUnit* source, int32 layer, StreamUnit* filter, SceneCell* cell, ImfRef* const* refs,
+                   uint32 count) override
+    {
+        ImfTree* tree = KIV_NEW(ImfTree, ImfTag());
+        if (!tree)
+            return;
+        tree->active = StreamLayerManager::IsStreamLayerActive(source, layer);
+        for (uint32 i = 0; i < count; ++i)
+            tree->imfs.push_back(refs[i]);
+        kiv::TreeBuilt(source, layer, filter, cell, tree);
+    }
+    void AddEntity(ImfRef* ref, int32 layer) override
+    {
+        KIV_UNUSED(layer);
+        IMFRefRuntimeInstanceBase* base = static_cast<IMFRefRuntimeInstanceBase*>(ref->runtime);
+        if (base && base->m_type == IMFType_HierarchyTreeInstance)
+        {
+            IMFInstanceBasic* basic = static_cast<IMFInstanceBasic*>(base);
+            KIV_DELETE(basic);
+            ref->runtime = nullptr;
+        }
+    }
+    bool GatherImf(ImfRef* ref, StreamUnit* source, int32 layer, StreamUnit* filter) override
+    {
+        KIV_UNUSED(source);
+        KIV_UNUSED(layer);
+        KIV_UNUSED(filter);
+        if (!ImfStreamingManager::IsModelInstance(ref) || ImfStreamingManager::IsImfStreamed(ref) ||
+            ForceEmbedded(ref) || ref->runtime)
+            return false;
+        IMFInstanceBasic* basic = KIV_NEW(IMFInstanceBasic, ImfTag());
+        if (!basic)
+            return false;
+        ref->runtime = static_cast<IMFRefRuntimeInstanceBase*>(basic);
+        return true;
+    }
+    uint32 QueryCells(ImfRef* ref, StreamUnit* source, StreamUnit* filter, SceneCell** cells, uint32 capacity,
+                      bool& exterior, bool& hasVolume) override
+    {
+        exterior = false;
+        hasVolume = true;
+        SceneCell* cell = nullptr;
+        if (!filter)
+            cell = CellOfImf(ref, source);
+        else if (filter->pCellGroup)
+        {
+            // A refresh looks in the filter unit's cells, in that unit's frame.
+            Vector3 at = ImfPosition(ref);
+            if (source->HasTranslation() && filter->HasTranslation())
+                at = at + source->GetTranslation() - filter->GetTranslation();
+            cell = filter->pCellGroup->FindCell(at);
+        }
+        if (!cell || capacity == 0)
+            return 0;
+        cells[0] = cell;
+        return 1;
+    }
+    StreamUnit* UnitOfCell(SceneCell* cell) override
+    {
+        const SceneCellGroup* group = cell ? cell->GetCellGroup() : nullptr;
+        for (uint32 s = 0; group && s < StreamUnit::kMaxUnits; ++s)
+            if (StreamUnit::GetSlot(s)->pCellGroup == group)
+                return StreamUnit::GetSlot(s);
+        return nullptr;
+    }
+};
+ImfTreeListener s_imfTreeListener;
 
 class ImfStreamingCallback : public StreamingCallback
 {
@@ -749,35 +824,14 @@ void ImfStreamingManager::AddModelInstanceImfTreesFilteredByUnit(StreamUnit* uni
     TraceLogPrintf(StreamLog().GetIndex(), "AddModelInstanceImfTrees [src-unit=%06d, layerIdx=%+04d, dst-unit:%s]\n",
                    int(unit->StreamUnitID), int(layer), filterUnit ? filterUnit->name : "(any)");
     KIV_ASSERT_MSG(w->numImfRefs <= 0xFFFF, "imfRefCount <= 0xFFFF");
-    const bool active = StreamLayerManager::IsStreamLayerActive(unit, layer);
-    Array<ImfTree*> trees;
-    Array<SceneCell*> cells;
-    for (uint32 i = range.first; i < range.first + range.count && i < w->numImfRefs; ++i)
-    {
-        ImfRef* ref = w->imfRefs[i];
-        if (!IsModelInstance(ref) || IsImfStreamed(ref) || ForceEmbedded(ref) || ref->runtime)
-            continue;
-        SceneCell* cell = CellOfImf(ref, unit);
-        if (!cell)
-            continue;
-        uint32 k = 0;
-        while (k < cells.size() && cells[k] != cell)
-            ++k;
-        if (k == cells.size())
-        {
-            cells.push_back(cell);
-            ImfTree* tree = KIV_NEW(ImfTree, ImfTag());
-            if (!tree)
-                return;
-            tree->active = active;
-            trees.push_back(tree);
-        }
-        IMFInstanceBasic* basic = KIV_NEW(IMFInstanceBasic, ImfTag());
-        ref->runtime = static_cast<IMFRefRuntimeInstanceBase*>(basic);
-        trees[k]->imfs.push_back(ref);
-    }
-    for (uint32 k = 0; k < trees.size(); ++k)
-        TreeBuilt(unit, layer, filterUnit, cells[k], trees[k]);
+    // The tree process sorts the layer's references into its cells; the
+    // trees are wanted now, so the work is finished at once.
+    IMFTreeProcess::SetListener(&s_imfTreeListener);
+    const uint32 end = range.first + range.count < w->numImfRefs ? range.first + range.count : w->numImfRefs;
+    if (range.first >= end)
+        return;
+    IMFTreeProcess::Start(w->imfRefs + range.first, end - range.first, unit, layer, filterUnit);
+    IMFTreeProcess::Finish(unit->StreamUnitID, layer);
 }
 
 void ImfStreamingManager::AddModelInstanceImfTreesAfterUnitLoad(StreamUnit* unit)

@@ -28,8 +28,11 @@
 #include "kivSys/Assert.h"
 #include "kivSys/DebugTimer.h"
 #include "kivSys/GUIComm.h"
+#include "kivAnim/SplineComponent.h"
 #include "kivSys/TraceLog.h"
 #include "platform/Clock.h"
+
+#include "../scene/SceneLayerInternal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -590,6 +593,10 @@ void STREAM_DestroyObjectStreaming();
 void STREAM_Init(bool resetTable)
 {
     WorldOptions::LinkRegistrations();
+    // Spline playback steps by the game loop's time step, as the scene does.
+    SplineComponent::Hooks splineHooks = SplineComponent::GetHooks();
+    splineHooks.frameStep = &scenelayer::FrameTimeStep;
+    SplineComponent::SetHooks(splineHooks);
     TraceLogPrintf(StreamLog().GetIndex(), "STREAM_Init\n");
     if (!UnitList::IsLoaded())
     {

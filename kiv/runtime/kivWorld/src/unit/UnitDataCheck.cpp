@@ -3,6 +3,7 @@
 #include "kivWorld/unit/UnitData.h"
 #include "kivWorld/unit/WorldData.h"
 
+#include "kivAnim/SplineComponent.h"
 #include "kivCollide/CollisionMesh.h"
 #include "kivObjects/Intro.h"
 #include "kivResource/ResolveObject.h"
@@ -182,6 +183,39 @@ bool CheckUnit(const UnitRange& r, const UnitData& u, char* reason, uint32 reaso
     return true;
 }
 
+// A spline read in place: its header and keys inside the unit, on their
+// alignment, and its end time that of its last key.
+template <class S, class K>
+bool CheckSpline(const UnitRange& r, const S* spline)
+{
+    if (!spline)
+        return true;
+    if (!r.HoldsRecord(spline) || spline->numKeys == 0 || !r.HoldsArray(reinterpret_cast<const K*>(spline + 1), spline->numKeys))
+        return false;
+    const K* keys = reinterpret_cast<const K*>(spline + 1);
+    for (uint32 k = 0; k < spline->numKeys; ++k)
+        if (!(keys[k].t0 >= 0.0f && keys[k].t0 <= keys[k].tf) || (k > 0 && keys[k].t0 != keys[k - 1].tf))
+            return false;
+    return spline->count == keys[spline->numKeys - 1].tf;
+}
+
+// An intro's type-tagged data: the type word inside the unit; a spline's
+// records and keys checked, since playback reads them in place.
+bool CheckIntroData(const UnitRange& r, const void* data)
+{
+    if (!data)
+        return true;
+    const uint32* type = static_cast<const uint32*>(data);
+    if (!r.HoldsRecord(type))
+        return false;
+    if (*type != kIntroSplineDataType)
+        return true;
+    const IntroSplineData* s = reinterpret_cast<const IntroSplineData*>(type + 1);
+    return r.HoldsRecord(s) && CheckSpline<VectorSpline, VectorSplineKey>(r, s->positional) &&
+           CheckSpline<RotationSpline, RotationSplineKey>(r, s->rotational) &&
+           CheckSpline<VectorSpline, VectorSplineKey>(r, s->scaling);
+}
+
 bool CheckWorld(const UnitRange& r, const WorldData& w, char* reason, uint32 reasonBytes)
 {
     if (w.m_introCount > kMaxUnitIntros || !r.HoldsArray(w.m_ppIntros, w.m_introCount))
@@ -193,6 +227,8 @@ bool CheckWorld(const UnitRange& r, const WorldData& w, char* reason, uint32 rea
             return UnitCheckFail(reason, reasonBytes, "intro %u outside the unit", i);
         if (in->dependencyCount > w.m_introCount || !r.HoldsArray(in->dependencies, uint64(in->dependencyCount) * 2))
             return UnitCheckFail(reason, reasonBytes, "intro %u has %u dependencies", i, in->dependencyCount);
+        if (!CheckIntroData(r, in->dataBlock))
+            return UnitCheckFail(reason, reasonBytes, "intro %u has damaged intro data", i);
     }
     if (!r.HoldsArray(w.signals, w.numSignals))
         return UnitCheckFail(reason, reasonBytes, "%u signal records outside the unit", w.numSignals);

@@ -40,6 +40,7 @@ struct DeviceSettings
     int32 FullscreenHeight = 720;
     int32 AspectRatio = 0;           // 0 automatic, else ratio x 10000
     WindowPlacementRecord WindowPlacement = {0, WindowPlacementRecord::kShowNormal, 0, 0, 0, 0};
+    int32 VSyncMode = 1;             // 0 off, 1 on, 2 triple buffering
     // Set from the command line, never stored.
     bool Benchmark = false;
     bool Loop = false;

@@ -2,7 +2,8 @@
 // kiv::IPCDeviceManager: the shell's view of the graphics back-end's device
 // manager (one for each of the two back-ends the program knows). Until the
 // renderer exists, the managers are stand-ins whose devices accept every call:
-// creation succeeds, the status is always 0 (ready), nothing is drawn.
+// creation succeeds, the status is always 0 (ready), nothing is drawn; their
+// presents keep the display's pace when v-sync is on.
 
 #include "kivRender/pcshared/DeviceSettings.h"
 
@@ -38,6 +39,12 @@ public:
     virtual void ResizeDevice(int32 width, int32 height) = 0;
     // Whether the previous frame's flush has finished (always true on 9).
     virtual bool IsFlushDone() const = 0;
+    // The refresh rate of the display the device's window is shown on; 0 when
+    // it is shown on none (an offscreen window).
+    virtual void SetDisplayRefreshRate(uint32 refreshHz) = 0;
+    // Presents the finished frame. With v-sync on (VSyncMode not 0, not in
+    // benchmark mode) and a display, the present waits for its next refresh.
+    virtual void Present() = 0;
 };
 
 // Creates the device managers: always the first back-end's, the second when

@@ -46,10 +46,20 @@ public:
 
     static IMFObjectDrawable* FromRuntime(void* runtime);
 
+    // Draws the model with the fade of its nested LOD chain for the scene's
+    // camera; nothing while that fade is 0 (fading out draws negative).
+    void Draw(const Matrix& transform, const DrawParams& params) override;
+    // The reference changed: its render model instance is set up again and,
+    // when the range touches either transform, the entity is placed anew.
+    void OnReferenceChanged(uint32 changedStart, uint32 changedLength);
+    // The fade of the last draw (1 before any).
+    float GetLastFade() const { return m_lastFade; }
+
 private:
     ImfRef* m_ref;
     StreamUnit* m_unit;
     SceneEntity* m_entity;
     bool m_enabled;
+    float m_lastFade;
 };
 } // namespace kiv
