@@ -126,6 +126,19 @@ TEST(SceneView, LitDrawRecordsLightsPerEntity)
     EXPECT_EQ(5u, level.m_device.GetNumSetLighting());
 }
 
+TEST(SceneView, BreakingOnIntersectionJobsStopsThemAndChangesNothing)
+{
+    Corridor level;
+    test::ScopedOption<bool> stop("kivScene/Jobs/Break on intersection job", true);
+    test::ScopedAssertRecorder asserts;
+    const ViewCase& c = kCorridorViews[0];
+    level.m_scene.Render(test::MakeView(Vector3(c.x, c.y, c.z, 0), c.dirX), nullptr, 0);
+    EXPECT_SCENE_ASSERT(asserts, "false");
+    // Going on from the debugger, the jobs do their work.
+    EXPECT_EQ(c.entities, test::Names(level.m_scene.GetVisibleEntities()));
+    EXPECT_EQ(c.lights, test::Names(level.m_scene.GetVisibleLights()));
+}
+
 TEST(SceneView, OpeningThePortalShowsTheFarCells)
 {
     Corridor level;

@@ -84,7 +84,7 @@ struct CellJobInput
     uint32 m_numLightEntries;
     const Vector3* m_frustumPoints;  // the view frustum's corners
     uint32 m_numFrustumPoints;
-    uint32 m_pad;
+    uint32 m_break;  // stop in the debugger first
 };
 static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
@@ -113,6 +113,9 @@ bool CellJobBoxWhollyVisible(const CellJobInput* in, const Vector3& centre, cons
 void JobOcclTreeIntersections_Entry(const void* input)
 {
     const CellJobInput* in = static_cast<const CellJobInput*>(input);
+    // "kivScene/Jobs/Break on intersection job": stop in the debugger before any work.
+    if (in->m_break)
+        KIV_ASSERT(false);
     if (in->m_flattenFrom)
     {
         for (uint32 t = 0; t < in->m_numTrees; ++t)
@@ -289,7 +292,7 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_numLightEntries = numEntryItems;
         in->m_frustumPoints = frustumPoints.begin();
         in->m_numFrustumPoints = frustumPoints.size();
-        in->m_pad = 0;
+        in->m_break = SceneOptions::BreakOnIntersectionJob() ? 1u : 0u;
         node->m_callback = &Scene::OnCellJobDone;
         node->m_words[0] = in;
         m_viewJobManager.AddJob(&JobOcclTreeIntersections_Entry, in, 0x4000, node);
