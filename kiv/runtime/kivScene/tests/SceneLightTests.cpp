@@ -382,6 +382,20 @@ namespace kiv
 {
 namespace
 {
+// A scene over one unit written from `g`.
+struct UnitScene
+{
+    explicit UnitScene(const content::CellGroupDesc& g) : block(content::WriteCellGroup(g)), scene(&device)
+    {
+        group = scene.AddCellGroup(block.Data(), block.Size());
+    }
+    test::CellBlock block;
+    CommonRenderDevice device;
+    Scene scene;
+    SceneCellGroup* group = nullptr;
+    test::BoxDrawable drawable;
+};
+
 // Fault: a static light whose own occluder hid everything the view sees was
 // listed by its cell's lights and counted as reaching the view.
 TEST(SceneLight, ALightItsOwnOccluderHidesFromTheViewDoesNotReachIt)
@@ -404,14 +418,12 @@ TEST(SceneLight, ALightItsOwnOccluderHidesFromTheViewDoesNotReachIt)
         content::CellGroupDesc g = content::MakeCorridorLevel(d);
         if (c.top > -5.0f)
             g.cells[0].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 8, -5, 5, -5, c.top));
-        test::CellBlock block(content::WriteCellGroup(g));
-        CommonRenderDevice device;
-        Scene scene(&device);
-        SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+        UnitScene unit(g);
+        Scene& scene = unit.scene;
+        SceneCellGroup* group = unit.group;
         ASSERT_NE(nullptr, group);
-        test::BoxDrawable drawable;
         SceneEntity* lit = scene.CreateEntity();
-        lit->SetDrawable(&drawable);
+        lit->SetDrawable(&unit.drawable);
         lit->SetTransform(test::Translation(18, 0, 3));
         SceneLight* light = scene.CreateLight(SceneLight::kPoint, 40.0f);
         light->SetName("behind");
@@ -439,12 +451,10 @@ TEST(SceneLight, TheSunReachesCellsLinkedToTheExteriorButNotNoSunCells)
     content::CellGroupDesc g = content::MakeCorridorLevel(d);
     g.cells[0].flags = 1;   // linked with the exterior cell
     g.cells[2].flags = 2;   // the sun does not reach it
-    test::CellBlock block(content::WriteCellGroup(g));
-    CommonRenderDevice device;
-    Scene scene(&device);
-    SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
-    ASSERT_NE(nullptr, group);
-    test::BoxDrawable drawable;
+    UnitScene unit(g);
+    Scene& scene = unit.scene;
+    ASSERT_NE(nullptr, unit.group);
+    test::BoxDrawable& drawable = unit.drawable;
     std::vector<SceneEntity*> entities;
     for (float x : {10.0f, 30.0f, 50.0f})
     {
