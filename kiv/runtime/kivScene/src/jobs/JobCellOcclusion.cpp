@@ -373,7 +373,7 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
         {
             const uint32 subCell = (word >> 20) & 0x1FF;
             const uint32 index = word & 0xFFFFF;
-            KIV_ASSERT(subCell < cell->GetNumSubCells());
+            KIV_ASSERT_MSG(subCell < cell->GetNumSubCells(), "subCellIdx < m_numSubCells");
             if (subCell >= cell->GetNumSubCells())
                 break;
             SceneSubCell* sub = cell->GetSubCell(subCell);
@@ -430,7 +430,7 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
         case kResultLight:
         {
             const uint32 index = word & 0xFFFFF;
-            KIV_ASSERT(index < in->m_numLights);
+            KIV_ASSERT_MSG(index < in->m_numLights, "idx < m_lights.size()");
             if (index < in->m_numLights)
             {
                 // Listed; whether it reaches the view its entry (or its walk) decides.
