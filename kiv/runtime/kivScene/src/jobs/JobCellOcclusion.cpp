@@ -155,7 +155,21 @@ void Scene::KickCellJobs(SceneCell* cell)
     // A cell that uses its sub-cells classifies their boxes first; otherwise
     // the cell counts as one sub-cell whose box says nothing.
     const bool classify = !SceneOptions::DisableSubCells() && cell->HasBounds();
-    uint32 remaining = cell->GetLights().size();
+    // The cell's lights go into the last job: those that take part in the view
+    // and are not listed yet (a listed light already reaches what it shows).
+    uint32 numLights = 0;
+    SceneLight** lights = nullptr;
+    if (!cell->GetLights().empty())
+    {
+        lights = static_cast<SceneLight**>(HeapAlloc(cell->GetLights().size() * sizeof(SceneLight*)));
+        for (SceneLight* light : cell->GetLights())
+        {
+            UpdateLightForView(light);
+            if ((light->m_viewFlags & (SceneLight::kViewActive | SceneLight::kViewListed)) == SceneLight::kViewActive)
+                lights[numLights++] = light;
+        }
+    }
+    uint32 remaining = numLights;
     for (uint32 s = 0; s < numSubCells; ++s)
         remaining += cell->GetSubCell(s)->GetNumEntities();
     // All the cell's work fits one job: its slices of every sub-cell, its lights and terrain.
@@ -231,15 +245,6 @@ void Scene::KickCellJobs(SceneCell* cell)
                 startJob();
             }
         }
-    }
-    // The cell's lights go into the last job.
-    const uint32 numLights = cell->GetLights().size();
-    SceneLight** lights = nullptr;
-    if (numLights)
-    {
-        lights = static_cast<SceneLight**>(HeapAlloc(numLights * sizeof(SceneLight*)));
-        for (uint32 i = 0; i < numLights; ++i)
-            lights[i] = cell->GetLights()[i];
     }
     // Then the shared terrain the view has not seen yet, as its boxes.
     const Array<SceneTerrain*>& shared = cell->GetSharedTerrainGroups();
