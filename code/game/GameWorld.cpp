@@ -178,6 +178,9 @@ void ProcessStreamLayers()
         layers->ExecuteBatchedActions();
         layers->ProcessStreamWaits();
     }
+    // The placed-model trees the layers started are built a slice per frame.
+    if (s_streamStarted)
+        kiv::STREAM_ProcessImfTrees();
 }
 
 void ProcessSceneLayers()

@@ -17,7 +17,7 @@ uint32 TransformPoolTag()
 
 TransformComponent::TransformComponent()
     : m_scale(1.0f, 1.0f, 1.0f, 0.0f), m_flags(0), m_rootSegment(0), m_counter(0), m_radius(0.0f), m_param{0, 0},
-      m_paramFloat{0.0f, 0.0f}, m_radialRemoval(0.0f), m_moved(false), m_pools{nullptr, nullptr}, m_current(0),
+      m_paramFloat{0.0f, 0.0f}, m_radialRemoval(0.0f), m_pools{nullptr, nullptr}, m_current(0),
       m_count(0)
 {
 }

@@ -128,6 +128,28 @@ TEST_F(InstancePassTest, WithoutFastRebuildThePassBuildsNothing)
     EXPECT_EQ(2, m_world.m_frameTimes);
 }
 
+// A position written between frames was copied to the old position by the
+// pass and the build never learnt that the instance had moved.
+TEST_F(InstancePassTest, APositionWrittenBetweenFramesIsBuiltInTheNextFrame)
+{
+    Instance* i = Make(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(i);
+    auto frameAndBuild = [this] {
+        Frame();
+        TransformBuild::BuildTransformsForList(InstanceManager::Get().GetFirst());
+    };
+    frameAndBuild();
+    frameAndBuild();
+    ASSERT_FLOAT_EQ(1.0f, RootX(i));
+    i->position.x = 5.0f;
+    frameAndBuild();
+    EXPECT_TRUE(Built(i));
+    EXPECT_FLOAT_EQ(5.0f, RootX(i));
+    frameAndBuild(); // the pools still differ once
+    frameAndBuild();
+    EXPECT_FALSE(Built(i)) << "the build clears the moved bit";
+}
+
 TEST_F(InstancePassTest, FastRebuildBuildsRootsThenTheirChildrenInThePass)
 {
     test::ScopedOption fast("Experimental/Optimizations/Fast Instance Rebuild", "true");

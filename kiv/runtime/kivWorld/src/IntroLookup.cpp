@@ -259,7 +259,7 @@ void IntroEdit::IntroUpdate(uint32 updateKind, int32 unitId, uint32 dataType, ui
         {
             Instance::SetRotation(i, Vector3(intro->rotation[0], intro->rotation[1], intro->rotation[2], 0.0f));
             if (TransformComponent* tc = i->GetTransformComponent())
-                tc->m_moved = true;
+                tc->m_flags |= TransformComponent::kMoved;
             IGameNotifier::GetInstance()->OnIntroEdited(uint32(uintptr_t(i)), uint32(uintptr_t(intro)));
         }
     }

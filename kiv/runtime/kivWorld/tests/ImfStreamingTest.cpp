@@ -7,6 +7,7 @@
 
 #include "kivWorld/drawable/IMFObjectDrawable.h"
 #include "kivWorld/drawable/IMFRef.h"
+#include "kivWorld/scene/IMFTreeProcess.h"
 #include "kivWorld/scene/ImfStreamingManager.h"
 #include "kivWorld/StreamUnitSOA.h"
 #include "kivWorld/unit/WorldData.h"
@@ -59,7 +60,7 @@ protected:
         m.streamLayer = layer;
         return m;
     }
-    void Level()
+    void Level(uint32 extraInLayer0 = 0)
     {
         WriteUnitList({"a", "b"});
         content::UnitDesc a = ChainUnit("a", 0, {{1, "b", 10, 20, 100.0f}});
@@ -72,6 +73,8 @@ protected:
         a.imfs.push_back(far);
         a.imfs.push_back(Imf("banner", 5, 30.0f, 0));
         a.imfs.push_back(Imf("missing", 9, 40.0f, 0));
+        for (uint32 i = 0; i < extraInLayer0; ++i)
+            a.imfs.push_back(Imf("pillar", 5, 10.0f + float(i % 20), 0));
         WriteUnit(a);
         WriteUnit(ChainUnit("b", 1, {{0, "a", 20, 10, 0.0f}}));
         Write("towerimf.drm", content::ZoneDrm(400, 7));
@@ -163,13 +166,78 @@ TEST_F(ImfStreamingTest, TreesBatchTheModelInstancesOfALayerPerCell)
     EXPECT_EQ(int32(IMFType_HierarchyTreeInstance), static_cast<IMFRefRuntimeInstanceBase*>(Ref(0)->runtime)->m_type);
     EXPECT_TRUE(ImfStreamingManager::IsImfTreeActive(m_a, -1));
     StreamLayerManager::GetInstance()->SetStreamLayerState(0, 0, StreamLayerManager::kActivate, true);
-    EXPECT_EQ(2u, ImfStreamingManager::GetNumImfTrees());
+    ASSERT_TRUE(Frames([] { return ImfStreamingManager::GetNumImfTrees() == 2u; }));
     ImfStreamingManager::SetImfTreesActive(m_a, 0, false);
     EXPECT_FALSE(ImfStreamingManager::IsImfTreeActive(m_a, 0));
     ImfStreamingManager::RemoveAllImfs(m_a);
     EXPECT_EQ(0u, ImfStreamingManager::GetNumImfTrees());
     EXPECT_EQ(nullptr, Ref(0)->runtime);
     generation->Set(false);
+}
+
+// Layer 0 of unit a with 300 more model instances, trees switched on, its
+// activation started and worked for `frames` frames.
+class ImfTreeFramesTest : public ImfStreamingTest
+{
+protected:
+    enum : uint32
+    {
+        kPillars = 300,
+        kFirst = 5,
+    };
+    void TearDown() override
+    {
+        if (m_generation)
+            m_generation->Set(false);
+        ImfStreamingTest::TearDown();
+    }
+    void StartLayer(uint32 frames)
+    {
+        m_generation = static_cast<Option<bool>*>(
+            OptionManager::Get()->FindOptionByName("kivScene/IMF Tree/Enable Terrain Generation"));
+        ASSERT_NE(nullptr, m_generation);
+        m_generation->Set(true);
+        Level(kPillars);
+        ASSERT_EQ(1u, ImfStreamingManager::GetNumImfTrees());
+        StreamLayerManager::GetInstance()->SetStreamLayerState(0, 0, StreamLayerManager::kActivate, true);
+        for (uint32 f = 0; f < frames; ++f)
+            STREAM_ProcessImfTrees();
+    }
+    Option<bool>* m_generation = nullptr;
+};
+
+// The trees of a layer were built at once when it was added, however large.
+TEST_F(ImfTreeFramesTest, ALargeTreeIsBuiltOverSeveralFrames)
+{
+    StartLayer(1);
+    EXPECT_EQ(1u, ImfStreamingManager::GetNumImfTrees()) << "one frame does not finish the work";
+    EXPECT_FALSE(IMFTreeProcess::IsIdle());
+    uint32 frames = 1;
+    ASSERT_TRUE(Frames([&frames] {
+        ++frames;
+        return IMFTreeProcess::IsIdle();
+    }));
+    EXPECT_GT(frames, 3u) << "one slice of the play budget per frame";
+    EXPECT_EQ(2u, ImfStreamingManager::GetNumImfTrees());
+    EXPECT_EQ(uint32(kPillars) + 2u, ImfStreamingManager::CountImfsInTrees(m_a, 0));
+}
+
+// A unit dumped while its tree work was half done kept the runtime instances
+// the work had made for its references.
+TEST_F(ImfTreeFramesTest, AUnitDumpCancelsTheHalfDoneWork)
+{
+    StartLayer(2);
+    ASSERT_FALSE(IMFTreeProcess::IsIdle());
+    ASSERT_NE(nullptr, Ref(kFirst)->runtime) << "the gathered references have their instances";
+    StreamFocus::GetInstance().Reset();
+    STREAM_DumpUnit(m_a, false);
+    EXPECT_TRUE(IMFTreeProcess::IsIdle());
+    EXPECT_EQ(0u, ImfStreamingManager::GetNumImfTrees());
+    uint32 left = 0;
+    for (uint32 i = kFirst; i < kFirst + kPillars; ++i)
+        left += Ref(i)->runtime ? 1u : 0u;
+    EXPECT_EQ(0u, left);
+    STREAM_FreeDumpedUnits();
 }
 
 TEST_F(ImfStreamingTest, AnObjectDrawableDrawsWithItsFadeAndFollowsItsReference)

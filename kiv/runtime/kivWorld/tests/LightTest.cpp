@@ -264,6 +264,25 @@ TEST_F(LightTest, AUnitsSunFadesOutWithItsGroupAndIsDropped)
     EXPECT_FALSE(sun.sceneLight->IsEnabled());
 }
 
+// The main view's drawing never chose a sun: the camera unit's sun stayed off.
+TEST_F(LightTest, TheMainViewSelectsTheCameraUnitsSunAndExtraViewsDoNot)
+{
+    LitLevel();
+    WorldLightManager& m = Lights();
+    LightInstance& sun = UnitLight("b", 0);
+    ASSERT_NE(-1, sun.id);
+    m.Update(0.1f);
+    CameraViewParams view;
+    SceneLayer::RenderScene(0, &view, 1, true);
+    EXPECT_EQ(nullptr, m.GetCurrentSun()) << "an extra view leaves the sun alone";
+    SceneLayer::RenderScene(1, &view, 1, false);
+    EXPECT_EQ(sun.sceneLight, m.GetCurrentSun());
+    EXPECT_TRUE(sun.sceneLight->IsEnabled());
+    SceneLayer::RenderScene(0, &view, 1, false);
+    EXPECT_EQ(nullptr, m.GetCurrentSun()) << "a unit without a sun switches it off";
+    EXPECT_FALSE(sun.sceneLight->IsEnabled());
+}
+
 TEST_F(LightTest, UnitGroupsAndTheLightsALayerAdds)
 {
     LitLevel();

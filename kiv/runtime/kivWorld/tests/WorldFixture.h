@@ -154,6 +154,7 @@ protected:
     {
         return PumpUntil([&] {
             STREAM_PollLoadQueue();
+            STREAM_ProcessImfTrees();
             STREAM_ProcessIntroductions(0);
             return done();
         });

@@ -23,6 +23,10 @@ public:
         kNeverRebuild = 0x04,
         kNotAnimDriven = 0x08, // animation does not drive the pool (objects without animations)
         kRebuildRequested = 0x10,
+        // The instance pass sets the same bit when the instance moved: a
+        // position written between frames is built like a requested rebuild,
+        // and the build clears it.
+        kMoved = kRebuildRequested,
     };
 
     TransformComponent();
@@ -56,7 +60,6 @@ public:
     int32 m_param[2];      // the object's two activation distances
     float m_paramFloat[2]; // and their float copies
     float m_radialRemoval; // radial intros: distance beyond which the instance goes
-    bool m_moved;
 
 private:
     Matrix* m_pools[2];

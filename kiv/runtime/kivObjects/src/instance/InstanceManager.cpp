@@ -511,7 +511,7 @@ void InstanceManager::ProcessInstances(const MessageParams& frame)
                     outside = act * act < d2;
                 }
             }
-            if (!outside || tc->m_moved)
+            if (!outside || (tc->m_flags & TransformComponent::kMoved))
             {
                 if (instance->flags & Instance::kFlagDeactivated)
                     Instance::Activate(instance, true);
@@ -576,7 +576,7 @@ void InstanceManager::ProcessOne(Instance* instance, ObjectComponent* oc, Transf
 {
     if (tc && (XyzDiffer(instance->position, instance->oldPosition) ||
                XyzDiffer(instance->rotation, instance->oldRotation)))
-        tc->m_moved = true;
+        tc->m_flags |= TransformComponent::kMoved;
     // A copy of another station's object keeps its previous place.
     if (instance->netHandle == 0 || Instance::IsNetMaster(instance))
     {

@@ -93,6 +93,9 @@ void STREAM_ProcessFocusChange();
 void STREAM_MoveIntoNewStreamUnit(int32 unitId, bool argument);
 // Budget in microseconds for the intro manager; true when work was done or is pending.
 bool STREAM_ProcessIntroductions(uint32 budgetMicroseconds);
+// The placed-model tree work of the frame, within the play budget; true when
+// no work is left.
+bool STREAM_ProcessImfTrees();
 // Queues every intro of the unit at once (its spread-out pass starts over).
 bool STREAM_QueueUnitIntros(StreamUnit* unit);
 // The unit's intros are to be queued (again) from its first one; the frames'

@@ -1,4 +1,5 @@
 #include "kivWorld/StreamLayerManager.h"
+#include "kivWorld/scene/IMFTreeProcess.h"
 #include "kivWorld/scene/ImfStreamingManager.h"
 
 #include "layers/StreamLayerOptions.h"
@@ -334,6 +335,8 @@ void StreamLayerManager::ExecuteBatchedActions()
     for (uint32 i = 0; i < count; ++i)
         SetStreamLayerState(batch[i].unitId, batch[i].streamLayer, batch[i].kind, true);
     EndImfQueue();
+    // The batch's own work settles first; the tree work waits two frames.
+    IMFTreeProcess::SetSkipFrames(2);
 }
 
 void StreamLayerManager::InitActiveStreamLayers(StreamUnit* unit, bool isReset)

@@ -238,6 +238,7 @@ struct UnitWorker
     void Classify();
     bool StepCells(IMFTreeProcess::Budget& budget);
     void AddEntities();
+    void Settle();
     void Report(bool nothingToDo) const;
     void Cancel();
 };
@@ -427,9 +428,18 @@ bool UnitWorker::StepCells(IMFTreeProcess::Budget& budget)
     return allDone;
 }
 
+// The worker lets go of the references it gathered.
+void UnitWorker::Settle()
+{
+    for (uint32 i = 0; m_mask && s_listener && i < m_count; ++i)
+        if (TestMaskBit(m_mask, i) && m_refs[i])
+            s_listener->ReleaseImf(m_refs[i]);
+}
+
 void UnitWorker::AddEntities()
 {
     KIV_ASSERT_MSG(m_mask != nullptr, "m_imfRefMask != 0");
+    Settle();
     if (ExtraVerbose().Get() && m_orphans.size())
         KIV_ASSERT_MSG(false, "One or more IMF's could not be placed in cells..");
     for (uint32 k = 0; k < m_orphans.size(); ++k)
@@ -562,6 +572,7 @@ void UnitWorker::Cancel()
             m_state = kUnitCollision;
             break;
         case kUnitCollision:
+            Settle();
             m_state = kUnitGather;
             break;
         case kUnitGather:

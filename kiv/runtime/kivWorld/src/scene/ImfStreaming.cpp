@@ -262,7 +262,12 @@ public:
             return;
         tree->active = StreamLayerManager::IsStreamLayerActive(source, layer);
         for (uint32 i = 0; i < count; ++i)
+        {
             tree->imfs.push_back(refs[i]);
+            IMFRefRuntimeInstanceBase* base = static_cast<IMFRefRuntimeInstanceBase*>(refs[i]->runtime);
+            if (base && base->m_type == IMFType_HierarchyTreeInstance)
+                static_cast<IMFInstanceBasic*>(base)->m_inTree = true;
+        }
         kiv::TreeBuilt(source, layer, filter, cell, tree);
     }
     void AddEntity(ImfRef* ref, int32 layer) override
@@ -275,6 +280,17 @@ public:
             KIV_DELETE(basic);
             ref->runtime = nullptr;
         }
+    }
+    void ReleaseImf(ImfRef* ref) override
+    {
+        IMFRefRuntimeInstanceBase* base = static_cast<IMFRefRuntimeInstanceBase*>(ref->runtime);
+        if (!base || base->m_type != IMFType_HierarchyTreeInstance)
+            return;
+        IMFInstanceBasic* basic = static_cast<IMFInstanceBasic*>(base);
+        if (basic->m_inTree)
+            return;
+        KIV_DELETE(basic);
+        ref->runtime = nullptr;
     }
     bool GatherImf(ImfRef* ref, StreamUnit* source, int32 layer, StreamUnit* filter) override
     {
@@ -826,14 +842,13 @@ void ImfStreamingManager::AddModelInstanceImfTreesFilteredByUnit(StreamUnit* uni
     TraceLogPrintf(StreamLog().GetIndex(), "AddModelInstanceImfTrees [src-unit=%06d, layerIdx=%+04d, dst-unit:%s]\n",
                    int(unit->StreamUnitID), int(layer), filterUnit ? filterUnit->name : "(any)");
     KIV_ASSERT_MSG(w->numImfRefs <= 0xFFFF, "imfRefCount <= 0xFFFF");
-    // The tree process sorts the layer's references into its cells; the
-    // trees are wanted now, so the work is finished at once.
+    // The tree process sorts the layer's references into its cells over the
+    // next frames (the streaming update gives it its time).
     IMFTreeProcess::SetListener(&s_imfTreeListener);
     const uint32 end = range.first + range.count < w->numImfRefs ? range.first + range.count : w->numImfRefs;
     if (range.first >= end)
         return;
     IMFTreeProcess::Start(w->imfRefs + range.first, end - range.first, unit, layer, filterUnit);
-    IMFTreeProcess::Finish(unit->StreamUnitID, layer);
 }
 
 void ImfStreamingManager::AddModelInstanceImfTreesAfterUnitLoad(StreamUnit* unit)
@@ -994,7 +1009,7 @@ void scenelayer::RelocateUnitImfDrawables(StreamUnit* unit, const Vector3& offse
 
 void scenelayer::ProcessImfTrees(uint32 budgetMicroseconds)
 {
-    // Trees are built when their work is added; nothing waits for a slice.
-    (void)budgetMicroseconds;
+    IMFTreeProcess::Budget budget = {0, int32(budgetMicroseconds), true};
+    IMFTreeProcess::Update(budget, -1);
 }
 } // namespace kiv

@@ -385,6 +385,10 @@ void SceneLayer::RenderScene(int32 cameraUnitId, const CameraViewParams* views, 
     {
         const CameraViewParams& view = s_cameraFrozen && v == 0 ? s_frozenCamera : views[v];
         PrepareViewLights(view);
+        // Once a frame, with the main view: the camera unit's sun lights the scene.
+        if (v == 0 && !isExtraView)
+            if (WorldLightManager* lights = WorldLightManager::Get())
+                lights->SelectSunLight(cameraUnitId);
         scene->Render(view, nullptr, 0);
     }
 }

@@ -2,6 +2,7 @@
 // initialisation of a unit, the joining of neighbours through their portals,
 // and the blocking waits.
 #include "kivWorld/Stream.h"
+#include "kivWorld/scene/IMFTreeProcess.h"
 #include "kivWorld/scene/ImfStreamingManager.h"
 #include "kivWorld/WorldOptions.h"
 
@@ -397,6 +398,8 @@ void InitUnit(StreamUnit* u, StreamUnit* fromUnit, bool isMainLevel)
 
     InitStep(u, 16, "placed model trees");
     ImfStreamingManager::AddModelInstanceImfTreesAfterUnitLoad(u);
+    if (isMainLevel)
+        IMFTreeProcess::FinishAll();
     InitStep(u, 17, "unit settings");
     u->fogNear = unit->fogNear;
     u->fogFar = unit->fogFar;
@@ -770,6 +773,8 @@ bool STREAM_WaitForUnit(StreamUnit* u)
             STREAM_PollLoadQueue();
             if (!stillOurs() || u->GetState() != StreamUnit::kLoading)
                 break;
+            const int32 ms = WorldOptions::ImfTreeTimeoutDuringLoad().Get();
+            IMFTreeProcess::ProcessFrame(ms > 0 ? ms * 1000 : 0);
             STREAM_WaitStep();
         }
     }
@@ -778,6 +783,7 @@ bool STREAM_WaitForUnit(StreamUnit* u)
         TraceLogPrintf(StreamLog().GetIndex(), "Stopped waiting for %s: it did not load\n", name);
         return false;
     }
+    IMFTreeProcess::FinishAll();
     return true;
 }
 

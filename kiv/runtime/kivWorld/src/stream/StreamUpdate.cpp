@@ -1,6 +1,7 @@
 // The per-frame streaming decisions: the focus change, the queueing of the
 // intros of loaded units and of their saved instances.
 #include "kivWorld/Stream.h"
+#include "kivWorld/scene/IMFTreeProcess.h"
 #include "kivWorld/scene/ImfStreamingManager.h"
 #include "kivWorld/WorldOptions.h"
 
@@ -296,6 +297,12 @@ void STREAM_RemoveInstances()
     InstanceManager::Get().RemoveQueuedInstances();
     const int32 ms = RemoveProcessTimeout().Get();
     IntroRemoval::RemoveProcessUpdate(ms > 0 ? uint32(ms) * 1000u : 0u);
+}
+
+bool STREAM_ProcessImfTrees()
+{
+    const int32 ms = WorldOptions::ImfTreeTimeoutDuringPlay().Get();
+    return IMFTreeProcess::ProcessFrame(ms > 0 ? ms * 1000 : 0);
 }
 
 bool STREAM_ProcessIntroductions(uint32 budgetMicroseconds)

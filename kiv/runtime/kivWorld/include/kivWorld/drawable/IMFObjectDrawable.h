@@ -26,6 +26,7 @@ struct IMFRefRuntimeInstanceBase
 struct IMFInstanceBasic : IMFRefRuntimeInstanceBase
 {
     IMFInstanceBasic() : IMFRefRuntimeInstanceBase(IMFType_HierarchyTreeInstance) {}
+    bool m_inTree = false; // a built tree holds it
 };
 
 class IMFObjectDrawable : public IMFRefRuntimeInstanceBase, public RMIDrawableBase

@@ -29,6 +29,9 @@ public:
                            ImfRef* const* refs, uint32 count) = 0;
     // A reference that goes to the scene as an entity of its own.
     virtual void AddEntity(ImfRef* ref, int32 layer) = 0;
+    // A gathered reference once its worker lets go of it (the work finished
+    // or was cancelled): what GatherImf made for it goes unless a tree took it.
+    virtual void ReleaseImf(ImfRef*) {}
 
     // What the streaming side knows of its references. Gather: whether the
     // reference of this layer goes into a tree (its runtime instance made or
