@@ -25,6 +25,7 @@
 #include "kivObjects/ObjectManager.h"
 #include "kivObjects/TransformBuild.h"
 #include "kivObjects/UberObjectComposite.h"
+#include "kivScene/SceneDebugTool.h"
 #include "kivSys/AllocTrace.h"
 #include "kivSys/TraceLog.h"
 #include "kivWorld/DebugDrawPersistent.h"
@@ -145,8 +146,13 @@ void SingleStepLoop(GameTracker* gt)
         }
         DEBUG_ProcessLocalPlayers(gt);
         GameWorld::PollLoadQueue();
+        kiv::SceneDebugTool::UpdateTool();
+        if (InstanceManager::Get().IsInitialised())
+            InstanceManager::Get().DrawInstanceStats(kiv::MessageParams{0.0f, 0});
         GameRender::GetInstance()->FinishFrame();
-        if (DEBUG_TakeStepOnce())
+        // One frame for the debug controls' step, and in the scene-tool case
+        // for the tool's "kivScene/DebugTool/SingleStep".
+        if (DEBUG_TakeStepOnce() || (sceneTool && kiv::SceneDebugTool::ConsumeSingleStep()))
             break;
     }
     if (leaveMessage)
@@ -167,7 +173,11 @@ void ModelViewerProcess(GameTracker* gt)
     const kiv::MessageParams frame = {gt->timeMult * (1.0f / 30.0f), 0};
     InstanceManager& instances = InstanceManager::Get();
     if (gt->gameMode != GTF_MODE_PAUSE && !frozen)
+    {
         GameWorld::UpdateLoadedUnitsTerrain();
+        if (instances.IsInitialised())
+            instances.DrawInstanceStats(frame);
+    }
     if (gt->gameMode != GTF_MODE_PAUSE && instances.IsInitialised())
     {
         {
@@ -376,10 +386,12 @@ void _ProcessModeRunning(GameTracker* gt)
         PlayerDeathCheck(gt);
     }
     {
-        // 5. The terrain of the loaded units.
+        // 5. The terrain of the loaded units; the instances' debug text.
         kiv::DebugTimeScope zone(timers.unknown);
         NoteStep(5);
         GameWorld::UpdateLoadedUnitsTerrain();
+        if (haveInstances)
+            instances.DrawInstanceStats(frame);
     }
     if (haveInstances)
     {

@@ -1,5 +1,6 @@
 #include "MainLoop.h"
 
+#include "GameBenchmarkServices.h"
 #include "GameOptions.h"
 #include "GameShutdown.h"
 #include "GameTracker.h"
@@ -76,6 +77,8 @@ unsigned MAIN_GetPassCount()
 void MAIN_RegisterWithShell()
 {
     kiv::SetGameMainLoop(&s_gameMainLoop);
+    // The benchmark selects its scene before the game starts.
+    GameBenchmarkServices::Install();
 }
 
 int MAIN_MainLoop(const char* commandLine)
@@ -145,8 +148,10 @@ int MAIN_MainLoop(const char* commandLine)
             else
                 tracker.ChangeState(MainTracker::MS_LEAVE_NET_GAME);
         }
-        // The shell's benchmark measures its scene (its stand-in until the
-        // world's benchmark unit exists).
+        // The shell's benchmark measures its scene (the stand-in decides when
+        // until the scene's action graph exists); its layer goes on once its
+        // unit is in.
+        GameBenchmarkServices::Update();
         kiv::Benchmark::Update();
         kiv::Benchmark::StandInSceneFrame();
         MaxStatsRecord().Stop();

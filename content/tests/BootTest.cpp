@@ -50,6 +50,24 @@ TEST_P(BootTest, StartsOnTheWorldAndEndsCleanlyOnInterrupt)
     EXPECT_NE(std::string::npos, r.m_log.find("log closed")) << r.m_log;
 }
 
+// "-benchmark": the benchmark unit loads, the benchmark switches its scene's
+// stream layer on, measures, writes its results file, says where and ends the
+// program with 0. (Over two seconds: the scene measures for two seconds.)
+TEST(BenchmarkBootTest, PlaysTheBenchmarkSceneWritesTheResultsAndEnds)
+{
+    WorldCopy world;
+    ASSERT_FALSE(world.Dir().empty());
+    std::vector<std::string> args = FormArgs(Form::kArchive);
+    args.push_back("-benchmark");
+    const BootResult r = Boot(world.Dir(), args, "Benchmark: stream layer", 0);
+    ASSERT_TRUE(WIFEXITED(r.m_status)) << r.m_output;
+    EXPECT_EQ(0, WEXITSTATUS(r.m_status)) << r.m_output;
+    EXPECT_TRUE(r.m_sawMarker) << r.m_output;
+    EXPECT_NE(std::string::npos, r.m_output.find("Benchmark: stream layer benchmark on in benchmark")) << r.m_output;
+    EXPECT_NE(std::string::npos, r.m_output.find("Benchmark results: ")) << r.m_output;
+    EXPECT_EQ(std::string::npos, r.m_output.find("Assertion Failed")) << r.m_output;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, BootTest, ::testing::Values(Form::kLoose, Form::kArchive), FormTestName);
 } // namespace
 } // namespace test

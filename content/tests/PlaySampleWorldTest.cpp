@@ -40,7 +40,6 @@
 #include "kivWorld/StreamComponentOps.h"
 #include "kivWorld/StreamFocus.h"
 #include "kivWorld/StreamUnit.h"
-#include "kivWorld/trigger/TriggerManager.h"
 #include "testsupport/AssertRecorder.h"
 #include "testsupport/GameEnvironment.h"
 #if KIV_DEVELOPMENT

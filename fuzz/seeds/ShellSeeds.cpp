@@ -1,6 +1,6 @@
 // Seeds of the shell's formats and the development tools' messages:
 // force-feedback libraries, movies played frame by frame, tool-link messages
-// for every handler behind the link.
+// for every handler behind the link, standalone images.
 #include "SeedSet.h"
 
 #include "contentwriter/JpegWriter.h"
@@ -180,10 +180,22 @@ void WriteToolLinkDispatch(SeedSet& seeds)
     AddToolMessage(tools, 4, 0, ToolText("echo"));
     seeds.Put("ToolLinkDispatch", "viewers-debugger-selection-scene", tools);
 }
+// Standalone images: a picture, one cut short, one of no kind the loader knows.
+void WriteStandaloneImages(SeedSet& seeds)
+{
+    Bytes rgb(24 * 16 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 7);
+    const Bytes jpeg = kiv::content::WriteJpeg(24, 16, rgb);
+    seeds.Put("StandaloneImage", "picture", jpeg);
+    seeds.Put("StandaloneImage", "cut-short", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+    seeds.PutText("StandaloneImage", "not-a-picture", "P6 24 16 255");
+}
 } // namespace
 
 void WriteShellAndToolSeeds(SeedSet& seeds)
 {
+    WriteStandaloneImages(seeds);
     WritePadShockLibraries(seeds);
     WriteMovieFrames(seeds);
     WriteToolLinkDispatch(seeds);

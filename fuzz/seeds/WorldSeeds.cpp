@@ -1,17 +1,23 @@
 // Seeds of the scene's and the world's targets: cell groups, the design-data
 // enumerations, the game-flow object (compiled by the content build from the
 // sample world's source), the save folder's files, saves of the targets'
-// small world.
+// small world and runnables that start it, the content build's sources.
 #include "SeedSet.h"
 
 #include "contentwriter/CellGroupWriter.h"
 #include "contentwriter/GlobalEnumDatabaseWriter.h"
 #include "contentwriter/SceneLevels.h"
+#include "contentwriter/UnitWriter.h"
 #include "fuzzsupport/FuzzWorld.h"
 #include "contentbuild/Objects.h"
 #include "contentbuild/SourceFile.h"
 #include "kivSave/SaveInfo.h"
 #include "kivWorld/SaveGame.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fuzzseeds
 {
@@ -171,6 +177,77 @@ void WriteWorldSaves(SeedSet& seeds)
     seeds.Put("SaveRestore", "focus-at-the-far-end", FuzzWorld::SaveImage());
     FuzzWorld::Unload();
 }
+
+kiv::content::RunnableDesc::Value RunnableValue(uint16_t symbol, int32_t type, uint32_t bits, uint32_t owner = 0)
+{
+    kiv::content::RunnableDesc::Value v;
+    v.symbol = symbol;
+    v.type = type;
+    v.bits = bits;
+    v.owner = owner;
+    return v;
+}
+
+// Runnables of the targets' small world: one starting in "a" at its second
+// crate with a list that keeps the barrels out and values of every kind, one
+// naming another unit and a missing checkpoint, one whose list claims more
+// objects than it holds.
+void WriteRunnables(SeedSet& seeds)
+{
+    using kiv::content::RunnableDesc;
+    RunnableDesc full;
+    full.unitId = 0;
+    full.unitName = "a";
+    full.checkpoint = uint16_t(kiv::fuzz::FuzzWorld::kFirstCrateId + 1);
+    full.objectList = true;
+    full.objects = {2, 1};
+    full.objectIds = {{7, 0, 9}, {}};
+    full.listGlobalValues = {RunnableValue(2, 1, 42)};
+    full.persistentData = true;
+    full.globalValues = {RunnableValue(3, 0, 0x101), RunnableValue(4, 3, 1), RunnableValue(5, 2, 0x40200000)};
+    full.instanceValues = {RunnableValue(6, 1, uint32_t(-4), 1000)};
+    seeds.Put("Runnable", "start-in-a", kiv::content::RunnableDrm(full, 300));
+    RunnableDesc other;
+    other.unitId = 1;
+    other.unitName = "b";
+    other.checkpoint = 4242;
+    other.persistentData = true;
+    other.instanceValues = {RunnableValue(1, 2, 0x3F800000, 2000)};
+    seeds.Put("Runnable", "other-unit", kiv::content::RunnableDrm(other, 301));
+    RunnableDesc broken = full;
+    broken.declaredObjectCount = 0x10000000;
+    seeds.Put("Runnable", "list-beyond-the-file", kiv::content::RunnableDrm(broken, 302));
+}
+
+// The content build's inputs: the sample world's sources, all of them and
+// the least that builds a unit.
+void WriteContentSources(SeedSet& seeds)
+{
+    const std::filesystem::path root = KIV_FUZZ_CONTENT_DIR;
+    FileList all;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec))
+    {
+        const std::filesystem::path relative = entry.path().lexically_relative(root);
+        const std::string name = relative.generic_string();
+        const std::string folder = relative.begin()->string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".txt" || folder == "tests" || folder == "movies" ||
+            (name != "world.txt" && name.find('/') == std::string::npos))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.push_back({name, Bytes(std::istreambuf_iterator<char>(in), {})});
+    }
+    std::sort(all.begin(), all.end());
+    if (all.size() < 10)
+        return seeds.Fail("content sources: the sample world's sources were not found");
+    seeds.PutFiles("ContentSources", "sample-world", all);
+    FileList least;
+    for (const auto& f : all)
+        if (f.first == "world.txt" || f.first == "texts/english.txt" || f.first == "units/unit_a.txt" ||
+            f.first == "units/unit_b.txt" || f.first == "objects/crate.txt" || f.first == "scripts/Sample.txt")
+            least.push_back(f);
+    seeds.PutFiles("ContentSources", "one-language-two-units", least);
+}
 } // namespace
 
 void WriteSceneAndWorldSeeds(SeedSet& seeds)
@@ -180,5 +257,7 @@ void WriteSceneAndWorldSeeds(SeedSet& seeds)
     WriteGameFlows(seeds);
     WriteSaveFiles(seeds);
     WriteWorldSaves(seeds);
+    WriteRunnables(seeds);
+    WriteContentSources(seeds);
 }
 } // namespace fuzzseeds

@@ -478,4 +478,53 @@ TEST(GameRunTest, TheModelViewerFrameBuildsTheTransformsInsteadOfTheRunningFrame
     EXPECT_EQ(before.m_runningFrames, after.m_runningFrames);
     EXPECT_TRUE(rebuilt);
 }
+
+// With the scene debug tool active the game waits in the single-step loop;
+// the tool's single-step command runs exactly one frame, and switching the
+// tool off lets the game run on.
+TEST(GameRunTest, TheSceneDebugToolsSingleStepRunsOneFrame)
+{
+    GameFolder folder;
+    CountedMainLoop loop;
+    loop.m_counter.m_frames = 14;
+    kiv::Option<bool>* active = nullptr;
+    kiv::OptionBase* singleStep = nullptr;
+    kiv::uint32 atStart = 0, waiting = 0, afterStep = 0, afterOff = 0;
+    loop.m_counter.m_onFrame = [&](int frame) {
+        kiv::OptionManager* options = kiv::OptionManager::Get();
+        if (frame == 3)
+        {
+            active = static_cast<kiv::Option<bool>*>(options->FindOptionByName("kivScene/DebugTool/Active"));
+            singleStep = options->FindOptionByName("kivScene/DebugTool/SingleStep");
+            if (!active || !singleStep)
+                return;
+            active->Set(true);
+            atStart = GetGameloopStats().m_runningFrames;
+        }
+        if (!active || !singleStep)
+            return;
+        if (frame == 6)
+        {
+            waiting = GetGameloopStats().m_runningFrames;
+            singleStep->SetFromString("", nullptr, kiv::kOptionSourceLive);
+        }
+        if (frame == 9)
+        {
+            afterStep = GetGameloopStats().m_runningFrames;
+            active->Set(false);
+        }
+        if (frame == 13)
+            afterOff = GetGameloopStats().m_runningFrames;
+    };
+    const int result = RunProgram(loop);
+    if (active)
+        active->Set(false);
+
+    EXPECT_EQ(0, result);
+    ASSERT_NE(nullptr, active);
+    ASSERT_NE(nullptr, singleStep);
+    EXPECT_EQ(atStart, waiting);
+    EXPECT_EQ(atStart + 1, afterStep);
+    EXPECT_LT(afterStep + 1, afterOff);
+}
 } // namespace

@@ -324,7 +324,7 @@ UnitImage UnitSectionImage(const UnitDesc& d)
                 b.Put<uint32_t>(at + 204, uint32_t(in.dependencies.size()));
                 b.Point(at + 208, deps);
             }
-            if (!in.dataBlock.empty())
+            if (!in.hasSpline && !in.dataBlock.empty())
             {
                 const uint32_t data = b.Append(uint32_t(in.dataBlock.size()));
                 PutBytes(b, data, in.dataBlock.data(), in.dataBlock.size());

@@ -110,6 +110,11 @@ void ClearExitRequestForTests()
 
 void InstallExitSignals()
 {
+    // Every finished line of output leaves the process as it is written: a
+    // program ended at once (a second Ctrl-C, a kill) keeps what it printed,
+    // also when its output goes to a file or a pipe. Nothing needs flushing on
+    // the signal path, where stdio may not be used.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = OnExitSignal;

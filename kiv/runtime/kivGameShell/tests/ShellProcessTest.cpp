@@ -72,6 +72,17 @@ TEST(ShellProcessTest, InterruptOrTerminateEndsTheRunCleanlyWithoutLeaks)
     }
 }
 
+// Regression: the output written before a forced end (a second Ctrl-C ends the
+// program at once, as a kill does) stayed in the output buffer and was lost
+// when the output went to a file or a pipe.
+TEST(ShellProcessTest, OutputBeforeAForcedEndIsKept)
+{
+    kiv::test::ShellGameFolder folder;
+    const ChildResult child = RunHelper("run", SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(child.m_status)) << child.m_output;
+    EXPECT_NE(std::string::npos, child.m_output.find("*** USING MULTI THREADED FILE SYSTEM")) << child.m_output;
+}
+
 TEST(ShellProcessTest, ARealLeakIsStillReported)
 {
     const ChildResult child = RunHelper("leak", 0);

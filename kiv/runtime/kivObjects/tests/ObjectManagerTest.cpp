@@ -251,6 +251,40 @@ TEST_F(BirthTest, FaultyAndModelViewOnlyObjectsAreNotBorn)
     EXPECT_EQ(0u, InstanceManager::Get().GetCount());
 }
 
+// A damaged component count was read as is: the list walk ran past the object's data.
+TEST_F(BirthTest, AComponentListRunningPastItsObjectMakesItFaulty)
+{
+    ASSERT_TRUE(WriteList({{1, "long"}, {2, "stray"}, {3, "sound"}}));
+    for (uint32 id = 1; id <= 3; ++id)
+    {
+        content::ObjectWriter w(id == 1 ? "long" : id == 2 ? "stray" : "sound");
+        w.SetFamily(3);
+        w.AddModel({});
+        w.AddComponent("DrawableComponent", content::DrawableData(0, true));
+        WriteObject(w, id);
+    }
+    Object* longList = Load(1);
+    Object* stray = Load(2);
+    Object* sound = Load(3);
+    ASSERT_TRUE(longList && stray && sound);
+    uint8* d = const_cast<uint8*>(objdata::DesignData(longList));
+    objdata::Write<uint32>(d, objdata::kComponentCount, 100000);
+    ObjectManager::CheckComponentList(longList, "long");
+    uint8* e = const_cast<uint8*>(objdata::DesignData(stray));
+    uint8* list = objdata::ReadPtr(e, objdata::kComponentList);
+    ASSERT_TRUE(list);
+    objdata::Write<uint32>(list, 8, 0x10u); // the entry's data far outside the object
+    ObjectManager::CheckComponentList(stray, "stray");
+    ObjectManager::CheckComponentList(sound, "sound");
+    EXPECT_TRUE(objdata::Flags2Of(longList) & objdata::kF2Faulty);
+    EXPECT_TRUE(objdata::Flags2Of(stray) & objdata::kF2Faulty);
+    EXPECT_FALSE(objdata::Flags2Of(sound) & objdata::kF2Faulty);
+    EXPECT_EQ(0u, objdata::Read<uint32>(d, objdata::kComponentCount));
+    EXPECT_EQ(nullptr, ComponentObjectSys::BirthInstance(nullptr, longList, 0, nullptr, nullptr, 0, nullptr, false, nullptr));
+    EXPECT_EQ(nullptr, ComponentObjectSys::BirthInstance(nullptr, stray, 0, nullptr, nullptr, 0, nullptr, false, nullptr));
+    EXPECT_NE(nullptr, ComponentObjectSys::BirthInstance(nullptr, sound, 0, nullptr, nullptr, 0, nullptr, false, nullptr));
+}
+
 TEST(ComponentTypeTest, HashesMatchTheToolsAndUnknownTypesAreIgnored)
 {
     EXPECT_EQ(content::ComponentTypeHash("HealthComponent"), ComponentObjectSys::HashComponentName("HealthComponent"));

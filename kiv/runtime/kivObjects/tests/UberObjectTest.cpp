@@ -291,6 +291,37 @@ TEST_F(UberObjectTest, ARestoreBreaksTheJointsTheSaveDoesNotHold)
     EXPECT_EQ(2u, c2->GetNumLiveJoints());
 }
 
+// A section's component data pointing outside the object were read as design data.
+TEST_F(UberObjectTest, ASectionWhoseComponentDataLieOutsideTheObjectIsNotBuilt)
+{
+    content::UberDesc d;
+    d.sections = {Section("post"), Section("leaf")};
+    const uint32 id = uint32(m_objects.size()) + 1;
+    m_objects.push_back({int32_t(id), "strayuber"});
+    WriteList(m_objects);
+    content::ObjectWriter w("strayuber");
+    w.SetFamily(2);
+    w.AddModel({});
+    w.SetUberProp(content::UberObjectData(d));
+    WriteObject(w, id);
+    Object* object = Load(id);
+    ASSERT_NE(nullptr, object);
+    const uint8* prop = objdata::ReadPtr(objdata::DesignData(object), objdata::kUberProp);
+    ASSERT_NE(nullptr, prop);
+    uint8* leaf = objdata::ReadPtr(prop, uberprop::kSections) + uberprop::kSectionBytes;
+    uint8* entries = objdata::ReadPtr(leaf, uberprop::kSecComponents);
+    ASSERT_NE(nullptr, entries);
+    objdata::Write<uint32>(entries, 8, 0x10u); // the first component's data far outside
+    test::ScopedAssertRecorder asserts;
+    Instance* main = ComponentObjectSys::BirthInstance(nullptr, object, 0, nullptr, nullptr, 0, nullptr, false, nullptr);
+    ASSERT_NE(nullptr, main);
+    UberObjectComposite* c = UberObjectComposite::GetComposite(main);
+    ASSERT_NE(nullptr, c);
+    EXPECT_NE(nullptr, c->GetPart(0));
+    EXPECT_EQ(nullptr, c->GetPart(1));
+    EXPECT_REPORTED(asserts, "UO Section with no components");
+}
+
 TEST_F(UberObjectTest, RemovingTheLastSectionTakesTheMainInstanceAlong)
 {
     Instance* main = BirthGate();

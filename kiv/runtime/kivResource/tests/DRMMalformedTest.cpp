@@ -120,6 +120,19 @@ const Case kCases[] = {
          return f;
      },
      "truncated"},
+    // Regression: a relocation table that does not match its counts was left
+    // unapplied and the load reported success, its pointers still file offsets.
+    {"relocation table not matching its counts",
+     [] {
+         DrmBuilder b = GoodFile();
+         content::RelocationTableWriter w;
+         w.AddInternal(4, 8);
+         Bytes table = w.Build();
+         table.resize(table.size() + 8, 0); // room for an entry the counts do not have
+         b.SetRawRelocation("a", table);
+         return b.Build();
+     },
+     "the relocation table of section 0 (id 1) does not match its counts"},
 };
 
 TEST(DRMMalformedTest, DamagedFilesFailCleanly)

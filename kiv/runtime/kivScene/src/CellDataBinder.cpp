@@ -293,6 +293,15 @@ int64 CellDataBinder::BSPChildIndex(uint32 nodes, uint32 field) const
     return int64(rel / sizeof(CookedBSPNode));
 }
 
+namespace
+{
+// Said before every refusal of a cooked BSP: the content is to be rebuilt.
+void CellDataReportBadBSP()
+{
+    TraceLogPrintf(GetSceneLogId(), "Bad BSP content, try rebuilding the unit\n");
+}
+} // namespace
+
 bool CellDataBinder::CheckBSP(uint32 nodes, uint32 count, uint32 numChildren, uint32 numSubCells, const char* owner)
 {
     // Every index and leaf code is checked, then the nodes must form a tree:
@@ -306,7 +315,7 @@ bool CellDataBinder::CheckBSP(uint32 nodes, uint32 count, uint32 numChildren, ui
             const int64 child = BSPChildIndex(nodes, node + 16 + 8 * side);
             const int32 leaf = int32(Read32(node + 20 + 8 * side));
             if (child != -1 && (child < 0 || child >= int64(count)))
-                return Fail("%s BSP node %u: child index %lld (of %u nodes)", owner, n, (long long)child, count);
+                return CellDataReportBadBSP(), Fail("%s BSP node %u: child index %lld (of %u nodes)", owner, n, (long long)child, count);
             if (child != -1)
             {
                 m_fixes.push_back(Fix{node + 16 + 8 * side, nodes + uint32(child) * uint32(sizeof(CookedBSPNode))});
@@ -315,13 +324,13 @@ bool CellDataBinder::CheckBSP(uint32 nodes, uint32 count, uint32 numChildren, ui
             if (leaf >= 0)
             {
                 if (uint32(leaf) >= numChildren)
-                    return Fail("%s BSP node %u: leaf code %d but %u children", owner, n, leaf, numChildren);
+                    return CellDataReportBadBSP(), Fail("%s BSP node %u: leaf code %d but %u children", owner, n, leaf, numChildren);
             }
             else if (leaf != kBSPLeafOwnSpace && leaf != kBSPLeafNothing)
             {
                 const uint32 subCell = uint32(leaf) & 0x7FFFFFFF;
                 if (subCell >= numSubCells)
-                    return Fail("%s BSP node %u: sub-cell leaf %u but %u sub-cells", owner, n, subCell, numSubCells);
+                    return CellDataReportBadBSP(), Fail("%s BSP node %u: sub-cell leaf %u but %u sub-cells", owner, n, subCell, numSubCells);
             }
         }
     }
@@ -334,7 +343,7 @@ bool CellDataBinder::CheckBSP(uint32 nodes, uint32 count, uint32 numChildren, ui
         const uint32 n = stack.back();
         stack.pop_back();
         if (m_visited[n])
-            return Fail("%s BSP node %u is reached twice (cycle or shared node)", owner, n);
+            return CellDataReportBadBSP(), Fail("%s BSP node %u is reached twice (cycle or shared node)", owner, n);
         m_visited[n] = 1;
         const uint32 node = nodes + n * sizeof(CookedBSPNode);
         for (uint32 side = 0; side < 2; ++side)
@@ -640,8 +649,12 @@ bool CellDataBinder::CheckOccluders(uint32 index, uint32 cellData, uint32 header
         const char* text = reinterpret_cast<const char*>(m_block + name);
         if (shape > 2)
             return Fail("occluder %s: shape %u", text, shape);
-        if (faces == 0 || faces > kMaxOccluderFaces || (shape == 0 && faces != 1))
+        if (faces == 0 || faces > kMaxOccluderFaces)
             return Fail("occluder %s: %u faces for shape %u", text, faces, shape);
+        // A plane occluder occludes with its first face; the others are checked
+        // like any data but never inserted.
+        if (shape == 0 && faces > 1)
+            TraceLogPrintf(GetSceneLogId(), "Occluder %s is a plane occluder, yet has more than 1 face\n", text);
         const uint32 numVerts = faces < 2 ? edges : edges + 2 - faces;
         if (edges + 2 < faces + 3 || numVerts < 3)
             return Fail("occluder %s: %u edges and %u faces give no polygon", text, edges, faces);

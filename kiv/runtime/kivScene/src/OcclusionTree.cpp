@@ -550,20 +550,22 @@ void OcclusionTree::InsertOccluder(const Vector3* vertices, uint32 count)
 
 namespace
 {
-bool OcclusionNodeVisible(const OcclusionTree::Node* node, const BasicCullingVolume& volume, uint32 depth)
+// `interval(plane, &lo, &hi)` gives the shape's range of dot(n, p) across the plane's normal.
+template <class Interval>
+bool OcclusionNodeVisible(const OcclusionTree::Node* node, const Interval& interval, uint32 depth)
 {
     while (node && depth < 4096)
     {
         if (node->m_flags & OcclusionTree::kLeaf)
             return !(node->m_flags & OcclusionTree::kSolid);
         float lo, hi;
-        VolumeInterval(volume, node->m_plane, &lo, &hi);
+        interval(node->m_plane, &lo, &hi);
         const float d = node->m_plane.w;
         const bool front = hi >= d;
         const bool back = lo <= d;
         if (front && back)
         {
-            if (OcclusionNodeVisible(node->m_back, volume, depth + 1))
+            if (OcclusionNodeVisible(node->m_back, interval, depth + 1))
                 return true;
             node = node->m_front;
         }
@@ -709,7 +711,29 @@ void OcclusionTree::DrawDebug(DebugDisplay& render, const Vector3& centre) const
 
 bool OcclusionTree::IsVisible(const BasicCullingVolume& volume) const
 {
-    return OcclusionNodeVisible(m_root, volume, 0);
+    return OcclusionNodeVisible(
+        m_root, [&volume](const Vector3& plane, float* lo, float* hi) { VolumeInterval(volume, plane, lo, hi); }, 0);
+}
+
+bool OcclusionTree::IsHullVisible(const Vector3* points, uint32 numPoints) const
+{
+    if (!numPoints)
+        return false;
+    return OcclusionNodeVisible(
+        m_root,
+        [points, numPoints](const Vector3& plane, float* lo, float* hi) {
+            float a = Dot3Scalar(plane, points[0]);
+            float b = a;
+            for (uint32 i = 1; i < numPoints; ++i)
+            {
+                const float d = Dot3Scalar(plane, points[i]);
+                a = d < a ? d : a;
+                b = d > b ? d : b;
+            }
+            *lo = a;
+            *hi = b;
+        },
+        0);
 }
 
 uint32 OcclusionTree::GetFlattenedSize() const

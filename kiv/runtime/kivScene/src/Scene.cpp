@@ -168,7 +168,7 @@ void Scene::DetachFromRemovedGroup(SceneCellGroup* group)
 
 SceneCellGroup* Scene::GetCellGroup(uint32 index) const
 {
-    KIV_ASSERT(index < m_cellGroups.size());
+    KIV_ASSERT_MSG(index < m_cellGroups.size(), "index < (uint32)m_cellGroups.size()");
     return index < m_cellGroups.size() ? m_cellGroups[index] : nullptr;
 }
 
@@ -469,7 +469,7 @@ void Scene::AddLight(SceneLight* light)
 
 void Scene::RemoveLight(SceneLight* light)
 {
-    KIV_ASSERT(light->m_lightIndex >= 0);
+    KIV_ASSERT_MSG(light->m_lightIndex >= 0, "pLight->m_lightIndex >= 0");
     if (light->m_lightIndex < 0 || uint32(light->m_lightIndex) >= m_lights.size())
         return;
     if (light->m_onFlushList)

@@ -281,7 +281,8 @@ void SceneCell::RemoveDynamicPortal(SceneDynamicPortal* portal)
 
 void SceneCell::SetPortalTarget(uint32 portalIdx, SceneCell* cell)
 {
-    KIV_ASSERT(m_portals != nullptr && portalIdx < m_numPortals);
+    KIV_ASSERT_MSG(m_portals != nullptr && portalIdx < m_numPortals,
+                   "m_pPortals != 0 && portalIdx < m_numPortals");
     if (m_portals && portalIdx < m_numPortals)
         m_portals[portalIdx].m_pTarget = cell;
 }

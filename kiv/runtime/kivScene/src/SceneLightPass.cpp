@@ -346,9 +346,15 @@ void Scene::ProcessLights()
         SceneCell* home = light->GetHomeCell();
         if (!home)
             continue;
+        // A static light reaches the view only where one of its cells' entries
+        // saw it (the cell jobs): one its own trees block lights nothing here.
+        const bool sunPath = light->IsSun() && SceneOptions::EnableSunBacktrace();
+        if (!sunPath && !light->IsDynamic() && !allDynamic && !light->IsInfinite() &&
+            !(light->m_viewFlags & SceneLight::kViewReaches))
+            continue;
         if (light->CastsShadows())
             BuildShadowHull(light);
-        if (light->IsSun() && SceneOptions::EnableSunBacktrace())
+        if (sunPath)
             SunBacktrace(light);
         else if (light->IsDynamic() || allDynamic)
         {

@@ -2,6 +2,7 @@
 
 #include "kivSys/Alloc.h"
 #include "kivSys/Option.h"
+#include "kivSys/SysRegistrations.h"
 
 namespace kiv
 {
@@ -38,7 +39,26 @@ Option<bool> s_smallerViewport("kivScene/Smaller viewport", false);
 Option<bool> s_disableSceneDraw("kivScene/Disable Scene Draw", false);
 Option<bool> s_useJobsForStaticShadows("kivScene/Lights and Entities/Use jobs for static light shadows", true);
 Option<int> s_threadAffinity("kivScene/Jobs/Force thread affinity (-1 for all)", -1);
+// The choices of "kivScene/Show Timer Group" (made first, gone last): each
+// value names a timer display group.
+const OptionValueName<const char*> s_showTimerGroupNames[] = {
+    {"None", DebugString("None")},
+    {"kivScene", DebugString("All")},
+    {"kivScene summary", DebugString("Summary")},
+    {"kivScene TH Stats", DebugString("TH Stats")},
+    {"kivScene view", DebugString("View")},
+    {"kivScene lights", DebugString("Lights")},
+    {"kivScene terrain", DebugString("Terrain")},
+    {"kivScene entities", DebugString("Entities")},
+};
 Option<const char*> s_showTimerGroup("kivScene/Show Timer Group", "None");
+
+// The timing display shows the chosen group.
+void OnShowTimerGroupChanged(Option<const char*>* option)
+{
+    const char* group = option->Get();
+    SysOptions::TimerGroup().Set(group ? group : "None");
+}
 
 // The job options keep their values within their limits.
 struct SceneJobOptionLimits
@@ -49,6 +69,9 @@ struct SceneJobOptionLimits
         s_lookahead.SetLimits(OptionLimits<int>(1, 128, 1));
         s_threadAffinity.SetLimits(OptionLimits<int>(-1, 7, 1));
         s_disableLights.AddName("kivScene/Lights and Entities/Disable lights");
+        s_showTimerGroup.SetLimits(OptionLimits<const char*>(
+            s_showTimerGroupNames, int32(sizeof(s_showTimerGroupNames) / sizeof(s_showTimerGroupNames[0]))));
+        s_showTimerGroup.SetOnPostModify(&OnShowTimerGroupChanged);
     }
 };
 SceneJobOptionLimits s_jobOptionLimits;

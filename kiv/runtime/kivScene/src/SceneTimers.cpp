@@ -89,19 +89,30 @@ DebugTimeCountRecord s_timerTransientHeapSize(kSceneTimerGroup, "TransientHeap s
 DebugTimeCountRecord s_timerJobHeapSize(kSceneTimerGroup, "JobHeap size");
 const DebugTimeRecordEntry s_displayEntitiesEntries[] = {
     {&s_timerTotal, 0}, {&s_timerExclusive, 0}, {&s_timerView, 0}, {&s_timerTotalLights, 0}, {&s_timerActiveLights, 0}, {&s_timerCallbacks, 0}, {&s_timerTerrain, 0}, {&s_timerEntities, 0}, {&s_timerEntitySetup, 0}, {&s_timerEntitySetLights, 0}, {&s_timerEntityIrradiance, 0}, {&s_timerEntityDraw, 0}, {&s_timerEntityReset, 0}, {&s_timerCellAddEntity, 0}, {&s_timerCellRemoveEntity, 0}, {&s_timerCellUpdateEntity, 0}, {&s_timerEntitesLit, 0}, {&s_timerEntitiesShadowed, 0}, {&s_timerEntityUpdate, 0}, {&s_timerUpdateBspCachHit, 0}, {&s_timerUpdateBspCachMiss, 0}, {nullptr, 0}};
-DebugTimeGroupHolder s_displayEntities("kivScene entities", s_displayEntitiesEntries);
+// Each display group's labels, one per entry (null: the record's own name).
+const char* const s_displayEntitiesLabels[] = {
+    "Scene total", "Scene exclusive", "-View", "-Lights (Total)", "-Lights (Active)", "-Callbacks", "-Terrain", "-Entities", " -Setup", " -SetLights", " -Irradiance", " -Draw", " -Reset", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+DebugTimeGroupHolder s_displayEntities("kivScene entities", s_displayEntitiesEntries, s_displayEntitiesLabels);
 const DebugTimeRecordEntry s_displayTerrainEntries[] = {
     {&s_timerTotal, 0}, {&s_timerExclusive, 0}, {&s_timerView, 0}, {&s_timerTotalLights, 0}, {&s_timerActiveLights, 0}, {&s_timerCallbacks, 0}, {&s_timerCallbackTerrain, 0}, {&s_timerCallbackTerrainUsr, 0}, {&s_timerTerrain, 0}, {&s_timerTerrainSetup, 0}, {&s_timerTerrainView, 0}, {&s_timerTerrainViewTrnsfrm, 0}, {&s_timerTerrainViewTrnslat, 0}, {&s_timerTerrainViewConvert, 0}, {&s_timerTerrainLights, 0}, {&s_timerTerrainLightsSetup, 0}, {&s_timerTerrainLightsShdow, 0}, {&s_timerTerrainLightsSun, 0}, {&s_timerTerrainLightsStatc, 0}, {&s_timerTerrainLightsAllin, 0}, {&s_timerTerrainProcess, 0}, {&s_timerTerrainDraw, 0}, {&s_timerTerrainJobIdle, 0}, {&s_timerEntities, 0}, {nullptr, 0}};
-DebugTimeGroupHolder s_displayTerrain("kivScene terrain", s_displayTerrainEntries);
+const char* const s_displayTerrainLabels[] = {
+    "Scene total", "Scene exclusive", "-View", "-Lights (Total)", "-Lights (Active)", "-Callbacks", " -terrain", " -terrain user", "-Terrain", " -setup", "  -view", "   -transform", "   -translate", "   -convert static", "  -lights", "   -setup", "    -shadow", "   -sun no shadow", "   -static no shadow", "   -statoc allin", " -process", " -draw", " -job idle", "-Entities"};
+DebugTimeGroupHolder s_displayTerrain("kivScene terrain", s_displayTerrainEntries, s_displayTerrainLabels);
 const DebugTimeRecordEntry s_displayLightsEntries[] = {
     {&s_timerTotal, 0}, {&s_timerExclusive, 0}, {&s_timerView, 0}, {&s_timerTotalLights, 0}, {&s_timerActiveLights, 0}, {&s_timerLightSetupCallback, 0}, {&s_timerLightCreateShadow, 0}, {&s_timerLightAddOccluders, 0}, {&s_timerLightSunBacktrace, 0}, {&s_timerLightSunPortalTrv, 0}, {&s_timerLightSunJobs, 0}, {&s_timerLightSunGthrSubcs, 0}, {&s_timerLightSunGthrTrrns, 0}, {&s_timerLightDynamic, 0}, {&s_timerLightDynPortalTrv, 0}, {&s_timerLightDynJobs, 0}, {&s_timerLightDynGthrSubcs, 0}, {&s_timerLightDynGthrTrrns, 0}, {&s_timerLightDynSunProces, 0}, {&s_timerLightDynSunShdtst, 0}, {&s_timerLightStatic, 0}, {&s_timerLightStaticJobs, 0}, {&s_timerLightStcGthrSubcs, 0}, {&s_timerLightStaticProcess, 0}, {&s_timerLightStcShadowTst, 0}, {&s_timerLightJobIdle, 0}, {&s_timerCallbacks, 0}, {&s_timerTerrain, 0}, {&s_timerEntities, 0}, {nullptr, 0}};
-DebugTimeGroupHolder s_displayLights("kivScene lights", s_displayLightsEntries);
+const char* const s_displayLightsLabels[] = {
+    "Scene total", "Scene exclusive", "-View", "-Lights (Total)", "-Lights (Active)", " -setup callback", " -Create Shadow", " -add occluders", " -sun backtrace", "  -portal traversal", "  -jobs", "  -gather subcells", "  -gather terrains", " -dynamic", "  -portal traversal", "  -jobs", "  -gather subcells", "  -gather terrains", " -dyn/sun process", " -dyn/sun shadowtest", " -static", "  -jobs", "  -gather subcells", "  -process", "  -shadow test", " -job idle", "-Callbacks", "-Terrain", "-Entities"};
+DebugTimeGroupHolder s_displayLights("kivScene lights", s_displayLightsEntries, s_displayLightsLabels);
 const DebugTimeRecordEntry s_displayViewEntries[] = {
     {&s_timerTotal, 0}, {&s_timerExclusive, 0}, {&s_timerView, 0}, {&s_timerViewPortals, 0}, {&s_timerViewJobs, 0}, {&s_timerViewAddOccluders, 0}, {&s_timerViewGatherSubcells, 0}, {&s_timerViewGatherLights, 0}, {&s_timerViewGatherTerrains, 0}, {&s_timerViewGatherStcligts, 0}, {&s_timerViewProcess, 0}, {&s_timerViewJobIdle, 0}, {&s_timerTotalLights, 0}, {&s_timerActiveLights, 0}, {&s_timerCallbacks, 0}, {&s_timerTerrain, 0}, {&s_timerEntities, 0}, {nullptr, 0}};
-DebugTimeGroupHolder s_displayView("kivScene view", s_displayViewEntries);
+const char* const s_displayViewLabels[] = {
+    "Scene total", "Scene exclusive", "-View", " -portals", " -jobs", "  -add occluders", "  -gather subcells", "  -gather lights", "  -gather terrains", "  -gather stcligts", "  -process", " -job idle", "-Lights (Total)", "-Lights (Active)", "-Callbacks", "-Terrain", "-Entities"};
+DebugTimeGroupHolder s_displayView("kivScene view", s_displayViewEntries, s_displayViewLabels);
 const DebugTimeRecordEntry s_displaySummaryEntries[] = {
     {&s_timerTotal, 0}, {&s_timerExclusive, 0}, {&s_timerView, 0}, {&s_timerTotalLights, 0}, {&s_timerActiveLights, 0}, {&s_timerCallbacks, 0}, {&s_timerTerrain, 0}, {&s_timerEntities, 0}, {&s_timerDebugStuff, 0}, {&s_timerTotalJobCount, 0}, {&s_timerJobIdleTime, 0}, {&s_timerTransientHeapSize, 0}, {&s_timerJobHeapSize, 0}, {&s_timerCellAddEntity, 0}, {&s_timerCellRemoveEntity, 0}, {&s_timerCellUpdateEntity, 0}, {&s_timerEntitesLit, 0}, {&s_timerEntitiesShadowed, 0}, {&s_timerSceneLayerUpdate, 0}, {&s_timerEntityUpdate, 0}, {&s_timerUpdateBspCachHit, 0}, {&s_timerUpdateBspCachMiss, 0}, {nullptr, 0}};
-DebugTimeGroupHolder s_displaySummary("kivScene summary", s_displaySummaryEntries);
+const char* const s_displaySummaryLabels[] = {
+    "Scene total", "Scene exclusive", "-View", "-Lights (Total)", "-Lights (Active)", "-Callbacks", "-Terrain", "-Entities", "-Debug", "Total jobs", nullptr, "Transient Heap size", "Job Trans Heap size", nullptr, nullptr, nullptr, "Entities lit", nullptr, "Update (ext)", nullptr, nullptr, nullptr};
+DebugTimeGroupHolder s_displaySummary("kivScene summary", s_displaySummaryEntries, s_displaySummaryLabels);
 } // namespace
 
 namespace SceneTimers

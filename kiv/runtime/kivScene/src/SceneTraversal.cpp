@@ -114,7 +114,9 @@ OcclusionTree* Scene::AddOccluders(SceneCell* cell, OcclusionTree* tree, bool fo
     {
         const OccluderRecord* occ = kept[k];
         const uint16* indices = occ->faceIndices;
-        for (uint32 f = 0; f < occ->numFaces; ++f)
+        // A plane occluder is its first face (its data may list more).
+        const uint32 numFaces = occ->data->shape == 0 && occ->numFaces > 1 ? 1u : occ->numFaces;
+        for (uint32 f = 0; f < numFaces; ++f)
         {
             const uint32 n = occ->faceVertexCounts[f];
             Vector3 verts[kMaxOccluderFaceVertices];

@@ -453,7 +453,12 @@ void Scene::GatherBruteForce()
     for (SceneLight* l : m_lights)
     {
         if (l->IsEnabled() && VolumeInPlanes(l->GetVolume(), m_viewPlanes, numPlanes))
+        {
+            // Without cells every light the frustum holds reaches the view.
             AddVisibleLight(l);
+            if (l->m_viewFlags & SceneLight::kViewListed)
+                l->m_viewFlags |= SceneLight::kViewReaches;
+        }
     }
     for (SceneCellGroup* group : m_cellGroups)
     {

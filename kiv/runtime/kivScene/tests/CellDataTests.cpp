@@ -305,6 +305,11 @@ TEST(CellData, DamagedBlocksAreRefusedCleanly)
         EXPECT_EQ(nullptr, scene.AddCellGroup(block.Data(), block.Size()));
         EXPECT_NE(std::string::npos, trace.Text().find("Cell data refused")) << trace.Text();
         EXPECT_NE(std::string::npos, trace.Text().find(c.logged)) << trace.Text();
+        // A damaged cooked BSP asks for the unit to be rebuilt.
+        if (std::string(c.name).find("BSP") != std::string::npos)
+        {
+            EXPECT_NE(std::string::npos, trace.Text().find("Bad BSP content, try rebuilding the unit")) << trace.Text();
+        }
         EXPECT_EQ(2u, scene.GetNumCellGroups());
         EXPECT_TRUE(std::equal(before.begin(), before.end(), block.Bytes())) << "a refused block is left unchanged";
     }

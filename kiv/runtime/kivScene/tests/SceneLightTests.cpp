@@ -382,6 +382,68 @@ namespace kiv
 {
 namespace
 {
+// A scene over one unit written from `g`.
+struct UnitScene
+{
+    explicit UnitScene(const content::CellGroupDesc& g) : block(content::WriteCellGroup(g)), scene(&device)
+    {
+        group = scene.AddCellGroup(block.Data(), block.Size());
+    }
+    test::CellBlock block;
+    CommonRenderDevice device;
+    Scene scene;
+    SceneCellGroup* group = nullptr;
+    test::BoxDrawable drawable;
+};
+
+// Fault: a static light whose own occluder hid everything the view sees was
+// listed by its cell's lights and counted as reaching the view.
+TEST(SceneLight, ALightItsOwnOccluderHidesFromTheViewDoesNotReachIt)
+{
+    struct Case
+    {
+        const char* wall;  // none, the lower half or all of the corridor's section at x = 8
+        float top;
+        bool reaches;
+    } kCases[] = {
+        {"none", -5.0f, true},
+        {"lower half", 0.0f, true},
+        {"whole section", 5.0f, false},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.wall);
+        content::CorridorLevelDesc d;
+        d.numCells = 3;
+        content::CellGroupDesc g = content::MakeCorridorLevel(d);
+        if (c.top > -5.0f)
+            g.cells[0].occluders.push_back(content::MakeAxisOccluder(900, "wall", 0, 8, -5, 5, -5, c.top));
+        UnitScene unit(g);
+        Scene& scene = unit.scene;
+        SceneCellGroup* group = unit.group;
+        ASSERT_NE(nullptr, group);
+        SceneEntity* lit = scene.CreateEntity();
+        lit->SetDrawable(&unit.drawable);
+        lit->SetTransform(test::Translation(18, 0, 3));
+        SceneLight* light = scene.CreateLight(SceneLight::kPoint, 40.0f);
+        light->SetName("behind");
+        light->SetUpdateMode(SceneEntity::kStatic);
+        light->SetUsesTrees(true);
+        light->SetTransform(test::Translation(4, 0, 0));
+        light->SetEnabled(true);
+        ASSERT_EQ(group->GetCell(0), light->GetHomeCell());
+        // From x = 15 looking down the corridor, away from the light: with the
+        // whole section walled the view frustum lies in the wall's shadow.
+        scene.Render(test::MakeView(Vector3(15, 0, 0, 0), 1), nullptr, 0);
+        EXPECT_EQ(std::vector<std::string>{"behind"}, test::Names(scene.GetVisibleLights()));
+        EXPECT_EQ(c.reaches, (light->m_viewFlags & SceneLight::kViewReaches) != 0);
+        EXPECT_EQ(c.reaches ? 1u : 0u, group->GetCell(0)->m_viewLights.size());
+        EXPECT_EQ(c.reaches ? 1u : 0u, lit->m_viewLights.size());
+        lit->Release();
+        light->Release();
+    }
+}
+
 TEST(SceneLight, TheSunReachesCellsLinkedToTheExteriorButNotNoSunCells)
 {
     content::CorridorLevelDesc d;
@@ -389,12 +451,10 @@ TEST(SceneLight, TheSunReachesCellsLinkedToTheExteriorButNotNoSunCells)
     content::CellGroupDesc g = content::MakeCorridorLevel(d);
     g.cells[0].flags = 1;   // linked with the exterior cell
     g.cells[2].flags = 2;   // the sun does not reach it
-    test::CellBlock block(content::WriteCellGroup(g));
-    CommonRenderDevice device;
-    Scene scene(&device);
-    SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
-    ASSERT_NE(nullptr, group);
-    test::BoxDrawable drawable;
+    UnitScene unit(g);
+    Scene& scene = unit.scene;
+    ASSERT_NE(nullptr, unit.group);
+    test::BoxDrawable& drawable = unit.drawable;
     std::vector<SceneEntity*> entities;
     for (float x : {10.0f, 30.0f, 50.0f})
     {

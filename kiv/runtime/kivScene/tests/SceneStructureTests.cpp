@@ -6,11 +6,44 @@
 #include "kivSys/Alloc.h"
 #include "testsupport/AssertRecorder.h"
 
+#include <functional>
+
 namespace kiv
 {
 namespace
 {
 using content::CellVec4;
+
+TEST(Scene, IndexesOutOfRangeAreReportedAndAnsweredSafely)
+{
+    content::CorridorLevelDesc d;
+    d.numCells = 2;
+    test::CellBlock block(content::WriteCellGroup(content::MakeCorridorLevel(d)));
+    CommonRenderDevice device;
+    Scene scene(&device);
+    SceneCellGroup* group = scene.AddCellGroup(block.Data(), block.Size());
+    ASSERT_NE(nullptr, group);
+    SceneCell* cell = group->GetCell(0);
+    SceneCell* target = cell->GetStaticPortal(0)->m_pTarget;
+    struct Case
+    {
+        const char* report;
+        std::function<void()> call;
+    } kCases[] = {
+        {"index < (uint32)m_cellGroups.size()", [&] { EXPECT_EQ(nullptr, scene.GetCellGroup(99)); }},
+        {"index < m_entities.size()", [&] { EXPECT_EQ(nullptr, scene.GetEntity(99)); }},
+        {"index < m_lights.size()", [&] { EXPECT_EQ(nullptr, scene.GetLight(99)); }},
+        {"m_pPortals != 0 && portalIdx < m_numPortals", [&] { cell->SetPortalTarget(99, nullptr); }},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.report);
+        test::ScopedAssertRecorder asserts;
+        c.call();
+        EXPECT_SCENE_ASSERT(asserts, c.report);
+    }
+    EXPECT_EQ(target, cell->GetStaticPortal(0)->m_pTarget) << "the portal in range is untouched";
+}
 
 TEST(Scene, FreshSceneHasItsTwoGroups)
 {

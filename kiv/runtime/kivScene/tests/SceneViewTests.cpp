@@ -16,7 +16,8 @@ namespace
 class Corridor
 {
 public:
-    Corridor() : m_block(Build()), m_scene(&m_device)
+    // `twoFacedWall`: the wall is a plane occluder whose data list a second face.
+    explicit Corridor(bool twoFacedWall = false) : m_block(Build(twoFacedWall)), m_scene(&m_device)
     {
         m_group = m_scene.AddCellGroup(m_block.Data(), m_block.Size());
         EXPECT_NE(nullptr, m_group);
@@ -42,12 +43,14 @@ public:
         m_scene.SetPortalEnabled(m_group->GetCell(3)->GetStaticPortal(1)->m_pLink, false);
     }
 
-    static content::Bytes Build()
+    static content::Bytes Build(bool twoFacedWall)
     {
         content::CorridorLevelDesc d;
         d.numCells = 6;
         content::CellGroupDesc g = content::MakeCorridorLevel(d);
         g.cells[1].occluders.push_back(content::MakeAxisOccluder(500, "lowwall", 0, 35, -5, 5, -5, 0));
+        if (twoFacedWall)
+            g.cells[1].occluders.back().faces.push_back({3, 2, 1, 0});
         return content::WriteCellGroup(g);
     }
 
@@ -123,6 +126,19 @@ TEST(SceneView, LitDrawRecordsLightsPerEntity)
     EXPECT_EQ(5u, level.m_device.GetNumSetLighting());
 }
 
+TEST(SceneView, BreakingOnIntersectionJobsStopsThemAndChangesNothing)
+{
+    Corridor level;
+    test::ScopedOption<bool> stop("kivScene/Jobs/Break on intersection job", true);
+    test::ScopedAssertRecorder asserts;
+    const ViewCase& c = kCorridorViews[0];
+    level.m_scene.Render(test::MakeView(Vector3(c.x, c.y, c.z, 0), c.dirX), nullptr, 0);
+    EXPECT_SCENE_ASSERT(asserts, "false");
+    // Going on from the debugger, the jobs do their work.
+    EXPECT_EQ(c.entities, test::Names(level.m_scene.GetVisibleEntities()));
+    EXPECT_EQ(c.lights, test::Names(level.m_scene.GetVisibleLights()));
+}
+
 TEST(SceneView, OpeningThePortalShowsTheFarCells)
 {
     Corridor level;
@@ -168,6 +184,19 @@ TEST(SceneView, ResultsDoNotDependOnTraversalModeOrWorkers)
         else
             EXPECT_EQ(reference, results);
     }
+}
+
+// Regression: a plane occluder whose data list more than one face refused the
+// whole cell group; it is reported and occludes with its first face.
+TEST(SceneView, PlaneOccludersWithSeveralFacesUseTheFirst)
+{
+    test::ScopedTraceCapture trace;
+    Corridor level(true);
+    EXPECT_NE(std::string::npos, trace.Text().find("Occluder lowwall is a plane occluder, yet has more than 1 face"))
+        << trace.Text();
+    const ViewCase& c = kCorridorViews[0];
+    level.m_scene.Render(test::MakeView(Vector3(c.x, c.y, c.z, 0), c.dirX), nullptr, 0);
+    EXPECT_EQ(c.entities, test::Names(level.m_scene.GetVisibleEntities()));
 }
 
 // Regression: with occluders switched off the walk took none and must release none.

@@ -25,7 +25,7 @@ void NotifyGroupsChanged()
 
 DebugTimeGroup::DebugTimeGroup(const char* name)
     : m_name(name ? name : ""), m_ownsName(false), m_enabled(false), m_records(nullptr), m_recordArray(nullptr),
-      m_prev(nullptr), m_next(nullptr)
+      m_recordLabels(nullptr), m_prev(nullptr), m_next(nullptr)
 {
     // Heap texts may be freed by their owner: keep a copy of those.
     Allocator* heap = Alloc::GetDefaultAllocator();
@@ -147,10 +147,31 @@ void DebugTimeGroup::UnlinkRecord(DebugTimeRecord* record)
     record->m_prev = record->m_next = nullptr;
 }
 
-DebugTimeGroupHolder::DebugTimeGroupHolder(const char* groupName, const DebugTimeRecordEntry* records)
+const char* DebugTimeGroup::GetRecordLabel(uint32 index) const
+{
+    if (!m_recordArray)
+        return nullptr;
+    for (uint32 i = 0; i < index; ++i)
+    {
+        if (!m_recordArray[i].m_record)
+            return nullptr;
+    }
+    const DebugTimeRecord* record = m_recordArray[index].m_record;
+    if (!record)
+        return nullptr;
+    if (m_recordLabels && m_recordLabels[index])
+        return m_recordLabels[index];
+    return record->GetName();
+}
+
+DebugTimeGroupHolder::DebugTimeGroupHolder(const char* groupName, const DebugTimeRecordEntry* records,
+                                           const char* const* labels)
     : m_group(DebugTimeGroup::FindOrCreate(groupName))
 {
     if (m_group)
+    {
         m_group->SetRecordArray(records);
+        m_group->SetRecordLabels(labels);
+    }
 }
 } // namespace kiv

@@ -173,5 +173,21 @@ TEST_F(DebugTimeDatabaseTest, HolderEnablesTheGroupsOfItsListedRecords)
     holder.GetGroup()->SetEnabled(true);
     EXPECT_TRUE(inner.GetGroup()->IsEnabled());
 }
+
+TEST_F(DebugTimeDatabaseTest, HolderLabelsNameTheEntriesForTheDisplay)
+{
+    DebugTimeRecord first("R", "Db labelled");
+    DebugTimeRecord second("R", "Db unlabelled");
+    const DebugTimeRecordEntry entries[] = {{&first, 0}, {&second, 0}, {nullptr, 0}};
+    const char* const labels[] = {"-First", nullptr};
+    DebugTimeGroupHolder holder("Db labels", entries, labels);
+    DebugTimeGroup* group = holder.GetGroup();
+    ASSERT_NE(nullptr, group);
+    EXPECT_STREQ("-First", group->GetRecordLabel(0));
+    EXPECT_STREQ("Db unlabelled", group->GetRecordLabel(1)) << "no label: the record's name";
+    EXPECT_EQ(nullptr, group->GetRecordLabel(2)) << "past the array's end";
+    DebugTimeGroupHolder plain("Db labels plain", entries);
+    EXPECT_STREQ("Db labelled", plain.GetGroup()->GetRecordLabel(0));
+}
 } // namespace
 } // namespace kiv

@@ -9,7 +9,13 @@
 #include "kivObjects/InstanceManager.h"
 #include "kivObjects/IntroComponent.h"
 #include "kivObjects/Intro.h"
+#include "kivObjects/MarkupManager.h"
 #include "kivObjects/Object.h"
+#include "kivObjects/ObjectManager.h"
+#include "kivObjects/ObjectComponent.h"
+
+#include "kivAnim/TransformComponent.h"
+#include "kivResource/GameNotifier.h"
 
 #include "kivResource/IdMap.h"
 #include "kivResource/Resolve.h"
@@ -213,5 +219,77 @@ PlacedRecord* IntroFind::FindIntroRecordInAnyUnit(uint32 uniqueId)
                 return r;
     }
     return nullptr;
+}
+} // namespace kiv
+
+namespace kiv
+{
+namespace
+{
+const Intro* s_deletedIntro = nullptr;
+TraceLog s_introEditLog("World", &g_defaultLog, TraceLog::kOn);
+} // namespace
+
+void IntroEdit::SetDeletedIntro(const Intro* intro)
+{
+    s_deletedIntro = intro;
+}
+
+void IntroEdit::IntroUpdate(uint32 updateKind, int32 unitId, uint32 dataType, uint32 changedField, Intro* intro)
+{
+    if (dataType != kDataTypeIntro || !intro || intro == s_deletedIntro)
+        return;
+    if (intro->objectId == 0)
+    {
+        TraceLogPrintf(s_introEditLog.GetIndex(), "ERROR: Invalid ObjectID. (Building the unit should fix this)\n");
+        intro->flagsC = uint8(intro->flagsC | Intro::kC_BadObject);
+        return;
+    }
+    if (intro->objectId > ObjectManager::GetNumObjects())
+    {
+        // An object added since the list was read. Reading the list again
+        // here would free the names loaded objects point at: it is reported.
+        TraceLogPrintf(s_introEditLog.GetIndex(), "Intro %u names object %u beyond the object list\n",
+                       intro->uniqueId, uint32(intro->objectId));
+        return;
+    }
+    if (changedField == kFieldRotation)
+    {
+        for (Instance* i = IntroInstances::FirstFromIntro(intro); i; i = IntroInstances::NextFromIntro(i, intro))
+        {
+            Instance::SetRotation(i, Vector3(intro->rotation[0], intro->rotation[1], intro->rotation[2], 0.0f));
+            if (TransformComponent* tc = i->GetTransformComponent())
+                tc->m_moved = true;
+            IGameNotifier::GetInstance()->OnIntroEdited(uint32(uintptr_t(i)), uint32(uintptr_t(intro)));
+        }
+    }
+    StreamUnit* unit = StreamUnit::FindLoaded(unitId);
+    if (updateKind == kUpdateRefile && (changedField == kFieldStreamLayer || changedField == kFieldUniqueId) && unit)
+        StreamUnitSOA::Rebuild(unit);
+    if (unit)
+    {
+        const Vector3 t = unit->HasTranslation() ? unit->GetTranslation() : Vector3();
+        if (changedField == kFieldPosition)
+        {
+            intro->position[0] += t.x;
+            intro->position[1] += t.y;
+            intro->position[2] += t.z;
+            const Vector3 at(intro->position[0], intro->position[1], intro->position[2], 0.0f);
+            for (Instance* i = IntroInstances::FirstFromIntro(intro); i; i = IntroInstances::NextFromIntro(i, intro))
+            {
+                Instance::SetPosition(i, at);
+                IGameNotifier::GetInstance()->OnIntroEditedAfter(uint32(uintptr_t(i)), uint32(uintptr_t(intro)));
+            }
+        }
+        else if (changedField == kFieldSecondPoint)
+        {
+            intro->secondPoint[0] += t.x;
+            intro->secondPoint[1] += t.y;
+            intro->secondPoint[2] += t.z;
+        }
+    }
+    for (Instance* i = IntroInstances::FirstFromIntro(intro); i; i = IntroInstances::NextFromIntro(i, intro))
+        if (Instance::IsObjectFamily(i, kFamilyMarkup))
+            IMarkupManager::Get()->RefreshInstance(i);
 }
 } // namespace kiv

@@ -6,6 +6,7 @@
 #include "WorldFixture.h"
 
 #include "kivWorld/drawable/IMFObjectDrawable.h"
+#include "kivWorld/drawable/IMFRef.h"
 #include "kivWorld/scene/ImfStreamingManager.h"
 #include "kivWorld/StreamUnitSOA.h"
 #include "kivWorld/unit/WorldData.h"
@@ -187,6 +188,38 @@ TEST_F(ImfStreamingTest, AnObjectDrawableDrawsWithItsFadeAndFollowsItsReference)
     EXPECT_FLOAT_EQ(10.0f, statue->GetMatrix().GetRow(3).x);
     statue->OnReferenceChanged(48, 16);
     EXPECT_FLOAT_EQ(12.0f, statue->GetMatrix().GetRow(3).x);
+}
+
+TEST_F(ImfStreamingTest, RuntimeInstancesAreMadeByKindAndFollowEdits)
+{
+    Level();
+    ASSERT_NE(nullptr, IMFObjectDrawable::FromRuntime(Ref(0)->runtime));
+    const uint32 models = ImfStreamingManager::GetNumModelInstances();
+    IMFRef::DestroyRuntimeInstance(Ref(0), m_a);
+    EXPECT_EQ(nullptr, Ref(0)->runtime);
+    EXPECT_EQ(models - 1, ImfStreamingManager::GetNumModelInstances());
+    EXPECT_NE(nullptr, IMFRef::CreateRuntimeInstance(Ref(0), m_a));
+    IMFObjectDrawable* statue = IMFObjectDrawable::FromRuntime(Ref(0)->runtime);
+    ASSERT_NE(nullptr, statue);
+    // A transform edit moves the drawable.
+    Ref(0)->matrix[12] = 14.0f;
+    IMFRef::ApplyEdit(Ref(0), 48, 16, m_a);
+    EXPECT_FLOAT_EQ(14.0f, statue->GetMatrix().GetRow(3).x);
+    // The collision flag takes the rock's mesh instances away and gives them back.
+    ASSERT_NE(nullptr, Ref(1)->meshInstances);
+    Ref(1)->flags |= IMFInstanceHelper::kNoCollision;
+    IMFRef::ApplyEdit(Ref(1), 86, 1, m_a);
+    EXPECT_EQ(nullptr, Ref(1)->meshInstances);
+    Ref(1)->flags &= uint8(~IMFInstanceHelper::kNoCollision);
+    IMFRef::ApplyEdit(Ref(1), 86, 1, m_a);
+    EXPECT_NE(nullptr, Ref(1)->meshInstances);
+    // A reference without IMF data gets nothing.
+    EXPECT_EQ(nullptr, IMFRef::CreateRuntimeInstance(nullptr, m_a));
+    Ref(4)->flags |= IMFInstanceHelper::kNoImfData;
+    EXPECT_EQ(nullptr, IMFRef::CreateRuntimeInstance(Ref(4), m_a));
+    Ref(4)->flags &= uint8(~IMFInstanceHelper::kNoImfData);
+    IMFRef::RelinkRuntimeInstances(m_a);
+    EXPECT_EQ(Ref(0), statue->GetImfRef());
 }
 
 TEST(RMIDrawable, LightingFlagsDrawDistancesAndOnePreparationPerFrame)

@@ -1,5 +1,7 @@
 #include "WorldFixture.h"
 
+#include "kivScene/CameraViewParams.h"
+
 #include "kivWorld/SaveGame.h"
 #include "kivWorld/scene/CellGroupUserData.h"
 #include "kivRender/common/CommonRenderDevice.h"
@@ -157,6 +159,27 @@ TEST_F(LightTest, NotifiersAreAskedNewestFirstAndAVetoStopsTheWalk)
     EXPECT_EQ(nullptr, b.m_pNext);
     EXPECT_EQ(nullptr, b.m_pPrev);
     Lights().RemoveNotifier(&b);
+    Lights().RemoveLight(l.id);
+}
+
+// The lights were never set for the views drawn: the distance fade and the
+// on/off state stayed as they were added.
+TEST_F(LightTest, EachViewPreparesTheLightsForItsCamera)
+{
+    LightInstance l = PlainLight();
+    l.range = 0.0f;
+    l.distanceFade = 1;
+    l.fadeStart = 100.0f;
+    l.fadeLength = 20.0f;
+    Lights().AddLight(&l, false);
+    CameraViewParams view;
+    view.m_camera.SetTranslation(Vector3(111.0f, 0.0f, 0.0f, 1.0f));
+    SceneLayer::PrepareViewLights(view);
+    EXPECT_FALSE(l.sceneLight->IsEnabled());
+    view.m_camera.SetTranslation(Vector3(100.0f, 0.0f, 0.0f, 1.0f));
+    SceneLayer::PrepareViewLights(view);
+    EXPECT_TRUE(l.sceneLight->IsEnabled());
+    EXPECT_FLOAT_EQ(0.5f, l.sceneLight->GetRenderLight()->m_intensity);
     Lights().RemoveLight(l.id);
 }
 

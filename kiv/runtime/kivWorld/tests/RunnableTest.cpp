@@ -199,5 +199,53 @@ TEST_F(RunnableTest, ARunnableFileThatDoesNotHoldTogetherIsRefused)
     EXPECT_EQ(nullptr, Manager().GetData());
     EXPECT_STREQ("", Manager().GetUnitName());
 }
+// Regression: a relocated list pointer at an odd address was read in place
+// (misaligned), and chapter replay rewrote ids laid over the list's own
+// pointers, which the checks had passed.
+TEST_F(RunnableTest, AListOutOfAlignmentOrIdsOverItsRecordsAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        uint32 listAt;   // where the record's list pointer leads
+        uint32 idsAt;    // where the one id list's array lies
+        const char* reason;
+    } kCases[] = {
+        {"list at an odd address", 58, 140, "the world-state object list is not inside the file"},
+        {"ids over the list's entry", 64, 104, "id list 0 overlaps the runnable's records"},
+        {"ids over the record", 64, 8, "id list 0 overlaps the runnable's records"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        // Record at 0, name at 48, list (one entry at 104, its id-list head
+        // at 120, two ids) at `listAt`.
+        // An odd list is empty: its place alone must refuse it.
+        const bool aligned = c.listAt % 4 == 0;
+        content::Bytes data(160, 0);
+        data[48] = 'a';
+        const uint32 one = 1, two = 2;
+        if (aligned)
+            std::memcpy(&data[c.listAt + 4], &one, 4);
+        data[104] = 5;
+        std::memcpy(&data[120 + 12], &two, 4);
+        content::DrmBuilder b;
+        b.AddSection("runnable", {content::kUnitSectionType, 300, 1}, data);
+        b.AddPointer("runnable", 4, "runnable", 48);
+        b.AddPointer("runnable", 12, "runnable", c.listAt);
+        if (aligned)
+            b.AddPointer("runnable", c.listAt, "runnable", 104);
+        b.AddPointer("runnable", 112, "runnable", 120);
+        b.AddPointer("runnable", 128, "runnable", c.idsAt);
+        b.SetPrimary("runnable");
+        Write("Design/Runnables/odd.drm", b.Build());
+        Manager().SetRunnable("odd");
+        test::ScopedTraceCapture trace;
+        Manager().LoadRunnable();
+        EXPECT_EQ(nullptr, Manager().GetData());
+        EXPECT_NE(std::string::npos, trace.Text().find(std::string("Runnable odd refused: ") + c.reason))
+            << trace.Text();
+    }
+}
 } // namespace
 } // namespace kiv

@@ -177,6 +177,28 @@ TEST_F(StreamLoadTest, WaitsEndWhenAFileIsMissingOrTheProgramQuits)
     EXPECT_TRUE(STREAM_WaitForUnit(a));
 }
 
+// Regression: a unit whose file another file had loaded first waited for ever
+// for a call the loader never makes to a sharer of a loaded file.
+TEST_F(StreamLoadTest, AUnitWhoseFileIsAlreadyInForAnotherFileIsRefused)
+{
+    TwoUnitLevel();
+    content::DrmBuilder holder;
+    holder.AddLoadFirst("a");
+    holder.AddSection("s", {content::kUnitSectionType, 900, 1}, content::Bytes(16, 0));
+    ResolveObject* held = Resolve::Load(Write("holder", holder.Build()).c_str());
+    Resolve::WaitForLoad(held);
+    test::ScopedTraceCapture trace;
+    StreamLog().SetEnabled(TraceLog::kOn);
+    EXPECT_EQ(nullptr, STREAM_LevelLoadAndInit("a", false));
+    StreamLog().SetEnabled(TraceLog::kInherit);
+    EXPECT_NE(std::string::npos, trace.Text().find("Unit a refused: its file was already loaded for another file"));
+    Resolve::ReleaseHandle(held);
+    STREAM_ClearLastLevelName();
+    StreamUnit* a = STREAM_LevelLoadAndInit("a", false);
+    ASSERT_NE(nullptr, a);
+    EXPECT_TRUE(a->IsLoaded());
+}
+
 TEST_F(StreamLoadTest, APortalWithoutItsCounterpartRefusesTheStreamedUnit)
 {
     WriteUnitList({"a", "b"});
@@ -358,6 +380,40 @@ TEST_F(IntroFindTest, IntrosAreFoundInLoadedUnitsOnly)
     EXPECT_EQ(nullptr, IntroFind::FindIntroByObject(a->level, test::kCrateObject + 1, 0));
     // The units carry no placed records of intros.
     EXPECT_EQ(nullptr, IntroFind::FindIntroRecordInAnyUnit(9999));
+}
+TEST_F(IntroFindTest, LiveEditsMoveAndTurnTheIntrosInstances)
+{
+    TwoUnitLevel(3, 2);
+    ASSERT_NE(nullptr, STREAM_LevelLoadAndInit("a", false));
+    ASSERT_TRUE(Frames([this] { return CountInstancesInUnit(0) == 3; }));
+    Intro* intro = IntroFind::FindIntroInUnit(0, 1001);
+    ASSERT_NE(nullptr, intro);
+    Instance* instance = InstanceManager::Get().FindByIntroUniqueID(1001);
+    ASSERT_NE(nullptr, instance);
+
+    intro->rotation[2] = 1.5f;
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldRotation, intro);
+    EXPECT_EQ(1.5f, instance->rotation.z);
+
+    intro->position[0] = 42.0f; // unit a has no translation
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldPosition, intro);
+    EXPECT_EQ(42.0f, instance->position.x);
+
+    // Other data types, and the intro a list edit deletes, are left alone.
+    intro->position[0] = 7.0f;
+    IntroEdit::IntroUpdate(1, 0, 2, IntroEdit::kFieldPosition, intro);
+    IntroEdit::SetDeletedIntro(intro);
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldPosition, intro);
+    IntroEdit::SetDeletedIntro(nullptr);
+    EXPECT_EQ(42.0f, instance->position.x);
+
+    // Object id 0 is reported once on the intro and touches no instance.
+    const uint16 objectId = intro->objectId;
+    intro->objectId = 0;
+    IntroEdit::IntroUpdate(1, 0, IntroEdit::kDataTypeIntro, IntroEdit::kFieldPosition, intro);
+    EXPECT_TRUE(intro->flagsC & Intro::kC_BadObject);
+    EXPECT_EQ(42.0f, instance->position.x);
+    intro->objectId = objectId;
 }
 } // namespace
 } // namespace kiv

@@ -40,7 +40,8 @@ void RequestExit();
 // Tests only: lets one process end several frame loops.
 void ClearExitRequestForTests();
 // Routes SIGINT and SIGTERM to RequestExit (the second one ends the process
-// at once, for a program that no longer reaches its frame).
+// at once, for a program that no longer reaches its frame), and makes the
+// standard output line-buffered so that such an end loses no finished line.
 void InstallExitSignals();
 
 // The start-up's handler of command-line tokens that are no option (listen,

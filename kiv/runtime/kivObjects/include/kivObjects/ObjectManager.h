@@ -91,6 +91,11 @@ public:
 
     // ObjectTrackerRegistry
     void InitObject(void* object) override;
+    // A component list (or a component's data) outside the object's block
+    // marks the object faulty (logged): it is never born.
+    static void CheckComponentList(void* object, const char* name);
+    // Whether [at, at + bytes) lies in the object's block.
+    static bool InObject(const void* object, const void* at, uint32 bytes);
     const char* GetObjectName(uint32 id) override;
 
     // Use Create / Destroy.

@@ -525,6 +525,47 @@ void ObjectManager::InitObject(void* object)
         if (uint8* vuv = objdata::ReadPtr(object, objdata::kRecDesignData))
             objdata::Write<uint32>(vuv, 0, objdata::Read<uint32>(vuv, 0) | objdata::kF1NoAnimList);
     }
+    CheckComponentList(object, name);
+}
+
+bool ObjectManager::InObject(const void* object, const void* at, uint32 bytes)
+{
+    if (!object || !at)
+        return false;
+    const uintptr_t start = uintptr_t(object);
+    const uintptr_t end = start + Alloc::GetDefaultAllocator()->GetSize(object);
+    const uintptr_t p = uintptr_t(at);
+    return p >= start && p < end && bytes <= end - p;
+}
+
+void ObjectManager::CheckComponentList(void* object, const char* name)
+{
+    uint8* vuv = objdata::ReadPtr(object, objdata::kRecDesignData);
+    if (!vuv)
+        return;
+    // Design data inside the object's section (the usual case): the list and
+    // every component's data lie in the section's block too. Design data of a
+    // section of their own are bounded by that section, which is not known here.
+    const uintptr_t start = uintptr_t(object);
+    const uintptr_t end = start + Alloc::GetDefaultAllocator()->GetSize(object);
+    if (uintptr_t(vuv) < start || uintptr_t(vuv) + objdata::kComponentList + 4 > end)
+        return;
+    const uint32 count = objdata::Read<uint32>(vuv, objdata::kComponentCount);
+    const uintptr_t list = uintptr_t(objdata::ReadPtr(vuv, objdata::kComponentList));
+    bool fits = list ? list >= start && list <= end && count <= (end - list) / sizeof(ComponentListEntry) : count == 0;
+    for (uint32 i = 0; fits && list && i < count; ++i)
+    {
+        const uintptr_t data = uintptr_t(reinterpret_cast<const ComponentListEntry*>(list)[i].m_data);
+        fits = data == 0 || (data >= start && data < end);
+    }
+    if (fits)
+        return;
+    // The object is refused at every birth; nothing reads the list again.
+    TraceLogPrintf(s_objectManagerLog.GetIndex(), "ERROR: object %s: its component list runs past its data\n",
+                   name ? name : "?");
+    objdata::Write<uint32>(vuv, objdata::kFlags2, objdata::Read<uint32>(vuv, objdata::kFlags2) | objdata::kF2Faulty);
+    objdata::Write<uint32>(vuv, objdata::kComponentCount, 0);
+    objdata::Write<uint32>(vuv, objdata::kComponentList, 0);
 }
 
 const char* ObjectManager::GetObjectName(uint32 id)

@@ -253,6 +253,17 @@ Instance* UberObjectComposite::CreateSectionInstance(const uint8* record, int32 
         reinterpret_cast<const ComponentListEntry*>(objdata::ReadPtr(record, uberprop::kSecComponents));
     if (!entries || count > uberprop::kMaxRecords)
         count = 0;
+    // A section record inside the object's data has its list and its
+    // components' data there too; any outside leaves the section without a list.
+    const Object* owner = m_instance->object;
+    if (count && ObjectManager::InObject(owner, record, 1))
+    {
+        if (!ObjectManager::InObject(owner, entries, count * uint32(sizeof(ComponentListEntry))))
+            count = 0;
+        for (uint32 i = 0; i < count; ++i)
+            if (entries[i].m_data && !ObjectManager::InObject(owner, entries[i].m_data, 1))
+                count = 0;
+    }
     if (count == 0)
     {
         KIV_ASSERTF(false, "ERROR with %s: UO Section with no components - is this an unconverted UberObject?",

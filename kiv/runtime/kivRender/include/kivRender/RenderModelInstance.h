@@ -102,6 +102,16 @@ public:
     float GetLodScale() const { return m_lodScale; }
     float GetLodOffset() const { return m_lodOffset; }
 
+    // Mesh groups 1-32 switched on for drawing (bit g - 1 for group g).
+    void SetMeshGroupEnabled(uint32 group, bool on)
+    {
+        if (group < 1 || group > 32)
+            return;
+        const uint32 bit = 1u << (group - 1);
+        m_meshGroups = on ? (m_meshGroups | bit) : (m_meshGroups & ~bit);
+    }
+    uint32 GetMeshGroupMask() const { return m_meshGroups; }
+
     // Draws with `state` (null for a model without bones) at `weight`.
     void Draw(const RenderMatrixState* state, float weight) const;
 
@@ -122,5 +132,6 @@ private:
     uint32 m_overrideSlots[kMaxNodes] = {};
     float m_lodScale = 1.0f;
     float m_lodOffset = 0.0f;
+    uint32 m_meshGroups = 0;
 };
 } // namespace kiv

@@ -52,8 +52,13 @@ struct RelocationContext
 // pointers. A table whose size does not match its counts is not applied at all.
 // Returns the number of entries reported and not applied (a resource id or a
 // required resource pointer that finds nothing is still written, as INVALID_RTRID
-// or 0, and counted); 0 when everything applied cleanly.
-uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const uint8* table, uint32 tableSize);
+// or 0, and counted); 0 when everything applied cleanly. `notApplied`
+// (optional) tells whether the table was refused whole (it does not match its
+// counts, or it has fix-ups for a section without stored data): the section's
+// pointers then stay file offsets. Damaged single entries and missing targets
+// do not refuse the table.
+uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const uint8* table, uint32 tableSize,
+                        bool* notApplied = nullptr);
 
 // Where the sections read on their own through the archive index live, by
 // their unique id (the section loader's table).

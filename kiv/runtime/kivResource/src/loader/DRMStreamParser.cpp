@@ -303,13 +303,24 @@ void DRMStreamParser::CompleteSection()
     if (m_pRelocation)
     {
         IRelocationTargets* targets = m_pClient->GetRelocationTargets();
+        bool notApplied = false;
         if (KIV_VERIFY(targets != nullptr))
         {
             const RelocationContext ctx = {m_pSections, m_pRtrIDs, m_header.numSections, m_name, targets};
-            ApplyRelocations(ctx, index, m_pRelocation, m_relocationSize);
+            ApplyRelocations(ctx, index, m_pRelocation, m_relocationSize, &notApplied);
         }
         FreeBytes(m_pRelocation);
         m_pRelocation = nullptr;
+        if (notApplied)
+        {
+            // The section's data would be read through pointers that were never
+            // fixed up: the load fails. (A damaged single entry is skipped, and
+            // resources it names that are missing read as none: the section's
+            // own business.)
+            Fail("the relocation table of section %u (id %u) does not match its counts", index,
+                 unsigned(header.id));
+            return;
+        }
     }
     m_pClient->OnSectionLoaded(index, m_pRtrIDs[index], header);
     if (m_state == kStateFailed)

@@ -239,18 +239,24 @@ void Relocator::ResourcePointers(const uint8* entries, uint32 count)
 namespace
 {
 uint32 Apply(const RelocationContext* ctx, IExternalSectionLookup* lookup, const DRMSectionHeader& section,
-             int32 rtr, const char* name, IRelocationTargets* targets, const uint8* table, uint32 tableSize)
+             int32 rtr, const char* name, IRelocationTargets* targets, const uint8* table, uint32 tableSize,
+             bool* notApplied)
 {
+    bool unused = false;
+    bool& refused = notApplied ? *notApplied : unused;
+    refused = false;
     DRMRelocationHeader counts;
     if (!table || tableSize < sizeof(counts))
     {
         KIV_RESOLVE_REPORT("Relocation table size mismatch in %s", name);
+        refused = true;
         return 1;
     }
     std::memcpy(&counts, table, sizeof(counts));
     if (DRMRelocationTableSize(counts) != tableSize)
     {
         KIV_RESOLVE_REPORT("Relocation table size mismatch in %s", name);
+        refused = true;
         return 1;
     }
     uint8* base = nullptr;
@@ -270,6 +276,7 @@ uint32 Apply(const RelocationContext* ctx, IExternalSectionLookup* lookup, const
         if (entries != 0)
             KIV_RESOLVE_REPORT("%s (corrupted drm): section id %u has fix-ups but no stored data", name,
                                unsigned(section.id));
+        refused = entries != 0;
         return uint32(entries);
     }
 
@@ -288,13 +295,20 @@ uint32 Apply(const RelocationContext* ctx, IExternalSectionLookup* lookup, const
 }
 } // namespace
 
-uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const uint8* table, uint32 tableSize)
+uint32 ApplyRelocations(const RelocationContext& ctx, uint32 sectionIndex, const uint8* table, uint32 tableSize,
+                        bool* notApplied)
 {
+    if (notApplied)
+        *notApplied = false;
     if (!KIV_VERIFY(ctx.sections && ctx.rtrIDs && ctx.targets && sectionIndex < ctx.numSections))
+    {
+        if (notApplied)
+            *notApplied = true;
         return 1;
+    }
     const char* name = ctx.drmName ? ctx.drmName : "?";
     return Apply(&ctx, nullptr, ctx.sections[sectionIndex], ctx.rtrIDs[sectionIndex], name, ctx.targets, table,
-                 tableSize);
+                 tableSize, notApplied);
 }
 
 uint32 ApplySectionRelocations(const DRMSectionHeader& section, int32 rtrID, const char* name,
@@ -303,6 +317,6 @@ uint32 ApplySectionRelocations(const DRMSectionHeader& section, int32 rtrID, con
 {
     if (!KIV_VERIFY(targets && sections))
         return 1;
-    return Apply(nullptr, sections, section, rtrID, name ? name : "?", targets, table, tableSize);
+    return Apply(nullptr, sections, section, rtrID, name ? name : "?", targets, table, tableSize, nullptr);
 }
 } // namespace kiv

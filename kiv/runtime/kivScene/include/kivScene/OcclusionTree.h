@@ -94,6 +94,9 @@ public:
 
     // Whether any part of the volume lies in an open region.
     bool IsVisible(const BasicCullingVolume& volume) const;
+    // Whether any part of the convex hull of the points (a frustum's corners)
+    // lies in an open region; false without points.
+    bool IsHullVisible(const Vector3* points, uint32 numPoints) const;
     bool IsEmpty() const { return !m_root || (m_root->m_flags & (kLeaf | kSolid)) == (kLeaf | kSolid); }
     const Vector3& GetEye() const { return m_eye; }
     const Node* GetRoot() const { return m_root; }

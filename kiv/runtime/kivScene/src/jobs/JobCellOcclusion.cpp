@@ -8,9 +8,17 @@
 // hands each slice with its sub-cell's box: a box that a tree sees whole shows
 // every entity filed in it, without testing them one by one. Each job writes a
 // count and one result word per visible item: the top three bits give the kind
-// (000 a light of the cell, 010 an entity of a sub-cell with the sub-cell in
-// bits 20..28 and the entity's position in bits 0..19).
+// (000 a light of the cell, 001 a light entry of the cell, 010 an entity of a
+// sub-cell with the sub-cell in bits 20..28 and the entity's position in bits
+// 0..19, 100 a shared terrain group).
+//
+// A light of the cell that the view sees is listed; it reaches the view only
+// through its entry: a static light's entry holds the trees through which it
+// reaches the cell (its portals and the occluders on the way), and the light
+// reaches the view when one of them sees the view frustum. A light its own
+// trees block is listed but lights nothing.
 
+#include "kivRender/culling/CullingFrustum.h"
 #include "kivScene/OcclusionTree.h"
 #include "kivScene/Scene.h"
 #include "kivScene/SceneCell.h"
@@ -31,6 +39,7 @@ namespace
 enum : uint32
 {
     kResultLight = 0u << 29,
+    kResultLightEntry = 1u << 29,
     kResultEntity = 2u << 29,
     kResultTerrain = 4u << 29,
     kResultKindMask = 7u << 29,
@@ -66,6 +75,16 @@ struct CellJobInput
     const SceneJobContext* m_context;
     const OcclusionTree* const* m_flattenFrom;  // when set, the job first flattens these into m_trees
     uint32 m_classifyEntries;  // the entries' boxes are the cell's sub-cells
+    // Light entries: the light, its entry index, and the trees through which
+    // it reaches the cell (none: the whole cell).
+    SceneLight* const* m_entryLights;
+    const uint32* m_entryCodes;
+    const OcclusionTree* const* const* m_entryTrees;
+    const uint32* m_entryTreeCounts;
+    uint32 m_numLightEntries;
+    const Vector3* m_frustumPoints;  // the view frustum's corners
+    uint32 m_numFrustumPoints;
+    uint32 m_break;  // stop in the debugger first
 };
 static_assert(sizeof(CellJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
@@ -94,6 +113,9 @@ bool CellJobBoxWhollyVisible(const CellJobInput* in, const Vector3& centre, cons
 void JobOcclTreeIntersections_Entry(const void* input)
 {
     const CellJobInput* in = static_cast<const CellJobInput*>(input);
+    // "kivScene/Jobs/Break on intersection job": stop in the debugger before any work.
+    if (in->m_break)
+        KIV_ASSERT(false);
     if (in->m_flattenFrom)
     {
         for (uint32 t = 0; t < in->m_numTrees; ++t)
@@ -128,6 +150,17 @@ void JobOcclTreeIntersections_Entry(const void* input)
         if (CellJobVisible(in, in->m_terrainBoxes[t]))
             out[1 + n++] = kResultTerrain | in->m_terrainCodes[t];
     }
+    for (uint32 l = 0; l < in->m_numLightEntries; ++l)
+    {
+        if (!CellJobVisible(in, in->m_entryLights[l]->GetVolume()))
+            continue;
+        const uint32 numOwn = in->m_entryTreeCounts[l];
+        bool reaches = numOwn == 0;
+        for (uint32 t = 0; !reaches && t < numOwn; ++t)
+            reaches = in->m_entryTrees[l][t]->IsHullVisible(in->m_frustumPoints, in->m_numFrustumPoints);
+        if (reaches)
+            out[1 + n++] = kResultLightEntry | in->m_entryCodes[l];
+    }
     out[0] = n;
     SceneJobManager::SignalDone(in->m_node);
 }
@@ -155,7 +188,56 @@ void Scene::KickCellJobs(SceneCell* cell)
     // A cell that uses its sub-cells classifies their boxes first; otherwise
     // the cell counts as one sub-cell whose box says nothing.
     const bool classify = !SceneOptions::DisableSubCells() && cell->HasBounds();
-    uint32 remaining = cell->GetLights().size();
+    // The cell's lights go into the last job: those that take part in the view
+    // and are not listed yet (a listed light already reaches what it shows).
+    uint32 numLights = 0;
+    SceneLight** lights = nullptr;
+    if (!cell->GetLights().empty())
+    {
+        lights = static_cast<SceneLight**>(HeapAlloc(cell->GetLights().size() * sizeof(SceneLight*)));
+        for (SceneLight* light : cell->GetLights())
+        {
+            UpdateLightForView(light);
+            if ((light->m_viewFlags & (SceneLight::kViewActive | SceneLight::kViewListed)) == SceneLight::kViewActive)
+                lights[numLights++] = light;
+        }
+    }
+    // Then the entries of the lights that do not reach the view yet. A listed
+    // light that lights the whole cell (or sits in it) reaches what the view
+    // sees of it; the others go to the jobs with the trees of their entries.
+    uint32 numLightEntries = 0;
+    SceneLight** entryLights = nullptr;
+    uint32* entryCodes = nullptr;
+    const OcclusionTree* const** entryTrees = nullptr;
+    uint32* entryTreeCounts = nullptr;
+    if (const uint32 numSlots = cell->GetNumLightEntries())
+    {
+        entryLights = static_cast<SceneLight**>(HeapAlloc(numSlots * sizeof(SceneLight*)));
+        entryCodes = static_cast<uint32*>(HeapAlloc(numSlots * 4));
+        entryTrees = static_cast<const OcclusionTree* const**>(HeapAlloc(numSlots * sizeof(void*)));
+        entryTreeCounts = static_cast<uint32*>(HeapAlloc(numSlots * 4));
+        for (uint32 i = 0; i < numSlots; ++i)
+        {
+            SceneLight* light = cell->GetLightEntry(i);
+            if (!light || light->GetType() == SceneLight::kDirectional ||
+                light->GetType() == SceneLight::kDirectionalVariant)
+                continue;
+            UpdateLightForView(light);
+            if (!(light->m_viewFlags & SceneLight::kViewActive) || (light->m_viewFlags & SceneLight::kViewReaches))
+                continue;
+            const Array<const OcclusionTree*>& own = cell->GetLightEntryTrees(i);
+            if ((light->m_viewFlags & SceneLight::kViewListed) && (own.empty() || light->GetHomeCell() == cell))
+            {
+                light->m_viewFlags |= SceneLight::kViewReaches;
+                continue;
+            }
+            entryLights[numLightEntries] = light;
+            entryCodes[numLightEntries] = i;
+            entryTrees[numLightEntries] = own.data();
+            entryTreeCounts[numLightEntries++] = own.size();
+        }
+    }
+    uint32 remaining = numLights + numLightEntries;
     for (uint32 s = 0; s < numSubCells; ++s)
         remaining += cell->GetSubCell(s)->GetNumEntities();
     // All the cell's work fits one job: its slices of every sub-cell, its lights and terrain.
@@ -178,9 +260,11 @@ void Scene::KickCellJobs(SceneCell* cell)
         // All that is left goes into one job when it is below one and a half times the limit.
         quota = (2 * remaining < 3 * limit) ? remaining : limit;
     };
+    const CullingArray<Vector3>& frustumPoints = m_pViewFrustum->GetVertices();
     auto kick = [&](SceneLight* const* lights, uint32 numLights, SceneTerrain* const* terrains,
-                    const BasicCullingVolume* boxes, const uint32* codes, uint32 numTerrains) {
-        const uint32 outWords = 1 + work + numLights + numTerrains;
+                    const BasicCullingVolume* boxes, const uint32* codes, uint32 numTerrains, bool last) {
+        const uint32 numEntryItems = last ? numLightEntries : 0;
+        const uint32 outWords = 1 + work + numLights + numTerrains + numEntryItems;
         uint32* output = static_cast<uint32*>(HeapAlloc((outWords * 4 + 15) & ~15u));
         output[0] = 0;
         CellJobInput* in = static_cast<CellJobInput*>(HeapAlloc(sizeof(CellJobInput)));
@@ -201,10 +285,18 @@ void Scene::KickCellJobs(SceneCell* cell)
         in->m_terrainCodes = codes;
         in->m_numTerrains = numTerrains;
         in->m_output = output;
+        in->m_entryLights = entryLights;
+        in->m_entryCodes = entryCodes;
+        in->m_entryTrees = entryTrees;
+        in->m_entryTreeCounts = entryTreeCounts;
+        in->m_numLightEntries = numEntryItems;
+        in->m_frustumPoints = frustumPoints.begin();
+        in->m_numFrustumPoints = frustumPoints.size();
+        in->m_break = SceneOptions::BreakOnIntersectionJob() ? 1u : 0u;
         node->m_callback = &Scene::OnCellJobDone;
         node->m_words[0] = in;
         m_viewJobManager.AddJob(&JobOcclTreeIntersections_Entry, in, 0x4000, node);
-        remaining -= work + numLights;
+        remaining -= work + numLights + numEntryItems;
     };
 
     startJob();
@@ -227,19 +319,10 @@ void Scene::KickCellJobs(SceneCell* cell)
             first += take;
             if (!single && (work >= quota || numEntries == maxEntries))
             {
-                kick(nullptr, 0, nullptr, nullptr, nullptr, 0);
+                kick(nullptr, 0, nullptr, nullptr, nullptr, 0, false);
                 startJob();
             }
         }
-    }
-    // The cell's lights go into the last job.
-    const uint32 numLights = cell->GetLights().size();
-    SceneLight** lights = nullptr;
-    if (numLights)
-    {
-        lights = static_cast<SceneLight**>(HeapAlloc(numLights * sizeof(SceneLight*)));
-        for (uint32 i = 0; i < numLights; ++i)
-            lights[i] = cell->GetLights()[i];
     }
     // Then the shared terrain the view has not seen yet, as its boxes.
     const Array<SceneTerrain*>& shared = cell->GetSharedTerrainGroups();
@@ -265,8 +348,8 @@ void Scene::KickCellJobs(SceneCell* cell)
             codes[numTerrains++] = i;
         }
     }
-    if (numEntries || numLights || numTerrains)
-        kick(lights, numLights, terrains, boxes, codes, numTerrains);
+    if (numEntries || numLights || numTerrains || numLightEntries)
+        kick(lights, numLights, terrains, boxes, codes, numTerrains, true);
     // Finished jobs may be taken over at once instead of at the drain.
     if (SceneOptions::DoOutputProcessingDuringTraversal())
     {
@@ -290,7 +373,7 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
         {
             const uint32 subCell = (word >> 20) & 0x1FF;
             const uint32 index = word & 0xFFFFF;
-            KIV_ASSERT(subCell < cell->GetNumSubCells());
+            KIV_ASSERT_MSG(subCell < cell->GetNumSubCells(), "subCellIdx < m_numSubCells");
             if (subCell >= cell->GetNumSubCells())
                 break;
             SceneSubCell* sub = cell->GetSubCell(subCell);
@@ -329,15 +412,29 @@ void Scene::OnCellJobDone(Scene* scene, void* const* words)
                 scene->TraceItem(cell, SceneTraceItem::kTerrain, terrain);
             break;
         }
+        case kResultLightEntry:
+        {
+            const uint32 index = word & 0xFFFFF;
+            KIV_ASSERT_MSG(index < cell->GetNumLightEntries(), "idx < m_staticLights.size()");
+            SceneLight* light = index < cell->GetNumLightEntries() ? cell->GetLightEntry(index) : nullptr;
+            if (!light)
+                break;
+            // Its own trees see the view: the light reaches it.
+            light->m_viewFlags |= SceneLight::kViewReaches;
+            const bool listed = (light->m_viewFlags & SceneLight::kViewListed) != 0;
+            scene->AddVisibleLight(light);
+            if (!listed && scene->IsTracing())
+                scene->TraceItem(cell, SceneTraceItem::kLight, light);
+            break;
+        }
         case kResultLight:
         {
             const uint32 index = word & 0xFFFFF;
-            KIV_ASSERT(index < in->m_numLights);
+            KIV_ASSERT_MSG(index < in->m_numLights, "idx < m_lights.size()");
             if (index < in->m_numLights)
             {
+                // Listed; whether it reaches the view its entry (or its walk) decides.
                 scene->AddVisibleLight(in->m_lights[index]);
-                // The light reaches what the cell shows of the view.
-                in->m_lights[index]->m_viewFlags |= SceneLight::kViewReaches;
                 if (scene->IsTracing())
                     scene->TraceItem(cell, SceneTraceItem::kLight, in->m_lights[index]);
             }

@@ -31,13 +31,17 @@ struct LightJobInput
     uint32 m_numOutput;       // written
     const OcclusionTree* const* m_trees;  // the light's trees in the cell: partial entities must be seen by one
     uint32 m_numTrees;
-    uint32 m_pad[2];
+    uint32 m_break;  // stop in the debugger first
+    uint32 m_pad;
 };
 static_assert(sizeof(LightJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
 void JobFindDynamicEntities_Entry(const void* input)
 {
     LightJobInput* in = const_cast<LightJobInput*>(static_cast<const LightJobInput*>(input));
+    // "kivScene/Jobs/Break on intersection job": stop in the debugger before any work.
+    if (in->m_break)
+        KIV_ASSERT(false);
     const BasicCullingVolume& volume = in->m_light->GetVolume();
     const uint32 mask = in->m_light->m_viewLightMask;
     const uint32 shadowMask = in->m_light->m_viewShadowMask;
@@ -125,6 +129,7 @@ void Scene::KickLightJobs(SceneLight* light, SceneCell* cell)
         in->m_numOutput = 0;
         in->m_trees = marked ? cell->GetLightEntryTrees(uint32(entry)).data() : nullptr;
         in->m_numTrees = marked ? cell->GetLightEntryTrees(uint32(entry)).size() : 0;
+        in->m_break = SceneOptions::BreakOnIntersectionJob() ? 1u : 0u;
         node->m_callback = &Scene::OnLightJobDone;
         node->m_words[0] = in;
         m_lightJobManager.AddJob(&JobFindDynamicEntities_Entry, in, 0x1000, node);

@@ -9,6 +9,7 @@
 #include "kivRender/culling/CullingShapes.h"
 #include "kivRender/culling/PackedConvexHull.h"
 #include "kivScene/Scene.h"
+#include "kivScene/SceneOptions.h"
 #include "kivScene/SceneTerrain.h"
 #include "kivScene/SceneVolumes.h"
 #include "kivScene/StaticOcclusionTree.h"
@@ -37,6 +38,8 @@ struct TerrainJobInput
     const TerrainNodeQuery* m_query;
     const TerrainNodeTreeData* m_division;  // null: the whole tree (kind 2)
     const StaticOcclusionTree* m_tree;
+    uint32 m_break;  // stop in the debugger first
+    uint32 m_pad[3];
 };
 static_assert(sizeof(TerrainJobInput) % 16 == 0, "job inputs are whole 16-byte blocks");
 
@@ -253,6 +256,9 @@ void TerrainRunDivision(const TerrainJobContext& ctx, const TerrainNodeTreeData&
 void JobTerrainNodeIntersections_Entry(const void* input)
 {
     const TerrainJobInput* in = static_cast<const TerrainJobInput*>(input);
+    // "kivScene/Jobs/Break on intersection job": stop in the debugger before any work.
+    if (in->m_break)
+        KIV_ASSERT(false);
     const TerrainNodeQuery& q = *in->m_query;
     if (q.m_kind == TerrainNodeQuery::kAllNodes)
     {
@@ -296,6 +302,7 @@ void SceneTerrain::Kick(TerrainNodeQuery* query, const StaticOcclusionTree* tree
         in->m_query = query;
         in->m_division = query->m_kind == TerrainNodeQuery::kAllNodes ? nullptr : &m_divisions[j];
         in->m_tree = tree;
+        in->m_break = SceneOptions::BreakOnIntersectionJob() ? 1u : 0u;
         node->m_callback = &OnTerrainJobDone;
         m_pScene->GetViewJobManager().AddJob(&JobTerrainNodeIntersections_Entry, in, 0x8000, node);
     }

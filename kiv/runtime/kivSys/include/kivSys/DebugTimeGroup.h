@@ -10,7 +10,9 @@
 //   static const kiv::DebugTimeRecordEntry s_sceneRecords[] = {{&s_cull, 0}, {&s_draw, 0}, {nullptr, 0}};
 //   static kiv::DebugTimeGroupHolder s_sceneGroup("kivScene entities", s_sceneRecords);
 //
-// Enabling such a group also enables the groups of the records it lists.
+// Enabling such a group also enables the groups of the records it lists. A
+// holder may also give each entry a label for the display (a parallel static
+// array of texts; a null label shows the record's own name).
 // Main thread only.
 
 #include "kivSys/RCObject.h"
@@ -62,6 +64,10 @@ public:
     // The holder's null-terminated array, or null.
     const DebugTimeRecordEntry* GetRecordArray() const { return m_recordArray; }
     void SetRecordArray(const DebugTimeRecordEntry* entries) { m_recordArray = entries; }
+    // The display label of entry `index` of the record array: its label when
+    // the holder gave one, else the record's name (null past the array's end).
+    const char* GetRecordLabel(uint32 index) const;
+    void SetRecordLabels(const char* const* labels) { m_recordLabels = labels; }
 
     static void SetEnableHook(EnableHook hook);
 
@@ -74,6 +80,7 @@ private:
     bool m_enabled;
     DebugTimeRecord* m_records;
     const DebugTimeRecordEntry* m_recordArray;
+    const char* const* m_recordLabels;  // parallel to m_recordArray, or null
     DebugTimeGroup* m_prev;
     DebugTimeGroup* m_next;
 
@@ -84,8 +91,10 @@ private:
 class DebugTimeGroupHolder
 {
 public:
-    // `records` is a static array ending with a null record; it is not copied.
-    DebugTimeGroupHolder(const char* groupName, const DebugTimeRecordEntry* records);
+    // `records` is a static array ending with a null record; `labels` (optional)
+    // a static array with one label per record. Neither is copied.
+    DebugTimeGroupHolder(const char* groupName, const DebugTimeRecordEntry* records,
+                         const char* const* labels = nullptr);
     DebugTimeGroup* GetGroup() const { return m_group.Get(); }
 
 private:

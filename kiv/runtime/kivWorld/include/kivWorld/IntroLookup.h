@@ -40,6 +40,29 @@ PlacedRecord* FindIntroRecordInUnit(int32 unitId, uint32 uniqueId);
 PlacedRecord* FindIntroRecordInAnyUnit(uint32 uniqueId);
 } // namespace IntroFind
 
+// The live edit of an intro from the level editor (data type 3 only): the
+// changed field is named by its byte position in the intro record.
+namespace IntroEdit
+{
+enum Field : uint32
+{
+    kFieldRotation = 0,
+    kFieldPosition = 16,
+    kFieldSecondPoint = 48,
+    kFieldUniqueId = 88,
+    kFieldStreamLayer = 184,
+};
+enum : uint32
+{
+    kDataTypeIntro = 3,
+    kUpdateRefile = 2,
+    kFamilyMarkup = 33,
+};
+void IntroUpdate(uint32 updateKind, int32 unitId, uint32 dataType, uint32 changedField, Intro* intro);
+// The intro a list edit is deleting at the moment (its single edits are ignored).
+void SetDeletedIntro(const Intro* intro);
+} // namespace IntroEdit
+
 namespace EventCommon
 {
 // The folder of the id lists (default: the loader's DRM root).

@@ -135,6 +135,9 @@ public:
     // --- Per frame and drawing (SceneLayerFrame.cpp)
     static void Process();
     static void RenderScene(int32 cameraUnitId, const CameraViewParams* views, uint32 numViews, bool isExtraView);
+    // The renderer's light preparation of one view: the light manager sets
+    // its lights for the view's camera (RenderScene calls it for each view).
+    static void PrepareViewLights(const CameraViewParams& view);
     static void SetRenderPass(int32 pass);
     static int32 GetRenderPass();
     static int32 GetCameraUnitID();

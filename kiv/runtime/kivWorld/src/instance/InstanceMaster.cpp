@@ -1,4 +1,6 @@
 #include "kivWorld/InstanceMaster.h"
+
+#include "kivWorld/MiniInstance.h"
 #include "kivWorld/WorldOptions.h"
 
 #include "kivWorld/CrossReference.h"
@@ -362,6 +364,16 @@ Instance* InstanceMaster::BirthInstance(InstanceBirthParams& params)
 
 Instance* InstanceMaster::IntroduceInstance(Intro* intro, int32 unitId, bool allowReintroduce)
 {
+    // Intros and objects flagged as mini take the short path.
+    if (intro && MiniInstance::WantsMini(LoadedObject(intro->objectId), intro))
+    {
+        if (!allowReintroduce && InstanceManager::Get().FindByIntroUniqueID(intro->uniqueId))
+        {
+            intro->SetIntroduced();
+            return nullptr;
+        }
+        return MiniInstance::BirthFromIntro(unitId, intro);
+    }
     if (IsEnabled())
     {
         InstanceBirthParams params;

@@ -56,9 +56,9 @@ void* ChangeHookContext(WorldOptions::WorldChangeHook hook);
 bool AppliesAtOnce(Option<bool>& option);
 bool AppliesAtOnce(Option<int>& option);
 
-// The instance display's options (registered by the object module) get this
-// module's further names and flags; run once the program has started.
-void DescribeInstanceDisplayOptions();
+// Options the object module's instance display registers get this module's
+// further names and flags; run once the program has started.
+void DescribeObjectModuleOptions();
 
 // The units' registrations, run before main in this order by WorldRegistrations.cpp.
 void RegisterCellStreamPredictionUnit();

@@ -151,7 +151,7 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     ListValues(s_geomFilter, GeomFilterValues(), 8, true);
     // "Debug Draw/Instance Stats" and the other instance display options are
     // registered by the object module's instance display, which reads them;
-    // DescribeInstanceDisplayOptions adds this module's names and flags.
+    // DescribeObjectModuleOptions adds this module's names and flags.
     WorldOptions::DrawSignals();
     WorldOptions::DrawStreamSignals();
     WorldOptions::DrawTriggerNames();
@@ -228,7 +228,7 @@ void WorldOptionSetup::RegisterDebugDrawUnit()
     WorldOptions::MaxPersistentDrawables();
 }
 
-void WorldOptionSetup::DescribeInstanceDisplayOptions()
+void WorldOptionSetup::DescribeObjectModuleOptions()
 {
     struct Entry
     {

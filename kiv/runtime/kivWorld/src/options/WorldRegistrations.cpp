@@ -261,7 +261,7 @@ bool WorldOptions::LinkRegistrations()
     if (!s_described)
     {
         s_described = true;
-        WorldOptionSetup::DescribeInstanceDisplayOptions();
+        WorldOptionSetup::DescribeObjectModuleOptions();
     }
     return s_worldModuleRegistered;
 }

@@ -59,6 +59,9 @@ struct RunnableBounds
         const uint8* b = static_cast<const uint8*>(p);
         return b >= begin && b <= end && bytes <= uint64(end - b);
     }
+    // Records read in place need their alignment (a relocated pointer may
+    // land anywhere).
+    static bool Aligned(const void* p, uintptr_t alignment) { return (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0; }
     bool Text(const char* s) const
     {
         if (!Holds(s, 1))
@@ -82,6 +85,31 @@ bool CheckValues(const RunnableBounds& r, const void* values, uint32 count)
     return count == 0 || r.Holds(values, uint64(count) * 16u);
 }
 
+bool RunnableSpansMeet(const uint8* aPointer, uint64 aBytes, const void* bPointer, uint64 bBytes)
+{
+    const uint64 a = reinterpret_cast<uintptr_t>(aPointer);
+    const uint64 b = reinterpret_cast<uintptr_t>(bPointer);
+    return b != 0 && a < b + bBytes && b < a + aBytes;
+}
+
+// Whether `n` ids at `array` share a byte with the record, its unit name, its
+// persistent-data set, the object list, its entries or any entry's id-list
+// head (the unit name and the list already checked to lie inside the file).
+bool RunnableIdsOverlap(const RunnableRecord* d, const WorldStateObjectList* l, const uint8* array, uint32 n)
+{
+    const uint64 bytes = uint64(n) * 2u;
+    if (RunnableSpansMeet(array, bytes, d, sizeof(*d)) ||
+        RunnableSpansMeet(array, bytes, d->unitName, std::strlen(d->unitName) + 1) ||
+        RunnableSpansMeet(array, bytes, d->persistent, sizeof(PersistentDataSet)) ||
+        RunnableSpansMeet(array, bytes, l, sizeof(*l)) ||
+        RunnableSpansMeet(array, bytes, l->objects, uint64(l->count) * sizeof(WorldStateObject)))
+        return true;
+    for (uint32 i = 0; i < l->count; ++i)
+        if (RunnableSpansMeet(array, bytes, l->objects[i].idList, 16))
+            return true;
+    return false;
+}
+
 bool CheckRunnable(const RunnableRecord* d, uint32 bytes, char* reason, uint32 reasonBytes)
 {
     const RunnableBounds r = {reinterpret_cast<const uint8*>(d), reinterpret_cast<const uint8*>(d) + bytes};
@@ -92,21 +120,26 @@ bool CheckRunnable(const RunnableRecord* d, uint32 bytes, char* reason, uint32 r
         return RunnableFail(reason, reasonBytes, "the unit name is not inside the file");
     if (const WorldStateObjectList* l = d->objects)
     {
-        if (!r.Holds(l, sizeof(*l)) || (l->count && !r.Holds(l->objects, uint64(l->count) * 16u)))
+        if (!RunnableBounds::Aligned(l, 4) || !r.Holds(l, sizeof(*l)) ||
+            (l->count && (!RunnableBounds::Aligned(l->objects, 4) || !r.Holds(l->objects, uint64(l->count) * 16u))))
             return RunnableFail(reason, reasonBytes, "the world-state object list is not inside the file");
         for (uint32 i = 0; i < l->count; ++i)
         {
             const uint8* ids = static_cast<const uint8*>(l->objects[i].idList);
             if (!ids)
                 continue;
-            const void* array;
+            const uint8* array;
             uint32 n;
             if (!r.Holds(ids, 16))
                 return RunnableFail(reason, reasonBytes, "id list %u is not inside the file", i);
             std::memcpy(&array, ids + 8, sizeof(array));
             std::memcpy(&n, ids + 12, 4);
-            if (n && !r.Holds(array, uint64(n) * 2u))
+            if (n && (!RunnableBounds::Aligned(array, 2) || !r.Holds(array, uint64(n) * 2u)))
                 return RunnableFail(reason, reasonBytes, "id list %u holds %u ids beyond the file", i, n);
+            // Chapter replay rewrites the ids in place: they must not share a
+            // byte with a pointer, a count or the unit name the checks passed.
+            if (n && RunnableIdsOverlap(d, l, array, n))
+                return RunnableFail(reason, reasonBytes, "id list %u overlaps the runnable's records", i);
         }
         if (!CheckValues(r, l->globalValues, l->numGlobalValues) ||
             !CheckValues(r, l->instanceValues, l->numInstanceValues))
@@ -114,7 +147,7 @@ bool CheckRunnable(const RunnableRecord* d, uint32 bytes, char* reason, uint32 r
     }
     if (const PersistentDataSet* p = d->persistent)
     {
-        if (!r.Holds(p, sizeof(*p)) || !CheckValues(r, p->globalValues, p->numGlobalValues) ||
+        if (!RunnableBounds::Aligned(p, 4) || !r.Holds(p, sizeof(*p)) || !CheckValues(r, p->globalValues, p->numGlobalValues) ||
             !CheckValues(r, p->instanceValues, p->numInstanceValues))
             return RunnableFail(reason, reasonBytes, "the persistent-data set is not inside the file");
     }

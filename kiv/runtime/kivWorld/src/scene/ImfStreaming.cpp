@@ -779,6 +779,8 @@ void ImfStreamingManager::RemoveAllImfs(StreamUnit* unit)
     if (!w)
         return;
     TraceLogPrintf(StreamLog().GetIndex(), "RemoveAllImfs [unit=%06d]\n", int(unit->StreamUnitID));
+    // Tree work of the unit stops; work of other units that may reach its cells completes.
+    IMFTreeProcess::CancelWorkForSourceUnit(unit, true);
     StreamUnitSOA* soa = unit->pSOA;
     for (uint32 i = 0; i < w->numImfRefs; ++i)
     {
@@ -857,6 +859,7 @@ void ImfStreamingManager::RemoveModelInstanceImfTrees(StreamUnit* unit, int32 la
 {
     TraceLogPrintf(StreamLog().GetIndex(), "RemoveModelInstanceImfTrees [unit=%06d, layerIdx=%+04d]\n",
                    int(unit->StreamUnitID), int(layer));
+    IMFTreeProcess::Cancel(unit->StreamUnitID, layer);
     const uint32 before = s_numTrees;
     for (TreeEntry* e = s_firstTree; e;)
     {

@@ -382,7 +382,17 @@ void SceneLayer::RenderScene(int32 cameraUnitId, const CameraViewParams* views, 
     }
     s_waterPlaneVisible = false;
     for (uint32 v = 0; v < numViews; ++v)
-        scene->Render(s_cameraFrozen && v == 0 ? s_frozenCamera : views[v], nullptr, 0);
+    {
+        const CameraViewParams& view = s_cameraFrozen && v == 0 ? s_frozenCamera : views[v];
+        PrepareViewLights(view);
+        scene->Render(view, nullptr, 0);
+    }
+}
+
+void SceneLayer::PrepareViewLights(const CameraViewParams& view)
+{
+    if (WorldLightManager* lights = WorldLightManager::Get())
+        lights->UpdateLights(view.m_camera.GetRow(3));
 }
 
 void SceneLayer::SetRenderPass(int32 pass)

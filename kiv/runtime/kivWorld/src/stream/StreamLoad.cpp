@@ -524,6 +524,13 @@ void RefuseFailedLoads()
         {
             RefuseUnit(&u, "its file could not be read");
         }
+        else if (u.GetState() == StreamUnit::kLoading && u.resolveObj && u.resolveObj->IsLoaded())
+        {
+            // The file was already in when the unit asked for it (another file
+            // named it to load first): the loader calls a sharer of a loaded
+            // file never back, so the unit would wait for ever.
+            RefuseUnit(&u, "its file was already loaded for another file");
+        }
     }
 }
 } // namespace

@@ -31,6 +31,8 @@ struct RenderLight
     float m_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float m_intensity = 1.0f;
     uint32 m_shadowRefreshes = 0;
+    // Where the light stands (world space), for drawables that light themselves.
+    float m_position[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // One draw as the device received it, with the lighting set for it.

@@ -42,6 +42,8 @@ public:
     Matrix GetMatrix() const;
     void SetMatrix(const Matrix& matrix);
     ImfRef* GetImfRef() const { return m_ref; }
+    // The reference moved (its unit's tables were rebuilt).
+    void Relink(ImfRef* ref) { m_ref = ref; }
     SceneEntity* GetEntity() const { return m_entity; }
 
     static IMFObjectDrawable* FromRuntime(void* runtime);
