@@ -25,12 +25,14 @@ private:
 };
 } // namespace
 
+thread_local ThreadedFileSystem* ThreadedFileSystem::s_pBelowUpdate = nullptr;
+
 // --- proxy request ---
 
 ThreadedFileSystem::Request::Request()
     : m_pOwner(nullptr), m_pInner(nullptr), m_pReceiver(nullptr), m_pNext(nullptr), m_ref(0), m_status(SETUP),
       m_priority(DEFAULT_PRIORITY), m_started(false), m_finishedBelow(false), m_failedBelow(false),
-      m_onActive(false), m_done(false), m_submitted(false), m_pData(nullptr), m_dataCount(0), m_requestOffset(0), m_fileSize(0),
+      m_onActive(false), m_done(false), m_submitted(false), m_pData(nullptr), m_dataCount(0), m_pMore(nullptr), m_moreCount(0), m_requestOffset(0), m_fileSize(0),
       m_skipCarry(0)
 {
 }
@@ -120,7 +122,9 @@ void ThreadedFileSystem::Request::Cancel()
 // --- construction ---
 
 ThreadedFileSystem::ThreadedFileSystem(FileSystem* below, FileEventManager* eventManager)
-    : m_pBelow(below), m_pBuffer(nullptr), m_bufferWriteOffset(0), m_pPool(nullptr), m_pFreeList(nullptr),
+    : m_pBelow(below), m_pBuffer(nullptr), m_bufferWriteOffset(0), m_fillRegion(0), m_regionBytes{0, 0},
+      m_heldBytes{0, 0}, m_pFilling(nullptr),
+      m_pPool(nullptr), m_pFreeList(nullptr),
       m_numFree(0), m_pPending(nullptr), m_pActive(nullptr), m_numActive(0), m_pEventManager(eventManager),
       m_pExitEvent(nullptr), m_pWakeEvent(nullptr), m_pReceiver(nullptr), m_inUpdate(0),
       m_refusedBelow(false), m_lastWake(0),
@@ -133,7 +137,7 @@ ThreadedFileSystem::ThreadedFileSystem(FileSystem* below, FileEventManager* even
     const uint32 tag = GetFileMemTag();
     m_pPool = static_cast<Request*>(KIV_ALLOC(allocator, sizeof(Request) * MAX_REQUESTS, tag));
     m_pActive = static_cast<Request**>(KIV_ALLOC(allocator, sizeof(Request*) * 2 * MAX_REQUESTS, tag));
-    m_pBuffer = static_cast<uint8*>(KIV_ALLOC(allocator, BUFFER_SIZE, tag));
+    m_pBuffer = static_cast<uint8*>(KIV_ALLOC(allocator, 2 * BUFFER_SIZE, tag));
     m_pReentrantBuffer = static_cast<uint8*>(KIV_ALLOC(allocator, REENTRANT_BUFFER_SIZE, tag));
     KIV_VERIFY(m_pPool && m_pActive && m_pBuffer && m_pReentrantBuffer);
     if (m_pPool)
@@ -195,7 +199,9 @@ bool ThreadedFileSystem::ThreadStep()
     if (wait > 0)
         Sleep(uint32(wait));
     Lock();
+    s_pBelowUpdate = this;
     m_pBelow->Update();
+    s_pBelowUpdate = nullptr;
     Unlock();
     FileEvent* event = m_pEventManager->Wait();
     return event != m_pExitEvent;
@@ -256,7 +262,8 @@ FileRequest* ThreadedFileSystem::RequestRead(FileReceiver* receiver, const char*
     r->m_priority = FileRequest::DEFAULT_PRIORITY;
     r->m_status = FileRequest::SETUP;
     r->m_started = r->m_finishedBelow = r->m_failedBelow = r->m_onActive = r->m_done = r->m_submitted = false;
-    r->m_pData = nullptr;
+    r->m_pData = r->m_pMore = nullptr;
+    r->m_moreCount = 0;
     r->m_dataCount = r->m_requestOffset = r->m_fileSize = r->m_skipCarry = 0;
     r->SetUserData(0);
     return r;

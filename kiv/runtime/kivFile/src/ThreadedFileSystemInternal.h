@@ -35,6 +35,10 @@ public:
     bool m_submitted;
     uint8* m_pData;            // staged data
     uint32 m_dataCount;
+    // Bytes that follow m_pData's run in the file, staged in the other region
+    // (only while m_pData's run lies in the region not being filled).
+    uint8* m_pMore;
+    uint32 m_moreCount;
     uint32 m_requestOffset;
     uint32 m_fileSize;
     uint32 m_skipCarry;

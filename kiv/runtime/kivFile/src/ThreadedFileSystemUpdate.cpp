@@ -79,6 +79,12 @@ uint32 ThreadedFileSystem::Receiver::ReceiveData(FileRequest* request, const voi
         fs->Unlock();
         return n; // nobody wants these bytes
     }
+    if (proxy == fs->m_pFilling)
+    {
+        fs->m_refusedBelow.store(true, std::memory_order_relaxed);
+        fs->Unlock();
+        return 0; // its bytes before these are being copied
+    }
     const uint32 k = proxy->m_skipCarry;
     proxy->m_skipCarry = 0;
     if (k >= n)
@@ -86,14 +92,36 @@ uint32 ThreadedFileSystem::Receiver::ReceiveData(FileRequest* request, const voi
         fs->Unlock();
         return k;
     }
-    if (proxy->m_dataCount && proxy->m_pData + proxy->m_dataCount != fs->m_pBuffer + fs->m_bufferWriteOffset)
+    uint32 fill = fs->m_fillRegion;
+    if (fs->m_regionBytes[fill] == 0)
+        fs->m_bufferWriteOffset = 0; // everything staged there was handed out
+    uint8* writeAt = fs->m_pBuffer + fill * BUFFER_SIZE + fs->m_bufferWriteOffset;
+    // The proxy's bytes grow its last run where that ends at the write point;
+    // otherwise they start a run, the second one only while the first lies in
+    // the region not being filled.
+    const uint8* tailEnd = proxy->m_moreCount ? proxy->m_pMore + proxy->m_moreCount
+                                              : proxy->m_pData + proxy->m_dataCount;
+    // (A run that ends where the region being filled starts lies in the
+    // other region: it does not grow across the boundary.)
+    bool grows = proxy->m_dataCount && tailEnd == writeAt && (proxy->m_moreCount || fs->RegionOf(proxy->m_pData) == fill);
+    if (proxy->m_dataCount && !grows && (proxy->m_moreCount || fs->RegionOf(proxy->m_pData) == fill))
     {
         fs->m_refusedBelow.store(true, std::memory_order_relaxed);
         fs->Unlock();
-        return k; // offered again once the staging buffer is compacted
+        return k; // offered again once the run before it was handed out
     }
     uint32 m = n - k;
-    const uint32 space = BUFFER_SIZE - fs->m_bufferWriteOffset;
+    uint32 space = BUFFER_SIZE - fs->m_bufferWriteOffset;
+    if (m > space && fs->m_regionBytes[1 - fill] == 0 && !proxy->m_moreCount)
+    {
+        // The other region is free: the whole block goes there rather than
+        // part of it here (the layer below would offer the rest again).
+        fill = fs->m_fillRegion = 1 - fill;
+        fs->m_bufferWriteOffset = 0;
+        writeAt = fs->m_pBuffer + fill * BUFFER_SIZE;
+        space = BUFFER_SIZE;
+        grows = false;
+    }
     if (m > space)
     {
         if (reentrant && !reentrant->m_finishedBelow && proxy->m_priority == FileRequest::INTERRUPT &&
@@ -104,23 +132,65 @@ uint32 ThreadedFileSystem::Receiver::ReceiveData(FileRequest* request, const voi
     if (m)
     {
         KIV_ASSERT_MSG(fs->m_bufferWriteOffset + m <= BUFFER_SIZE, "(m_bufferWriteOffset + size) <= BUFFER_SIZE");
-        uint8* dest = fs->m_pBuffer + fs->m_bufferWriteOffset;
-        std::memcpy(dest, static_cast<const uint8*>(data) + k, m);
+        // The room is taken first: it counts as staged, so the main thread
+        // neither refills nor hands out these bytes before they are attached.
         fs->m_bufferWriteOffset += m;
-        if (!proxy->m_dataCount)
+        fs->m_regionBytes[fill] += m;
+        const uint8* from = static_cast<const uint8*>(data) + k;
+        if (s_pBelowUpdate == fs)
         {
-            proxy->m_pData = dest;
-            proxy->m_dataCount = m;
-            proxy->m_requestOffset = offset + k;
-            fs->AppendActive(proxy);
+            // On the "FileSystem" thread inside the lower layers' Update: the
+            // copy runs without the lock (taken twice: there and here), so the
+            // main thread hands out the other region meanwhile. Its calls into
+            // the layers below then come as they would from inside this
+            // callback; its bytes for this request wait until these are attached.
+            fs->m_pFilling = proxy;
+            fs->Unlock();
+            fs->Unlock();
+            std::memcpy(writeAt, from, m);
+            fs->Lock();
+            fs->Lock();
+            fs->m_pFilling = nullptr;
         }
         else
-            proxy->m_dataCount += m;
+            std::memcpy(writeAt, from, m);
+        // Bytes the receiver skipped past meanwhile are dropped.
+        const uint32 drop = proxy->m_skipCarry < m ? proxy->m_skipCarry : m;
+        proxy->m_skipCarry -= drop;
+        fs->m_regionBytes[fill] -= drop;
+        fs->Attach(proxy, writeAt + drop, m - drop, offset + k + drop);
     }
     if (k + m < n)
         fs->m_refusedBelow.store(true, std::memory_order_relaxed);
     fs->Unlock();
     return k + m;
+}
+
+// With the lock held: `bytes` staged at `dest` follow the proxy's staged
+// bytes (at `offset` in the file when it has none).
+void ThreadedFileSystem::Attach(Request* p, uint8* dest, uint32 bytes, uint32 offset)
+{
+    if (!bytes)
+        return;
+    if (!p->m_dataCount)
+    {
+        p->m_pData = dest;
+        p->m_dataCount = bytes;
+        p->m_requestOffset = offset;
+        AppendActive(p);
+    }
+    else if (p->m_moreCount)
+    {
+        KIV_ASSERT_MSG(p->m_pMore + p->m_moreCount == dest, "pMore + moreCount == dest");
+        p->m_moreCount += bytes;
+    }
+    else if (p->m_pData + p->m_dataCount == dest && RegionOf(p->m_pData) == RegionOf(dest))
+        p->m_dataCount += bytes;
+    else
+    {
+        p->m_pMore = dest;
+        p->m_moreCount = bytes;
+    }
 }
 
 // --- main thread ---
@@ -170,8 +240,7 @@ void ThreadedFileSystem::Update()
             continue;
         if (p->m_status == FileRequest::CANCELLED && !p->m_done && p->m_dataCount)
         {
-            p->m_pData = nullptr;
-            p->m_dataCount = 0;
+            DropStaged(p, nested);
             if (!p->m_finishedBelow)
             {
                 m_pActive[i] = nullptr;
@@ -184,8 +253,9 @@ void ThreadedFileSystem::Update()
         if (p->m_dataCount)
         {
             // The callbacks run without the lock: the "FileSystem" thread only
-            // appends behind the staged bytes handed out here (the buffer is
-            // compacted by the outermost Update alone), so they stay put.
+            // appends behind the staged bytes handed out here, and fills a
+            // region again only once none of its bytes are still counted, so
+            // they stay put.
             FileReceiver* receiver = p->m_pReceiver;
             if (!p->m_started)
             {
@@ -197,10 +267,11 @@ void ThreadedFileSystem::Update()
                 Lock();
             }
             uint32 consumed = 0;
+            uint32 offered = 0;
             if (p->m_dataCount)
             {
                 uint8* data = p->m_pData;
-                const uint32 offered = p->m_dataCount;
+                offered = p->m_dataCount;
                 const uint32 offset = p->m_requestOffset;
                 bool lockData = false;
                 Unlock();
@@ -210,19 +281,9 @@ void ThreadedFileSystem::Update()
             // The staged run may have grown while the callback ran (the
             // "FileSystem" thread appends behind it): count from what is
             // staged now.
-            const uint32 count = p->m_dataCount;
-            if (consumed < count)
+            Consumed(p, consumed, consumed < offered);
+            if (!p->m_dataCount)
             {
-                p->m_pData += consumed;
-                p->m_requestOffset += consumed;
-                p->m_dataCount -= consumed;
-            }
-            else
-            {
-                p->m_requestOffset += consumed;
-                p->m_pData = nullptr;
-                p->m_dataCount = 0;
-                p->m_skipCarry = consumed - count;
                 if (m_pActive[i] == p)
                     m_pActive[i] = nullptr;
                 p->m_onActive = false;
@@ -267,28 +328,103 @@ void ThreadedFileSystem::WakeBelow()
     }
 }
 
+// With the lock held: `consumed` bytes of the proxy's staged data were taken;
+// `leftSome` when the receiver left some of what it was offered.
+void ThreadedFileSystem::Consumed(Request* p, uint32 consumed, bool leftSome)
+{
+    const uint32 count = p->m_dataCount;
+    p->m_requestOffset += consumed;
+    if (consumed < count)
+    {
+        m_regionBytes[RegionOf(p->m_pData)] -= consumed;
+        p->m_pData += consumed;
+        p->m_dataCount -= consumed;
+        // A receiver that leaves bytes may wait for the ones after them: make
+        // them follow in one run.
+        if (leftSome && p->m_moreCount)
+            Glue(p);
+        return;
+    }
+    if (count)
+        m_regionBytes[RegionOf(p->m_pData)] -= count;
+    uint32 skip = consumed - count;
+    p->m_pData = nullptr;
+    p->m_dataCount = 0;
+    if (p->m_moreCount)
+    {
+        const uint32 more = p->m_moreCount;
+        const uint32 taken = skip < more ? skip : more;
+        m_regionBytes[RegionOf(p->m_pMore)] -= taken;
+        if (taken < more)
+        {
+            p->m_pData = p->m_pMore + taken;
+            p->m_dataCount = more - taken;
+        }
+        skip -= taken;
+        p->m_pMore = nullptr;
+        p->m_moreCount = 0;
+    }
+    p->m_skipCarry = skip;
+}
+
+// With the lock held: forgets the proxy's staged bytes. Inside a callback
+// (`hold`) their room is given back only by the outermost Update: the
+// callback that waits may still be reading them.
+void ThreadedFileSystem::DropStaged(Request* p, bool hold)
+{
+    uint32* bytes = hold ? m_heldBytes : m_regionBytes;
+    if (p->m_dataCount)
+        bytes[RegionOf(p->m_pData)] += hold ? p->m_dataCount : 0u - p->m_dataCount;
+    if (p->m_moreCount)
+        bytes[RegionOf(p->m_pMore)] += hold ? p->m_moreCount : 0u - p->m_moreCount;
+    p->m_pData = p->m_pMore = nullptr;
+    p->m_dataCount = p->m_moreCount = 0;
+}
+
+// With the lock held. The proxy's first run lies alone in the region not
+// being filled: move it to that region's start and copy as much of its
+// second run behind it as fits, so the receiver is offered them together.
+// (With other bytes in that region the run waits, as a run blocked behind
+// another request's bytes does.)
+void ThreadedFileSystem::Glue(Request* p)
+{
+    const uint32 region = RegionOf(p->m_pData);
+    if (m_regionBytes[region] != p->m_dataCount)
+        return;
+    uint8* base = m_pBuffer + region * BUFFER_SIZE;
+    if (p->m_pData != base)
+        std::memmove(base, p->m_pData, p->m_dataCount);
+    p->m_pData = base;
+    uint32 x = BUFFER_SIZE - p->m_dataCount;
+    if (x > p->m_moreCount)
+        x = p->m_moreCount;
+    std::memcpy(base + p->m_dataCount, p->m_pMore, x);
+    p->m_dataCount += x;
+    m_regionBytes[region] += x;
+    m_regionBytes[RegionOf(p->m_pMore)] -= x;
+    p->m_pMore += x;
+    p->m_moreCount -= x;
+    if (!p->m_moreCount)
+        p->m_pMore = nullptr;
+}
+
+// Closes the gaps in the list of active requests. The staged bytes stay
+// where they are: a region is filled again from its start once all of it was
+// handed out.
 void ThreadedFileSystem::Compact()
 {
     uint32 write = 0;
-    uint32 bufferEnd = 0;
     for (uint32 i = 0; i < m_numActive; ++i)
-    {
-        Request* p = m_pActive[i];
-        if (!p)
-            continue;
-        m_pActive[write++] = p;
-        if (p->m_dataCount)
-        {
-            uint8* dest = m_pBuffer + bufferEnd;
-            KIV_ASSERT_MSG(p->m_pData >= dest, "pRequest->m_pDataInBuffer > m_pBuffer + m_bufferWriteOffset");
-            if (p->m_pData != dest)
-                std::memmove(dest, p->m_pData, p->m_dataCount);
-            p->m_pData = dest;
-            bufferEnd += p->m_dataCount;
-        }
-    }
+        if (m_pActive[i])
+            m_pActive[write++] = m_pActive[i];
     m_numActive = write;
-    m_bufferWriteOffset = bufferEnd;
+    for (uint32 region = 0; region < 2; ++region)
+    {
+        m_regionBytes[region] -= m_heldBytes[region];
+        m_heldBytes[region] = 0;
+    }
+    if (m_regionBytes[m_fillRegion] == 0)
+        m_bufferWriteOffset = 0;
 }
 
 int ThreadedFileSystem::CompleteRequest(FileRequest* request)

@@ -392,6 +392,110 @@ TEST_F(ThreadedFileSystemTest, CallbacksRaceTheFileSystemThreadSafely)
     EXPECT_EQ(uint32(ThreadedFileSystem::MAX_REQUESTS), m_fs->GetNumFreeRequests());
 }
 
+// Takes nothing on every third offer (as a receiver waiting for more bytes
+// in one piece does), otherwise at most its limit.
+class StutteringReceiver : public RecordingReceiver
+{
+public:
+    uint32 ReceiveData(FileRequest* request, const void* data, uint32 bytes, uint32 offset, bool& lockData) override
+    {
+        if (++m_calls % 3 == 0)
+            return 0;
+        return RecordingReceiver::ReceiveData(request, data, bytes, offset, lockData);
+    }
+    int m_calls = 0;
+};
+
+// Regression: a staged run that ended where the other staging region begins
+// grew across into it; the regions' byte counts then never came back to zero
+// and a large read hung. Several MiB per request, receivers taking all, a
+// part, or nothing at a time, some skipping ahead.
+TEST_F(ThreadedFileSystemTest, LargeReadsThroughTheStagingRegionsArriveIntact)
+{
+    struct Case
+    {
+        uint32 size;
+        uint32 consumeLimit;
+        bool stutter;
+        uint32 skipAfterFirst;
+        bool cancel; // cancels itself at its second offer
+    };
+    const Case kCases[] = {
+        {6u << 20, 0, false, 0, false},
+        {(5u << 20) + 123, 300000, false, 0, false},
+        {4u << 20, 0, true, 0, false},
+        {(3u << 20) + 7, 700000, true, 0, false},
+        {4u << 20, 512u << 10, false, 0, false},
+        {4u << 20, 512u << 10, true, 0, false},
+        {3u << 20, 0, false, (1u << 20) + 5, false},
+        {4u << 20, 400000, false, 0, true},
+        {ThreadedFileSystem::BUFFER_SIZE, 0, false, 0, false},
+    };
+    const size_t count = sizeof(kCases) / sizeof(kCases[0]);
+    std::vector<std::vector<uint8>> contents;
+    std::vector<std::unique_ptr<RecordingReceiver>> receivers;
+    std::vector<FileRequest*> requests;
+    for (size_t i = 0; i < count; ++i)
+    {
+        contents.push_back(MakePattern(kCases[i].size, uint32(40 + i)));
+        const std::string name = m_dir.Write("big" + std::to_string(i) + ".bin", contents.back());
+        RecordingReceiver* receiver = kCases[i].stutter  ? new StutteringReceiver
+                                      : kCases[i].cancel ? new SelfCancellingReceiver
+                                                         : new RecordingReceiver;
+        receiver->m_consumeLimit = kCases[i].consumeLimit;
+        receiver->m_skipAfterFirst = kCases[i].skipAfterFirst;
+        receivers.emplace_back(receiver);
+        FileRequest* r = m_fs->RequestRead(receiver, name.c_str(), 0);
+        ASSERT_NE(nullptr, r);
+        r->Submit(3);
+        requests.push_back(r);
+    }
+    // Updates back to back, so deliveries race the "FileSystem" thread's staging.
+    const uint64 start = platform::ReadPerformanceCounter();
+    const uint64 limit = platform::GetPerformanceFrequency() * 20;
+    bool done = false;
+    while (!done && platform::ReadPerformanceCounter() - start < limit)
+    {
+        m_fs->Update();
+        done = true;
+        for (const auto& receiver : receivers)
+            done = done && receiver->m_completed + receiver->m_cancelled > 0;
+    }
+    ASSERT_TRUE(done);
+    for (size_t i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(i);
+        const RecordingReceiver& receiver = *receivers[i];
+        const std::vector<uint8>& expected = contents[i];
+        if (kCases[i].cancel)
+        {
+            EXPECT_EQ("SX", receiver.m_log);
+            ASSERT_LE(receiver.m_data.size(), expected.size());
+            EXPECT_TRUE(std::equal(receiver.m_data.begin(), receiver.m_data.end(), expected.begin()));
+            requests[i]->Release();
+            continue;
+        }
+        EXPECT_EQ("SC", receiver.m_log);
+        const uint32 skip = kCases[i].skipAfterFirst;
+        if (skip)
+        {
+            // The first offer's bytes, then everything from the skipped-to offset.
+            ASSERT_EQ(expected.size(), receiver.m_data.size());
+            const uint32 first = receiver.m_chunks[0];
+            EXPECT_TRUE(std::equal(receiver.m_data.begin(), receiver.m_data.begin() + first, expected.begin()));
+            EXPECT_TRUE(std::equal(receiver.m_data.begin() + skip, receiver.m_data.end(), expected.begin() + skip));
+        }
+        else
+        {
+            EXPECT_TRUE(receiver.m_data == expected);
+        }
+        for (uint32 chunk : receiver.m_chunks)
+            EXPECT_LE(chunk, uint32(ThreadedFileSystem::BUFFER_SIZE));
+        requests[i]->Release();
+    }
+    EXPECT_EQ(uint32(ThreadedFileSystem::MAX_REQUESTS), m_fs->GetNumFreeRequests());
+}
+
 TEST(ThreadedFileSystemShutdown, DestructionJoinsTheThreads)
 {
     test::TempDir dir;

@@ -4,7 +4,11 @@
 // its Update (the main thread).
 //
 // The thread runs the lower layers' Update; their data reach an internal
-// receiver that copies them into a 1 MiB staging buffer; the main thread's
+// receiver that copies them into staging: two regions of 1 MiB, so that the
+// thread fills one while the main thread hands out the other (a block that
+// does not fit behind the bytes of the region being filled goes whole into
+// the other one once that is empty). A receiver is offered at most one
+// region's run, 1 MiB, per call. The main thread's
 // Update hands the staged data to the callers' receivers one request at a time
 // in the order the data arrived: the first request not yet finished blocks
 // every later one except INTERRUPT requests, which are served whenever they
@@ -22,7 +26,9 @@
 // layers below. Update holds it except around the receivers' callbacks, so the
 // "FileSystem" thread goes on reading and staging while a receiver works (it
 // only appends behind the bytes handed out; the order of callbacks is the
-// same). Update wakes that thread when it made room for bytes the thread had
+// same), and that thread copies into staging room it took without the lock,
+// so the main thread's Update need not wait for the copy. Update wakes that
+// thread when it made room for bytes the thread had
 // to refuse, otherwise at most once a millisecond.
 // kiv::MSThreadedFileSystem supplies the lock, the sleep and the thread.
 
@@ -107,13 +113,25 @@ private:
     void AppendActive(Request* proxy);
     void FinishProxy(Request* proxy);
     void Compact();
+    uint32 RegionOf(const uint8* data) const { return uint32(data - m_pBuffer) / uint32(BUFFER_SIZE); }
+    void Consumed(Request* proxy, uint32 consumed, bool leftSome);
+    void DropStaged(Request* proxy, bool hold);
+    void Glue(Request* proxy);
+    void Attach(Request* proxy, uint8* dest, uint32 bytes, uint32 offset);
     void WakeBelow();
     void DeliverReentrant(Request* r);
     void SettlePresetReentrant();
 
     FileSystem* m_pBelow;
-    uint8* m_pBuffer;
-    uint32 m_bufferWriteOffset;
+    uint8* m_pBuffer;          // two regions of BUFFER_SIZE
+    uint32 m_bufferWriteOffset; // in the region being filled
+    uint32 m_fillRegion;
+    uint32 m_regionBytes[2];    // staged bytes not yet handed out, per region
+    uint32 m_heldBytes[2];      // of those, dropped inside a callback
+    Request* m_pFilling;        // its bytes are being copied without the lock
+    // The file system whose "FileSystem" thread is inside the lower layers'
+    // Update (holding the lock once), on that thread.
+    static thread_local ThreadedFileSystem* s_pBelowUpdate;
     Request* m_pPool;
     Request* m_pFreeList;
     uint32 m_numFree;
