@@ -155,6 +155,10 @@ void AbandonStartup()
     ShutdownSteam();
     LocalizationTable::Unload();
     OptionManager::Get()->SetOnUserSyntax(nullptr);
+    // The settings store and the log belong to this run's folders: a later start-up
+    // in the same process (another folder) must not write into them.
+    ReleaseSettingsStore();
+    DebugLog::Close();
 }
 } // namespace
 

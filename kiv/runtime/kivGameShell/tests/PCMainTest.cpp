@@ -123,6 +123,26 @@ TEST(PCMainTest, FailuresEndTheStartUpWithTheirMessage)
     SetPCDeviceFailureForTest(false, false);
 }
 
+// Regression: an abandoned start-up kept its debug log and settings store open, so the
+// next start-up in the process wrote both into the earlier run's (removed) folder.
+TEST(PCMainTest, AnAbandonedStartUpLeavesTheNextRunItsOwnLogAndSettings)
+{
+    RecordingMainLoop loop;
+    {
+        test::ShellGameFolder failed;
+        SetPCDeviceFailureForTest(true, false);
+        EXPECT_EQ(0, RunPCMain({}, &loop));
+        SetPCDeviceFailureForTest(false, false);
+        EXPECT_EQ("DeviceManagers", g_steps.back());
+        EXPECT_NE(std::string::npos, failed.Read("kivGameShell_tests.log").find("log closed"));
+    }
+    test::ShellGameFolder folder;
+    EXPECT_EQ(0, RunPCMain({"Village", "3"}, &loop));
+    EXPECT_EQ("CloseDebugLog", g_steps.back());
+    EXPECT_NE(std::string::npos, folder.Read("config/velmora/settings.txt").find("[SOFTWARE\\Ostrand\\Velmora\\Graphics]"));
+    EXPECT_NE(std::string::npos, folder.Read("kivGameShell_tests.log").find("Starting Velmora v1.00."));
+}
+
 TEST(PCMainTest, CommandLineSwitchesAreFoundAsTheShippedProgramFoundThem)
 {
     struct Case
