@@ -297,9 +297,23 @@ void ThreadedFileSystem::PopSuspend(int kind) { KIV_TFS_FORWARD(PopSuspend(kind)
 bool ThreadedFileSystem::IsSuspendedBy(int kind, uint32 argument) { KIV_TFS_FORWARD(IsSuspendedBy(kind, argument)); }
 bool ThreadedFileSystem::GetStats(FileStats& stats) { KIV_TFS_FORWARD(GetStats(stats)); }
 uint32 ThreadedFileSystem::GetNumActiveRequests() { KIV_TFS_FORWARD(GetNumActiveRequests()); }
-void ThreadedFileSystem::GetRequestInfo(uint32 index, FileRequestInfo& info) { KIV_TFS_FORWARD(GetRequestInfo(index, info)); }
 
 #undef KIV_TFS_FORWARD
+
+void ThreadedFileSystem::GetRequestInfo(uint32 index, FileRequestInfo& info)
+{
+    // The reading thread may end requests between a caller's count and this
+    // call: an index past the queue as it is now is answered as unknown ("?"),
+    // not passed below, where it means a caller's mistake.
+    ScopedFSLock lock(this);
+    if (index >= m_pBelow->GetNumActiveRequests())
+    {
+        std::memset(&info, 0, sizeof(info));
+        std::snprintf(info.m_name, sizeof(info.m_name), "?");
+        return;
+    }
+    m_pBelow->GetRequestInfo(index, info);
+}
 
 void ThreadedFileSystem::SetEventManager(FileEventManager*)
 {

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "testsupport/AssertRecorder.h"
 
+#include <cstring>
 #include <memory>
 
 namespace kiv
@@ -258,6 +259,26 @@ TEST_F(ThreadedFileSystemTest, FilesAndForwardedQueries)
     EXPECT_TRUE(std::equal(receiver.m_data.begin(), receiver.m_data.end(), data.begin() + 4096));
     EXPECT_EQ(9000u - 4096u, receiver.m_data.size());
     KIV_DELETE(file);
+}
+
+// Regression: a request ended by the reading thread between a caller's count and its
+// GetRequestInfo call reached the layer below with an index past its queue (an assertion).
+TEST_F(ThreadedFileSystemTest, AnIndexPastTheShrunkQueueIsAnsweredAsUnknown)
+{
+    const std::string name = m_dir.Write("gone.bin", MakePattern(5000, 9));
+    RecordingReceiver receiver;
+    FileRequest* r = m_fs->RequestRead(&receiver, name.c_str(), 0);
+    ASSERT_NE(nullptr, r);
+    r->Submit(FileRequest::DEFAULT_PRIORITY);
+    m_fs->Synchronize();
+    r->Release();
+    ASSERT_EQ(0u, m_fs->GetNumActiveRequests()); // the count a caller took before is stale now
+    FileRequestInfo info;
+    std::memset(&info, 0x5A, sizeof(info));
+    m_fs->GetRequestInfo(0, info);
+    EXPECT_STREQ("?", info.m_name);
+    EXPECT_EQ(nullptr, info.m_request);
+    EXPECT_EQ(0u, info.m_size);
 }
 
 TEST_F(ThreadedFileSystemTest, ManyRequestsOfMixedPrioritiesAllArriveIntact)
