@@ -24,7 +24,8 @@ uint32 JobWorkerThread(void* argument);
 } // namespace
 
 JobSystemGlobals::JobSystemGlobals()
-    : m_shutdown(false), m_workerCount(1), m_chainList(nullptr), m_holdCount(0), m_multicoreEnabled(false)
+    : m_shutdown(false), m_workerCount(1), m_chainList(nullptr), m_holdCount(0), m_holdWakeSeq(0),
+      m_multicoreEnabled(false)
 {
     m_lock.Initialize(unsigned(kJobLockSpinCount));
 }
@@ -58,12 +59,16 @@ uint32 JobWorkerThread(void* argument)
             return 1;
         // Held: the element stays queued (a waiting owner may run it itself)
         // until the workers are released.
-        for (uint32 hold = g.m_holdCount.load(std::memory_order_acquire); hold != 0;
-             hold = g.m_holdCount.load(std::memory_order_acquire))
+        for (;;)
         {
-            if (g.m_shutdown.load(std::memory_order_acquire))
+            // The sequence is read before the checks: a release or shut-down after
+            // them has changed it, and the wait returns at once.
+            const uint32 seq = g.m_holdWakeSeq.load();
+            if (g.m_shutdown.load())
                 return 1;
-            platform::WaitOnWord(&g.m_holdCount, hold, platform::kInfinite);
+            if (g.m_holdCount.load() == 0)
+                break;
+            platform::WaitOnWord(&g.m_holdWakeSeq, seq, platform::kInfinite);
         }
 
         JobChainElem work;
@@ -163,7 +168,8 @@ void Shutdown()
     const int32 n = int32(g.m_workerCount);
     // Every worker wakes, sees the flag and ends (held ones too).
     g.m_signal.WakeAll();
-    platform::WakeOnWord(&g.m_holdCount, 0xFFFFFFFFu);
+    g.m_holdWakeSeq.fetch_add(1);
+    platform::WakeOnWord(&g.m_holdWakeSeq, 0xFFFFFFFFu);
     TraceLogPrintf(MulticoreSettings::TraceLogId(), "Waiting for thread(s) to complete.\n");
     for (uint32 i = 0; i < g.m_workerCount; ++i)
         g.m_threads[i].Join();
@@ -193,7 +199,10 @@ void ReleaseWorkers()
     {
     }
     if (hold == 1)
-        platform::WakeOnWord(&g.m_holdCount, 0xFFFFFFFFu);
+    {
+        g.m_holdWakeSeq.fetch_add(1);
+        platform::WakeOnWord(&g.m_holdWakeSeq, 0xFFFFFFFFu);
+    }
 }
 
 uint32 GetHoldCount()

@@ -59,6 +59,9 @@ struct JobSystemGlobals
     JobChainImplWithThreads* m_chainList; // begun chains, newest first
     // JobSystem::HoldWorkers count; workers sleep on it while it is above 0.
     std::atomic<uint32> m_holdCount;
+    // The word held workers sleep on: it changes with the last release and with
+    // shut-down, so a wake given between a worker's checks and its wait is not lost.
+    std::atomic<uint32> m_holdWakeSeq;
     bool m_multicoreEnabled;
 };
 

@@ -232,6 +232,25 @@ TEST(JobSystem, HeldWorkersStartNoJobUntilReleased)
     EXPECT_EQ(0, workers.onCaller.load());
 }
 
+// Regression: a shut-down whose wake fell between a held worker's checks and its
+// wait left that worker asleep, and the join hung. Many rounds give the race its chances.
+TEST(JobSystem, ShutdownNeverLosesTheWakeOfAHeldWorker)
+{
+    for (int round = 0; round < 300; ++round)
+    {
+        test::JobSystemScope system(2);
+        JobSystem::HoldWorkers();
+        HoldLog log;
+        JobChain chain(true);
+        chain.AddJob(log.MakeJob()); // wakes the workers into the hold
+        chain.WaitUntilDone();
+        ASSERT_EQ(1, log.count.load());
+        JobSystem::ReleaseWorkers();
+        JobSystem::HoldWorkers(); // a release and a new hold race the workers too
+    } // each round's shut-down joins workers that may be entering the hold
+    JobSystem::ReleaseWorkers();
+}
+
 TEST(JobSystem, ShutdownEndsHeldWorkers)
 {
     {
