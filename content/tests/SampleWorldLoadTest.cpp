@@ -39,6 +39,7 @@
 #include "kivWorld/unit/LevelData.h"
 #include "kivSys/Alloc.h"
 #include "kivSys/SymbolManager.h"
+#include "kivSys/TraceLog.h"
 #include "script/NativeScriptTypes.h"
 #include "script/NsCoreBase.h"
 #include "script/NsTriggerVolumeBase.h"
@@ -48,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -221,8 +223,11 @@ TEST_P(SampleWorldLoadTest, TheGameGlobalsScriptCountsFramesOnItsNativeClass)
         for (int frame = 0; frame < 299; ++frame)
             ScriptManager::Get()->Update(1.0f / 30.0f);
         EXPECT_EQ(300u, globals->GetMemberValue("frames").m_value);
-        EXPECT_NE(std::string::npos, trace.Text().find("[ScriptLog] <fr000000> world: frames 300\n"))
-            << trace.Text();
+        // The stamp is the trace's frame count, which other tests in the program may
+        // have advanced: expect the one it reads now.
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "[ScriptLog] <fr%06u> world: frames 300\n", unsigned(TraceGetFrame()));
+        EXPECT_NE(std::string::npos, trace.Text().find(expected)) << trace.Text();
         ScriptGameGlobals::Destroy();
         EXPECT_EQ(nullptr, ScriptGameGlobals::TryGet());
         EXPECT_EQ(0u, ScriptManager::Get()->GetNumThreads()) << "the stop ends the thread";
