@@ -197,11 +197,11 @@ TEST_F(ContentStepTest, LanguagesMustListTheSameTexts)
         std::string error;
         EXPECT_EQ(c.ok, BuildTexts(m_dir + "/out", {en, Source("french.txt", c.text)}, error)) << error;
     }
-    Bytes spec;
-    ASSERT_TRUE(ReadWhole(Out(ContentLayout::DataPath("local/locals.bin__spec.txt")), spec));
+    Bytes variants;
+    ASSERT_TRUE(ReadWhole(Out(ContentLayout::DataPath("local/locals.bin__spec.txt")), variants));
     EXPECT_EQ("00000001 GeneratedData\\GameAssets\\cooked_PC-W\\local\\locals_english.bin\r\n"
               "00000002 GeneratedData\\GameAssets\\cooked_PC-W\\local\\locals_french.bin\r\n",
-              std::string(spec.begin(), spec.end()));
+              std::string(variants.begin(), variants.end()));
     std::string error;
     EXPECT_FALSE(BuildTexts(m_dir + "/out", {Source("klingon.txt", "[language klingon]\n")}, error));
     EXPECT_NE(std::string::npos, error.find("unknown language \"klingon\"")) << error;

@@ -241,6 +241,11 @@ public:
                                  const kiv::Vector3* position, const kiv::Vector3* rotation, const void* unitData,
                                  bool startScript, const kiv::NetBirthParams* net);
     static Instance* BirthFromIntro(Intro* intro, int32 unitId, bool force, const kiv::NetBirthParams* net);
+    // What a birth from `source` takes of it: place, rotation, scale, intro,
+    // intro data and current unit (each left as given where the source has
+    // no such component).
+    static void TakeSourcePlacement(const Instance* source, kiv::Vector3& position, kiv::Vector3& rotation,
+                                    kiv::Vector3& scale, Intro*& intro, const void*& introData, int32& unitId);
     // The record of a saved instance (with its intro, or without one) at its
     // saved place; the caller restores the saved state into it.
     static Instance* BirthSaved(kiv::Object* object, Intro* intro, uint32 uniqueId, int32 unitId,

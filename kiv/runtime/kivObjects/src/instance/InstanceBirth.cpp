@@ -257,6 +257,22 @@ void Instance::AnnounceToTool(Instance* instance)
 #endif
 }
 
+void Instance::TakeSourcePlacement(const Instance* source, Vector3& position, Vector3& rotation, Vector3& scale,
+                                   Intro*& intro, const void*& introData, int32& unitId)
+{
+    position = source->position;
+    rotation = source->rotation;
+    if (const TransformComponent* stc = source->GetTransformComponent())
+        scale = stc->m_scale;
+    if (const IntroComponent* sic = source->GetIntroComponent())
+    {
+        intro = sic->m_intro;
+        introData = sic->m_dataBlock;
+    }
+    if (const StreamComponent* ssc = source->GetStreamComponent())
+        unitId = ssc->m_currentUnit;
+}
+
 Instance* Instance::BirthObject(Instance* source, Object* object, int32 modelIndex, bool birthFlag, int32 unitId,
                                 const Vector3* position, const Vector3* rotation, const void* unitData,
                                 bool startScript, const NetBirthParams* net)
@@ -294,19 +310,7 @@ Instance* Instance::BirthObject(Instance* source, Object* object, int32 modelInd
     }
     Intro* intro = nullptr;
     if (source)
-    {
-        pos = source->position;
-        rot = source->rotation;
-        if (const TransformComponent* stc = source->GetTransformComponent())
-            scale = stc->m_scale;
-        if (const IntroComponent* sic = source->GetIntroComponent())
-        {
-            intro = sic->m_intro;
-            unitData = sic->m_dataBlock;
-        }
-        if (const StreamComponent* ssc = source->GetStreamComponent())
-            unitId = ssc->m_currentUnit;
-    }
+        TakeSourcePlacement(source, pos, rot, scale, intro, unitData, unitId);
     Init(instance, object, modelIndex, InstanceManager::Get().TakeUniqueId(), intro, unitData, pos, rot);
     if (net && net->m_kind == 8)
         instance->netHandle = net->m_netHandle;

@@ -434,19 +434,7 @@ Instance* ComponentObjectSys::BirthInstance(Instance* source, Object* object, in
     }
     Intro* intro = nullptr;
     if (source)
-    {
-        pos = source->position;
-        rot = source->rotation;
-        if (const TransformComponent* stc = source->GetTransformComponent())
-            scale = stc->m_scale;
-        if (const IntroComponent* sic = source->GetIntroComponent())
-        {
-            intro = sic->m_intro;
-            introData = sic->m_dataBlock;
-        }
-        if (const StreamComponent* ssc = source->GetStreamComponent())
-            unitId = ssc->m_currentUnit;
-    }
+        Instance::TakeSourcePlacement(source, pos, rot, scale, intro, introData, unitId);
     if (uniqueId == 0)
         uniqueId = InstanceManager::Get().TakeUniqueId();
     InitInstance(instance, object, 0, uniqueId, intro, introData, &pos, &rot);
