@@ -241,6 +241,12 @@ public:
                                  const kiv::Vector3* position, const kiv::Vector3* rotation, const void* unitData,
                                  bool startScript, const kiv::NetBirthParams* net);
     static Instance* BirthFromIntro(Intro* intro, int32 unitId, bool force, const kiv::NetBirthParams* net);
+    // Whether `object` cannot be born (none, modelview-only or faulty): the
+    // reason is logged to the trace log `logIndex` of the caller's path.
+    static bool RefusesBirth(const Instance* source, const kiv::Object* object, int32 logIndex);
+    // The same for an introduction of `intro`, which a refusal marks as
+    // introduced (it is not tried again).
+    static bool RefusesIntroduction(Intro* intro, const kiv::Object* object, int32 logIndex);
     // What a birth from `source` takes of it: place, rotation, scale, intro,
     // intro data and current unit (each left as given where the source has
     // no such component).

@@ -257,6 +257,47 @@ void Instance::AnnounceToTool(Instance* instance)
 #endif
 }
 
+bool Instance::RefusesBirth(const Instance* source, const Object* object, int32 logIndex)
+{
+    if (!object)
+    {
+        TraceLogPrintf(logIndex, "ERROR %s failed birthing an instance: no object\n",
+                       source ? ObjectNameOr(source->object, "???") : "???");
+        return true;
+    }
+    const uint32 f2 = objdata::Flags2Of(object);
+    if (f2 & objdata::kF2ModelViewOnly)
+    {
+        TraceLogPrintf(logIndex, "ERROR birthing instance: %s is a modelview-only object\n", objdata::NameOf(object));
+        return true;
+    }
+    if (f2 & objdata::kF2Faulty)
+    {
+        TraceLogPrintf(logIndex, "ERROR birthing instance: %s has been marked as faulty\n", objdata::NameOf(object));
+        return true;
+    }
+    return false;
+}
+
+bool Instance::RefusesIntroduction(Intro* intro, const Object* object, int32 logIndex)
+{
+    const uint32 f2 = objdata::Flags2Of(object);
+    if (f2 & objdata::kF2ModelViewOnly)
+    {
+        TraceLogPrintf(logIndex, "ERROR introducing instance: attempt to introduce modelview only object %s\n",
+                       objdata::NameOf(object));
+        intro->SetIntroduced();
+        return true;
+    }
+    if (f2 & objdata::kF2Faulty)
+    {
+        intro->SetIntroduced();
+        TraceLogPrintf(logIndex, "ERROR introducing instance: object %s marked as faulty\n", objdata::NameOf(object));
+        return true;
+    }
+    return false;
+}
+
 void Instance::TakeSourcePlacement(const Instance* source, Vector3& position, Vector3& rotation, Vector3& scale,
                                    Intro*& intro, const void*& introData, int32& unitId)
 {
@@ -282,25 +323,8 @@ Instance* Instance::BirthObject(Instance* source, Object* object, int32 modelInd
                                                  net);
     Vector3 pos = position ? *position : Vector3(), rot = rotation ? *rotation : Vector3();
     Vector3 scale(1.0f, 1.0f, 1.0f, 0.0f);
-    if (!object)
-    {
-        TraceLogPrintf(s_birthLog.GetIndex(), "ERROR %s failed birthing an instance: no object\n",
-                       source ? ObjectNameOr(source->object, "???") : "???");
+    if (RefusesBirth(source, object, s_birthLog.GetIndex()))
         return nullptr;
-    }
-    const uint32 f2 = objdata::Flags2Of(object);
-    if (f2 & objdata::kF2ModelViewOnly)
-    {
-        TraceLogPrintf(s_birthLog.GetIndex(), "ERROR birthing instance: %s is a modelview-only object\n",
-                       objdata::NameOf(object));
-        return nullptr;
-    }
-    if (f2 & objdata::kF2Faulty)
-    {
-        TraceLogPrintf(s_birthLog.GetIndex(), "ERROR birthing instance: %s has been marked as faulty\n",
-                       objdata::NameOf(object));
-        return nullptr;
-    }
     Instance* instance = InstanceManager::Get().TakeRecord();
     if (!instance)
     {
@@ -365,21 +389,9 @@ Instance* Instance::BirthFromIntro(Intro* intro, int32 unitId, bool force, const
     if (!tracker || tracker->objectStatus != OBJECTTRACKER_LOADED || !tracker->object)
         return nullptr;
     Object* object = static_cast<Object*>(tracker->object);
+    if (RefusesIntroduction(intro, object, s_birthLog.GetIndex()))
+        return nullptr;
     const uint32 f2 = objdata::Flags2Of(object);
-    if (f2 & objdata::kF2ModelViewOnly)
-    {
-        TraceLogPrintf(s_birthLog.GetIndex(), "ERROR introducing instance: attempt to introduce modelview only object %s\n",
-                       objdata::NameOf(object));
-        intro->SetIntroduced();
-        return nullptr;
-    }
-    if (f2 & objdata::kF2Faulty)
-    {
-        intro->SetIntroduced();
-        TraceLogPrintf(s_birthLog.GetIndex(), "ERROR introducing instance: object %s marked as faulty\n",
-                       objdata::NameOf(object));
-        return nullptr;
-    }
     if (WantsMiniInstance(object, intro))
     {
         TraceLogPrintf(s_birthLog.GetIndex(), "ERROR introducing instance: %s asks for a mini instance\n",

@@ -404,25 +404,8 @@ Instance* ComponentObjectSys::BirthInstance(Instance* source, Object* object, in
                                             bool startScript, const NetBirthParams* net)
 {
     Vector3 pos = OrZero(position), rot = OrZero(rotation), scale(1.0f, 1.0f, 1.0f, 0.0f);
-    if (!object)
-    {
-        TraceLogPrintf(s_componentInstanceLog.GetIndex(), "ERROR %s failed birthing an instance: no object\n",
-                       source && source->object ? objdata::NameOf(source->object) : "???");
+    if (Instance::RefusesBirth(source, object, s_componentInstanceLog.GetIndex()))
         return nullptr;
-    }
-    const uint32 f2 = objdata::Flags2Of(object);
-    if (f2 & objdata::kF2ModelViewOnly)
-    {
-        TraceLogPrintf(s_componentInstanceLog.GetIndex(), "ERROR birthing instance: %s is a modelview-only object\n",
-                       objdata::NameOf(object));
-        return nullptr;
-    }
-    if (f2 & objdata::kF2Faulty)
-    {
-        TraceLogPrintf(s_componentInstanceLog.GetIndex(), "ERROR birthing instance: %s has been marked as faulty\n",
-                       objdata::NameOf(object));
-        return nullptr;
-    }
     const uint32 family = objdata::FamilyOfRecord(objdata::FamilyRecordOf(object));
     Instance* instance = InstanceManager::Get().TakeRecord();
     if (!instance)
@@ -509,22 +492,9 @@ Instance* ComponentObjectSys::IntroduceInstance(Intro* intro, const Vector3* pos
     if (tracker->objectStatus != OBJECTTRACKER_LOADED || !tracker->object)
         return nullptr;
     Object* object = static_cast<Object*>(tracker->object);
+    if (Instance::RefusesIntroduction(intro, object, s_componentInstanceLog.GetIndex()))
+        return nullptr;
     const uint32 f2 = objdata::Flags2Of(object);
-    if (f2 & objdata::kF2ModelViewOnly)
-    {
-        TraceLogPrintf(s_componentInstanceLog.GetIndex(),
-                       "ERROR introducing instance: attempt to introduce modelview only object %s\n",
-                       objdata::NameOf(object));
-        intro->SetIntroduced();
-        return nullptr;
-    }
-    if (f2 & objdata::kF2Faulty)
-    {
-        intro->SetIntroduced();
-        TraceLogPrintf(s_componentInstanceLog.GetIndex(), "ERROR introducing instance: object %s marked as faulty\n",
-                       objdata::NameOf(object));
-        return nullptr;
-    }
     Instance* instance = InstanceManager::Get().TakeRecord();
     if (!instance)
     {
