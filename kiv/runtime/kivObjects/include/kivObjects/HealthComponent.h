@@ -265,6 +265,9 @@ public:
     void DrawDebug();
     void DrawArmorDebug();
     static void DrawDamageText(Instance* instance, const DamageInfo& request, uint32 colour, float size);
+    // The debug bars' colour for a fraction in [0, 1]: green when full, through
+    // yellow, orange and red, to white when nearly empty.
+    static uint32 DebugBarColour(float fraction);
 
     int32 GetHitPoints() const { return m_hitPoints; }
     int32 GetMaxHitPoints() const { return m_maxHitPoints; }

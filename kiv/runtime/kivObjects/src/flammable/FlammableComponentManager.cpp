@@ -1,6 +1,7 @@
 #include "kivObjects/FlammableComponentManager.h"
 
 #include "kivObjects/Flammable.h"
+#include "kivObjects/HealthComponent.h"
 #include "kivObjects/FlammableComponent.h"
 #include "kivObjects/HealthComponentManager.h"
 #include "kivObjects/ObjectDebugDraw.h"
@@ -72,19 +73,6 @@ bool AcceptVolume(const CollisionPrimitive* primitive, void* record)
         return true;
     return owner->IsBurning() ? (r->m_flags & FlammableComponentManager::kAcceptBurning) != 0
                               : (r->m_flags & FlammableComponentManager::kAcceptUnburnt) != 0;
-}
-
-uint32 ResistanceColour(float f)
-{
-    if (f > 0.75f)
-        return 0xBE00FF00u;
-    if (f > 0.5f)
-        return 0xBE00FFFFu;
-    if (f > 0.25f)
-        return 0xBE0040FFu;
-    if (f > 0.05f)
-        return 0xBE0000FFu;
-    return 0xBEFFFFFFu;
 }
 } // namespace
 
@@ -346,7 +334,7 @@ void FlammableComponentManager::DebugDraw()
             const float width = 100.0f / MathUtil::kDebugScreenWidth;
             const float height = 5.0f / MathUtil::kDebugScreenHeight;
             DebugRender* render = DebugRender::GetInstance();
-            render->DrawFilledRect(screen.x, screen.y, width * fraction, height, ResistanceColour(fraction), 0);
+            render->DrawFilledRect(screen.x, screen.y, width * fraction, height, HealthComponent::DebugBarColour(fraction), 0);
             render->DrawFilledRect(screen.x + width * fraction, screen.y, width * (1.0f - fraction), height,
                                    0xFF000000u, 0);
         }

@@ -31,19 +31,6 @@ const float kBarWidth = 100.0f;
 const float kBarPixels = 10.0f;
 const float kArmorBarHeight = 5.0f;
 
-uint32 BarColour(float f)
-{
-    if (f > 0.75f)
-        return 0xBE00FF00u;
-    if (f > 0.5f)
-        return 0xBE00FFFFu;
-    if (f > 0.25f)
-        return 0xBE0040FFu;
-    if (f > 0.05f)
-        return 0xBE0000FFu;
-    return 0xBEFFFFFFu;
-}
-
 uint32 Blend(uint32 a, uint32 b, float t)
 {
     uint32 out = 0;
@@ -55,6 +42,19 @@ uint32 Blend(uint32 a, uint32 b, float t)
     return out;
 }
 } // namespace
+
+uint32 HealthComponent::DebugBarColour(float f)
+{
+    if (f > 0.75f)
+        return 0xBE00FF00u;
+    if (f > 0.5f)
+        return 0xBE00FFFFu;
+    if (f > 0.25f)
+        return 0xBE0040FFu;
+    if (f > 0.05f)
+        return 0xBE0000FFu;
+    return 0xBEFFFFFFu;
+}
 
 void HealthComponent::DrawDebug()
 {
@@ -83,12 +83,12 @@ void HealthComponent::DrawDebug()
     const float h = kBarPixels / MathUtil::kDebugScreenHeight;
     const bool ignoring = IgnoresDamage(false);
     const float f = GetHealthFraction();
-    const uint32 colour = ignoring ? 0xBB8888FFu : BarColour(f);
+    const uint32 colour = ignoring ? 0xBB8888FFu : HealthComponent::DebugBarColour(f);
     DebugRender* render = DebugRender::GetInstance();
     char text[96];
     if (states && GetNumStates())
     {
-        uint32 c = BarColour(GetStateHealthFraction());
+        uint32 c = HealthComponent::DebugBarColour(GetStateHealthFraction());
         if (!ignoring)
             c = Blend(colour, c, GetStateHealthFraction());
         std::snprintf(text, sizeof(text), "%d %s", int(m_currentState), GetStateName(m_currentState));
@@ -118,7 +118,7 @@ void HealthComponent::DrawDebug()
                 const ArmorState& s = m_armorRows[r][i];
                 const int32 full = Read<int32>(def, kDefArmorHealth);
                 const float af = full > 0 ? float(s.m_health) / float(full) : 0.0f;
-                const uint32 ac = ignoring ? 0xBB8888FFu : (s.m_present ? BarColour(af) : 0x44444444u);
+                const uint32 ac = ignoring ? 0xBB8888FFu : (s.m_present ? HealthComponent::DebugBarColour(af) : 0x44444444u);
                 y += kArmorBarHeight / MathUtil::kDebugScreenHeight;
                 render->DrawFilledRect(x, y, w * af, kArmorBarHeight / MathUtil::kDebugScreenHeight, ac, 0);
             }
