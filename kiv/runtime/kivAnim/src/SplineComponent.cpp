@@ -330,19 +330,8 @@ bool SplineComponent::Advance(int32 direction)
 
 void SplineComponent::PlayTo(int32 frame)
 {
-    if (!m_hasMulti)
-        return;
-    const int32 current = GetFrame();
-    if (current == frame)
-    {
-        SetFrame(frame);
-        StopPlaying();
-        return;
-    }
-    m_stateFlags |= kStatePlaying;
-    m_modeFlags |= kModePlayTo | kModePlaying;
-    m_playTo = int16(frame);
-    SetDirection(frame < current ? -1 : 1);
+    if (m_hasMulti)
+        PlayTo(frame, frame < GetFrame() ? -1 : 1);
 }
 
 void SplineComponent::PlayTo(int32 frame, int32 direction)

@@ -316,6 +316,24 @@ void RunnableManager::OnUnitLoaded(LevelData* level)
         ApplyPersistentData(p->globalValues, p->numGlobalValues, p->instanceValues, p->numInstanceValues);
 }
 
+namespace
+{
+// One stored value of a runnable: a bool keeps its low byte; an unknown type
+// is reported and skipped.
+void SetRunnableValue(uint16 symbol, uint32 category, uint32 owner, int32 type, uint32 bits)
+{
+    if (type < 0 || type > 2)
+    {
+        KIV_ASSERTF(false, "PersistentDataManager - %d is an unknown type!", int(type));
+        return;
+    }
+    if (type == IPersistentValueStore::kBool)
+        bits &= 0xFFu;
+    if (s_store)
+        s_store->SetValue(symbol, category, owner, IPersistentValueStore::ValueType(type), bits);
+}
+} // namespace
+
 void RunnableManager::ApplyPersistentData(const void* globals, uint32 numGlobals, const void* instances,
                                           uint32 numInstances)
 {
@@ -328,16 +346,7 @@ void RunnableManager::ApplyPersistentData(const void* globals, uint32 numGlobals
         std::memcpy(&symbol, g, 2);
         std::memcpy(&type, g + 4, 4);
         std::memcpy(&bits, g + 12, 4);
-        if (type < 0 || type > 2)
-        {
-            KIV_ASSERTF(false, "PersistentDataManager - %d is an unknown type!", int(type));
-            continue;
-        }
-        if (type == IPersistentValueStore::kBool)
-            bits &= 0xFFu;
-        if (s_store)
-            s_store->SetValue(symbol, IPersistentValueStore::kCategoryGlobal, 0, IPersistentValueStore::ValueType(type),
-                              bits);
+        SetRunnableValue(symbol, IPersistentValueStore::kCategoryGlobal, 0, type, bits);
     }
     const uint8* n = static_cast<const uint8*>(instances);
     for (uint32 i = 0; n && i < numInstances; ++i, n += 16)
@@ -349,16 +358,7 @@ void RunnableManager::ApplyPersistentData(const void* globals, uint32 numGlobals
         std::memcpy(&symbol, n + 4, 2);
         std::memcpy(&type, n + 8, 4);
         std::memcpy(&bits, n + 12, 4);
-        if (type < 0 || type > 2)
-        {
-            KIV_ASSERTF(false, "PersistentDataManager - %d is an unknown type!", int(type));
-            continue;
-        }
-        if (type == IPersistentValueStore::kBool)
-            bits &= 0xFFu;
-        if (s_store)
-            s_store->SetValue(symbol, IPersistentValueStore::kCategoryInstance, owner,
-                              IPersistentValueStore::ValueType(type), bits);
+        SetRunnableValue(symbol, IPersistentValueStore::kCategoryInstance, owner, type, bits);
     }
 }
 
