@@ -30,27 +30,6 @@ enum : uint32_t
 const char* const kUberJointTypes[] = {"revolute", "prismatic", "spherical", "universal", "cylindrical", "planar",
                                        "fixed",    "distance",  "pulley",    "gear",      "cone",        "link"};
 
-bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys)
-{
-    for (const char* k : keys)
-        if (key == k)
-            return true;
-    return false;
-}
-
-// Rejects keys a block does not know, so a typing slip is not silently lost.
-void CheckKeys(SourceReader& r, std::initializer_list<const char*> keys)
-{
-    for (const SourceLine& line : r.Block().m_lines)
-        if (!IsOneOf(line.m_key, keys))
-        {
-            std::string list;
-            for (const char* k : keys)
-                list += std::string(list.empty() ? "" : ", ") + k;
-            r.Error(line.m_line, "unknown key \"" + line.m_key + "\" (" + list + ")");
-        }
-}
-
 content::HealthDesc ReadHealth(SourceReader& r)
 {
     content::HealthDesc d;
@@ -96,7 +75,7 @@ content::Bytes ReadDrawable(SourceReader& r, uint32_t models)
 // One uber section: its components from the lines of its block.
 content::UberSectionDesc ReadUberSection(SourceReader& r, uint32_t models)
 {
-    CheckKeys(r, {"hitpoints", "physical", "model"});
+    r.CheckKeys({"hitpoints", "physical", "model"});
     content::UberSectionDesc s;
     s.name = r.Block().m_name;
     if (r.Has("physical"))
@@ -142,7 +121,7 @@ bool ReadUber(const SourceFile& file, const SourceBlock& uberBlock, uint32_t mod
         }
     }
     SourceReader r(file, uberBlock);
-    CheckKeys(r, {"joint", "creation", "limits", "motors", "profiles", "ranges"});
+    r.CheckKeys({"joint", "creation", "limits", "motors", "profiles", "ranges"});
     if (d.sections.empty())
         r.Error(0, "an uber object needs [section <name>] blocks");
     for (const SourceLine* line : uberBlock.FindAll("joint"))
@@ -193,7 +172,7 @@ bool ReadGameModes(const SourceFile& file, const WorldInfo& world, content::Obje
     for (size_t m = 0; m < blocks.size(); ++m)
     {
         SourceReader r(file, *blocks[m]);
-        CheckKeys(r, {"name", "description", "sequential", "gameover", "map"});
+        r.CheckKeys({"name", "description", "sequential", "gameover", "map"});
         const uint32_t at = kGameModeBytes * uint32_t(m);
         int64_t id = 0;
         if (!ParseInt(blocks[m]->m_name, id) || id < 0 || id > 13 || !ids.insert(id).second)
@@ -277,7 +256,7 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
     std::string scriptFile;
     {
         SourceReader r(file, head);
-        CheckKeys(r, {"id", "family", "radius", "flags", "model", "marker", "script"});
+        r.CheckKeys({"id", "family", "radius", "flags", "model", "marker", "script"});
         const int64_t family = r.Int("family", 3, false, 0, 4);
         if (family == 1)
             r.Error(0, "family 1 does not exist (0, 2, 3, 4)");
@@ -349,22 +328,22 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
         SourceReader r(file, block);
         if (block.m_kind == "drawable")
         {
-            CheckKeys(r, {"model", "scene", "static"});
+            r.CheckKeys({"model", "scene", "static"});
             w.AddComponent("DrawableComponent", ReadDrawable(r, models));
         }
         else if (block.m_kind == "health")
         {
-            CheckKeys(r, {"hitpoints", "maximum", "state"});
+            r.CheckKeys({"hitpoints", "maximum", "state"});
             w.AddComponent("HealthComponent", content::HealthData(ReadHealth(r)));
         }
         else if (block.m_kind == "damage")
         {
-            CheckKeys(r, {"type", "amount"});
+            r.CheckKeys({"type", "amount"});
             w.AddComponent("DamageComponent", content::DamageData(ReadDamage(r)));
         }
         else if (block.m_kind == "flammable")
         {
-            CheckKeys(r, {"bones", "burn", "default"});
+            r.CheckKeys({"bones", "burn", "default"});
             content::FlammableDesc d;
             d.bonesAllowed = r.Bool("bones", true);
             for (const SourceLine* burn : block.FindAll("burn"))
@@ -382,12 +361,12 @@ bool CompileObject(const SourceFile& file, const WorldInfo& world, Bytes& drm, O
         }
         else if (block.m_kind == "physical")
         {
-            CheckKeys(r, {"rigid"});
+            r.CheckKeys({"rigid"});
             w.AddComponent("PhysicalComponent", content::PhysicalData(r.Bool("rigid", true)));
         }
         else if (block.m_kind == "component")
         {
-            CheckKeys(r, {"bytes", "words"});
+            r.CheckKeys({"bytes", "words"});
             if (block.m_name.empty())
                 r.Error(0, "a component block is [component <TypeName>]");
             content::Bytes data(size_t(r.Int("bytes", 4, false, 4, 4096)), 0);

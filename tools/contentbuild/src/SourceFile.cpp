@@ -261,6 +261,22 @@ bool ParseFloat(const std::string& text, float& out)
     return true;
 }
 
+void SourceReader::CheckKeys(std::initializer_list<const char*> keys)
+{
+    for (const SourceLine& line : m_block.m_lines)
+    {
+        bool known = false;
+        for (const char* k : keys)
+            known = known || line.m_key == k;
+        if (known)
+            continue;
+        std::string list;
+        for (const char* k : keys)
+            list += std::string(list.empty() ? "" : ", ") + k;
+        Error(line.m_line, "unknown key \"" + line.m_key + "\" (" + list + ")");
+    }
+}
+
 void SourceReader::Error(uint32_t line, const std::string& message)
 {
     if (!m_error.empty())

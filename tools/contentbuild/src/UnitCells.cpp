@@ -15,17 +15,6 @@ struct CellSourceReader
 {
     SourceReader& r;
 
-    void CheckCellKeys(std::initializer_list<const char*> keys)
-    {
-        for (const SourceLine& line : r.Block().m_lines)
-        {
-            bool known = false;
-            for (const char* k : keys)
-                known = known || line.m_key == k;
-            if (!known)
-                r.Error(line.m_line, "unknown key \"" + line.m_key + "\"");
-        }
-    }
     content::CellVec4 Vec(const char* key, bool required)
     {
         const std::vector<float> v = r.Floats(key, 3, required);
@@ -66,7 +55,7 @@ void ReadUnitCells(const SourceFile& file, SourceReader& r, const std::string& u
     {
         SourceReader cr(file, *b);
         CellSourceReader c{cr};
-        c.CheckCellKeys({"id", "centre", "half", "grid", "portal", "occluder"});
+        c.r.CheckKeys({"id", "centre", "half", "grid", "portal", "occluder"});
         const int64_t id = cr.Int("id", 0, true, 1, 65535);
         if (cr.Ok() && !ids.insert(id).second)
             cr.Error(0, "cell id " + std::to_string(id) + " is used twice in the unit");

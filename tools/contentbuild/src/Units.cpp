@@ -25,18 +25,6 @@ struct WorldLists
     std::set<int64_t> signalIds, introIds, terrainIds;
 };
 
-void CheckUnitKeys(SourceReader& r, std::initializer_list<const char*> keys)
-{
-    for (const SourceLine& line : r.Block().m_lines)
-    {
-        bool known = false;
-        for (const char* k : keys)
-            known = known || line.m_key == k;
-        if (!known)
-            r.Error(line.m_line, "unknown key \"" + line.m_key + "\"");
-    }
-}
-
 content::Vec3 ToVec3(const std::vector<float>& v, size_t at = 0)
 {
     content::Vec3 out;
@@ -72,7 +60,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     d.unitId = world.UnitId(d.name);
     if (d.unitId < 0)
         r.Error(0, "unit \"" + d.name + "\" is not listed in the world");
-    CheckUnitKeys(r, {"far", "fog", "fog_colour", "world_state", "blend"});
+    r.CheckKeys({"far", "fog", "fog_colour", "world_state", "blend"});
     d.farDistance = r.Float("far", 1000.0f);
     if (const SourceLine* fog = head.Find("fog"))
         if (r.Expect(*fog, 2))
@@ -119,7 +107,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (const SourceBlock* b : layers)
     {
         SourceReader lr(file, *b);
-        CheckUnitKeys(lr, {"active", "preload", "ram"});
+        lr.CheckKeys({"active", "preload", "ram"});
         content::UnitStreamLayerDesc l;
         l.name = b->m_name;
         l.activeByDefault = lr.Bool("active", false);
@@ -136,7 +124,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (size_t i = 0; i < portals.size(); ++i)
     {
         SourceReader pr(file, *portals[i]);
-        CheckUnitKeys(pr, {"signal", "to_signal", "position", "facing", "quad", "load"});
+        pr.CheckKeys({"signal", "to_signal", "position", "facing", "quad", "load"});
         content::UnitPortalDesc p;
         p.destination = portals[i]->m_name;
         p.streamId = int16_t(world.UnitId(p.destination));
@@ -169,7 +157,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (size_t i = 0; i < signals.size(); ++i)
     {
         SourceReader sr(file, *signals[i]);
-        CheckUnitKeys(sr, {"id", "portal", "face", "ignore_unloaded"});
+        sr.CheckKeys({"id", "portal", "face", "ignore_unloaded"});
         content::UnitSignalRecordDesc s;
         s.name = signals[i]->m_name;
         s.signalId = int16_t(sr.Int("id", 0, true, 1, 0x7FFF));
@@ -215,7 +203,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (const SourceBlock* b : file.FindBlocks("terraingroup"))
     {
         SourceReader tr(file, *b);
-        CheckUnitKeys(tr, {"id", "position"});
+        tr.CheckKeys({"id", "position"});
         content::TerrainGroupDesc g;
         g.levelId = uint32_t(tr.Int("id", 0, true, 1, 0x7FFF));
         if (tr.Has("position"))
@@ -233,7 +221,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (const SourceBlock* b : intros)
     {
         SourceReader ir(file, *b);
-        CheckUnitKeys(ir, {"object", "id", "position", "rotation", "layer", "radius", "trigger"});
+        ir.CheckKeys({"object", "id", "position", "rotation", "layer", "radius", "trigger"});
         content::UnitIntroDesc in;
         in.name = b->m_name;
         const std::string object = ir.Text("object", "", true);
@@ -298,7 +286,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (const SourceBlock* b : groups)
     {
         SourceReader gr(file, *b);
-        CheckUnitKeys(gr, {"enabled", "intensity", "range"});
+        gr.CheckKeys({"enabled", "intensity", "range"});
         content::UnitLightGroupDesc g;
         g.name = b->m_name;
         g.defaultEnabled = gr.Bool("enabled", true);
@@ -311,7 +299,7 @@ bool ReadUnit(const SourceFile& file, const WorldInfo& world, const std::map<std
     for (const SourceBlock* b : file.FindBlocks("light"))
     {
         SourceReader lr(file, *b);
-        CheckUnitKeys(lr, {"position", "type", "range", "intensity", "colour", "group"});
+        lr.CheckKeys({"position", "type", "range", "intensity", "colour", "group"});
         content::UnitLightDesc l;
         l.name = b->m_name;
         l.position = ToVec3(lr.Floats("position", 3, true));

@@ -15,6 +15,7 @@
 // "<file>:<line>: <message>" for every value it cannot use.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ public:
     bool ToFloat(const SourceLine& line, size_t index, float& out);
     // `line` has exactly `count` values (or at least, with `atLeast`).
     bool Expect(const SourceLine& line, size_t count, bool atLeast = false);
+
+    // Rejects keys the block does not know (the error lists those it does), so
+    // a typing slip is not silently lost.
+    void CheckKeys(std::initializer_list<const char*> keys);
 
     // Records an error at `line` (0: the block's own line).
     void Error(uint32_t line, const std::string& message);
